@@ -1,0 +1,23 @@
+#include "board/DegitRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace mirtos;
+
+// Drawing one four-position fare cell, as every fare write does.
+void BM_DrawDegitCell(benchmark::State &state)
+{
+    DegitCell cell;
+    cell.setValue(210);
+    const qreal dpr = static_cast<qreal>(state.range(0));
+    (void)DegitRenderer::render(cell, dpr); // faces measured once, outside the loop
+    for (auto _ : state) {
+        QImage image = DegitRenderer::render(cell, dpr);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_DrawDegitCell)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,30 @@
+# One interface target carries the compiler settings every project target uses.
+add_library(mirtos_options INTERFACE)
+target_compile_features(mirtos_options INTERFACE cxx_std_20)
+target_compile_options(mirtos_options INTERFACE -Wall -Wextra -Werror)
+# Every literal that becomes a QString must say its encoding.
+target_compile_definitions(mirtos_options INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_KEYWORDS)
+
+if(MIRTOS_SANITIZE)
+  target_compile_options(mirtos_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(mirtos_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Logic targets may use Qt Core and Gui only; widget code lives in *_ui targets.
+# A logic target therefore cannot even find <QWidget>: Widgets' include path
+# is never on its command line.
+function(mirtos_logic_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC mirtos_options)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+endfunction()
+
+function(mirtos_ui_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC mirtos_options Qt6::Widgets)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+endfunction()

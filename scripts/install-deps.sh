@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run and test.
+# Safe to run again: apt-get skips what is already installed.
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # Qt 6 and its Japanese translations for the standard dialogs
+  qt6-base-dev qt6-translations-l10n libgl-dev
+  # fonts: seven-segment digit faces and Japanese Gothic/Mincho faces
+  fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # CSV reading for the fare-data tool and the announcement files
+  libcsv-dev
+  # a virtual display for starting the program on a machine without one
+  xvfb xauth
+)
+
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${PACKAGES[@]}"

@@ -1,0 +1,124 @@
+#include "board/ui/K_Degit.h"
+
+#include "board/DegitRenderer.h"
+#include "supportlib/ui/DegitSettingsDialog.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace mirtos {
+
+K_Degit::K_Degit(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    applySize();
+    picture_ = DegitRenderer::background(cell_, devicePixelRatioF());
+}
+
+void K_Degit::setValue(const DegitValue &v)
+{
+    cell_.setValue(v);
+    redraw();
+}
+
+void K_Degit::setBaseForeColor(OleColor c)
+{
+    cell_.setBaseForeColor(c);
+    redraw();
+}
+
+void K_Degit::setDegitForeColor(OleColor c)
+{
+    cell_.setDegitForeColor(c);
+    redraw();
+}
+
+void K_Degit::setBackColor(OleColor c)
+{
+    cell_.setBackColor(c);
+    redraw();
+}
+
+void K_Degit::setDegitStyle(std::int16_t v)
+{
+    cell_.setDegitStyle(v);
+    redraw();
+}
+
+void K_Degit::setKeta(std::int16_t v)
+{
+    cell_.setKeta(v);
+    applySize();
+    redraw();
+}
+
+void K_Degit::setDegitSize(std::int16_t v)
+{
+    cell_.setDegitSize(v);
+    applySize();
+    redraw();
+}
+
+void K_Degit::takeOver(const DegitCell &saved)
+{
+    cell_ = saved;
+    // Only the background is taken over on screen.
+    if (!everDrawn_)
+        picture_ = DegitRenderer::background(cell_, devicePixelRatioF());
+    update();
+}
+
+void K_Degit::ResetDegit(bool nMode)
+{
+    cell_.ResetDegit(nMode, [this] { redraw(); });
+}
+
+void K_Degit::ShowSetDlg(std::function<void(int)> done)
+{
+    const DegitRules rules{cell_.ZeroMode(), cell_.Shift(), cell_.FillZero()};
+    QPointer<K_Degit> self(this);
+    Call_dlg100(this, cell_.Keta(), rules, [self, done = std::move(done)](int result, const DegitRules &edited) {
+        if (!self)
+            return;
+        self->cell_.storeDialogRules(edited.zeroMode, edited.shift, edited.fillZero);
+        self->redraw();
+        if (done)
+            done(result);
+    });
+}
+
+QSize K_Degit::sizeHint() const
+{
+    return DegitRenderer::cellSize(cell_);
+}
+
+void K_Degit::paintEvent(QPaintEvent *)
+{
+    if (everDrawn_ && !qFuzzyCompare(picture_.devicePixelRatio(), devicePixelRatioF()))
+        picture_ = DegitRenderer::render(drawn_, devicePixelRatioF());
+    QPainter p(this);
+    p.fillRect(rect(), toQColor(cell_.BackColor()));
+    p.drawImage(QPointF(0, 0), picture_);
+}
+
+void K_Degit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+    Q_EMIT DblClick();
+}
+
+void K_Degit::redraw()
+{
+    drawn_ = cell_;
+    everDrawn_ = true;
+    picture_ = DegitRenderer::render(cell_, devicePixelRatioF());
+    update();
+}
+
+void K_Degit::applySize()
+{
+    setFixedSize(DegitRenderer::cellSize(cell_));
+}
+
+} // namespace mirtos

@@ -1,0 +1,87 @@
+#pragma once
+// Bounds-checked little-endian reading of binary data. Every read says
+// whether the bytes were there; nothing is ever read past the end.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <cstdint>
+#include <optional>
+
+namespace mirtos {
+
+class ByteReader {
+public:
+    explicit ByteReader(QByteArrayView data) : data_(data) {}
+
+    qsizetype position() const { return pos_; }
+    qsizetype remaining() const { return data_.size() - pos_; }
+    bool atEnd() const { return pos_ >= data_.size(); }
+
+    std::optional<std::int16_t> readI16()
+    {
+        const auto v = readU16();
+        if (!v)
+            return std::nullopt;
+        return static_cast<std::int16_t>(*v);
+    }
+
+    std::optional<std::uint16_t> readU16()
+    {
+        if (remaining() < 2)
+            return std::nullopt;
+        const auto *p = reinterpret_cast<const unsigned char *>(data_.data() + pos_);
+        pos_ += 2;
+        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    }
+
+    std::optional<std::int32_t> readI32()
+    {
+        if (remaining() < 4)
+            return std::nullopt;
+        const auto *p = reinterpret_cast<const unsigned char *>(data_.data() + pos_);
+        pos_ += 4;
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                         (static_cast<std::uint32_t>(p[2]) << 16) |
+                                         (static_cast<std::uint32_t>(p[3]) << 24));
+    }
+
+    // `count` bytes, or nothing when fewer remain. The count is never trusted
+    // beyond the data: a huge count simply fails.
+    std::optional<QByteArrayView> readBytes(qsizetype count)
+    {
+        if (count < 0 || remaining() < count)
+            return std::nullopt;
+        const QByteArrayView v = data_.sliced(pos_, count);
+        pos_ += count;
+        return v;
+    }
+
+private:
+    QByteArrayView data_;
+    qsizetype pos_ = 0;
+};
+
+class ByteWriter {
+public:
+    void writeI16(std::int16_t v) { writeU16(static_cast<std::uint16_t>(v)); }
+    void writeU16(std::uint16_t v)
+    {
+        data_.append(static_cast<char>(v & 0xFF));
+        data_.append(static_cast<char>((v >> 8) & 0xFF));
+    }
+    void writeI32(std::int32_t v)
+    {
+        const auto u = static_cast<std::uint32_t>(v);
+        for (int i = 0; i < 4; ++i)
+            data_.append(static_cast<char>((u >> (8 * i)) & 0xFF));
+    }
+    void writeBytes(QByteArrayView bytes) { data_.append(bytes); }
+
+    const QByteArray &data() const { return data_; }
+    QByteArray take() { return std::move(data_); }
+
+private:
+    QByteArray data_;
+};
+
+} // namespace mirtos

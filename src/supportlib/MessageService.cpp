@@ -1,0 +1,49 @@
+#include "supportlib/MessageService.h"
+
+#include <cstdio>
+
+namespace mirtos {
+
+namespace {
+
+class StderrMessageService final : public MessageService {
+public:
+    void show(const Message &message, std::function<void(MessageAnswer)> done) override
+    {
+        const QString title = message.title.isEmpty() ? ProgramTitle() : message.title;
+        std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), message.text.toUtf8().constData());
+        if (!message.details.isEmpty())
+            std::fprintf(stderr, "  %s\n", message.details.toUtf8().constData());
+        if (done)
+            done(message.kind == MessageKind::Question ? MessageAnswer::No : MessageAnswer::Ok);
+    }
+};
+
+StderrMessageService &fallback()
+{
+    static StderrMessageService s;
+    return s;
+}
+
+MessageService *current = nullptr;
+
+} // namespace
+
+MessageService &messages()
+{
+    return current ? *current : fallback();
+}
+
+MessageService *setMessageService(MessageService *service)
+{
+    MessageService *old = current;
+    current = service;
+    return old;
+}
+
+void showMessage(const QString &text, MessageKind kind, const QString &details)
+{
+    messages().show(Message{kind, {}, text, details});
+}
+
+} // namespace mirtos

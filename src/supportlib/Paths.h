@@ -1,0 +1,24 @@
+#pragma once
+// Paths as the program's data folders give them. Data comes from Windows,
+// where names differ only in case are the same file: "123.HY3" is "123.hy3".
+
+#include <QString>
+
+namespace mirtos {
+
+// `folder` with a separator at its end (backslash or slash kept as given);
+// an empty folder stays empty, meaning the current directory.
+QString withTrailingSeparator(const QString &folder);
+
+// Result of looking a file up in a folder without regard to case.
+struct FoundFile {
+    bool folderExists = false; // false: the folder itself is missing
+    QString path;              // the existing file, or empty when none matches
+};
+
+// Looks `name` up in `folder` (empty: the current directory). An exact match
+// wins; otherwise the first entry, in sorted order, whose name equals `name`
+// without regard to case.
+FoundFile findFileNoCase(const QString &folder, const QString &name);
+
+} // namespace mirtos

@@ -1,0 +1,55 @@
+#include "core/Csv.h"
+
+#include <gtest/gtest.h>
+
+namespace mirtos {
+namespace {
+
+TEST(Csv, QuotedFieldsKeepCommasQuotesAndLineBreaks)
+{
+    const CsvResult r = parseCsv("a,\"b,c\",\"say \"\"hi\"\"\"\r\n\r\n\"two\nlines\",x\n  padded  , \" kept \"\nlast");
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    ASSERT_EQ(r.records.size(), 4u);
+    EXPECT_EQ(r.records[0].fields, (QList<QByteArray>{"a", "b,c", "say \"hi\""}));
+    EXPECT_EQ(r.records[0].line, 1);
+    EXPECT_EQ(r.records[1].fields, (QList<QByteArray>{"two\nlines", "x"}));
+    EXPECT_EQ(r.records[1].line, 3);
+    EXPECT_EQ(r.records[2].fields, (QList<QByteArray>{"padded", " kept "}));
+    EXPECT_EQ(r.records[2].line, 5);
+    EXPECT_EQ(r.records[3].fields, (QList<QByteArray>{"last"}));
+    EXPECT_EQ(r.records[3].line, 6);
+}
+
+TEST(Csv, ShiftJisBytesPassUnchanged)
+{
+    // 「ソ」 is 0x83 0x5C: its trail byte is a backslash, which must not matter.
+    const QByteArray sjis("\x83\x5C\x83\x74\x83\x67,1\r\n");
+    const CsvResult r = parseCsv(sjis);
+    ASSERT_EQ(r.records.size(), 1u);
+    EXPECT_EQ(r.records[0].fields[0], QByteArray("\x83\x5C\x83\x74\x83\x67"));
+}
+
+TEST(Csv, MalformedQuotesNameTheirLine)
+{
+    const CsvResult stray = parseCsv("ok,1\nbad\"quote,2\n");
+    EXPECT_FALSE(stray.error.isEmpty());
+    EXPECT_EQ(stray.errorLine, 2);
+    const CsvResult open = parseCsv("ok,1\n\"never closed,2\nmore\n");
+    EXPECT_FALSE(open.error.isEmpty());
+    EXPECT_EQ(open.errorLine, 2);
+}
+
+TEST(Csv, FieldsAreQuotedOnlyWhenTheyNeedIt)
+{
+    EXPECT_EQ(csvField("plain"), QByteArray("plain"));
+    EXPECT_EQ(csvField("a,b"), QByteArray("\"a,b\""));
+    EXPECT_EQ(csvField("q\"q"), QByteArray("\"q\"\"q\""));
+    EXPECT_EQ(csvField(" lead"), QByteArray("\" lead\""));
+    const QByteArray tricky = " x,\"y\"\nz ";
+    const CsvResult back = parseCsv(csvField(tricky) + "\n");
+    ASSERT_EQ(back.records.size(), 1u);
+    EXPECT_EQ(back.records[0].fields[0], tricky);
+}
+
+} // namespace
+} // namespace mirtos

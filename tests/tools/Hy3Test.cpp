@@ -1,0 +1,186 @@
+#include "Hy3.h"
+
+#include "../core/FareFixtures.h"
+#include "core/FareTable.h"
+#include "supportlib/Cp932.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace mirtos {
+namespace {
+
+struct ToolRun {
+    int code;
+    QByteArray out, err;
+};
+
+ToolRun hy3(const QStringList &args)
+{
+    ToolRun r{};
+    r.code = hy3::run(args, r.out, r.err);
+    return r;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString sampleCsv()
+{
+    return QStringLiteral(MIRTOS_SOURCE_DIR "/samples/route1.csv");
+}
+
+// A CSV row: name, ticket number, then columns (the rest 0).
+QByteArray csvRow(const QByteArray &name, const QByteArray &ticket, int columns = 150, const QByteArray &first = "210")
+{
+    QByteArray line = name + ',' + ticket;
+    for (int c = 1; c <= columns; ++c)
+        line += ',' + (c == 1 ? first : QByteArray("0"));
+    return line + '\n';
+}
+
+class Hy3Tool : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir dir;
+};
+
+TEST_F(Hy3Tool, BuildThenDumpRoundTripsTheSample)
+{
+    // Through the real executable, as authors use it.
+    QProcess build;
+    build.start(QStringLiteral(MIRTOS_HY3_EXE), {QStringLiteral("build"), sampleCsv(), QStringLiteral("-o"), path("1.hy3")});
+    ASSERT_TRUE(build.waitForFinished());
+    ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().toStdString();
+
+    QProcess dump;
+    dump.start(QStringLiteral(MIRTOS_HY3_EXE), {QStringLiteral("dump"), path("1.hy3")});
+    ASSERT_TRUE(dump.waitForFinished());
+    ASSERT_EQ(dump.exitCode(), 0);
+    EXPECT_EQ(dump.readAllStandardOutput(), readAll(sampleCsv()));
+
+    // The file the build made is the one the program loads.
+    RouteState route;
+    ASSERT_TRUE(route.LoadFareFile(dir.path(), QStringLiteral("1"), 1));
+    EXPECT_GE(route.RowCount, 25);
+    EXPECT_LE(route.RowCount, 35);
+    EXPECT_EQ(hy3({QStringLiteral("check"), path("1.hy3")}).code, hy3::kOk);
+}
+
+TEST_F(Hy3Tool, TheBuiltSampleIsWhatTheBuildShips)
+{
+    EXPECT_EQ(hy3({QStringLiteral("build"), sampleCsv(), QStringLiteral("-o"), path("s.hy3")}).code, hy3::kOk);
+    EXPECT_EQ(readAll(path("s.hy3")), readAll(QStringLiteral(MIRTOS_SAMPLE_DIR "/1.hy3")));
+}
+
+TEST_F(Hy3Tool, BuildReadsShiftJisAndQuotedNames)
+{
+    QByteArray csv = "StopName,TicketNo\n";
+    csv += csvRow(toCp932(QStringLiteral("駅前")), "1");
+    csv += csvRow("\"A, \"\"B\"\"\"", "2");
+    ASSERT_TRUE(test::writeFile(path("sjis.csv"), csv));
+    const ToolRun r = hy3({QStringLiteral("build"), path("sjis.csv"), QStringLiteral("-o"), path("x.hy3")});
+    ASSERT_EQ(r.code, hy3::kOk) << r.err.toStdString();
+    const ParsedFareFile parsed = parseFareFile(readAll(path("x.hy3")));
+    ASSERT_EQ(parsed.rows.size(), 2u);
+    EXPECT_EQ(parsed.rows[0].StopName, QStringLiteral("駅前"));
+    EXPECT_EQ(parsed.rows[1].StopName, QStringLiteral("A, \"B\""));
+    EXPECT_EQ(parsed.rows[1].col(1), 210);
+}
+
+TEST_F(Hy3Tool, BuildErrorsNameTheLineAndWriteNothing)
+{
+    const struct {
+        const char *what;
+        QByteArray csv;
+        const char *expected;
+    } cases[] = {
+        {"name", "StopName,TicketNo\n" + csvRow("ok", "1") + csvRow("서울", "2"), ":3: the stop name"},
+        {"16 bits", csvRow("ok", "1") + csvRow("b", "2", 150, "40000"), ":2: field 3 (column 1)"},
+        {"ticket", csvRow("ok", "1") + csvRow("t", "x1"), ":2: field 2 (ticket number)"},
+        {"columns", csvRow("ok", "1") + csvRow("short", "2", 149), ":2: expected 152 fields"},
+        {"quotes", csvRow("ok", "1") + "\"open,1\n", ":2: CSV error"},
+        {"no rows", "StopName,TicketNo\n", "no rows"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(test::writeFile(path("bad.csv"), c.csv));
+        const ToolRun r = hy3({QStringLiteral("build"), path("bad.csv"), QStringLiteral("-o"), path("bad.hy3")});
+        EXPECT_EQ(r.code, hy3::kProblems) << c.what;
+        EXPECT_TRUE(r.err.contains(c.expected)) << c.what << ": " << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("bad.hy3"))) << c.what;
+    }
+}
+
+TEST_F(Hy3Tool, BuildRefusesMoreThan301Rows)
+{
+    QByteArray csv;
+    for (int r = 1; r <= 302; ++r)
+        csv += csvRow("s" + QByteArray::number(r), "1");
+    ASSERT_TRUE(test::writeFile(path("long.csv"), csv));
+    const ToolRun r = hy3({QStringLiteral("build"), path("long.csv"), QStringLiteral("-o"), path("long.hy3")});
+    EXPECT_EQ(r.code, hy3::kProblems);
+    EXPECT_TRUE(r.err.contains(":302: more than 301 rows")) << r.err.toStdString();
+}
+
+TEST_F(Hy3Tool, CheckReportsEveryProblemWithItsRow)
+{
+    std::vector<FareRow> rows = test::numberedRows(5);
+    for (FareRow &row : rows)
+        for (int c = 1; c <= 40; ++c)
+            row.col(c) = 200;
+    rows[1].TicketNo = 41;
+    rows[3].TicketNo = 2; // lower than row 3's 3
+    rows[4].col(12) = -7;
+    QByteArray image = test::imageOf(rows);
+    image.append("zz");
+    ASSERT_TRUE(test::writeFile(path("p.hy3"), image));
+
+    const ToolRun r = hy3({QStringLiteral("check"), path("p.hy3")});
+    EXPECT_EQ(r.code, hy3::kProblems);
+    for (const char *expected : {"row 2: ticket number 41", "row 4: ticket number 2 is lower", "row 5: column 12: fare -7",
+                                 "2 bytes follow the last row"})
+        EXPECT_TRUE(r.err.contains(expected)) << expected << "\n" << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 4);
+}
+
+TEST_F(Hy3Tool, CheckReportsStructuralDamage)
+{
+    const struct {
+        QByteArray image;
+        const char *expected;
+    } cases[] = {
+        {QByteArray("\x01"), "too short for the 2-byte row count"},
+        {test::imageWithCount(-3, {}), "row count -3 is negative"},
+        {test::imageOf({}), "row count is 0"},
+        {test::imageWithCount(9, test::numberedRows(4)), "row 5: the data ends inside this row"},
+        {test::imageWithCount(400, test::numberedRows(2)), "above the board's limit of 301"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(test::writeFile(path("d.hy3"), c.image));
+        const ToolRun r = hy3({QStringLiteral("check"), path("d.hy3")});
+        EXPECT_EQ(r.code, hy3::kProblems) << c.expected;
+        EXPECT_TRUE(r.err.contains(c.expected)) << c.expected << "\n" << r.err.toStdString();
+    }
+}
+
+TEST_F(Hy3Tool, UsageAndFileErrorsHaveTheirExitCodes)
+{
+    EXPECT_EQ(hy3({}).code, hy3::kUsage);
+    EXPECT_EQ(hy3({QStringLiteral("frobnicate")}).code, hy3::kUsage);
+    EXPECT_EQ(hy3({QStringLiteral("build"), path("a.csv")}).code, hy3::kUsage);
+    EXPECT_EQ(hy3({QStringLiteral("dump"), path("missing.hy3")}).code, hy3::kIoError);
+    const ToolRun help = hy3({QStringLiteral("--help")});
+    EXPECT_EQ(help.code, hy3::kOk);
+    EXPECT_TRUE(help.out.contains("exit codes"));
+    EXPECT_TRUE(help.err.isEmpty());
+}
+
+} // namespace
+} // namespace mirtos

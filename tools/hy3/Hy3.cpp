@@ -1,0 +1,327 @@
+#include "Hy3.h"
+
+#include "core/Csv.h"
+#include "core/FareFile.h"
+#include "supportlib/Cp932.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace mirtos::hy3 {
+
+namespace {
+
+constexpr int kCsvFields = 2 + kFareColumns;
+
+const char kHelp[] = R"(usage: hy3 COMMAND ...
+
+Fare files (.hy3) for the mirtos fare board.
+
+commands:
+  hy3 dump FILE            print the rows of FILE as UTF-8 CSV: stop name,
+                           ticket number, data columns 1 to 150, after one
+                           header line
+  hy3 build CSV -o FILE    write FILE from such a CSV (UTF-8 or Shift-JIS;
+                           a first line whose second field is not a number
+                           is taken as the header)
+  hy3 check FILE           report every problem of FILE with its row number
+  hy3 --help               show this text
+
+exit codes:
+  0  done; for check: no problems found
+  1  the data has problems (check), or the CSV was refused (build)
+  2  the command line is wrong
+  3  a file could not be read or written
+)";
+
+struct Output {
+    QByteArray &out;
+    QByteArray &err;
+    void line(const QString &s) { err += s.toUtf8() + '\n'; }
+};
+
+bool readWhole(const QString &path, QByteArray &data, Output &io)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        io.line(QStringLiteral("hy3: cannot open %1: %2").arg(path, f.errorString()));
+        return false;
+    }
+    data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        io.line(QStringLiteral("hy3: cannot read %1: %2").arg(path, f.errorString()));
+        return false;
+    }
+    return true;
+}
+
+QByteArray headerLine()
+{
+    QByteArray h = "StopName,TicketNo";
+    for (int c = 1; c <= kFareColumns; ++c)
+        h += ",C" + QByteArray::number(c);
+    return h + '\n';
+}
+
+int dump(const QString &path, Output &io)
+{
+    QByteArray data;
+    if (!readWhole(path, data, io))
+        return kIoError;
+    const ParsedFareFile parsed = parseFareFile(data, 32767);
+    if (parsed.error != FareFileError::None) {
+        io.line(QStringLiteral("hy3: %1 is not a readable fare file; run 'hy3 check' for details").arg(path));
+        return kProblems;
+    }
+    io.out += headerLine();
+    for (const FareRow &row : parsed.rows) {
+        QByteArray line = csvField(row.StopName.toUtf8()) + ',' + QByteArray::number(row.TicketNo);
+        for (const auto v : row.Cols)
+            line += ',' + QByteArray::number(v);
+        io.out += line + '\n';
+    }
+    return kOk;
+}
+
+// UTF-8 when the whole text is valid UTF-8 (a byte-order mark is dropped),
+// else Shift-JIS.
+struct Decoded {
+    bool utf8 = true;
+    QByteArrayView body;
+};
+
+Decoded detectEncoding(const QByteArray &data)
+{
+    Decoded d;
+    d.body = data;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        d.body = QByteArrayView(data).sliced(3);
+    QStringDecoder probe(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = probe.decode(d.body); // decoding happens on conversion
+    Q_UNUSED(decoded);
+    d.utf8 = !probe.hasError();
+    return d;
+}
+
+std::optional<std::int16_t> parseInt16(const QByteArray &field)
+{
+    bool ok = false;
+    const int v = field.trimmed().toInt(&ok);
+    if (!ok || v < -32768 || v > 32767)
+        return std::nullopt;
+    return static_cast<std::int16_t>(v);
+}
+
+int build(const QString &csvPath, const QString &outPath, Output &io)
+{
+    QByteArray data;
+    if (!readWhole(csvPath, data, io))
+        return kIoError;
+    const Decoded text = detectEncoding(data);
+    const CsvResult csv = parseCsv(text.body);
+    if (!csv.error.isEmpty()) {
+        io.line(QStringLiteral("%1:%2: CSV error: %3").arg(csvPath).arg(csv.errorLine).arg(csv.error));
+        return kProblems;
+    }
+
+    std::vector<FareRow> rows;
+    int failures = 0;
+    const auto fail = [&](int line, const QString &what) {
+        io.line(QStringLiteral("%1:%2: %3").arg(csvPath).arg(line).arg(what));
+        ++failures;
+    };
+    bool first = true;
+    for (const CsvRecord &rec : csv.records) {
+        const bool header = first && (rec.fields.size() < 2 || !parseInt16(rec.fields[1]));
+        first = false;
+        if (header)
+            continue;
+        if (rec.fields.size() != kCsvFields) {
+            fail(rec.line, QStringLiteral("expected %1 fields (stop name, ticket number, 150 columns), found %2")
+                               .arg(kCsvFields)
+                               .arg(rec.fields.size()));
+            continue;
+        }
+        FareRow row;
+        bool nameOk = true;
+        row.StopName = text.utf8 ? QString::fromUtf8(rec.fields[0]) : fromCp932(rec.fields[0], &nameOk);
+        if (!nameOk) {
+            fail(rec.line, QStringLiteral("the stop name is not valid Shift-JIS"));
+            continue;
+        }
+        bool lossless = true;
+        const QByteArray encoded = toCp932(row.StopName, &lossless);
+        if (!lossless) {
+            QString bad;
+            for (const char32_t c : row.StopName.toUcs4()) {
+                const QString one = QString::fromUcs4(&c, 1);
+                bool ok = true;
+                (void)toCp932(one, &ok);
+                if (!ok) {
+                    bad = one;
+                    break;
+                }
+            }
+            fail(rec.line, QStringLiteral("the stop name \"%1\" has a character that Shift-JIS cannot hold: \"%2\"")
+                               .arg(row.StopName, bad));
+            continue;
+        }
+        if (encoded.size() > 0xFFFF) {
+            fail(rec.line, QStringLiteral("the stop name is longer than 65535 bytes"));
+            continue;
+        }
+        bool rowOk = true;
+        for (int f = 1; f < kCsvFields; ++f) {
+            const auto v = parseInt16(rec.fields[f]);
+            if (!v) {
+                fail(rec.line, QStringLiteral("field %1 (%2): \"%3\" is not a whole number from -32768 to 32767")
+                                   .arg(f + 1)
+                                   .arg(f == 1 ? QStringLiteral("ticket number")
+                                               : QStringLiteral("column %1").arg(f - 1))
+                                   .arg(QString::fromUtf8(rec.fields[f])));
+                rowOk = false;
+                break;
+            }
+            if (f == 1)
+                row.TicketNo = *v;
+            else
+                row.col(f - 1) = *v;
+        }
+        if (!rowOk)
+            continue;
+        if (static_cast<int>(rows.size()) == kFareTableRows) {
+            fail(rec.line, QStringLiteral("more than %1 rows: the board holds at most %1 stops").arg(kFareTableRows));
+            break;
+        }
+        rows.push_back(std::move(row));
+    }
+    if (failures == 0 && rows.empty()) {
+        io.line(QStringLiteral("%1: no rows: a fare file needs at least one stop").arg(csvPath));
+        return kProblems;
+    }
+    if (failures > 0)
+        return kProblems;
+
+    const auto image = serializeFareFile(rows);
+    if (!image) {
+        io.line(QStringLiteral("hy3: internal error: rows could not be written"));
+        return kProblems;
+    }
+    QSaveFile file(outPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*image) != image->size() || !file.commit()) {
+        io.line(QStringLiteral("hy3: cannot write %1: %2").arg(outPath, file.errorString()));
+        return kIoError;
+    }
+    return kOk;
+}
+
+int check(const QString &path, Output &io)
+{
+    QByteArray data;
+    if (!readWhole(path, data, io))
+        return kIoError;
+    const ParsedFareFile parsed = parseFareFile(data, 32767);
+    int problems = 0;
+    const auto report = [&](int row, const QString &what) {
+        if (row > 0)
+            io.line(QStringLiteral("%1: row %2: %3").arg(path).arg(row).arg(what));
+        else
+            io.line(QStringLiteral("%1: %2").arg(path, what));
+        ++problems;
+    };
+
+    switch (parsed.error) {
+    case FareFileError::NoCount:
+        report(0, QStringLiteral("the file is %1 bytes long: too short for the 2-byte row count").arg(data.size()));
+        break;
+    case FareFileError::BadCount:
+        report(0, QStringLiteral("the row count %1 is negative").arg(*parsed.count));
+        break;
+    case FareFileError::Truncated:
+        report(parsed.errorRow, QStringLiteral("the data ends inside this row (the count says %1 rows)").arg(*parsed.count));
+        break;
+    case FareFileError::TooManyRows: // cannot happen with this limit
+    case FareFileError::None:
+        break;
+    }
+    if (parsed.count && *parsed.count == 0)
+        report(0, QStringLiteral("the row count is 0: the board refuses an empty route"));
+    if (parsed.count && *parsed.count > kFareTableRows)
+        report(0, QStringLiteral("the row count %1 is above the board's limit of %2").arg(*parsed.count).arg(kFareTableRows));
+    if (parsed.count && *parsed.count == 1)
+        report(0, QStringLiteral("the file has only 1 row: the board accepts sections 1 to N - 1, so none"));
+    if (parsed.error == FareFileError::None && parsed.trailingBytes > 0)
+        report(0, QStringLiteral("%1 bytes follow the last row").arg(parsed.trailingBytes));
+
+    auto badName = parsed.badNameRows.begin();
+    int previousTicket = 0;
+    int r = 0;
+    for (const FareRow &row : parsed.rows) {
+        ++r;
+        if (badName != parsed.badNameRows.end() && *badName == r) {
+            report(r, QStringLiteral("the stop name is not valid Shift-JIS"));
+            ++badName;
+        }
+        if (row.TicketNo < 0 || row.TicketNo > kFareCells) {
+            report(r, QStringLiteral("ticket number %1 is outside 0 to %2").arg(row.TicketNo).arg(kFareCells));
+        } else {
+            if (row.TicketNo < previousTicket)
+                report(r, QStringLiteral("ticket number %1 is lower than the %2 of an earlier row")
+                              .arg(row.TicketNo)
+                              .arg(previousTicket));
+            previousTicket = qMax<int>(previousTicket, row.TicketNo);
+        }
+        for (int c = 1; c <= kFareCells; ++c)
+            if (row.col(c) < -1)
+                report(r, QStringLiteral("column %1: fare %2 is negative (only -1 marks a number not yet issued)")
+                              .arg(c)
+                              .arg(row.col(c)));
+    }
+    if (problems == 0)
+        io.out += QStringLiteral("%1: %2 rows, no problems\n").arg(path).arg(parsed.rows.size()).toUtf8();
+    return problems == 0 ? kOk : kProblems;
+}
+
+int usage(Output &io, const QString &why)
+{
+    io.line(QStringLiteral("hy3: ") + why);
+    io.line(QStringLiteral("run 'hy3 --help' for usage"));
+    return kUsage;
+}
+
+} // namespace
+
+int run(const QStringList &args, QByteArray &out, QByteArray &err)
+{
+    Output io{out, err};
+    if (args.isEmpty())
+        return usage(io, QStringLiteral("no command given"));
+    const QString &command = args.front();
+    if (command == u"--help" || command == u"-h" || command == u"help") {
+        io.out += kHelp;
+        return kOk;
+    }
+    if (command == u"dump" || command == u"check") {
+        if (args.size() != 2)
+            return usage(io, QStringLiteral("'%1' takes one fare file").arg(command));
+        return command == u"dump" ? dump(args[1], io) : check(args[1], io);
+    }
+    if (command == u"build") {
+        QString input, output;
+        for (qsizetype i = 1; i < args.size(); ++i) {
+            if (args[i] == u"-o" && i + 1 < args.size())
+                output = args[++i];
+            else if (input.isEmpty() && !args[i].startsWith(u'-'))
+                input = args[i];
+            else
+                return usage(io, QStringLiteral("unexpected argument '%1'").arg(args[i]));
+        }
+        if (input.isEmpty() || output.isEmpty())
+            return usage(io, QStringLiteral("'build' takes a CSV file and -o FILE"));
+        return build(input, output, io);
+    }
+    return usage(io, QStringLiteral("unknown command '%1'").arg(command));
+}
+
+} // namespace mirtos::hy3

@@ -1,0 +1,20 @@
+#pragma once
+// The fare-data tool: dump, build and check .hy3 fare files.
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace mirtos::hy3 {
+
+enum ExitCode {
+    kOk = 0,
+    kProblems = 1, // the data has problems (check), or the input was refused (build)
+    kUsage = 2,    // the command line is wrong
+    kIoError = 3,  // a file could not be read or written
+};
+
+// Runs the tool with `args` (without the program name). What it prints goes
+// to `out` (data, UTF-8) and `err` (messages, UTF-8).
+int run(const QStringList &args, QByteArray &out, QByteArray &err);
+
+} // namespace mirtos::hy3
