@@ -1,5 +1,5 @@
-#include "core/FareTable.h"
 #include "core/FareFixtures.h"
+#include "core/FareTable.h"
 
 #include <QTemporaryDir>
 

@@ -74,7 +74,8 @@ private:
         const FareRow *current = route_.currentRow();
         stop_->setText(current ? QStringLiteral("次は　") + current->StopName : QString());
         for (int k = 1; k <= 40; ++k)
-            cells_[static_cast<std::size_t>(k - 1)]->setValue(current ? DegitValue(current->col(k)) : DegitValue(QString()));
+            cells_[static_cast<std::size_t>(k - 1)]->setValue(current ? DegitValue(current->col(k))
+                                                                      : DegitValue(QString()));
     }
 
     RouteState &route_;

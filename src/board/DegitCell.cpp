@@ -20,8 +20,7 @@ bool DegitValue::readsAsNumber(double *out) const
         return true;
     }
     // Blanks around the number are allowed; "inf", "nan" and hex are not.
-    static const QRegularExpression numeric(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    static const QRegularExpression numeric(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
     const QString &s = text();
     if (s.isEmpty() || !numeric.match(s).hasMatch())
         return false;
@@ -93,8 +92,7 @@ QString DegitCell::shownText() const
         if (v.equalsNumber(-1) || v.equalsNumber(0) || v.isEmptyText())
             v = zero;
         break;
-    default:
-        break;
+    default: break;
     }
 
     double n = 0;

@@ -21,10 +21,7 @@ namespace mirtos {
 class DegitValue {
 public:
     DegitValue() : v_(0.0) {}
-    template <std::integral T>
-    DegitValue(T n) : v_(static_cast<double>(n))
-    {
-    }
+    template <std::integral T> DegitValue(T n) : v_(static_cast<double>(n)) {}
     DegitValue(double d) : v_(d) {}
     DegitValue(const QString &s) : v_(s) {}
     DegitValue(const char16_t *s) : v_(QString::fromUtf16(s)) {}
@@ -120,8 +117,7 @@ public:
     // The lamp test (true: every segment lit) or a blank cell (false), drawn
     // with no zero rule, filling or shift. Calls `redraw` once with the rules
     // cleared; the rules are back afterwards.
-    template <typename Redraw>
-    void ResetDegit(bool nMode, Redraw &&redraw)
+    template <typename Redraw> void ResetDegit(bool nMode, Redraw &&redraw)
     {
         const auto shift = shift_, zeroMode = zeroMode_, fillZero = fillZero_;
         setShift(0);

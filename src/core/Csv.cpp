@@ -75,8 +75,8 @@ CsvResult parseCsv(QByteArrayView data)
 QByteArray csvField(const QByteArray &field)
 {
     const bool quote = field.contains(',') || field.contains('"') || field.contains('\n') || field.contains('\r') ||
-                       (!field.isEmpty() && (field.front() == ' ' || field.front() == '\t' || field.back() == ' ' ||
-                                             field.back() == '\t'));
+                       (!field.isEmpty() &&
+                        (field.front() == ' ' || field.front() == '\t' || field.back() == ' ' || field.back() == '\t'));
     if (!quote)
         return field;
     QByteArray out = field;

@@ -42,11 +42,11 @@ enum class FareFileError {
 
 struct ParsedFareFile {
     std::optional<std::int16_t> count; // the count as written, when present
-    std::vector<FareRow> rows;          // the rows read in full, in order
+    std::vector<FareRow> rows;         // the rows read in full, in order
     FareFileError error = FareFileError::None;
-    int errorRow = 0;                   // 1-based row that could not be read (Truncated)
-    qsizetype trailingBytes = 0;        // bytes after the last record
-    std::vector<int> badNameRows;       // 1-based rows whose name is not valid code page 932
+    int errorRow = 0;             // 1-based row that could not be read (Truncated)
+    qsizetype trailingBytes = 0;  // bytes after the last record
+    std::vector<int> badNameRows; // 1-based rows whose name is not valid code page 932
 };
 
 // Reads a whole fare file image. A count above `maxRows` is refused before any

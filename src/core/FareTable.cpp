@@ -111,8 +111,9 @@ bool RouteState::LoadFareFile(const QString &folder, const QString &key, int sec
     const QString summary = QStringLiteral("運賃データを読み込めませんでした。");
 
     if (!found.folderExists) {
-        showMessage(failureText(summary, path, QStringLiteral("運賃データのフォルダ「%1」がありません。")
-                                                  .arg(QDir::toNativeSeparators(folder))));
+        showMessage(failureText(
+            summary, path,
+            QStringLiteral("運賃データのフォルダ「%1」がありません。").arg(QDir::toNativeSeparators(folder))));
         return false;
     }
     if (found.path.isEmpty()) {
@@ -127,7 +128,8 @@ bool RouteState::LoadFareFile(const QString &folder, const QString &key, int sec
     }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        showMessage(failureText(summary, path, QStringLiteral("読み込み中にエラーが起きました (%1)。").arg(file.errorString())));
+        showMessage(failureText(summary, path,
+                                QStringLiteral("読み込み中にエラーが起きました (%1)。").arg(file.errorString())));
         return false;
     }
     file.close();
@@ -143,15 +145,16 @@ bool RouteState::LoadFareFile(const QString &folder, const QString &key, int sec
         return false;
     }
     switch (parsed.error) {
-    case FareFileError::None:
-        break;
+    case FareFileError::None: break;
     case FareFileError::NoCount:
-        showMessage(failureText(summary, path, QStringLiteral("ファイルが短すぎて、行数が読めません (%1 バイト)。").arg(data.size())));
+        showMessage(failureText(summary, path,
+                                QStringLiteral("ファイルが短すぎて、行数が読めません (%1 バイト)。").arg(data.size())));
         return false;
     case FareFileError::BadCount: // a negative count is refused as a section beyond the data above
     case FareFileError::TooManyRows:
-        showMessage(failureText(summary, path,
-                                QStringLiteral("行数 %1 が上限の %2 を超えています。").arg(*parsed.count).arg(kFareTableRows)));
+        showMessage(
+            failureText(summary, path,
+                        QStringLiteral("行数 %1 が上限の %2 を超えています。").arg(*parsed.count).arg(kFareTableRows)));
         return false;
     case FareFileError::Truncated:
         showMessage(failureText(summary, path,

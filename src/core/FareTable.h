@@ -64,7 +64,10 @@ public:
 
     // Column 1 is the stop name (as text), 2 the ticket number, 3 to 152 the
     // data columns 1 to 150 (as 16-bit integers).
-    FareCellStatus SetFareCell(int row, int column, const QVariant &value) { return SetFareCell(Table, row, column, value); }
+    FareCellStatus SetFareCell(int row, int column, const QVariant &value)
+    {
+        return SetFareCell(Table, row, column, value);
+    }
     static FareCellStatus SetFareCell(FareTable &table, int row, int column, const QVariant &value);
 
     // Loads <folder><key>.hy3 (the name matched without regard to case) with

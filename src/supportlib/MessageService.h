@@ -25,7 +25,7 @@ enum class MessageKind {
 
 struct Message {
     MessageKind kind = MessageKind::Plain;
-    QString title;   // empty: the program's title
+    QString title; // empty: the program's title
     QString text;
     QString details; // optional, shown on request
 };

@@ -52,8 +52,18 @@ TEST(DegitCellProperties, WritesAreLimitedAsTheRulesSay)
         {"Shift -2", [](DegitCell &c) { c.setShift(-2); }, shift, 0},
         {"Shift 2", [](DegitCell &c) { c.setShift(2); }, shift, 2},
         // Setting Keta does not re-limit FillZero or Shift.
-        {"Keta 2 keeps Shift 3", [](DegitCell &c) { c.setShift(3); c.setKeta(2); }, shift, 3},
-        {"Keta 2 keeps FillZero 4", [](DegitCell &c) { c.setFillZero(4); c.setKeta(2); }, fill, 4},
+        {"Keta 2 keeps Shift 3",
+         [](DegitCell &c) {
+             c.setShift(3);
+             c.setKeta(2);
+         },
+         shift, 3},
+        {"Keta 2 keeps FillZero 4",
+         [](DegitCell &c) {
+             c.setFillZero(4);
+             c.setKeta(2);
+         },
+         fill, 4},
     };
     for (const Case &c : cases) {
         DegitCell cell;

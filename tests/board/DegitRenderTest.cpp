@@ -22,7 +22,8 @@ TEST(DegitRender, Value210LightsPositionsTwoToFourOverUnlitEights)
     // Position 1 still shows its unlit eight: pixels clearly brighter than
     // the background, and grey.
     const QRgb back = toQColor(cell.BackColor()).rgb();
-    const int unlit = test::countIn(image, 0, 13, [&](QRgb p) { return qGray(p) > qGray(back) + 12 && !test::isLit(p); });
+    const int unlit =
+        test::countIn(image, 0, 13, [&](QRgb p) { return qGray(p) > qGray(back) + 12 && !test::isLit(p); });
     EXPECT_GT(unlit, 20);
     // "1" has fewer segments than "2" and "0"; every lit position has some.
     const int two = litIn(image, 1), one = litIn(image, 2), zero = litIn(image, 3);

@@ -13,8 +13,7 @@ inline bool isLit(QRgb p)
 }
 
 // Pixels in the device-pixel rectangle of one position that satisfy `pred`.
-template <typename Pred>
-int countIn(const QImage &image, int position, int positionWidth, Pred pred)
+template <typename Pred> int countIn(const QImage &image, int position, int positionWidth, Pred pred)
 {
     const qreal dpr = image.devicePixelRatio();
     const int x0 = qRound(position * positionWidth * dpr);

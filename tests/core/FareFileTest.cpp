@@ -18,7 +18,8 @@ TEST(FareFileFormat, RecordLayoutIsCountThenNameTicketAndColumns)
     ASSERT_EQ(image.size(), 2 + 304 + 5);
     EXPECT_EQ(image.left(2), QByteArray("\x01\x00", 2));
     EXPECT_EQ(image.mid(2, 2), QByteArray("\x05\x00", 2));
-    EXPECT_EQ(image.mid(4, 5), QByteArray("\x89\x77\x91\x4F" "A"));
+    EXPECT_EQ(image.mid(4, 5), QByteArray("\x89\x77\x91\x4F"
+                                          "A"));
     EXPECT_EQ(image.mid(9, 2), QByteArray("\xFE\xFF", 2));
     EXPECT_EQ(image.mid(11, 2), QByteArray("\xD2\x00", 2));
     EXPECT_EQ(image.right(2), QByteArray("\xFF\xFF", 2));

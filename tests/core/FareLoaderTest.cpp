@@ -51,9 +51,11 @@ TEST(RouteKeyTest, DropsLeadingZerosAndEmptyIsZero)
     const struct {
         const char16_t *entered;
         const char16_t *key;
-    } cases[] = {{u"00123", u"123"}, {u"123", u"123"}, {u"00012", u"12"}, {u"", u"0"}, {u"00000", u"0"}, {u"99999", u"99999"}};
+    } cases[] = {{u"00123", u"123"}, {u"123", u"123"}, {u"00012", u"12"},
+                 {u"", u"0"},        {u"00000", u"0"}, {u"99999", u"99999"}};
     for (const auto &c : cases)
-        EXPECT_EQ(RouteKey(QString::fromUtf16(c.entered)), QString::fromUtf16(c.key)) << QString::fromUtf16(c.entered).toStdString();
+        EXPECT_EQ(RouteKey(QString::fromUtf16(c.entered)), QString::fromUtf16(c.key))
+            << QString::fromUtf16(c.entered).toStdString();
 }
 
 TEST_F(FareLoader, LoadsEveryFieldAndSetsThePosition)
@@ -115,7 +117,7 @@ struct Refusal {
     const char *what;
     std::function<QByteArray()> image; // null: no file at all
     int section;
-    const char16_t *expected;          // the whole message, or its first line
+    const char16_t *expected; // the whole message, or its first line
     bool exact;
 };
 
@@ -142,35 +144,42 @@ TEST_P(FareLoaderRefusal, ShowsItsMessageAndKeepsThePreviousRoute)
     expectPreviousKept();
 }
 
-const QString kSectionMessage = QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.");
+const QString kSectionMessage =
+    QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FareLoaderRefusal,
     ::testing::Values(
         Refusal{"missing file", nullptr, 1, u"指定した系統のデータがありません...", true},
-        Refusal{"count 0", [] { return imageOf({}); }, 1, u"指定した系統はデータの数が0(未登録)の可能性があります...", true},
+        Refusal{"count 0", [] { return imageOf({}); }, 1, u"指定した系統はデータの数が0(未登録)の可能性があります...",
+                true},
         Refusal{"count 1", [] { return imageOf(numberedRows(1)); }, 1,
                 u"指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.", true},
         Refusal{"negative count", [] { return imageWithCount(-5, numberedRows(2)); }, 1,
                 u"指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.", true},
         Refusal{"section 300 on 299 rows", [] { return imageOf(numberedRows(299)); }, 300,
                 u"指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.", true},
-        Refusal{"truncated in a row", [] { return imageOf(numberedRows(6)).chopped(10); }, 2, u"運賃データを読み込めませんでした。", false},
+        Refusal{"truncated in a row", [] { return imageOf(numberedRows(6)).chopped(10); }, 2,
+                u"運賃データを読み込めませんでした。", false},
         Refusal{"fewer rows than the count", [] { return imageWithCount(20, numberedRows(6)); }, 2,
                 u"運賃データを読み込めませんでした。", false},
         Refusal{"only one byte", [] { return QByteArray("\x05"); }, 1, u"運賃データを読み込めませんでした。", false},
-        Refusal{"count above 301", [] { return imageWithCount(302, numberedRows(3)); }, 1, u"運賃データを読み込めませんでした。", false},
-        Refusal{"huge name length", [] {
+        Refusal{"count above 301", [] { return imageWithCount(302, numberedRows(3)); }, 1,
+                u"運賃データを読み込めませんでした。", false},
+        Refusal{"huge name length",
+                [] {
                     QByteArray b("\x02\x00\xFF\xFF", 4);
                     return b + QByteArray(40, 'x');
-                }, 1, u"運賃データを読み込めませんでした。", false}));
+                },
+                1, u"運賃データを読み込めませんでした。", false}));
 
 TEST_F(FareLoader, TruncationMessageSaysWhichRow)
 {
     put(QStringLiteral("6.hy3"), imageWithCount(20, numberedRows(6)));
     EXPECT_FALSE(route.LoadFareFile(folder(), QStringLiteral("6"), 2));
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("全 20 行のうち 7 行目"))) << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("全 20 行のうち 7 行目")))
+        << messages.shown[0].text.toStdString();
 }
 
 TEST_F(FareLoader, MissingFolderIsReportedAndKeepsTheRoute)
@@ -222,9 +231,12 @@ TEST(SetFareCellTest, StoresByColumnAndRefusesWhatDoesNotFit)
         QVariant value;
         FareCellStatus status;
     } refused[] = {
-        {0, 3, 1, FareCellStatus::IndexError},      {302, 3, 1, FareCellStatus::IndexError},
-        {1, 0, 1, FareCellStatus::IndexError},      {1, 153, 1, FareCellStatus::IndexError},
-        {1, 3, 32768, FareCellStatus::Overflow},    {1, 3, -32769, FareCellStatus::Overflow},
+        {0, 3, 1, FareCellStatus::IndexError},
+        {302, 3, 1, FareCellStatus::IndexError},
+        {1, 0, 1, FareCellStatus::IndexError},
+        {1, 153, 1, FareCellStatus::IndexError},
+        {1, 3, 32768, FareCellStatus::Overflow},
+        {1, 3, -32769, FareCellStatus::Overflow},
         {1, 2, QStringLiteral("abc"), FareCellStatus::TypeMismatch},
     };
     for (const auto &c : refused)

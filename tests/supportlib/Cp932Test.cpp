@@ -30,24 +30,22 @@ TEST_P(Cp932RoundTrip, EncodesAndDecodesBack)
     EXPECT_EQ(LenB_ASCII(text), encoded.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Cp932RoundTrip,
-    ::testing::Values(RoundTrip{"ascii", u"Route 12", "Route 12"},
-                      RoundTrip{"empty", u"", ""},
-                      RoundTrip{"kanji", u"次は", "\x8E\x9F\x82\xCD"},
-                      RoundTrip{"full-width digit", u"第２", "\x91\xE6\x82\x51"},
-                      RoundTrip{"half-width kana", u"ﾊﾞｰｼﾞｮﾝ", "\xCA\xDE\xB0\xBC\xDE\xAE\xDD"},
-                      RoundTrip{"NEC special", u"①㈱", "\x87\x40\x87\x8A"},
-                      RoundTrip{"IBM extension", u"髙", "\xFB\xFC"},
-                      RoundTrip{"fullwidth tilde", u"～", "\x81\x60"},
-                      RoundTrip{"backslash stays", u"a\\b", "a\\b"}),
-    [](const ::testing::TestParamInfo<RoundTrip> &info) {
-        std::string name = info.param.what;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Texts, Cp932RoundTrip,
+                         ::testing::Values(RoundTrip{"ascii", u"Route 12", "Route 12"}, RoundTrip{"empty", u"", ""},
+                                           RoundTrip{"kanji", u"次は", "\x8E\x9F\x82\xCD"},
+                                           RoundTrip{"full-width digit", u"第２", "\x91\xE6\x82\x51"},
+                                           RoundTrip{"half-width kana", u"ﾊﾞｰｼﾞｮﾝ", "\xCA\xDE\xB0\xBC\xDE\xAE\xDD"},
+                                           RoundTrip{"NEC special", u"①㈱", "\x87\x40\x87\x8A"},
+                                           RoundTrip{"IBM extension", u"髙", "\xFB\xFC"},
+                                           RoundTrip{"fullwidth tilde", u"～", "\x81\x60"},
+                                           RoundTrip{"backslash stays", u"a\\b", "a\\b"}),
+                         [](const ::testing::TestParamInfo<RoundTrip> &info) {
+                             std::string name = info.param.what;
+                             for (char &ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 TEST(Cp932, BestFitTwinsEncodeLikeTheirCodePageForm)
 {
@@ -84,9 +82,13 @@ TEST(Cp932, InvalidBytesDecodeToReplacementWithoutSwallowingAscii)
     // A lone lead byte at the end, and a lead byte before an ASCII character.
     EXPECT_EQ(fromCp932(QByteArray("ab\x82"), &valid), QStringLiteral("ab\uFFFD"));
     EXPECT_FALSE(valid);
-    EXPECT_EQ(fromCp932(QByteArray("\x82" "1")), QStringLiteral("\uFFFD1"));
+    EXPECT_EQ(fromCp932(QByteArray("\x82"
+                                   "1")),
+              QStringLiteral("\uFFFD1"));
     // An undefined pair (trail byte in the trail range) stays one character.
-    EXPECT_EQ(fromCp932(QByteArray("\x85\x40" "x")), QStringLiteral("\uFFFDx"));
+    EXPECT_EQ(fromCp932(QByteArray("\x85\x40"
+                                   "x")),
+              QStringLiteral("\uFFFDx"));
 }
 
 TEST(Cp932, MidBCutsOnBytes)

@@ -56,7 +56,8 @@ TEST_F(Hy3Tool, BuildThenDumpRoundTripsTheSample)
 {
     // Through the real executable, as authors use it.
     QProcess build;
-    build.start(QStringLiteral(MIRTOS_HY3_EXE), {QStringLiteral("build"), sampleCsv(), QStringLiteral("-o"), path("1.hy3")});
+    build.start(QStringLiteral(MIRTOS_HY3_EXE),
+                {QStringLiteral("build"), sampleCsv(), QStringLiteral("-o"), path("1.hy3")});
     ASSERT_TRUE(build.waitForFinished());
     ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().toStdString();
 
@@ -144,8 +145,8 @@ TEST_F(Hy3Tool, CheckReportsEveryProblemWithItsRow)
 
     const ToolRun r = hy3({QStringLiteral("check"), path("p.hy3")});
     EXPECT_EQ(r.code, hy3::kProblems);
-    for (const char *expected : {"row 2: ticket number 41", "row 4: ticket number 2 is lower", "row 5: column 12: fare -7",
-                                 "2 bytes follow the last row"})
+    for (const char *expected : {"row 2: ticket number 41", "row 4: ticket number 2 is lower",
+                                 "row 5: column 12: fare -7", "2 bytes follow the last row"})
         EXPECT_TRUE(r.err.contains(expected)) << expected << "\n" << r.err.toStdString();
     EXPECT_EQ(r.err.count('\n'), 4);
 }

@@ -175,11 +175,11 @@ int build(const QString &csvPath, const QString &outPath, Output &io)
         for (int f = 1; f < kCsvFields; ++f) {
             const auto v = parseInt16(rec.fields[f]);
             if (!v) {
-                fail(rec.line, QStringLiteral("field %1 (%2): \"%3\" is not a whole number from -32768 to 32767")
-                                   .arg(f + 1)
-                                   .arg(f == 1 ? QStringLiteral("ticket number")
-                                               : QStringLiteral("column %1").arg(f - 1))
-                                   .arg(QString::fromUtf8(rec.fields[f])));
+                fail(rec.line,
+                     QStringLiteral("field %1 (%2): \"%3\" is not a whole number from -32768 to 32767")
+                         .arg(f + 1)
+                         .arg(f == 1 ? QStringLiteral("ticket number") : QStringLiteral("column %1").arg(f - 1))
+                         .arg(QString::fromUtf8(rec.fields[f])));
                 rowOk = false;
                 break;
             }
@@ -235,20 +235,20 @@ int check(const QString &path, Output &io)
     case FareFileError::NoCount:
         report(0, QStringLiteral("the file is %1 bytes long: too short for the 2-byte row count").arg(data.size()));
         break;
-    case FareFileError::BadCount:
-        report(0, QStringLiteral("the row count %1 is negative").arg(*parsed.count));
-        break;
+    case FareFileError::BadCount: report(0, QStringLiteral("the row count %1 is negative").arg(*parsed.count)); break;
     case FareFileError::Truncated:
-        report(parsed.errorRow, QStringLiteral("the data ends inside this row (the count says %1 rows)").arg(*parsed.count));
+        report(parsed.errorRow,
+               QStringLiteral("the data ends inside this row (the count says %1 rows)").arg(*parsed.count));
         break;
     case FareFileError::TooManyRows: // cannot happen with this limit
-    case FareFileError::None:
-        break;
+    case FareFileError::None: break;
     }
     if (parsed.count && *parsed.count == 0)
         report(0, QStringLiteral("the row count is 0: the board refuses an empty route"));
     if (parsed.count && *parsed.count > kFareTableRows)
-        report(0, QStringLiteral("the row count %1 is above the board's limit of %2").arg(*parsed.count).arg(kFareTableRows));
+        report(
+            0,
+            QStringLiteral("the row count %1 is above the board's limit of %2").arg(*parsed.count).arg(kFareTableRows));
     if (parsed.count && *parsed.count == 1)
         report(0, QStringLiteral("the file has only 1 row: the board accepts sections 1 to N - 1, so none"));
     if (parsed.error == FareFileError::None && parsed.trailingBytes > 0)
