@@ -1,7 +1,8 @@
-// Starts the simulator with the bundled sample route: forty fare cells that
-// show the fares of the current stop. Left and right arrow keys step through
-// the stops.
+// Starts the simulator with the bundled sample route: the stop-name strip and
+// forty fare cells that show the fares of the current stop. Left and right
+// arrow keys step through the stops.
 
+#include "board/ui/ChimeiCtl_C2.h"
 #include "board/ui/K_Degit.h"
 #include "core/FareTable.h"
 #include "supportlib/Fonts.h"
@@ -38,9 +39,10 @@ public:
         auto *grid = new QGridLayout(this);
         grid->setHorizontalSpacing(8);
         grid->setVerticalSpacing(2);
-        stop_ = new QLabel(this);
-        stop_->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 20));
-        grid->addWidget(stop_, 0, 0, 1, 10);
+        stop_ = new ChimeiCtl_C2(this);
+        stop_->strip().setForeColor(RGB(255, 192, 128));
+        stop_->strip().setTsugiwaMode(1);
+        grid->addWidget(stop_, 0, 0, 1, 10, Qt::AlignCenter);
         const QString fullWidthDigits = QStringLiteral("０１２３４５６７８９");
         for (int i = 0; i < 40; ++i) {
             const int number = i + 1;
@@ -72,14 +74,14 @@ private:
     {
         route_.CurRow = static_cast<std::int16_t>(row);
         const FareRow *current = route_.currentRow();
-        stop_->setText(current ? QStringLiteral("次は　") + current->StopName : QString());
+        stop_->SetChimei(current ? current->StopName : QString());
         for (int k = 1; k <= 40; ++k)
             cells_[static_cast<std::size_t>(k - 1)]->setValue(current ? DegitValue(current->col(k))
                                                                       : DegitValue(QString()));
     }
 
     RouteState &route_;
-    QLabel *stop_;
+    ChimeiCtl_C2 *stop_;
     std::array<K_Degit *, 40> cells_{};
 };
 

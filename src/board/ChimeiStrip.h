@@ -1,0 +1,145 @@
+#pragma once
+// The stop-name strip without its window: appearance and scroll properties,
+// the layout and dot drawing of a name onto the canvas, and the scroll
+// timeline. The canvas is drawn once per name; scrolling only moves it.
+//
+// Scrolling runs on the injectable clock: the strip computes the canvas'
+// position from the time, so nothing loops, sleeps or nests.
+
+#include "board/ChimeiText.h"
+#include "board/DotGlyphs.h"
+#include "supportlib/Clock.h"
+#include "supportlib/OleColor.h"
+
+#include <QImage>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace mirtos {
+
+struct ChimeiProperties {
+    OleColor ForeColor = RGB(255, 192, 128);
+    OleColor BackColor = RGB(128, 128, 128);
+    std::int16_t FontMode = 0;
+    bool FontBold = false;
+    std::int16_t TsugiwaMode = 0;
+    OleColor TsugiwaColor = RGB(255, 185, 121);
+    std::int16_t TsugiwaFontMode = 0;
+    bool TsugiwaBold = false;
+    std::int16_t Speed = 5;
+    std::int32_t ScrollStartWait = 1500;
+    std::int16_t Mode = 0;
+    std::int16_t Appearance = 1;
+
+    // A newly placed strip.
+    static ChimeiProperties newStrip() { return {}; }
+    // The defaults of the saved-property set (its "ForeColor" differs from a
+    // new strip's drawing colour).
+    static ChimeiProperties savedDefaults()
+    {
+        ChimeiProperties p;
+        p.ForeColor = RGB(255, 190, 0);
+        return p;
+    }
+
+    // Saved properties: only those that differ from savedDefaults().
+    QVariantMap toSaved() const;
+    // Stored values as they stand, without the property checks; missing
+    // names take savedDefaults().
+    static ChimeiProperties fromSaved(const QVariantMap &saved);
+
+    friend bool operator==(const ChimeiProperties &, const ChimeiProperties &) = default;
+};
+
+class ChimeiStrip {
+public:
+    // One step of the scroll: 1/4000 s.
+    static constexpr Clock::Duration kStep = std::chrono::microseconds(250);
+
+    explicit ChimeiStrip(const ChimeiProperties &props = ChimeiProperties::newStrip(), qreal devicePixelRatio = 1.0);
+
+    const ChimeiProperties &properties() const { return props_; }
+
+    // Appearance: none redraws the name; BackColor erases the canvas.
+    void setForeColor(OleColor c) { props_.ForeColor = c; }
+    void setBackColor(OleColor c);
+    void setFontMode(std::int16_t v) { props_.FontMode = v; }
+    void setFontBold(bool v) { props_.FontBold = v; }
+    // Below 0 or above 2 is stored as 0.
+    void setTsugiwaMode(std::int16_t v) { props_.TsugiwaMode = (v < 0 || v > 2) ? std::int16_t{0} : v; }
+    void setTsugiwaColor(OleColor c) { props_.TsugiwaColor = c; }
+    void setTsugiwaFontMode(std::int16_t v) { props_.TsugiwaFontMode = v; }
+    void setTsugiwaBold(bool v) { props_.TsugiwaBold = v; }
+    // Scroll: stored unchecked. A running scroll takes a new Speed from its
+    // next step, a new ScrollStartWait from its next pause.
+    void setSpeed(std::int16_t v);
+    void setScrollStartWait(std::int32_t v) { props_.ScrollStartWait = v; }
+    void setMode(std::int16_t v) { props_.Mode = v; }
+    void setAppearance(std::int16_t v) { props_.Appearance = v; }
+
+    // Clears the strip and draws `text`; a name of more than eight cells
+    // (prefix included) starts scrolling after the pause. A non-empty name
+    // stops a running scroll first; the empty text only clears, and a
+    // running scroll goes on invisibly.
+    void SetChimei(const QString &text);
+    // One character unit at (X, Y) on the canvas in ForeColor. The unit may
+    // be substituted; the substitute is written back.
+    void DrawDot54(int X, int Y, QString &text);
+    // "次は" into the first two cells in TsugiwaColor.
+    void DrawTsugiwa();
+
+    // The canvas: its width in pixels and its picture.
+    int canvasWidth() const { return canvasWidth_; }
+    const QImage &canvas() const { return canvas_; }
+    bool canvasEmpty() const { return drawn_.empty(); }
+    void setDevicePixelRatio(qreal dpr);
+
+    // Scroll state at the clock's present time.
+    bool StopScroll() const { return stopScroll_; }
+    bool scrolling() const { return phase_ != Phase::Idle; }
+    bool pausing();
+    double canvasLeft(); // the canvas' left edge, in pixels
+    // When the picture next changes by itself: now while moving, the end of
+    // the pause while pausing, never when still or when the canvas is empty.
+    std::optional<Clock::TimePoint> nextChange();
+
+    // Paints the strip (432 x 56): the viewport's background, then the
+    // canvas at its left edge, one pixel above the top.
+    void paint(QPainter &painter);
+
+private:
+    enum class Phase { Idle, Pausing, Moving };
+
+    void clearCanvas();
+    void resizeCanvas(int width);
+    void paintDots(int X, int Y, const DotPattern &pattern, OleColor colour);
+    void startScroll();
+    void advance();
+
+    ChimeiProperties props_;
+    qreal dpr_;
+    int canvasWidth_ = kChimeiStripWidth;
+    QImage canvas_;
+
+    // What the canvas shows, kept to redraw it at another pixel density.
+    struct Drawn {
+        int x, y;
+        DotPattern pattern;
+        OleColor colour;
+    };
+    std::vector<Drawn> drawn_;
+
+    bool stopScroll_ = true;
+    Phase phase_ = Phase::Idle;
+    Clock::TimePoint pauseEnd_{};
+    Clock::TimePoint stepOrigin_{};
+    std::int64_t position_ = 0; // canvas' left edge in 1/200 pixel
+    int passWidth_ = 0;         // canvas width + 432: the way of one pass
+};
+
+} // namespace mirtos

@@ -1,0 +1,125 @@
+#include "board/ChimeiText.h"
+
+namespace mirtos {
+
+std::uint16_t chimeiCharCode(const QByteArray &unitBytes)
+{
+    if (unitBytes.isEmpty())
+        return 0;
+    const auto b0 = static_cast<unsigned char>(unitBytes[0]);
+    const bool lead = (b0 >= 0x81 && b0 <= 0x9F) || (b0 >= 0xE0 && b0 <= 0xFC);
+    if (lead && unitBytes.size() >= 2)
+        return static_cast<std::uint16_t>(b0 * 256 + static_cast<unsigned char>(unitBytes[1]));
+    return b0;
+}
+
+bool isKanjiClass(std::uint16_t code)
+{
+    return !(code >= 0x8000 && code <= 0x889E);
+}
+
+bool isAlphanumeric(std::uint16_t code)
+{
+    return code >= 0x824F && code <= 0x829A;
+}
+
+ChimeiFace nameFace(int fontMode, std::uint16_t code)
+{
+    switch (fontMode) {
+    case 1: return ChimeiFace::Mincho;
+    case 2: return isKanjiClass(code) ? ChimeiFace::Gothic : ChimeiFace::Mincho;
+    case 3: return isKanjiClass(code) ? ChimeiFace::Mincho : ChimeiFace::Gothic;
+    case 4: return isAlphanumeric(code) ? ChimeiFace::Gothic : ChimeiFace::Mincho;
+    default: return ChimeiFace::Gothic;
+    }
+}
+
+TsugiwaFaces tsugiwaFaces(int tsugiwaFontMode)
+{
+    switch (tsugiwaFontMode) {
+    case 1: return {ChimeiFace::Gothic, ChimeiFace::Mincho};
+    case 2: return {ChimeiFace::Mincho, ChimeiFace::Mincho};
+    case 3: return {ChimeiFace::Mincho, ChimeiFace::Gothic};
+    default: return {ChimeiFace::Gothic, ChimeiFace::Gothic};
+    }
+}
+
+QString substituteUnit(const QString &unit)
+{
+    if (unit == u"丨")
+        return QStringLiteral("ー");
+    if (unit == u"｜")
+        return QStringLiteral("－");
+    if (unit == u"↓")
+        return QStringLiteral("→");
+    if (unit == u"↑")
+        return QStringLiteral("←");
+    return unit;
+}
+
+namespace {
+
+bool isLead(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+} // namespace
+
+ChimeiUnits splitChimei(const QByteArray &nameBytes)
+{
+    ChimeiUnits out;
+    const qsizetype n = nameBytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (isLead(nameBytes[i]) && i + 1 < n) {
+            out.units.push_back(nameBytes.mid(i, 2));
+            i += 2;
+        } else if (i + 1 < n && !(isLead(nameBytes[i + 1]) && i + 2 < n)) {
+            // Two single-byte characters share a cell. (A lead byte as the
+            // very last byte is a broken character and counts as single.)
+            out.units.push_back(nameBytes.mid(i, 2));
+            i += 2;
+        } else {
+            out.units.push_back(nameBytes.mid(i, 1));
+            i += 1;
+        }
+    }
+    out.cells = static_cast<int>(out.units.size());
+    // A name whose units are all pairs but a lone last byte lays out as it
+    // always did: the last byte is not a cell of its own.
+    bool pairsBefore = true;
+    for (std::size_t k = 0; k + 1 < out.units.size(); ++k)
+        pairsBefore = pairsBefore && out.units[k].size() == 2;
+    if (!out.units.empty() && out.units.back().size() == 1 && pairsBefore) {
+        out.trailingSingle = true;
+        --out.cells;
+    }
+    return out;
+}
+
+ChimeiLayout chimeiLayout(int cells, bool prefix)
+{
+    struct Row {
+        int x0, p;
+    };
+    static constexpr Row plain[] = {{0, 0},   {188, 0}, {81, 216}, {54, 135}, {27, 108},
+                                    {27, 81}, {0, 75},  {0, 62},   {0, 54}};
+    static constexpr Row withPrefix[] = {{0, 0},    {242, 0},  {162, 162}, {135, 108}, {135, 71},
+                                         {108, 67}, {108, 54}, {108, 54},  {108, 54}};
+    const int row = qBound(0, cells, 8);
+    ChimeiLayout layout;
+    layout.x0 = prefix ? withPrefix[row].x0 : plain[row].x0;
+    layout.pitch = prefix ? withPrefix[row].p : plain[row].p;
+    // With the prefix, its two cells count as soon as a name cell is there.
+    const int totalCells = cells + (prefix && cells >= 1 ? 2 : 0);
+    if (prefix && cells >= 7)
+        layout.canvasWidth = totalCells * kChimeiCell;
+    else if (!prefix && cells >= 8)
+        layout.canvasWidth = cells * kChimeiCell;
+    layout.scrolls = totalCells >= 9;
+    return layout;
+}
+
+} // namespace mirtos

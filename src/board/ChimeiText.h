@@ -1,0 +1,64 @@
+#pragma once
+// How a stop name is cut into character cells and laid out on the strip, and
+// which face each cell uses. Pure rules, no drawing.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace mirtos {
+
+enum class ChimeiFace { Gothic, Mincho };
+
+// The code-page-932 code of a unit's first character, read as an unsigned
+// 16-bit number: lead byte * 256 + trail byte, or the single byte.
+std::uint16_t chimeiCharCode(const QByteArray &unitBytes);
+
+// Non-kanji: the full-width symbol, digit, Latin, kana, Greek, Cyrillic and
+// line-drawing rows (0x8000..0x889E). Everything else, single bytes
+// included, is of the kanji class.
+bool isKanjiClass(std::uint16_t code);
+// Full-width digits and Latin letters (0x824F..0x829A).
+bool isAlphanumeric(std::uint16_t code);
+
+// The face of a name unit by FontMode (0 and anything outside 1..4: Gothic).
+ChimeiFace nameFace(int fontMode, std::uint16_t code);
+
+// The faces of "次" and "は" by TsugiwaFontMode (outside 0..3: both Gothic).
+struct TsugiwaFaces {
+    ChimeiFace tsugi;
+    ChimeiFace wa;
+};
+TsugiwaFaces tsugiwaFaces(int tsugiwaFontMode);
+
+// "丨" -> "ー", "｜" -> "－", "↓" -> "→", "↑" -> "←"; any other unit is kept.
+QString substituteUnit(const QString &unit);
+
+// A name cut into drawing units along character boundaries: a double-byte
+// character is one unit; two consecutive single-byte characters share one;
+// a single-byte character followed by a double-byte one stands alone.
+struct ChimeiUnits {
+    std::vector<QByteArray> units; // code page 932 bytes of each unit
+    int cells = 0;                 // the n of the layout table
+    // A lone single byte at the very end is not counted in `cells` and is
+    // drawn at x0 + p * cells, as a name of odd byte length always was.
+    bool trailingSingle = false;
+};
+ChimeiUnits splitChimei(const QByteArray &nameBytes);
+
+// The layout for n cells, with or without the prefix.
+struct ChimeiLayout {
+    int x0 = 0;    // left edge of the first name cell
+    int pitch = 0; // distance between name cells
+    int canvasWidth = 432;
+    bool scrolls = false; // more than eight cells, prefix included
+};
+ChimeiLayout chimeiLayout(int cells, bool prefix);
+
+inline constexpr int kChimeiStripWidth = 432;
+inline constexpr int kChimeiStripHeight = 56;
+inline constexpr int kChimeiCell = 54;
+
+} // namespace mirtos

@@ -1,0 +1,67 @@
+#pragma once
+// One character unit as an 18 x 18 dot pattern: rendered black on white,
+// without smoothing, and every exactly-black pixel of the top-left 18 x 18
+// becomes a dot. Patterns are cached, so a unit already seen renders no
+// glyph again.
+
+#include "board/ChimeiText.h"
+
+#include <QHash>
+#include <QString>
+
+#include <bitset>
+#include <cstdint>
+
+namespace mirtos {
+
+inline constexpr int kGlyphBox = 18;
+using DotPattern = std::bitset<kGlyphBox * kGlyphBox>; // bit j * 18 + i: column i, row j
+
+inline bool dotAt(const DotPattern &p, int i, int j)
+{
+    return p.test(static_cast<std::size_t>(j * kGlyphBox + i));
+}
+
+// The face names the strip asks for; the one font-substitution place maps
+// them to the installed Japanese faces.
+QString chimeiFamily(ChimeiFace face);
+
+// 14 pt and 12 pt at 96 dots per inch, as character heights.
+inline constexpr int kGlyphPixels14pt = 19;
+inline constexpr int kGlyphPixels12pt = 16;
+
+struct DotGlyphRequest {
+    QString text;
+    ChimeiFace face = ChimeiFace::Gothic;
+    int pixelSize = kGlyphPixels14pt;
+    bool bold = false;
+    int y = 0; // text position inside the glyph box
+
+    friend bool operator==(const DotGlyphRequest &, const DotGlyphRequest &) = default;
+};
+
+class DotGlyphCache {
+public:
+    // The pattern of `request`, rendered on first use.
+    const DotPattern &pattern(const DotGlyphRequest &request);
+
+    // Renders without the cache.
+    static DotPattern render(const DotGlyphRequest &request);
+
+    std::uint64_t renders() const { return renders_; }
+    qsizetype size() const { return cache_.size(); }
+    void clear() { cache_.clear(); }
+
+    // The cache is emptied when it would grow past this many patterns, so it
+    // stays bounded however many names are shown.
+    static constexpr qsizetype kLimit = 4096;
+
+    // The cache the strips share.
+    static DotGlyphCache &shared();
+
+private:
+    QHash<QString, DotPattern> cache_;
+    std::uint64_t renders_ = 0;
+};
+
+} // namespace mirtos

@@ -1,0 +1,99 @@
+#include "board/ui/ChimeiCtl_C2.h"
+
+#include <QPainter>
+#include <QScreen>
+
+namespace mirtos {
+
+ChimeiCtl_C2::ChimeiCtl_C2(QWidget *parent, const ChimeiProperties &props)
+    : QWidget(parent), strip_(props, devicePixelRatioF())
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(kChimeiStripWidth, kChimeiStripHeight);
+}
+
+ChimeiCtl_C2::~ChimeiCtl_C2()
+{
+    if (frame_)
+        clock().cancel(frame_);
+}
+
+void ChimeiCtl_C2::SetChimei(const QString &text)
+{
+    strip_.setDevicePixelRatio(devicePixelRatioF());
+    strip_.SetChimei(text);
+    update();
+    schedule();
+}
+
+void ChimeiCtl_C2::setSpeed(std::int16_t v)
+{
+    strip_.setSpeed(v);
+    schedule();
+}
+
+void ChimeiCtl_C2::setScrollStartWait(std::int32_t v)
+{
+    strip_.setScrollStartWait(v);
+}
+
+void ChimeiCtl_C2::setBackColor(OleColor c)
+{
+    strip_.setBackColor(c);
+    update();
+}
+
+void ChimeiCtl_C2::Refresh()
+{
+    repaint();
+}
+
+Clock::Duration ChimeiCtl_C2::frameInterval() const
+{
+    const qreal hz = screen() ? screen()->refreshRate() : 60.0;
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / (hz >= 20 && hz <= 500 ? hz : 60.0)));
+}
+
+void ChimeiCtl_C2::schedule()
+{
+    if (frame_) {
+        clock().cancel(frame_);
+        frame_ = 0;
+    }
+    if (!isVisible())
+        return;
+    const auto next = strip_.nextChange();
+    if (!next)
+        return;
+    const Clock::Duration delay = std::max(frameInterval(), *next - clock().now());
+    frame_ = clock().callAfter(delay, [this] { onFrame(); });
+}
+
+void ChimeiCtl_C2::onFrame()
+{
+    frame_ = 0;
+    update();
+    schedule();
+}
+
+void ChimeiCtl_C2::paintEvent(QPaintEvent *)
+{
+    // Follows the screen: a move to a denser screen redraws the canvas once.
+    strip_.setDevicePixelRatio(devicePixelRatioF());
+    QPainter p(this);
+    strip_.paint(p);
+}
+
+void ChimeiCtl_C2::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    schedule();
+}
+
+void ChimeiCtl_C2::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    schedule(); // cancels: a hidden strip needs no frames
+}
+
+} // namespace mirtos

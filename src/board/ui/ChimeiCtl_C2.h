@@ -1,0 +1,46 @@
+#pragma once
+// The stop-name strip on screen: shows the strip's canvas and keeps it
+// moving while a long name scrolls. Everything else is ChimeiStrip's.
+
+#include "board/ChimeiStrip.h"
+
+#include <QWidget>
+
+namespace mirtos {
+
+class ChimeiCtl_C2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChimeiCtl_C2(QWidget *parent = nullptr, const ChimeiProperties &props = ChimeiProperties::newStrip());
+    ~ChimeiCtl_C2() override;
+
+    ChimeiStrip &strip() { return strip_; }
+    const ChimeiStrip &strip() const { return strip_; }
+
+    void SetChimei(const QString &text);
+    void setSpeed(std::int16_t v);
+    void setScrollStartWait(std::int32_t v);
+    void setBackColor(OleColor c);
+    // Repaints at once.
+    void Refresh();
+
+    QSize sizeHint() const override { return {kChimeiStripWidth, kChimeiStripHeight}; }
+
+    // The interval between frames while a name moves: the screen's refresh.
+    Clock::Duration frameInterval() const;
+    bool frameScheduled() const { return frame_ != 0; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void schedule();
+    void onFrame();
+
+    ChimeiStrip strip_;
+    Clock::TimerId frame_ = 0;
+};
+
+} // namespace mirtos

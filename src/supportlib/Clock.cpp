@@ -1,0 +1,100 @@
+#include "supportlib/Clock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTimer>
+
+namespace mirtos {
+
+namespace {
+
+// Qt timers on the user-interface thread, against a monotonic clock.
+class QtClock final : public Clock {
+public:
+    QtClock() { elapsed_.start(); }
+
+    TimePoint now() const override { return std::chrono::nanoseconds(elapsed_.nsecsElapsed()); }
+
+    TimerId callAfter(Duration delay, std::function<void()> fn) override
+    {
+        const TimerId id = next_++;
+        auto *timer = new QTimer;
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        if (QCoreApplication::instance())
+            timer->moveToThread(QCoreApplication::instance()->thread());
+        QObject::connect(timer, &QTimer::timeout, timer, [this, id, timer, fn = std::move(fn)] {
+            timers_.remove(id);
+            timer->deleteLater();
+            fn();
+        });
+        timers_.insert(id, timer);
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(delay);
+        timer->start(static_cast<int>(qMax<std::int64_t>(0, ms.count())));
+        return id;
+    }
+
+    void cancel(TimerId id) override
+    {
+        if (QTimer *timer = timers_.take(id)) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    }
+
+private:
+    QElapsedTimer elapsed_;
+    TimerId next_ = 1;
+    QHash<TimerId, QTimer *> timers_;
+};
+
+QtClock &realClock()
+{
+    static QtClock c;
+    return c;
+}
+
+Clock *current = nullptr;
+
+} // namespace
+
+Clock &clock()
+{
+    return current ? *current : realClock();
+}
+
+Clock *setClock(Clock *c)
+{
+    Clock *old = current;
+    current = c;
+    return old;
+}
+
+Clock::TimerId ManualClock::callAfter(Duration delay, std::function<void()> fn)
+{
+    const TimerId id = next_++;
+    pending_.emplace(id, Call{now_ + (delay.count() > 0 ? delay : Duration::zero()), std::move(fn)});
+    return id;
+}
+
+void ManualClock::advance(Duration d)
+{
+    const TimePoint end = now_ + d;
+    for (;;) {
+        // The earliest due call, first scheduled first among equals.
+        auto next = pending_.end();
+        for (auto it = pending_.begin(); it != pending_.end(); ++it)
+            if (it->second.due <= end && (next == pending_.end() || it->second.due < next->second.due))
+                next = it;
+        if (next == pending_.end())
+            break;
+        now_ = qMax(now_, next->second.due);
+        auto fn = std::move(next->second.fn);
+        pending_.erase(next);
+        fn();
+    }
+    now_ = end;
+}
+
+} // namespace mirtos

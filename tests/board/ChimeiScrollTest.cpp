@@ -1,0 +1,207 @@
+#include "board/ChimeiStrip.h"
+#include "board/ui/ChimeiCtl_C2.h"
+
+#include <gtest/gtest.h>
+
+namespace mirtos {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Nine cells without the prefix: a canvas of 486 pixels, so a pass moves
+// 486 + 432 = 918 pixels: 36720 steps of 5/200 pixel.
+const QString kLong = QStringLiteral("一二三四五六七八九");
+constexpr auto kStep = ChimeiStrip::kStep;
+
+class ChimeiScroll : public ::testing::Test {
+protected:
+    ManualClock time;
+    ScopedClock useTime{time};
+    ChimeiStrip strip;
+};
+
+TEST_F(ChimeiScroll, PausesThenMovesSpeedOver200PixelsPerStep)
+{
+    strip.SetChimei(kLong);
+    EXPECT_TRUE(strip.scrolling());
+    EXPECT_FALSE(strip.StopScroll());
+    time.advance(1499ms);
+    EXPECT_TRUE(strip.pausing());
+    EXPECT_EQ(strip.canvasLeft(), 0.0);
+    time.advance(1ms + kStep);
+    EXPECT_FALSE(strip.pausing());
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -0.025);
+    time.advance(1s - kStep); // 4000 steps a second: 100 pixels at speed 5
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -100.0);
+}
+
+TEST_F(ChimeiScroll, PassEndsAtMinus432ThenRestartsAtTheStart)
+{
+    strip.SetChimei(kLong);
+    time.advance(1500ms + 36719 * kStep);
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -917.975); // right edge at -431.975: still moving
+    time.advance(kStep);
+    EXPECT_TRUE(strip.pausing());
+    EXPECT_EQ(strip.canvasLeft(), 0.0) << "back at the start, not sliding in";
+    time.advance(1500ms - 1ms);
+    EXPECT_TRUE(strip.pausing());
+    time.advance(1ms + 40 * kStep);
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -1.0);
+}
+
+TEST_F(ChimeiScroll, ZeroWaitMovesAtOnceAndRestartsWithoutPause)
+{
+    strip.setScrollStartWait(0);
+    strip.SetChimei(kLong);
+    time.advance(4 * kStep);
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -0.1);
+    time.advance((36720 - 4) * kStep); // the pass ends here
+    time.advance(8 * kStep);
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -0.2);
+}
+
+TEST_F(ChimeiScroll, SpeedZeroBecomesOneWhenAScrollStarts)
+{
+    strip.setSpeed(0);
+    strip.SetChimei(kLong);
+    EXPECT_EQ(strip.properties().Speed, 1);
+    time.advance(1500ms + 200 * kStep);
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -1.0);
+}
+
+TEST_F(ChimeiScroll, NewSpeedAppliesFromTheNextStepWithoutRestarting)
+{
+    strip.SetChimei(kLong);
+    time.advance(1500ms + 1000 * kStep);
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -25.0);
+    strip.setSpeed(200); // one pixel a step
+    time.advance(10 * kStep);
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -35.0);
+    // The pass still ends when the right edge reaches -432.
+    time.advance(883 * kStep - 1ns);
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -917.0);
+    time.advance(1ns);
+    EXPECT_TRUE(strip.pausing());
+}
+
+TEST_F(ChimeiScroll, NewWaitAppliesFromTheNextPause)
+{
+    strip.SetChimei(kLong);
+    time.advance(500ms);
+    strip.setScrollStartWait(100);
+    time.advance(999ms);
+    EXPECT_TRUE(strip.pausing()) << "the running pause keeps its length";
+    time.advance(1ms + 36720 * kStep + 100ms + 40 * kStep);
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -1.0);
+}
+
+TEST_F(ChimeiScroll, ANewNameStopsTheScrollAtOnce)
+{
+    strip.SetChimei(kLong);
+    time.advance(2s);
+    ASSERT_LT(strip.canvasLeft(), 0.0);
+    strip.SetChimei(QStringLiteral("森"));
+    EXPECT_FALSE(strip.scrolling());
+    EXPECT_TRUE(strip.StopScroll());
+    EXPECT_EQ(strip.canvasLeft(), 0.0);
+    time.advance(10s);
+    EXPECT_EQ(strip.canvasLeft(), 0.0);
+
+    // During a pause too: the new long name starts its own pause now.
+    strip.SetChimei(kLong);
+    time.advance(1s);
+    strip.SetChimei(kLong + QStringLiteral("十"));
+    EXPECT_EQ(strip.canvasWidth(), 540);
+    time.advance(1499ms);
+    EXPECT_TRUE(strip.pausing());
+    time.advance(1ms + 40 * kStep);
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -1.0);
+}
+
+TEST_F(ChimeiScroll, EmptyNameClearsButKeepsTheScrollRunning)
+{
+    strip.SetChimei(kLong);
+    time.advance(2s);
+    strip.SetChimei(QString());
+    EXPECT_TRUE(strip.canvasEmpty());
+    EXPECT_TRUE(strip.scrolling());
+    EXPECT_FALSE(strip.StopScroll());
+    EXPECT_FALSE(strip.nextChange()) << "nothing visible moves";
+    time.advance(1s);
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -150.0);
+    strip.SetChimei(QStringLiteral("森"));
+    EXPECT_FALSE(strip.scrolling());
+}
+
+TEST_F(ChimeiScroll, LongGapsCatchUpInBoundedWork)
+{
+    strip.setScrollStartWait(0);
+    strip.setSpeed(32767);
+    strip.SetChimei(kLong);
+    time.advance(std::chrono::hours(24 * 365)); // a year of passes of 6 steps each
+    const double left = strip.canvasLeft();
+    EXPECT_LE(left, 0.0);
+    EXPECT_GT(left, -918.0);
+}
+
+TEST_F(ChimeiScroll, NonPositiveSpeedMidPassHoldsTheCanvas)
+{
+    strip.SetChimei(kLong);
+    time.advance(1500ms + 400 * kStep);
+    strip.setSpeed(-5);
+    time.advance(10s);
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -10.0);
+    EXPECT_FALSE(strip.nextChange());
+    strip.setSpeed(200);
+    time.advance(5 * kStep);
+    EXPECT_DOUBLE_EQ(strip.canvasLeft(), -15.0);
+}
+
+// The widget: frames on the clock while moving, one wake-up at a pause's end,
+// none while still or hidden; what it paints follows the timeline.
+TEST(ChimeiWidget, FramesFollowTheTimelineAndPaintTheMovedCanvas)
+{
+    ManualClock time;
+    ScopedClock useTime(time);
+    ChimeiCtl_C2 strip;
+    strip.show();
+    strip.SetChimei(QStringLiteral("森"));
+    EXPECT_FALSE(strip.frameScheduled());
+
+    strip.SetChimei(kLong);
+    ASSERT_TRUE(strip.frameScheduled());
+    EXPECT_EQ(time.pendingCount(), 1u);
+    time.advance(1500ms);
+    EXPECT_TRUE(strip.frameScheduled()) << "moving: the next frame is due";
+
+    // What the strip shows is the canvas, moved left by the way so far and
+    // one pixel up.
+    const auto showsCanvasAt = [&](int shift) {
+        const QImage shot = strip.grab().toImage();
+        const QImage &canvas = strip.strip().canvas();
+        const QRgb back = toQColor(strip.strip().properties().BackColor).rgb();
+        int lit = 0;
+        for (int y = 0; y < kChimeiStripHeight; ++y)
+            for (int x = 0; x < kChimeiStripWidth; ++x) {
+                const int cx = x + shift, cy = y + 1;
+                const QRgb want = (cx < canvas.width() && cy < canvas.height()) ? canvas.pixel(cx, cy) : back;
+                if (shot.pixel(x, y) != want)
+                    return false;
+                lit += want != back;
+            }
+        return lit > 0;
+    };
+    EXPECT_TRUE(showsCanvasAt(0));
+    time.advance(1s);
+    EXPECT_TRUE(showsCanvasAt(100));
+    strip.hide();
+    EXPECT_FALSE(strip.frameScheduled());
+    strip.show();
+    EXPECT_TRUE(strip.frameScheduled());
+    strip.SetChimei(QStringLiteral("森"));
+    EXPECT_FALSE(strip.frameScheduled());
+    EXPECT_EQ(time.pendingCount(), 0u);
+}
+
+} // namespace
+} // namespace mirtos

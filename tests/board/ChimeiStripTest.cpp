@@ -1,0 +1,231 @@
+#include "board/ChimeiStrip.h"
+
+#include "supportlib/Cp932.h"
+
+#include <QFontInfo>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace mirtos {
+namespace {
+
+// The dots lit on the canvas: logical (x, y) of each 2 x 2 square's corner.
+std::set<std::pair<int, int>> litDots(const ChimeiStrip &strip, OleColor colour)
+{
+    std::set<std::pair<int, int>> dots;
+    const QImage &c = strip.canvas();
+    const qreal dpr = c.devicePixelRatio();
+    const QRgb rgb = toQColor(colour).rgb();
+    for (int y = 0; y < kChimeiStripHeight; ++y)
+        for (int x = 0; x < strip.canvasWidth(); ++x) {
+            const int dx = qRound(x * dpr), dy = qRound(y * dpr);
+            const bool here = c.pixel(dx, dy) == rgb;
+            const bool left = x > 0 && c.pixel(qRound((x - 1) * dpr), dy) == rgb;
+            const bool up = y > 0 && c.pixel(dx, qRound((y - 1) * dpr)) == rgb;
+            if (here && !left && !up)
+                dots.insert({x, y});
+        }
+    return dots;
+}
+
+// The dots a unit would put at cell origin (X, Y).
+std::set<std::pair<int, int>> expectedDots(const DotGlyphRequest &r, int X, int Y)
+{
+    std::set<std::pair<int, int>> dots;
+    const DotPattern p = DotGlyphCache::render(r);
+    for (int j = 0; j < kGlyphBox; ++j)
+        for (int i = 0; i < kGlyphBox; ++i)
+            if (dotAt(p, i, j))
+                dots.insert({X + 3 * i, Y + 3 * j});
+    return dots;
+}
+
+DotGlyphRequest gothic(const char16_t *text, bool bold = false)
+{
+    return {QString::fromUtf16(text), ChimeiFace::Gothic, kGlyphPixels14pt, bold, 0};
+}
+
+std::set<std::pair<int, int>> unite(std::initializer_list<std::set<std::pair<int, int>>> parts)
+{
+    std::set<std::pair<int, int>> all;
+    for (const auto &p : parts)
+        all.insert(p.begin(), p.end());
+    return all;
+}
+
+class ChimeiStripDots : public ::testing::Test {
+protected:
+    ManualClock time;
+    ScopedClock useTime{time};
+    ChimeiStrip strip;
+    OleColor fore() const { return strip.properties().ForeColor; }
+    OleColor prefix() const { return strip.properties().TsugiwaColor; }
+};
+
+TEST_F(ChimeiStripDots, FourCellNameWithoutPrefix)
+{
+    strip.SetChimei(QStringLiteral("系統設定"));
+    EXPECT_EQ(litDots(strip, fore()),
+              unite({expectedDots(gothic(u"系"), 27, 0), expectedDots(gothic(u"統"), 135, 0),
+                     expectedDots(gothic(u"設"), 243, 0), expectedDots(gothic(u"定"), 351, 0)}));
+    EXPECT_FALSE(strip.scrolling());
+}
+
+TEST_F(ChimeiStripDots, OneCharacterNameStandsInTheMiddle)
+{
+    strip.SetChimei(QStringLiteral("森"));
+    EXPECT_EQ(litDots(strip, fore()), expectedDots(gothic(u"森"), 188, 0));
+    strip.setTsugiwaMode(2);
+    strip.SetChimei(QStringLiteral("森"));
+    EXPECT_EQ(litDots(strip, fore()), expectedDots(gothic(u"森"), 242, 0));
+    EXPECT_EQ(litDots(strip, prefix()), unite({expectedDots(gothic(u"次"), 0, 0), expectedDots(gothic(u"は"), 54, 0)}));
+}
+
+TEST_F(ChimeiStripDots, SmallWaSitsTwelvePixelsLower)
+{
+    strip.setTsugiwaMode(1);
+    strip.SetChimei(QStringLiteral("森"));
+    const DotGlyphRequest small{QStringLiteral("は"), ChimeiFace::Gothic, kGlyphPixels12pt, false, 0};
+    auto shifted = expectedDots(small, 54, 12); // rendered at y = 0, moved 4 box rows down
+    for (auto it = shifted.begin(); it != shifted.end();)
+        it = it->second > 3 * 17 ? shifted.erase(it) : std::next(it); // what falls out of the box
+    EXPECT_EQ(litDots(strip, prefix()), unite({expectedDots(gothic(u"次"), 0, 0), shifted}));
+}
+
+TEST_F(ChimeiStripDots, EightCellsStandStillAndNineScroll)
+{
+    const struct {
+        const char16_t *name;
+        int prefixMode;
+        int width;
+        bool scrolls;
+    } cases[] = {
+        {u"一二三四五六七八", 0, 432, false},  {u"一二三四五六七八九", 0, 486, true},
+        {u"一二三四五六", 1, 432, false},      {u"一二三四五六七", 1, 486, true},
+        {u"ABCDEFGHIJKLMNOP", 0, 432, false},  {u"ABCDEFGHIJKLMNOPQ", 0, 432, false},
+        {u"ABCDEFGHIJKLMNOPQR", 0, 486, true},
+    };
+    for (const auto &c : cases) {
+        strip.setTsugiwaMode(static_cast<std::int16_t>(c.prefixMode));
+        strip.SetChimei(QString::fromUtf16(c.name));
+        EXPECT_EQ(strip.canvasWidth(), c.width) << QString::fromUtf16(c.name).toStdString();
+        EXPECT_EQ(strip.scrolling(), c.scrolls) << QString::fromUtf16(c.name).toStdString();
+        EXPECT_EQ(strip.StopScroll(), !c.scrolls);
+    }
+}
+
+TEST_F(ChimeiStripDots, SubstitutionIsDrawnAndWrittenBack)
+{
+    QString unit = QStringLiteral("↓");
+    strip.DrawDot54(10, 0, unit);
+    EXPECT_EQ(unit, QStringLiteral("→"));
+    EXPECT_EQ(litDots(strip, fore()), expectedDots(gothic(u"→"), 10, 0));
+}
+
+TEST_F(ChimeiStripDots, SingleByteBeforeDoubleByteGetsItsOwnCell)
+{
+    strip.SetChimei(QStringLiteral("A次"));
+    EXPECT_EQ(litDots(strip, fore()), unite({expectedDots(gothic(u"A"), 81, 0), expectedDots(gothic(u"次"), 297, 0)}));
+    // An aligned odd name keeps its last byte where it always was.
+    strip.SetChimei(QStringLiteral("ABC"));
+    EXPECT_EQ(litDots(strip, fore()), unite({expectedDots(gothic(u"AB"), 188, 0), expectedDots(gothic(u"C"), 188, 0)}));
+}
+
+TEST_F(ChimeiStripDots, BoldNameWithRegularPrefixAndFaceModes)
+{
+    strip.setFontBold(true);
+    strip.setTsugiwaMode(2);
+    strip.setTsugiwaFontMode(1);
+    strip.setFontMode(2);
+    strip.SetChimei(QStringLiteral("森は"));
+    const DotGlyphRequest boldMori{QStringLiteral("森"), ChimeiFace::Gothic, kGlyphPixels14pt, true, 0};
+    const DotGlyphRequest boldWa{QStringLiteral("は"), ChimeiFace::Mincho, kGlyphPixels14pt, true, 0};
+    EXPECT_EQ(litDots(strip, fore()), unite({expectedDots(boldMori, 162, 0), expectedDots(boldWa, 324, 0)}));
+    const DotGlyphRequest minchoWa{QStringLiteral("は"), ChimeiFace::Mincho, kGlyphPixels14pt, false, 0};
+    EXPECT_EQ(litDots(strip, prefix()), unite({expectedDots(gothic(u"次"), 0, 0), expectedDots(minchoWa, 54, 0)}));
+    EXPECT_NE(expectedDots(boldMori, 0, 0), expectedDots(gothic(u"森"), 0, 0)) << "bold must differ";
+}
+
+TEST_F(ChimeiStripDots, GlyphsAreRenderedOncePerUnit)
+{
+    DotGlyphCache::shared().clear();
+    const auto before = DotGlyphCache::shared().renders();
+    strip.SetChimei(QStringLiteral("桜ヶ丘"));
+    const auto first = DotGlyphCache::shared().renders();
+    EXPECT_EQ(first - before, 3u);
+    strip.SetChimei(QStringLiteral("桜ヶ丘"));
+    strip.SetChimei(QStringLiteral("丘桜"));
+    EXPECT_EQ(DotGlyphCache::shared().renders(), first);
+}
+
+TEST_F(ChimeiStripDots, DenserScreenDrawsLargerDotsOnTheSamePlaces)
+{
+    strip.SetChimei(QStringLiteral("系統設定"));
+    const auto dots = litDots(strip, fore());
+    strip.setDevicePixelRatio(2.0);
+    EXPECT_EQ(strip.canvas().size(), QSize(864, 112));
+    EXPECT_EQ(litDots(strip, fore()), dots);
+    const auto [x, y] = *dots.begin();
+    const QRgb rgb = toQColor(fore()).rgb();
+    for (int d = 0; d < 4; ++d)
+        EXPECT_EQ(strip.canvas().pixel(2 * x + d, 2 * y + 3), rgb);
+    EXPECT_NE(strip.canvas().pixel(2 * x + 4, 2 * y), rgb);
+}
+
+TEST_F(ChimeiStripDots, BackColorErasesTheCanvas)
+{
+    strip.SetChimei(QStringLiteral("系統設定"));
+    strip.setBackColor(RGB(0, 0, 0));
+    EXPECT_TRUE(strip.canvasEmpty());
+    EXPECT_TRUE(litDots(strip, fore()).empty());
+    EXPECT_EQ(strip.canvas().pixel(5, 5), qRgb(0, 0, 0));
+}
+
+TEST(ChimeiFacesInstalled, MsFacesResolveToIpaFaces)
+{
+    const struct {
+        const char16_t *asked;
+        const char *got;
+    } cases[] = {{u"ＭＳ ゴシック", "IPAGothic"}, {u"ＭＳ 明朝", "IPAMincho"}, {u"ＭＳ Ｐゴシック", "IPAPGothic"}};
+    (void)DotGlyphCache::render(gothic(u"a")); // installs the substitutions
+    for (const auto &c : cases)
+        EXPECT_EQ(QFontInfo(QFont(QString::fromUtf16(c.asked))).family(), QString::fromLatin1(c.got));
+}
+
+TEST(ChimeiProps, LimitsDefaultsAndSavedProperties)
+{
+    ChimeiStrip strip;
+    const struct {
+        std::int16_t written, stored;
+    } modes[] = {{3, 0}, {-1, 0}, {2, 2}, {1, 1}};
+    for (const auto &m : modes) {
+        strip.setTsugiwaMode(m.written);
+        EXPECT_EQ(strip.properties().TsugiwaMode, m.stored) << m.written;
+    }
+    strip.setFontMode(9); // stored unchecked
+    EXPECT_EQ(strip.properties().FontMode, 9);
+
+    const ChimeiProperties fresh = ChimeiProperties::newStrip();
+    EXPECT_EQ(fresh.ForeColor, RGB(255, 192, 128));
+    EXPECT_EQ(fresh.Speed, 5);
+    EXPECT_EQ(fresh.ScrollStartWait, 1500);
+    EXPECT_EQ(fresh.Appearance, 1);
+    // The board's strip stores its drawing colour, which differs from the
+    // saved default; everything else is at its default and not stored.
+    EXPECT_EQ(fresh.toSaved(), (QVariantMap{{QStringLiteral("ForeColor"), QVariant::fromValue(RGB(255, 192, 128))}}));
+    EXPECT_EQ(ChimeiProperties::savedDefaults().toSaved(), QVariantMap{});
+    EXPECT_EQ(ChimeiProperties::fromSaved({}).ForeColor, 48895u);
+
+    // Saved values come back as they stand, without the checks.
+    ChimeiProperties odd = fresh;
+    odd.TsugiwaMode = 5;
+    odd.Speed = 0;
+    odd.FontBold = true;
+    EXPECT_EQ(ChimeiProperties::fromSaved(odd.toSaved()), odd);
+}
+
+} // namespace
+} // namespace mirtos

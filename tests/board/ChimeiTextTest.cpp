@@ -1,0 +1,154 @@
+#include "board/ChimeiText.h"
+
+#include "supportlib/Cp932.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace mirtos {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+std::uint16_t codeOf(const char16_t *ch)
+{
+    return chimeiCharCode(toCp932(QString::fromUtf16(ch)));
+}
+
+TEST(ChimeiFaces, NameFaceFollowsTheCharacterClass)
+{
+    constexpr auto G = ChimeiFace::Gothic, M = ChimeiFace::Mincho;
+    const struct {
+        int mode;
+        const char16_t *ch;
+        ChimeiFace face;
+    } cases[] = {
+        {0, u"次", G},
+        {0, u"は", G},
+        {1, u"次", M},
+        {1, u"A", M},
+        // 2: Gothic for the kanji class, Mincho for the rest.
+        {2, u"次", G},
+        {2, u"は", M},
+        {2, u"A", G},
+        {2, u"１", M},
+        {2, u"ｱ", G},
+        // 3: the other way round.
+        {3, u"次", M},
+        {3, u"は", G},
+        {3, u"A", M},
+        // 4: Gothic for full-width alphanumerics only.
+        {4, u"１", G},
+        {4, u"Ｚ", G},
+        {4, u"ｚ", G},
+        {4, u"次", M},
+        {4, u"は", M},
+        {4, u"A", M},
+        {4, u"7", M},
+        // Out of range: Gothic.
+        {5, u"次", G},
+        {-1, u"は", G},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(nameFace(c.mode, codeOf(c.ch)), c.face) << c.mode << " " << QString::fromUtf16(c.ch).toStdString();
+}
+
+TEST(ChimeiFaces, ClassBoundaries)
+{
+    EXPECT_FALSE(isKanjiClass(0x8000));
+    EXPECT_FALSE(isKanjiClass(0x889E));
+    EXPECT_TRUE(isKanjiClass(0x889F)); // 亜, the first kanji
+    EXPECT_TRUE(isKanjiClass(0x7FFF));
+    EXPECT_EQ(codeOf(u"亜"), 0x889F);
+    EXPECT_TRUE(isAlphanumeric(0x824F)); // ０
+    EXPECT_TRUE(isAlphanumeric(0x829A)); // ｚ
+    EXPECT_FALSE(isAlphanumeric(0x829B));
+    EXPECT_FALSE(isAlphanumeric(0x41)); // a single byte is not alphanumeric
+}
+
+TEST(ChimeiFaces, PrefixFacesByTsugiwaFontMode)
+{
+    constexpr auto G = ChimeiFace::Gothic, M = ChimeiFace::Mincho;
+    const struct {
+        int mode;
+        ChimeiFace tsugi, wa;
+    } cases[] = {{0, G, G}, {1, G, M}, {2, M, M}, {3, M, G}, {4, G, G}, {-2, G, G}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(tsugiwaFaces(c.mode).tsugi, c.tsugi) << c.mode;
+        EXPECT_EQ(tsugiwaFaces(c.mode).wa, c.wa) << c.mode;
+    }
+}
+
+TEST(ChimeiUnitsTest, SubstitutesBarsAndVerticalArrowsOnly)
+{
+    const struct {
+        const char16_t *in, *out;
+    } cases[] = {{u"丨", u"ー"}, {u"｜", u"－"}, {u"↓", u"→"}, {u"↑", u"←"},  {u"→", u"→"},
+                 {u"←", u"←"},   {u"ー", u"ー"}, {u"|", u"|"}, {u"↓↓", u"↓↓"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(substituteUnit(QString::fromUtf16(c.in)), QString::fromUtf16(c.out));
+}
+
+TEST(ChimeiUnitsTest, UnitsFollowCharacterBoundaries)
+{
+    const struct {
+        const char16_t *name;
+        QStringList units;
+        int cells;
+        bool trailing;
+    } cases[] = {
+        {u"系統設定", {u"系"_s, u"統"_s, u"設"_s, u"定"_s}, 4, false},
+        {u"", {}, 0, false},
+        // Without a straddle, exactly as byte pairs.
+        {u"AB", {u"AB"_s}, 1, false},
+        {u"ABC", {u"AB"_s, u"C"_s}, 1, true},
+        {u"A", {u"A"_s}, 0, true},
+        {u"次A", {u"次"_s, u"A"_s}, 1, true},
+        {u"AB次", {u"AB"_s, u"次"_s}, 2, false},
+        // A single byte before a double-byte character stands alone.
+        {u"A次", {u"A"_s, u"次"_s}, 2, false},
+        {u"A次B", {u"A"_s, u"次"_s, u"B"_s}, 3, false},
+        {u"1丁目2", {u"1"_s, u"丁"_s, u"目"_s, u"2"_s}, 4, false},
+        {u"ABC次", {u"AB"_s, u"C"_s, u"次"_s}, 3, false},
+        {u"ｱｲｳ", {u"ｱｲ"_s, u"ｳ"_s}, 1, true},
+    };
+    for (const auto &c : cases) {
+        const ChimeiUnits u = splitChimei(toCp932(QString::fromUtf16(c.name)));
+        QStringList units;
+        for (const QByteArray &b : u.units)
+            units << fromCp932(b);
+        const std::string name = QString::fromUtf16(c.name).toStdString();
+        EXPECT_EQ(units, c.units) << name;
+        EXPECT_EQ(u.cells, c.cells) << name;
+        EXPECT_EQ(u.trailingSingle, c.trailing) << name;
+    }
+}
+
+TEST(ChimeiLayoutTest, TableForCellsWithAndWithoutPrefix)
+{
+    const struct {
+        int cells;
+        bool prefix;
+        int x0, pitch, width;
+        bool scrolls;
+    } cases[] = {
+        {0, false, 0, 0, 432, false},    {1, false, 188, 0, 432, false},  {2, false, 81, 216, 432, false},
+        {3, false, 54, 135, 432, false}, {4, false, 27, 108, 432, false}, {5, false, 27, 81, 432, false},
+        {6, false, 0, 75, 432, false},   {7, false, 0, 62, 432, false},   {8, false, 0, 54, 432, false},
+        {9, false, 0, 54, 486, true},    {20, false, 0, 54, 1080, true},  {0, true, 0, 0, 432, false},
+        {1, true, 242, 0, 432, false},   {2, true, 162, 162, 432, false}, {3, true, 135, 108, 432, false},
+        {4, true, 135, 71, 432, false},  {5, true, 108, 67, 432, false},  {6, true, 108, 54, 432, false},
+        {7, true, 108, 54, 486, true},   {8, true, 108, 54, 540, true},   {12, true, 108, 54, 756, true},
+    };
+    for (const auto &c : cases) {
+        const ChimeiLayout l = chimeiLayout(c.cells, c.prefix);
+        EXPECT_EQ(l.x0, c.x0) << c.cells << (c.prefix ? " prefix" : "");
+        EXPECT_EQ(l.pitch, c.pitch) << c.cells << (c.prefix ? " prefix" : "");
+        EXPECT_EQ(l.canvasWidth, c.width) << c.cells << (c.prefix ? " prefix" : "");
+        EXPECT_EQ(l.scrolls, c.scrolls) << c.cells << (c.prefix ? " prefix" : "");
+    }
+}
+
+} // namespace
+} // namespace mirtos
