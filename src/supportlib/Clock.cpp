@@ -37,10 +37,9 @@ public:
 
     void cancel(TimerId id) override
     {
-        if (QTimer *timer = timers_.take(id)) {
-            timer->stop();
-            timer->deleteLater();
-        }
+        // Never called from inside the timer's own call (its id is gone by
+        // then), so the timer can go at once.
+        delete timers_.take(id);
     }
 
 private:
@@ -51,8 +50,10 @@ private:
 
 QtClock &realClock()
 {
-    static QtClock c;
-    return c;
+    // Kept for the whole process: timers still pending at exit stay
+    // reachable instead of being torn down after the application.
+    static QtClock *c = new QtClock;
+    return *c;
 }
 
 Clock *current = nullptr;
