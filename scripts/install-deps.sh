@@ -17,6 +17,8 @@ PACKAGES=(
   fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # sound: SDL2_mixer (WAV, MP3, MIDI through FluidSynth) and a small GM soundfont
+  libsdl2-mixer-dev timgm6mb-soundfont
   # CSV reading for the fare-data tool and the announcement files
   libcsv-dev
   # a virtual display for starting the program on a machine without one

@@ -34,4 +34,46 @@ FoundFile findFileNoCase(const QString &folder, const QString &name)
     return found;
 }
 
+namespace {
+
+struct SplitPath {
+    QString folder;
+    QString name;
+};
+
+SplitPath splitPath(const QString &path)
+{
+    const qsizetype cut = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    if (cut < 0)
+        return {QString(), path};
+    return {path.left(cut + 1), path.mid(cut + 1)};
+}
+
+} // namespace
+
+bool FileExists(const QString &path)
+{
+    const SplitPath split = splitPath(path);
+    if (split.name.isEmpty())
+        return false;
+    if (!split.name.contains(u'*') && !split.name.contains(u'?'))
+        return !findFileNoCase(split.folder, split.name).path.isEmpty();
+    const QDir dir(split.folder.isEmpty() ? QStringLiteral(".") : split.folder);
+    if (!dir.exists())
+        return false;
+    QDir matcher(dir);
+    matcher.setNameFilters({split.name});
+    matcher.setFilter(QDir::Files);
+    // Name filters compare without regard to case unless told otherwise.
+    return !matcher.entryList().isEmpty();
+}
+
+QString resolveFileNoCase(const QString &path)
+{
+    const SplitPath split = splitPath(path);
+    if (split.name.isEmpty() || split.name.contains(u'*') || split.name.contains(u'?'))
+        return {};
+    return findFileNoCase(split.folder, split.name).path;
+}
+
 } // namespace mirtos

@@ -21,4 +21,14 @@ struct FoundFile {
 // without regard to case.
 FoundFile findFileNoCase(const QString &folder, const QString &name);
 
+// True when a directory search for `path` finds a file: the name compared
+// without regard to case, and a name with the wildcards '*' or '?' true when
+// any file matches it. An empty path is never found.
+bool FileExists(const QString &path);
+
+// The existing file `path` names, matched without regard to case (the path
+// itself when it names a file as written); empty when none. Wildcards are not
+// expanded: a pattern names no file to open.
+QString resolveFileNoCase(const QString &path);
+
 } // namespace mirtos

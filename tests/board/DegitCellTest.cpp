@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace mirtos {
 namespace {
 
@@ -124,7 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
         Shown{"abc not filled", u"abc", 0, 3, 0, u"abc"}, Shown{"2.5 rounds", 2.5, 0, 2, 0, u"03"},
         Shown{"negative fill ignored", 5, 0, -2, 0, u"5"}, Shown{"fill and shift", 7, 0, 2, 2, u"07  "},
         // Numbers wider than 16 bits (late-night fares) keep every digit.
-        Shown{"wide", std::int64_t{65534}, 0, 0, 0, u"5534"}, Shown{"fraction", 2.5, 0, 0, 0, u"2.5"}));
+        Shown{"wide", std::int64_t{65534}, 0, 0, 0, u"5534"}, Shown{"fraction", 2.5, 0, 0, 0, u"2.5"}),
+    [](const ::testing::TestParamInfo<Shown> &info) {
+        std::string name = info.param.what;
+        for (char &ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name + '_' + std::to_string(info.index);
+    });
 
 TEST(DegitCellReset, LampTestAndBlankDrawWithoutRulesAndRestoreThem)
 {

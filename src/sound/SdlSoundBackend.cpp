@@ -1,0 +1,289 @@
+#include "sound/SdlSoundBackend.h"
+
+#include "sound/MidiDuration.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace mirtos {
+
+struct SdlSoundBackend::Sound {
+    Mix_Chunk *chunk = nullptr;
+    QDateTime modified;
+    qint64 size = 0;
+    ~Sound()
+    {
+        if (chunk)
+            Mix_FreeChunk(chunk);
+    }
+};
+
+namespace {
+
+// The one back end the mixer's callbacks report to.
+SdlSoundBackend *g_backend = nullptr;
+std::mutex g_observerMutex;
+
+constexpr int kFrequency = 44100;
+// 256 frames: about 5.8 ms a buffer, so a sound starts within a few ms.
+constexpr int kChunkFrames = 256;
+constexpr qsizetype kCacheLimit = 64;
+
+bool openDevice()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, 2, kChunkFrames, nullptr, 0) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+QString kindOf(const QString &path)
+{
+    return path.right(3).toUpper().remove(u' ');
+}
+
+// The renderer plays on past the music's last event (release and reverb
+// tails); cut there, with a short fade so the cut does not click.
+void cutAtMusicEnd(Mix_Chunk *chunk, double seconds, int frequency, int bytesPerFrame)
+{
+    const auto frames = static_cast<Uint32>(seconds * frequency);
+    const Uint32 keep = frames * static_cast<Uint32>(bytesPerFrame);
+    if (keep >= chunk->alen)
+        return;
+    chunk->alen = keep;
+    const int channels = bytesPerFrame / static_cast<int>(sizeof(Sint16));
+    const Uint32 fade = qMin<Uint32>(frames, static_cast<Uint32>(frequency / 50)); // 20 ms
+    auto *samples = reinterpret_cast<Sint16 *>(chunk->abuf);
+    for (Uint32 f = 0; f < fade; ++f) {
+        const double gain = static_cast<double>(f) / fade; // 0 at the very end
+        for (int c = 0; c < channels; ++c) {
+            Sint16 &s = samples[(frames - 1 - f) * static_cast<Uint32>(channels) + static_cast<Uint32>(c)];
+            s = static_cast<Sint16>(s * gain);
+        }
+    }
+}
+
+// Decoders leave silence after the sound (MIDI rests after the last note,
+// the padding of an MP3 without a gapless tag); a synchronous sound should
+// end when it falls silent.
+void trimTrailingSilence(Mix_Chunk *chunk, int bytesPerFrame)
+{
+    constexpr int kThreshold = 8; // of 32767: about -72 dB
+    const auto *samples = reinterpret_cast<const Sint16 *>(chunk->abuf);
+    Uint32 count = chunk->alen / sizeof(Sint16);
+    while (count > 0 && std::abs(samples[count - 1]) <= kThreshold)
+        --count;
+    Uint32 bytes = count * sizeof(Sint16);
+    bytes += (bytesPerFrame - bytes % bytesPerFrame) % bytesPerFrame;
+    chunk->alen = qMin(chunk->alen, bytes);
+}
+
+} // namespace
+
+QString SdlSoundBackend::soundFontPath()
+{
+    for (const char *candidate : {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf3/TimGM6mb.sf3"})
+        if (QFileInfo::exists(QString::fromLatin1(candidate)))
+            return QString::fromLatin1(candidate);
+    return {};
+}
+
+SdlSoundBackend::SdlSoundBackend()
+{
+    // A machine without a sound card still plays, silently, in real time.
+    if (!openDevice()) {
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        silent_ = openDevice();
+        if (!silent_)
+            return;
+    } else {
+        const char *driver = SDL_GetCurrentAudioDriver();
+        silent_ = driver && SDL_strcmp(driver, "dummy") == 0;
+    }
+    Uint16 format = 0;
+    int channels = 0;
+    Mix_QuerySpec(&frequency_, &format, &channels);
+    bytesPerFrame_ = static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_MID);
+    const QString font = soundFontPath();
+    if (!font.isEmpty())
+        Mix_SetSoundFonts(QFile::encodeName(font).constData());
+    Mix_AllocateChannels(kMixerChannels);
+    channels_.resize(kMixerChannels);
+    playing_ = std::make_unique<std::atomic<std::uint64_t>[]>(kMixerChannels);
+    g_backend = this;
+    Mix_ChannelFinished(&SdlSoundBackend::channelFinished);
+    ready_ = true;
+}
+
+SdlSoundBackend::~SdlSoundBackend()
+{
+    if (!ready_)
+        return;
+    Mix_ChannelFinished(nullptr);
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_HaltChannel(-1);
+    g_backend = nullptr;
+    channels_.clear();
+    cache_.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::shared_ptr<SdlSoundBackend::Sound> SdlSoundBackend::load(const QString &path)
+{
+    if (!ready_)
+        return nullptr;
+    const QFileInfo info(path);
+    const QDateTime modified = info.lastModified();
+    const auto it = cache_.constFind(path);
+    if (it != cache_.constEnd() && (*it)->modified == modified && (*it)->size == info.size())
+        return *it;
+
+    // Read the file ourselves: any name opens, and SDL sees only bytes.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray data = file.readAll();
+    ++decodes_;
+    SDL_RWops *rw = SDL_RWFromConstMem(data.constData(), static_cast<int>(data.size()));
+    Mix_Chunk *chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk)
+        return nullptr;
+    const QString kind = kindOf(path);
+    if (kind == u"MID") {
+        if (const auto seconds = midiDurationSeconds(data))
+            cutAtMusicEnd(chunk, *seconds, frequency_, bytesPerFrame_);
+    }
+    if (kind == u"MID" || kind == u"MP3")
+        trimTrailingSilence(chunk, bytesPerFrame_);
+
+    auto sound = std::make_shared<Sound>();
+    sound->chunk = chunk;
+    sound->modified = modified;
+    sound->size = info.size();
+    if (cache_.size() >= kCacheLimit) {
+        // Drop what no channel is holding.
+        for (auto i = cache_.begin(); i != cache_.end();)
+            i = i.value().use_count() == 1 ? cache_.erase(i) : std::next(i);
+    }
+    cache_.insert(path, sound);
+    return sound;
+}
+
+bool SdlSoundBackend::open(int channel, const QString &path)
+{
+    close(channel);
+    if (channel < 0 || channel >= static_cast<int>(channels_.size()))
+        return false;
+    std::shared_ptr<Sound> sound = load(path);
+    if (!sound)
+        return false;
+    channels_[static_cast<std::size_t>(channel)].sound = std::move(sound);
+    return true;
+}
+
+void SdlSoundBackend::play(int channel, std::function<void()> ended)
+{
+    if (channel < 0 || channel >= static_cast<int>(channels_.size()))
+        return;
+    ChannelState &state = channels_[static_cast<std::size_t>(channel)];
+    if (!state.sound)
+        return;
+    // Stop first: its end is stale once the generation moves on.
+    const std::uint64_t generation = ++state.generation;
+    playing_[static_cast<std::size_t>(channel)].store(0);
+    Mix_HaltChannel(channel);
+    state.ended = std::move(ended);
+    playing_[static_cast<std::size_t>(channel)].store(generation);
+    if (Mix_PlayChannel(channel, state.sound->chunk, 0) < 0) {
+        playing_[static_cast<std::size_t>(channel)].store(0);
+        // Nothing will play: report the end at once, on the loop.
+        QMetaObject::invokeMethod(
+            this, [this, channel, generation] { onFinished(channel, generation); }, Qt::QueuedConnection);
+    }
+}
+
+void SdlSoundBackend::close(int channel)
+{
+    if (channel < 0 || channel >= static_cast<int>(channels_.size()))
+        return;
+    ChannelState &state = channels_[static_cast<std::size_t>(channel)];
+    ++state.generation;
+    playing_[static_cast<std::size_t>(channel)].store(0);
+    state.ended = {};
+    Mix_HaltChannel(channel);
+    state.sound.reset();
+}
+
+void SdlSoundBackend::channelFinished(int channel)
+{
+    // On the mixer's thread (or inside Mix_HaltChannel): hand over to the
+    // user-interface thread, naming the play that ended.
+    SdlSoundBackend *self = g_backend;
+    if (!self || channel < 0 || channel >= kMixerChannels)
+        return;
+    const std::uint64_t generation = self->playing_[static_cast<std::size_t>(channel)].exchange(0);
+    if (generation == 0)
+        return;
+    QMetaObject::invokeMethod(
+        self, [self, channel, generation] { self->onFinished(channel, generation); }, Qt::QueuedConnection);
+}
+
+void SdlSoundBackend::onFinished(int channel, std::uint64_t generation)
+{
+    ChannelState &state = channels_[static_cast<std::size_t>(channel)];
+    if (state.generation != generation)
+        return;
+    auto ended = std::move(state.ended);
+    state.ended = {};
+    if (ended)
+        ended();
+}
+
+std::chrono::microseconds SdlSoundBackend::length(const QString &path)
+{
+    const std::shared_ptr<Sound> sound = load(path);
+    if (!sound || frequency_ <= 0 || bytesPerFrame_ <= 0)
+        return std::chrono::microseconds(0);
+    const double frames = static_cast<double>(sound->chunk->alen) / bytesPerFrame_;
+    return std::chrono::microseconds(static_cast<std::int64_t>(frames * 1e6 / frequency_));
+}
+
+bool SdlSoundBackend::decodeUncached(const QString &path)
+{
+    cache_.remove(path);
+    const bool ok = static_cast<bool>(load(path));
+    cache_.remove(path);
+    return ok;
+}
+
+void SdlSoundBackend::postMix(void *, std::uint8_t *stream, int len)
+{
+    std::lock_guard lock(g_observerMutex);
+    if (g_backend && g_backend->observer_)
+        g_backend->observer_(stream, len);
+}
+
+void SdlSoundBackend::setPostMixObserver(std::function<void(const std::uint8_t *, int)> observer)
+{
+    {
+        std::lock_guard lock(g_observerMutex);
+        observer_ = std::move(observer);
+    }
+    Mix_SetPostMix(observer_ ? &SdlSoundBackend::postMix : nullptr, nullptr);
+}
+
+} // namespace mirtos

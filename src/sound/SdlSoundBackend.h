@@ -1,0 +1,81 @@
+#pragma once
+// Sound through SDL2_mixer: files are decoded whole into chunks (WAV, MP3,
+// and MIDI through FluidSynth with a small General MIDI soundfont) and
+// cached by path and modification time. Without an audio device the mixer
+// runs on SDL's dummy driver: silent, but every sound still takes its time.
+
+#include "sound/SoundBackend.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+struct Mix_Chunk;
+
+namespace mirtos {
+
+class SdlSoundBackend final : public QObject, public SoundBackend {
+    Q_OBJECT
+public:
+    // Mixer channels: the four event channels, and more for other voices.
+    static constexpr int kMixerChannels = 8;
+
+    SdlSoundBackend();
+    ~SdlSoundBackend() override;
+
+    bool ready() const { return ready_; }
+    bool silent() const { return silent_; } // running on the dummy driver
+    int sampleRate() const { return frequency_; }
+
+    bool open(int channel, const QString &path) override;
+    void play(int channel, std::function<void()> ended) override;
+    void close(int channel) override;
+
+    // The decoded length of a file, after trimming (zero when it cannot be
+    // decoded). Decodes through the cache.
+    std::chrono::microseconds length(const QString &path);
+    // Decodes a file without the cache, for measurements.
+    bool decodeUncached(const QString &path);
+
+    // Called from the mixer's thread on every mixed buffer; for latency
+    // measurements. Pass an empty function to remove.
+    void setPostMixObserver(std::function<void(const std::uint8_t *, int)> observer);
+
+    // Files decoded so far (cache misses).
+    std::uint64_t decodes() const { return decodes_; }
+
+    // The soundfont used for MIDI, when one was found.
+    static QString soundFontPath();
+
+private:
+    struct Sound;
+    std::shared_ptr<Sound> load(const QString &path);
+    void onFinished(int channel, std::uint64_t generation);
+    static void channelFinished(int channel);
+    static void postMix(void *user, std::uint8_t *stream, int len);
+
+    std::uint64_t decodes_ = 0;
+    bool ready_ = false;
+    bool silent_ = false;
+    int frequency_ = 0;
+    int bytesPerFrame_ = 4;
+
+    QHash<QString, std::shared_ptr<Sound>> cache_;
+
+    struct ChannelState {
+        std::shared_ptr<Sound> sound;
+        std::function<void()> ended;
+        std::uint64_t generation = 0;
+    };
+    std::vector<ChannelState> channels_;
+    // Incremented on every start; the mixer thread reads it when a channel
+    // ends, so a stale end of a cut-off sound is told from the real one.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> playing_;
+    std::function<void(const std::uint8_t *, int)> observer_;
+};
+
+} // namespace mirtos

@@ -1,0 +1,28 @@
+#pragma once
+// What the sound player asks of an audio back end: one open sound per
+// channel, played from the start, stopped, closed.
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+namespace mirtos {
+
+class SoundBackend {
+public:
+    virtual ~SoundBackend() = default;
+
+    // Opens the file on `channel` (0-based), decoding it or taking it from
+    // the cache. False when the file cannot be read or decoded; the channel
+    // is then closed.
+    virtual bool open(int channel, const QString &path) = 0;
+    // Plays the channel's open sound from its start, cutting off whatever
+    // the channel was playing. `ended` runs on the user-interface thread
+    // once, when the sound has played to its end; never after close().
+    virtual void play(int channel, std::function<void()> ended) = 0;
+    // Stops the channel and forgets its sound.
+    virtual void close(int channel) = 0;
+};
+
+} // namespace mirtos
