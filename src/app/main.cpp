@@ -5,6 +5,8 @@
 #include "board/ui/ChimeiCtl_C2.h"
 #include "board/ui/K_Degit.h"
 #include "core/FareTable.h"
+#include "sound/SdlSoundBackend.h"
+#include "sound/SoundPlayer.h"
 #include "supportlib/Fonts.h"
 #include "supportlib/ui/QtMessageService.h"
 
@@ -72,6 +74,9 @@ protected:
 private:
     void showRow(int row)
     {
+        if (row != route_.CurRow)
+            PlaySnd(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/sounds/step.wav")),
+                    QStringLiteral("S2"), 0, 0);
         route_.CurRow = static_cast<std::int16_t>(row);
         const FareRow *current = route_.currentRow();
         stop_->SetChimei(current ? current->StopName : QString());
@@ -98,6 +103,10 @@ int main(int argc, char **argv)
     QtMessageService messageBoxes;
     setMessageService(&messageBoxes);
 
+    SdlSoundBackend audio;
+    SoundPlayer player(audio);
+    setSoundPlayer(&player);
+
     RouteState route;
     const QString sampleFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("samples/"));
     route.LoadFareFile(sampleFolder, RouteKey(QStringLiteral("1")), 1);
@@ -105,6 +114,8 @@ int main(int argc, char **argv)
     BoardPreview board(route);
     board.show();
     const int rc = app.exec();
+    CloseAllSnd();
+    setSoundPlayer(nullptr);
     setMessageService(nullptr);
     return rc;
 }

@@ -126,7 +126,8 @@ std::optional<double> midiDurationSeconds(QByteArrayView data)
 
     std::map<std::uint64_t, std::uint32_t> tempos; // tick -> microseconds per beat
     std::uint64_t lastTick = 0;
-    for (std::uint32_t t = 0; t < *tracks && !in.atEnd(); ++t) {
+    // Every declared track must be there: a cut file reads as nothing.
+    for (std::uint32_t t = 0; t < *tracks; ++t) {
         const auto id = in.read(4);
         const auto len = id ? in.read(4) : std::nullopt;
         const auto body = len ? in.take(*len) : std::nullopt;

@@ -33,7 +33,8 @@ SoundPlayer::~SoundPlayer()
 
 bool SoundPlayer::waiting(int channel) const
 {
-    return channel >= 0 && channel < kSoundChannels && static_cast<bool>(pending_[static_cast<std::size_t>(channel)].serial);
+    return channel >= 0 && channel < kSoundChannels &&
+           static_cast<bool>(pending_[static_cast<std::size_t>(channel)].serial);
 }
 
 void SoundPlayer::closeChannel(int channel)

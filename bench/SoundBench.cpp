@@ -1,0 +1,76 @@
+#include "sound/SdlSoundBackend.h"
+#include "sound/SoundPlayer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace mirtos;
+
+QString data(const char *name)
+{
+    return QStringLiteral(MIRTOS_SOURCE_DIR "/tests/data/") + QString::fromLatin1(name);
+}
+
+SdlSoundBackend &backend()
+{
+    static SdlSoundBackend b;
+    return b;
+}
+
+// From PlaySnd of a cached WAV to the mixer handing its first samples to the
+// device (the post-mix stage, on the audio thread).
+void BM_PlaySndLatency(benchmark::State &state)
+{
+    SdlSoundBackend &b = backend();
+    SoundPlayer player(b);
+    std::atomic<std::int64_t> heardAt{0};
+    std::atomic<bool> armed{false};
+    b.setPostMixObserver([&](const std::uint8_t *stream, int len) {
+        if (!armed.load())
+            return;
+        for (int i = 0; i < len; ++i)
+            if (stream[i] != 0) {
+                heardAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
+                armed.store(false);
+                return;
+            }
+    });
+    const QString wav = data("tone-1s.wav");
+    player.PlaySnd(wav, QStringLiteral("S1"), 0, 0); // decoded into the cache
+    for (auto _ : state) {
+        player.CloseAllSnd();
+        std::this_thread::sleep_for(std::chrono::milliseconds(15)); // let the channel fall silent
+        heardAt.store(0);
+        armed.store(true);
+        const auto start = std::chrono::steady_clock::now();
+        player.PlaySnd(wav, QStringLiteral("S1"), 0, 0);
+        while (heardAt.load() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+            std::this_thread::yield();
+        const auto heard = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(heardAt.load()));
+        state.SetIterationTime(std::chrono::duration<double>(heard - start).count());
+    }
+    b.setPostMixObserver({});
+    player.CloseAllSnd();
+}
+BENCHMARK(BM_PlaySndLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_DecodeMp3TwoSeconds(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(backend().decodeUncached(data("tone-2s.mp3")));
+}
+BENCHMARK(BM_DecodeMp3TwoSeconds)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeMidiTwoSeconds(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(backend().decodeUncached(data("note-2s.mid")));
+}
+BENCHMARK(BM_DecodeMidiTwoSeconds)->Unit(benchmark::kMillisecond);
+
+} // namespace
