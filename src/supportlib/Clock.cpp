@@ -72,6 +72,27 @@ Clock *setClock(Clock *c)
     return old;
 }
 
+void IntervalTimer::setEnabled(bool on)
+{
+    if (on == enabled())
+        return;
+    if (on) {
+        arm();
+    } else {
+        clock().cancel(pending_);
+        pending_ = 0;
+    }
+}
+
+void IntervalTimer::arm()
+{
+    pending_ = clock().callAfter(interval_, [this] {
+        arm(); // the next tick first: a handler may disable the timer
+        if (onTick)
+            onTick();
+    });
+}
+
 Clock::TimerId ManualClock::callAfter(Duration delay, std::function<void()> fn)
 {
     const TimerId id = next_++;

@@ -51,6 +51,28 @@ private:
     std::map<TimerId, Call> pending_;
 };
 
+// A repeating timer on the clock in force: `onTick` every interval while
+// enabled.
+class IntervalTimer {
+public:
+    IntervalTimer() = default;
+    ~IntervalTimer() { setEnabled(false); }
+    IntervalTimer(const IntervalTimer &) = delete;
+    IntervalTimer &operator=(const IntervalTimer &) = delete;
+
+    void setInterval(Clock::Duration interval) { interval_ = interval; }
+    Clock::Duration interval() const { return interval_; }
+    bool enabled() const { return pending_ != 0; }
+    void setEnabled(bool on);
+
+    std::function<void()> onTick;
+
+private:
+    void arm();
+    Clock::Duration interval_ = std::chrono::seconds(1);
+    Clock::TimerId pending_ = 0;
+};
+
 // Installs a clock for the lifetime of the object.
 class ScopedClock {
 public:

@@ -24,6 +24,8 @@ const QList<std::pair<QString, QStringList>> &table()
         {QStringLiteral("ＭＳ ゴシック"), {QStringLiteral("IPAGothic")}},
         {QStringLiteral("ＭＳ 明朝"), {QStringLiteral("IPAMincho")}},
         {QStringLiteral("ＭＳ Ｐゴシック"), {QStringLiteral("IPAPGothic")}},
+        // The caption digit face: a Gothic with full-width digits, drawn bold.
+        {QStringLiteral("ソルベ数字平体"), {QStringLiteral("IPAGothic")}},
         {QStringLiteral("MS Gothic"), {QStringLiteral("IPAGothic")}},
         {QStringLiteral("MS Mincho"), {QStringLiteral("IPAMincho")}},
         {QStringLiteral("MS PGothic"), {QStringLiteral("IPAPGothic")}},

@@ -1,5 +1,6 @@
 #include "board/ui/ChimeiCtl_C2.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -82,6 +83,11 @@ void ChimeiCtl_C2::paintEvent(QPaintEvent *)
     strip_.setDevicePixelRatio(devicePixelRatioF());
     QPainter p(this);
     strip_.paint(p);
+}
+
+void ChimeiCtl_C2::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
 }
 
 void ChimeiCtl_C2::showEvent(QShowEvent *event)

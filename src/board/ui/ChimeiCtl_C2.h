@@ -34,6 +34,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // A press on the strip is the strip's: it never drags the board.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void schedule();

@@ -108,6 +108,11 @@ void K_Degit::mouseDoubleClickEvent(QMouseEvent *event)
     Q_EMIT DblClick();
 }
 
+void K_Degit::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
 void K_Degit::redraw()
 {
     drawn_ = cell_;

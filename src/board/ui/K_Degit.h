@@ -69,6 +69,8 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // A press on a cell is the cell's: it never drags the board.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void redraw();

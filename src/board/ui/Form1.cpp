@@ -1,0 +1,182 @@
+#include "board/ui/Form1.h"
+
+#include "board/BoardGeometry.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTime>
+#include <QWindow>
+
+namespace mirtos {
+
+namespace {
+
+// A caption takes its own mouse presses, so a press on it does not drag.
+class CaptionLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+};
+
+QString fullWidthNumber(int n)
+{
+    QString out;
+    for (const QChar c : QString::number(n))
+        out += QChar(0xFF10 + c.digitValue());
+    return out;
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setFixedSize(board::kBoardSize);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    QFont captionFont(QStringLiteral("ソルベ数字平体"));
+    captionFont.setPixelSize(17); // 12.75 pt at 96 dpi
+    captionFont.setBold(true);
+    QPalette captionPalette;
+    captionPalette.setColor(QPalette::WindowText, QColor(0, 128, 0));
+
+    for (int n = 1; n <= 40; ++n) {
+        auto *caption = new CaptionLabel(fullWidthNumber(n), this);
+        caption->setGeometry(board::captionRect(n));
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setFont(captionFont);
+        caption->setPalette(captionPalette);
+        caption->setAttribute(Qt::WA_TranslucentBackground);
+        captions_[static_cast<std::size_t>(n - 1)] = caption;
+
+        auto *cell = new K_Degit(this);
+        cell->move(board::cellRect(n).topLeft());
+        degit_[static_cast<std::size_t>(n - 1)] = cell;
+        connect(cell, &K_Degit::DblClick, this, [this, n] { cellDoubleClicked(n); });
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto *cell = new K_Degit(this);
+        cell->setKeta(2);
+        cell->move(board::clockRect(i).topLeft());
+        cell->hide();
+        clock_[static_cast<std::size_t>(i)] = cell;
+    }
+    strip_ = new ChimeiCtl_C2(this);
+    strip_->move(board::kStripRect.topLeft());
+    strip_->strip().setForeColor(RGB(255, 192, 128));
+
+    timer1_.setInterval(std::chrono::milliseconds(1000));
+    timer1_.onTick = [this] { showClock(QTime::currentTime()); };
+
+    picture_ = QImage(board::kBoardSize, QImage::Format_RGB32);
+    picture_.fill(Qt::black);
+}
+
+void Form1::setPicture(const QImage &picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void Form1::ResetAllCells()
+{
+    for (K_Degit *cell : degit_)
+        cell->ResetDegit(false);
+}
+
+void Form1::applyOutline()
+{
+    // A rounded rectangle over the client area, as a hard-edged mask.
+    QBitmap mask(size());
+    mask.fill(Qt::color0);
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::color1);
+    p.drawRoundedRect(QRectF(rect()), board::kCornerEllipse / 2.0, board::kCornerEllipse / 2.0);
+    p.end();
+    setMask(mask);
+    update();
+}
+
+double Form1::twipsPerPixel() const
+{
+    const QScreen *s = screen();
+    const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
+    return 1440.0 / (dpi > 0 ? dpi : 96.0);
+}
+
+QPoint Form1::GetFormInfo() const
+{
+    const double t = twipsPerPixel();
+    return {static_cast<int>(std::lround(x() * t)), static_cast<int>(std::lround(y() * t))};
+}
+
+void Form1::SetFormInfo(int leftTwips, int topTwips)
+{
+    // Restored as saved, even off the screen.
+    const double t = twipsPerPixel();
+    move(static_cast<int>(std::lround(leftTwips / t)), static_cast<int>(std::lround(topTwips / t)));
+}
+
+void Form1::showClock(const QTime &time)
+{
+    const QString text = time.toString(QStringLiteral("HH:mm:ss"));
+    clock_[0]->setValue(text.mid(0, 2).toInt());
+    clock_[1]->setValue(text.mid(3, 2).toInt());
+}
+
+void Form1::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawImage(rect(), picture_);
+    p.end();
+    Q_EMIT painted();
+}
+
+void Form1::mousePressEvent(QMouseEvent *event)
+{
+    // The left button drags the board; other buttons do nothing.
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+    event->accept();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // The board never closes by itself: the program asks, then ends.
+    event->ignore();
+    if (closeRequested)
+        closeRequested();
+}
+
+void Form1::cellDoubleClicked(int n)
+{
+    K_Degit *clicked = Degit(n);
+    if (!clicked->UserSet())
+        return;
+    if (setPanelEnabled)
+        setPanelEnabled(false);
+    clicked->ShowSetDlg([this, n](int result) {
+        if (result == 1) {
+            const K_Degit *source = Degit(n);
+            const auto zeroMode = source->ZeroMode(), shift = source->Shift(), fillZero = source->FillZero();
+            for (K_Degit *cell : degit_) {
+                const DegitValue value = cell->Value();
+                cell->setShift(shift);
+                cell->setFillZero(fillZero);
+                cell->setZeroMode(zeroMode);
+                cell->setValue(value); // redraws under the new rules
+            }
+        }
+        if (setPanelEnabled)
+            setPanelEnabled(true);
+        Q_EMIT cellSettingsDone(n, result);
+    });
+}
+
+} // namespace mirtos

@@ -1,0 +1,81 @@
+#pragma once
+// The display window: the fare board itself. A frameless 614 x 304 window
+// cut to a rounded outline, showing the panel picture, forty fare cells
+// under their ticket-number captions, two (hidden) clock cells and the
+// stop-name strip. It is dragged by its background.
+
+#include "board/ui/ChimeiCtl_C2.h"
+#include "board/ui/K_Degit.h"
+#include "supportlib/Clock.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+namespace mirtos {
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget *parent = nullptr);
+
+    K_Degit *Degit(int n) const { return degit_[static_cast<std::size_t>(n - 1)]; } // 1 to 40
+    QLabel *lblSeiriNum(int n) const { return captions_[static_cast<std::size_t>(n - 1)]; }
+    K_Degit *TimeDegit(int i) const { return clock_[static_cast<std::size_t>(i)]; } // 0 hours, 1 minutes
+    ChimeiCtl_C2 *ChimeiCtl() const { return strip_; }
+    IntervalTimer &Timer1() { return timer1_; }
+
+    // The built-in picture slots for OFF, ON1 and ON2.
+    std::array<QImage, 3> imgRes;
+
+    // The picture behind everything.
+    const QImage &picture() const { return picture_; }
+    void setPicture(const QImage &picture);
+
+    // Blanks the forty cells, keeping their rules.
+    void ResetAllCells();
+
+    // Cuts the window to its rounded outline.
+    void applyOutline();
+    // Nothing to free: the outline belongs to the window.
+    void DeleteRgn() {}
+
+    // The window's left and top edge in twips (1/1440 inch).
+    QPoint GetFormInfo() const;
+    void SetFormInfo(int leftTwips, int topTwips);
+    // Twips per pixel on this window's screen (15 at 96 dpi).
+    double twipsPerPixel() const;
+
+    // The clock tick: hours and minutes of `time` into the clock cells.
+    void showClock(const QTime &time);
+
+    // Enables or disables the control panel while a cell's dialog is open.
+    std::function<void(bool)> setPanelEnabled;
+    // Called instead of closing: the program decides (it asks first).
+    std::function<void()> closeRequested;
+
+Q_SIGNALS:
+    void painted();
+    // A cell's settings dialog has closed (after the copy, when confirmed).
+    void cellSettingsDone(int cell, int result);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void cellDoubleClicked(int n);
+
+    std::array<K_Degit *, 40> degit_{};
+    std::array<QLabel *, 40> captions_{};
+    std::array<K_Degit *, 2> clock_{};
+    ChimeiCtl_C2 *strip_ = nullptr;
+    IntervalTimer timer1_;
+    QImage picture_;
+};
+
+} // namespace mirtos

@@ -1,0 +1,194 @@
+#include "core/ui/frmCtl.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+
+namespace mirtos {
+
+PreviewPicture::PreviewPicture(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PreviewPicture::setPictureSize(const QSize &size)
+{
+    resize(size);
+    image_ = QImage(size, QImage::Format_RGB32);
+    clear();
+}
+
+void PreviewPicture::clear()
+{
+    image_.fill(Qt::white);
+    update();
+}
+
+void PreviewPicture::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.drawImage(QPoint(0, 0), image_);
+}
+
+void PreviewPicture::contextMenuEvent(QContextMenuEvent *event)
+{
+    Q_EMIT contextMenuRequested(event->globalPos());
+}
+
+namespace {
+
+QString css(const char *rule)
+{
+    return QString::fromLatin1(rule);
+}
+
+QPushButton *button(QWidget *parent, const QString &text, const QRect &geometry, const QString &style = {})
+{
+    auto *b = new QPushButton(text, parent);
+    b->setGeometry(geometry);
+    b->setFocusPolicy(Qt::TabFocus);
+    if (!style.isEmpty())
+        b->setStyleSheet(style);
+    return b;
+}
+
+QPushButton *toggle(QWidget *parent, const QString &text, const QRect &geometry, const QString &style = {})
+{
+    QPushButton *b = button(parent, text, geometry, style);
+    b->setCheckable(true);
+    return b;
+}
+
+const char kYellow[] = "QPushButton { background-color: rgb(255,255,0); color: black; border: 1px solid #808080; }"
+                       "QPushButton:disabled { color: #808080; }"
+                       "QPushButton:pressed { background-color: rgb(224,224,0); }";
+const char kGreen[] = "QPushButton { background-color: rgb(0,192,0); color: black; border: 1px solid #606060; }"
+                      "QPushButton:disabled { color: #406040; }";
+
+} // namespace
+
+frmCtl::frmCtl(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("集中操作盤"));
+    setFixedSize(kClientWidth, kClientHeight);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    for (int i = 0; i < 2; ++i) {
+        auto *frame = new QFrame(this);
+        frame->setGeometry(2, -4, 133, 175);
+        frame->setAutoFillBackground(true);
+        frame->setPalette(pal);
+        entry_[static_cast<std::size_t>(i)] = frame;
+    }
+    entry_[0]->raise(); // the digit lists in front at start
+
+    blank_ = toggle(this, QStringLiteral("表示消去"), {142, 5, 85, 25});
+    blank_->setEnabled(false);
+    back_ = button(this, QStringLiteral("データ\n戻し"), {138, 33, 43, 50}, css(kYellow));
+    back_->setEnabled(false);
+    next_ = button(this, QStringLiteral("データ\n送り"), {182, 33, 46, 50}, css(kYellow));
+    next_->setEnabled(false);
+
+    tapeGroup_ = new QGroupBox(QStringLiteral("音合使用不可"), this);
+    tapeGroup_->setGeometry(139, 84, 86, 85);
+    tapeGroup_->setStyleSheet(css("QGroupBox { background-color: rgb(150,150,150); border: 1px solid #d0d0d0;"
+                                  " margin-top: 6px; }"
+                                  "QGroupBox::title { color: rgb(255,255,0); subcontrol-origin: margin; left: 4px; }"));
+    tapeBack_ = button(tapeGroup_, QStringLiteral("戻し"), {5, 15, 39, 46}, css(kGreen));
+    tapeNext_ = button(tapeGroup_, QStringLiteral("送り"), {44, 15, 38, 46}, css(kGreen));
+    tapeStop_ = button(tapeGroup_, QStringLiteral("■"), {5, 62, 39, 20});
+    tapeSet_ = button(tapeGroup_, QStringLiteral("調整"), {44, 62, 38, 20});
+    tapeGroup_->setEnabled(false);
+
+    auto *lightFrame = new QGroupBox(QStringLiteral("バックライト"), this);
+    lightFrame->setGeometry(231, 4, 113, 48);
+    lightFrame->setStyleSheet(css("QGroupBox { background-color: black; border: 1px solid #c0c0c0; margin-top: 6px; }"
+                                  "QGroupBox::title { color: white; subcontrol-origin: margin; left: 4px; }"));
+    auto *lights = new QButtonGroup(this);
+    const char *lightText[3] = {"OFF", "ON1", "ON2"};
+    const char *lightColour[3] = {"black", "red", "blue"};
+    const int lightX[3] = {5, 41, 76};
+    for (int i = 0; i < 3; ++i) {
+        QPushButton *b = toggle(lightFrame, QString::fromLatin1(lightText[i]), {lightX[i], 22, 34, 22},
+                                QStringLiteral("QPushButton { color: %1; }").arg(QString::fromLatin1(lightColour[i])));
+        lights->addButton(b, i);
+        backlight_[static_cast<std::size_t>(i)] = b;
+    }
+    lights->setExclusive(true);
+    backlight_[0]->setChecked(true);
+
+    scrollBox_ = new QFrame(this);
+    scrollBox_->setGeometry(230, 52, 115, 94);
+    scrollBox_->setAutoFillBackground(true);
+    scrollBox_->setPalette(pal);
+    lateNight_ = toggle(scrollBox_, QStringLiteral("深夜料金"), {7, 75, 101, 18},
+                        css("QPushButton { background-color: rgb(0,0,128); color: rgb(255,255,192);"
+                            " border: 1px solid #8080c0; }"
+                            "QPushButton:checked { background-color: rgb(0,0,200); border: 2px inset #c0c0ff; }"));
+
+    options_ = button(this, QStringLiteral("設定..."), {230, 150, 56, 20});
+    version_ = button(this, QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), {286, 150, 58, 20});
+    preview_ = toggle(this, QStringLiteral(">>"), {329, 3, 22, 20});
+    preview_->setToolTip(QStringLiteral("整理券プレビューを開きます"));
+
+    previewLabel_ = new QLabel(QStringLiteral("整理券プレビュー"), this);
+    previewLabel_->setGeometry(358, 9, 90, 15);
+    previewLabel_->setAttribute(Qt::WA_TranslucentBackground);
+    picture_ = new PreviewPicture(this);
+    picture_->move(361, 26);
+    picture_->setPictureSize({220, 93});
+    corp_ = new QComboBox(this);
+    corp_->setGeometry(362, 144, 200, 20);
+    corp_->setEditable(false);
+
+    menu_ = new QMenu(this);
+    QAction *copy = menu_->addAction(QStringLiteral("コピー(&C)"));
+    connect(copy, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setImage(picture_->image()); });
+    connect(picture_, &PreviewPicture::contextMenuRequested, this, [this](const QPoint &at) { menu_->popup(at); });
+
+    connect(preview_, &QPushButton::toggled, this, [this](bool on) { setPreviewOpen(on); });
+    connect(corp_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { state_.CorpIndex = static_cast<std::int16_t>(index); });
+    connect(lateNight_, &QPushButton::toggled, this,
+            [this](bool on) { state_.LateNight = static_cast<std::int16_t>(on ? 1 : 0); });
+}
+
+void frmCtl::setPreviewOpen(bool open)
+{
+    state_.PreviewOpen = static_cast<std::int16_t>(open ? 1 : 0);
+    if (preview_->isChecked() != open)
+        preview_->setChecked(open);
+    preview_->setText(open ? QStringLiteral("<<") : QStringLiteral(">>"));
+    const int outer = open ? kOuterWidthOpen : kOuterWidthClosed;
+    setFixedSize(outer - 2 * kFrameWidth, kClientHeight);
+}
+
+int frmCtl::outerWidth() const
+{
+    return width() + 2 * kFrameWidth;
+}
+
+void frmCtl::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (closeRequested)
+        closeRequested();
+}
+
+} // namespace mirtos

@@ -1,0 +1,106 @@
+#pragma once
+// The control panel "集中操作盤": the window the user drives the board from.
+// Every control sits at its fixed place; the actions live elsewhere and are
+// connected by the program.
+
+#include "core/PanelState.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace mirtos {
+
+// Keeps a persistent picture and shows it: the ticket preview.
+class PreviewPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewPicture(QWidget *parent = nullptr);
+    QImage &image() { return image_; }
+    const QImage &image() const { return image_; }
+    // A new size clears the picture to white.
+    void setPictureSize(const QSize &size);
+    void clear();
+
+Q_SIGNALS:
+    void contextMenuRequested(const QPoint &globalPos);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    QImage image_;
+};
+
+class frmCtl : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 353;
+    static constexpr int kClientHeight = 173;
+    static constexpr int kOuterWidthClosed = 359;
+    static constexpr int kOuterWidthOpen = 600;
+    // The fixed dialog frame the outer widths count: 3 pixels a side.
+    static constexpr int kFrameWidth = 3;
+
+    explicit frmCtl(QWidget *parent = nullptr);
+
+    PanelState &state() { return state_; }
+    const PanelState &state() const { return state_; }
+
+    // Opens or closes the preview pane: the panel is 600 or 359 pixels wide.
+    void setPreviewOpen(bool open);
+    int outerWidth() const;
+
+    // The controls, for the parts of the program that drive them.
+    QPushButton *cmdBlank() const { return blank_; }
+    QPushButton *cmdBack() const { return back_; }
+    QPushButton *cmdNext() const { return next_; }
+    QGroupBox *grpK_Tape() const { return tapeGroup_; }
+    QPushButton *cmdTapeBack() const { return tapeBack_; }
+    QPushButton *cmdTapeNext() const { return tapeNext_; }
+    QPushButton *cmdTapeStop() const { return tapeStop_; }
+    QPushButton *cmdTapeSet() const { return tapeSet_; }
+    QPushButton *Option4(int i) const { return backlight_[static_cast<std::size_t>(i)]; }
+    QFrame *scrollBox() const { return scrollBox_; }
+    QPushButton *cmdLateNight() const { return lateNight_; }
+    QPushButton *cmdOptions() const { return options_; }
+    QPushButton *cmdVersion() const { return version_; }
+    QPushButton *cmdPreview() const { return preview_; }
+    QLabel *previewLabel() const { return previewLabel_; }
+    PreviewPicture *picPreview() const { return picture_; }
+    QComboBox *cboCorp() const { return corp_; }
+    QMenu *previewMenu() const { return menu_; }
+    // The two entry frames' place: the route entry fills it.
+    QFrame *entryFrame(int i) const { return entry_[static_cast<std::size_t>(i)]; }
+
+    // Called instead of closing: the program asks first.
+    std::function<void()> closeRequested;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    PanelState state_;
+    std::array<QFrame *, 2> entry_{};
+    QPushButton *blank_, *back_, *next_;
+    QGroupBox *tapeGroup_;
+    QPushButton *tapeBack_, *tapeNext_, *tapeStop_, *tapeSet_;
+    std::array<QPushButton *, 3> backlight_{};
+    QFrame *scrollBox_;
+    QPushButton *lateNight_, *options_, *version_, *preview_;
+    QLabel *previewLabel_;
+    PreviewPicture *picture_;
+    QComboBox *corp_;
+    QMenu *menu_;
+};
+
+} // namespace mirtos
