@@ -1,5 +1,5 @@
-// Benchmarks need a Qt application for fonts; they run offscreen.
-#include <QGuiApplication>
+// Benchmarks need a Qt application for fonts and windows; they run offscreen.
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -7,7 +7,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -114,6 +114,8 @@ frmCtl::frmCtl(QWidget *parent)
     tapeNext_ = button(tapeGroup_, QStringLiteral("送り"), {44, 15, 38, 46}, css(kGreen));
     tapeStop_ = button(tapeGroup_, QStringLiteral("■"), {5, 62, 39, 20});
     tapeSet_ = button(tapeGroup_, QStringLiteral("調整"), {44, 62, 38, 20});
+    for (QPushButton *b : {tapeBack_, tapeNext_, tapeStop_, tapeSet_})
+        b->setEnabled(false);
     tapeGroup_->setEnabled(false);
 
     auto *lightFrame = new QGroupBox(QStringLiteral("バックライト"), this);
