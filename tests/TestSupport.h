@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the suites.
 
+#include "QtPrinters.h"
 #include "supportlib/MessageService.h"
 
 #include <vector>

@@ -1,0 +1,41 @@
+#include "core/CommandQueue.h"
+
+#include <memory>
+
+namespace mirtos {
+
+void CommandQueue::post(Command command)
+{
+    queue_.push_back(std::move(command));
+    if (!running_)
+        runNext();
+}
+
+void CommandQueue::runNext()
+{
+    // A loop rather than recursion: commands that finish at once must not
+    // deepen the stack, however many are queued.
+    while (!queue_.empty()) {
+        Command command = std::move(queue_.front());
+        queue_.pop_front();
+        running_ = true;
+        const unsigned long mine = ++generation_;
+        auto finishedNow = std::make_shared<bool>(false);
+        auto inside = std::make_shared<bool>(true);
+        command([this, mine, finishedNow, inside] {
+            if (*finishedNow || mine != generation_)
+                return; // done twice, or too late
+            *finishedNow = true;
+            if (*inside)
+                return; // the loop goes on
+            running_ = false;
+            runNext();
+        });
+        *inside = false;
+        if (!*finishedNow)
+            return; // it waits; its done() resumes the queue
+    }
+    running_ = false;
+}
+
+} // namespace mirtos

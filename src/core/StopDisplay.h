@@ -1,0 +1,54 @@
+#pragma once
+// Putting one row of the loaded route on the board, and stepping.
+
+#include "core/FareTable.h"
+#include "core/PanelState.h"
+#include "core/Surfaces.h"
+#include "settings/Options.h"
+
+#include <QDateTime>
+
+#include <functional>
+
+namespace mirtos {
+
+class StopDisplay {
+public:
+    StopDisplay(RouteState &route, PanelState &panel, const Options &options, BoardSurface &board,
+                PanelSurface &panelSurface)
+        : route_(route), panel_(panel), options_(options), board_(board), panelSurface_(panelSurface)
+    {}
+
+    // Row 1 to 301 of the fare table onto the board: fares from the start
+    // section on (doubled at night), the information numbers, the ticket
+    // preview and the stop name.
+    void DispData(int row);
+
+    // One row back (0) or forward (1) with the step sound; `done` runs once
+    // the new row is shown (after a synchronous sound has ended).
+    void StepData(int direction, std::function<void()> done = {});
+
+    // The date printed on the ticket for the current options.
+    QString ticketDate() const;
+
+    // The ticket preview drawer, when one is installed: stop name, date,
+    // time, route number, ticket number, row, company index.
+    std::function<void(QImage &, const QString &, const QString &, const QString &, std::int32_t, std::int16_t,
+                       std::int16_t, std::int16_t)>
+        drawTicket;
+
+    // Overridable for tests: the present date and time.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+
+private:
+    RouteState &route_;
+    PanelState &panel_;
+    const Options &options_;
+    BoardSurface &board_;
+    PanelSurface &panelSurface_;
+};
+
+// The date as the route set and the ticket give it: mm-dd-yyyy.
+QString ticketDateText(const QDate &date);
+
+} // namespace mirtos

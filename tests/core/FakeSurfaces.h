@@ -1,0 +1,65 @@
+#pragma once
+// Board and panel that record what the core writes, into one shared log.
+
+#include "core/Surfaces.h"
+
+#include <QStringList>
+
+#include <array>
+
+namespace mirtos::test {
+
+class FakeBoard final : public BoardSurface {
+public:
+    explicit FakeBoard(QStringList &log) : log_(log) {}
+    void setCellValue(int n, const DegitValue &value) override
+    {
+        cells[static_cast<std::size_t>(n)] = value;
+        log_ << QStringLiteral("cell %1=%2").arg(n).arg(value.textForm());
+    }
+    void resetCell(int n, bool lampTest) override
+    {
+        cells[static_cast<std::size_t>(n)] = lampTest ? DegitValue(QStringLiteral("8888")) : DegitValue(QString());
+        log_ << QStringLiteral("reset %1 %2").arg(n).arg(lampTest ? u"lit" : u"blank");
+    }
+    std::int16_t tsugiwaMode() const override { return mode; }
+    void setTsugiwaMode(std::int16_t m) override
+    {
+        mode = m;
+        log_ << QStringLiteral("mode %1").arg(m);
+    }
+    void setChimei(const QString &text) override
+    {
+        chimei = text;
+        log_ << QStringLiteral("chimei %1 (mode %2)").arg(text).arg(mode);
+    }
+    void stopClock() override { log_ << QStringLiteral("clock stop"); }
+    void startClockIfShown() override { log_ << QStringLiteral("clock start"); }
+
+    std::array<DegitValue, 41> cells{};
+    std::int16_t mode = 0;
+    QString chimei;
+
+private:
+    QStringList &log_;
+};
+
+class FakePanel final : public PanelSurface {
+public:
+    explicit FakePanel(QStringList &log) : preview(220, 93, QImage::Format_RGB32), log_(log) { preview.fill(Qt::red); }
+    void setStepButtonsEnabled(bool on) override { set(QStringLiteral("step"), on); }
+    void setBlankSwitchEnabled(bool on) override { set(QStringLiteral("blank"), on); }
+    void setEntryEnabled(bool on) override { set(QStringLiteral("entry"), on); }
+    void setTapeGroupEnabled(bool on) override { set(QStringLiteral("tape"), on); }
+    void setScrollBoxEnabled(bool on) override { set(QStringLiteral("scroll"), on); }
+    QImage &previewImage() override { return preview; }
+    void refreshPreview() override { log_ << QStringLiteral("preview"); }
+
+    QImage preview;
+
+private:
+    void set(const QString &what, bool on) { log_ << what + (on ? QStringLiteral(" on") : QStringLiteral(" off")); }
+    QStringList &log_;
+};
+
+} // namespace mirtos::test

@@ -1,0 +1,360 @@
+#include "core/CommandQueue.h"
+#include "core/PanelCommands.h"
+#include "core/RouteEntry.h"
+#include "core/RouteSet.h"
+#include "core/StopDisplay.h"
+
+#include "../TestSupport.h"
+#include "../sound/FakeSoundBackend.h"
+#include "FakeSurfaces.h"
+#include "FareFixtures.h"
+#include "sound/SoundPlayer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace mirtos {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Logs sound requests into the shared log.
+class LoggingSound final : public SoundBackend {
+public:
+    explicit LoggingSound(QStringList &log) : log_(log) {}
+    bool open(int channel, const QString &path) override
+    {
+        log_ << QStringLiteral("sound S%1 %2").arg(channel + 1).arg(QFileInfo(path).fileName());
+        return true;
+    }
+    void play(int channel, std::function<void()> ended) override { ends[channel] = std::move(ended); }
+    void close(int channel) override { ends.erase(channel); }
+    void end(int channel)
+    {
+        auto fn = std::move(ends[channel]);
+        ends.erase(channel);
+        if (fn)
+            fn();
+    }
+    std::map<int, std::function<void()>> ends;
+
+private:
+    QStringList &log_;
+};
+
+class RouteRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        for (const char *name : {"routeset.wav", "key.wav", "step.wav", "v1.wav", "v2.wav", "v3.wav"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        std::vector<FareRow> rows = test::numberedRows(12);
+        for (FareRow &row : rows)
+            for (int c = 1; c <= 40; ++c)
+                row.col(c) = static_cast<std::int16_t>(100 + c);
+        rows[0].col(41) = 0;
+        rows[1].col(41) = 1;
+        rows[2].col(41) = 2;
+        rows[3].col(41) = 3;
+        rows[4].col(41) = 4;
+        rows[0].StopName = QStringLiteral("駅前");
+        ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("123.hy3")), test::imageOf(rows)));
+        options.FareDir = dir.path();
+        options.TapeDir = dir.path();
+        options.SndRouteSet = dir.filePath(QStringLiteral("routeset.wav"));
+        options.SndReset = dir.filePath(QStringLiteral("key.wav"));
+        options.TsugiwaMode = 1;
+        setSoundPlayer(&player);
+        routeSet.readEntry = [this](int) { return entered; };
+        routeSet.LoadTapeData = [this](const QString &folder, const QString &key) {
+            log << QStringLiteral("tape %1 %2").arg(folder == dir.path() + u'/').arg(key);
+        };
+        routeSet.today = [] { return QDate(2026, 12, 20); };
+        display.now = [] { return QDateTime(QDate(2026, 12, 21), QTime(8, 30, 0)); };
+    }
+    void TearDown() override { setSoundPlayer(nullptr); }
+
+    // A route set that has finished, with the log cleared afterwards.
+    void setRoute(const char *route, const char *section)
+    {
+        entered = {QString::fromLatin1(route), QString::fromLatin1(section)};
+        bool ok = false;
+        routeSet.SetRoute(1, [&](bool r) { ok = r; });
+        time.advance(3s);
+        ASSERT_TRUE(ok);
+        log.clear();
+    }
+
+    QTemporaryDir dir;
+    QStringList log;
+    test::RecordingMessages messages;
+    ManualClock time;
+    ScopedClock useTime{time};
+    LoggingSound sound{log};
+    SoundPlayer player{sound};
+    Options options = Options::atCreation(QDate(2026, 12, 20));
+    RouteState route;
+    PanelState panelState;
+    test::FakeBoard board{log};
+    test::FakePanel panel{log};
+    StopDisplay display{route, panelState, options, board, panel};
+    RouteSet routeSet{route, options, board, panel, display};
+    EnteredRoute entered;
+};
+
+TEST_F(RouteRun, RouteSetRunsItsStepsInOrderAroundAThreeSecondLampTest)
+{
+    board.mode = 1;
+    entered = {QStringLiteral("00123"), QStringLiteral("2")};
+    bool finished = false;
+    routeSet.SetRoute(1, [&](bool ok) { finished = ok; });
+
+    QStringList before{QStringLiteral("sound S1 routeset.wav"), QStringLiteral("tape 1 123"), QStringLiteral("mode 0"),
+                       QStringLiteral("chimei 系統設定 (mode 0)"), QStringLiteral("mode 1")};
+    for (int n = 1; n <= 40; ++n)
+        before << QStringLiteral("reset %1 lit").arg(n);
+    EXPECT_EQ(log, before);
+    EXPECT_EQ(route.RouteNo, QStringLiteral("00123"));
+    EXPECT_EQ(route.StartSection, 2);
+
+    time.advance(2999ms);
+    EXPECT_EQ(log, before) << "nothing during the lamp test";
+    EXPECT_FALSE(finished);
+    time.advance(1ms);
+    QStringList after = before;
+    for (int n = 1; n <= 40; ++n)
+        after << QStringLiteral("cell %1=0").arg(n);
+    after << QStringLiteral("step on") << QStringLiteral("blank on") << QStringLiteral("mode 1");
+    for (int n = 2; n <= 40; ++n)
+        after << QStringLiteral("cell %1=%2").arg(n).arg(100 + n);
+    after << QStringLiteral("preview") << QStringLiteral("mode 1") << QStringLiteral("chimei 停留所2 (mode 1)");
+    EXPECT_EQ(log, after);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(route.RouteSetDate, QStringLiteral("12-20-2026"));
+    EXPECT_EQ(route.CurRow, 1);
+}
+
+TEST_F(RouteRun, RefusedRouteStopsAfterTheLoadAndKeepsTheBoard)
+{
+    setRoute("123", "1");
+    entered = {QStringLiteral("9"), QStringLiteral("4")};
+    bool result = true;
+    routeSet.SetRoute(0, [&](bool ok) { result = ok; });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("sound S1 routeset.wav"), QStringLiteral("tape 1 9")}));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("指定した系統のデータがありません..."));
+    EXPECT_EQ(route.RouteNo, QStringLiteral("9")) << "the entry was read";
+    EXPECT_EQ(route.StartSection, 4);
+    EXPECT_EQ(route.RowCount, 12) << "the previous route stays";
+    EXPECT_EQ(time.pendingCount(), 0u) << "no lamp test";
+}
+
+TEST_F(RouteRun, FixedTicketDateModeKeepsTheOptionsDate)
+{
+    options.SeiriDateMode = 2;
+    options.SeiriFixedDate = QStringLiteral("2027/01/02");
+    setRoute("123", "1");
+    EXPECT_EQ(route.RouteSetDate, QStringLiteral("2027/01/02"));
+}
+
+TEST(SectionClampTest, EmptyZeroAndTooLarge)
+{
+    const struct {
+        const char *text;
+        int section;
+    } cases[] = {{"", 1}, {"0", 1}, {"000", 1}, {"007", 7}, {"12", 12}, {"300", 300}, {"301", 300}, {"999", 300}};
+    for (const auto &c : cases)
+        EXPECT_EQ(clampSection(QString::fromLatin1(c.text)), c.section) << c.text;
+}
+
+TEST_F(RouteRun, KeypadFieldsTargetsAndSounds)
+{
+    RouteEntry entry(options);
+    const auto press = [&](std::initializer_list<int> keys) {
+        for (int k : keys)
+            entry.pressKey(k);
+    };
+    press({1, 2});
+    EXPECT_EQ(entry.SectionField, QStringLiteral("12")) << "digits before any 系統 go to the section";
+    EXPECT_TRUE(entry.RouteField.isEmpty());
+    press({10, 1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(entry.RouteField, QStringLiteral("12345")) << "the sixth digit is ignored";
+    press({11, 0, 0, 7, 9});
+    EXPECT_EQ(entry.SectionField, QStringLiteral("007"));
+    press({10});
+    EXPECT_TRUE(entry.RouteField.isEmpty());
+    EXPECT_EQ(entry.SectionField, QStringLiteral("007")) << "the other field keeps its digits";
+    EXPECT_EQ(log.count(QStringLiteral("sound S1 key.wav")), 2 + 7 + 5 + 1) << "every key sounds, ignored ones too";
+    log.clear();
+    entry.routeListClicked();
+    entry.sectionListClicked();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("sound S1 key.wav"), QStringLiteral("sound S1 routeset.wav")}));
+}
+
+TEST_F(RouteRun, DispDataWritesFaresFromTheStartSectionAndDoublesAtNight)
+{
+    setRoute("123", "5");
+    FareRow &row = route.Table.row(7);
+    row.col(5) = 210;
+    row.col(6) = -1;
+    row.col(7) = 20000;
+    row.col(8) = 0;
+    panelState.LateNight = 1;
+    display.DispData(7);
+    EXPECT_FALSE(log.contains(QStringLiteral("cell 4=104")));
+    EXPECT_EQ(log.filter(QStringLiteral("cell ")).size(), 36);
+    EXPECT_EQ(board.cells[5], DegitValue(420));
+    EXPECT_EQ(board.cells[6], DegitValue(-1));
+    EXPECT_EQ(board.cells[7], DegitValue(std::int64_t{40000})) << "the true doubled fare, past 16 bits";
+    EXPECT_EQ(board.cells[8], DegitValue(0));
+    EXPECT_EQ(board.cells[40], DegitValue(280));
+}
+
+TEST_F(RouteRun, InformationNumbersInOrderAfterTheFares)
+{
+    setRoute("00123", "1");
+    options.InfoEnable = {1, 1, 1, 1};
+    options.InfoCell = {3, 3, 10, 11};
+    options.InfoDataCol = 150;
+    options.InfoCountFromZero = 1;
+    display.DispData(4);
+    EXPECT_EQ(board.cells[3], DegitValue(4)) << "k = 1 (ticket number 4) replaces k = 0 in the same cell";
+    EXPECT_EQ(board.cells[10], DegitValue(QStringLiteral("00123"))) << "the route as entered";
+    EXPECT_EQ(board.cells[11], DegitValue(route.Table.row(4).col(150)));
+    const qsizetype fare3 = log.indexOf(QStringLiteral("cell 3=103"));
+    const qsizetype info0 = log.indexOf(QStringLiteral("cell 3=3"));
+    EXPECT_GE(fare3, 0);
+    EXPECT_GT(info0, fare3);
+    options.InfoEnable = {1, 0, 0, 0};
+    display.DispData(1);
+    EXPECT_EQ(board.cells[3], DegitValue(0)) << "row 1 counted from 0";
+    options.InfoCountFromZero = 0;
+    display.DispData(1);
+    EXPECT_EQ(board.cells[3], DegitValue(1));
+}
+
+TEST_F(RouteRun, FirstRowShowsItsNameWithoutThePrefix)
+{
+    setRoute("123", "1");
+    EXPECT_EQ(board.mode, 1);
+    display.DispData(1);
+    EXPECT_TRUE(log.contains(QStringLiteral("chimei 駅前 (mode 0)")));
+    EXPECT_EQ(board.mode, 1) << "the prefix mode is back for later rows";
+    log.clear();
+    display.DispData(2);
+    EXPECT_EQ(log.filter(QStringLiteral("chimei")), QStringList{QStringLiteral("chimei 停留所2 (mode 1)")});
+    // The preview is cleared at every update.
+    EXPECT_EQ(panel.preview.pixel(0, 0), qRgb(255, 255, 255));
+}
+
+TEST_F(RouteRun, StepDataStopsAtBothEndsSilently)
+{
+    setRoute("123", "1");
+    options.StepSnd = dir.filePath(QStringLiteral("step.wav"));
+    display.StepData(0);
+    EXPECT_TRUE(log.isEmpty()) << "back on row 1: nothing at all";
+    route.CurRow = 11;
+    display.StepData(1);
+    EXPECT_TRUE(log.isEmpty()) << "forward on the last row: nothing at all";
+    display.StepData(0);
+    EXPECT_EQ(route.CurRow, 10);
+    EXPECT_EQ(log.front(), QStringLiteral("sound S2 step.wav"));
+    EXPECT_TRUE(log.contains(QStringLiteral("chimei 停留所11 (mode 1)")));
+}
+
+TEST_F(RouteRun, StepSoundChosenByColumnValue)
+{
+    setRoute("123", "1");
+    options.StepSndByColumn = 1;
+    options.StepSndColumn = 41;
+    for (int v = 1; v <= 3; ++v)
+        options.StepSndByValue[static_cast<std::size_t>(v)] = dir.filePath(QStringLiteral("v%1.wav").arg(v));
+    // Rows 2 to 5 hold 1, 2, 3 and 4 in column 41; row 1 holds 0.
+    const char *expected[] = {"sound S2 v1.wav", "sound S2 v2.wav", "sound S2 v3.wav", nullptr};
+    for (const char *sound : expected) {
+        log.clear();
+        display.StepData(1);
+        EXPECT_EQ(log.filter(QStringLiteral("sound")), sound ? QStringList{QString::fromLatin1(sound)} : QStringList{});
+        EXPECT_FALSE(log.filter(QStringLiteral("chimei")).isEmpty()) << "the row changes either way";
+    }
+    log.clear();
+    route.CurRow = 1;
+    display.StepData(0); // back to row 1, value 0
+    EXPECT_TRUE(log.filter(QStringLiteral("sound")).isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("chimei 駅前 (mode 0)")));
+}
+
+TEST_F(RouteRun, SynchronousStepSoundShowsTheRowAfterItEnds)
+{
+    setRoute("123", "1");
+    options.StepSnd = dir.filePath(QStringLiteral("step.wav"));
+    options.StepSndSync = 0;
+    bool done = false;
+    display.StepData(1, [&] { done = true; });
+    EXPECT_EQ(log, QStringList{QStringLiteral("sound S2 step.wav")});
+    EXPECT_FALSE(done);
+    sound.end(1);
+    time.advance(0ms);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(log.contains(QStringLiteral("chimei 停留所2 (mode 1)")));
+}
+
+TEST_F(RouteRun, CommandsDuringTheLampTestRunAfterIt)
+{
+    CommandQueue queue;
+    entered = {QStringLiteral("123"), QStringLiteral("1")};
+    queue.post([this](CommandQueue::Done done) { routeSet.SetRoute(1, [done](bool) { done(); }); });
+    queue.postNow([this] { log << QStringLiteral("user pressed 送り"); });
+    EXPECT_TRUE(queue.busy());
+    EXPECT_FALSE(log.contains(QStringLiteral("user pressed 送り")));
+    time.advance(3s);
+    ASSERT_TRUE(log.contains(QStringLiteral("user pressed 送り")));
+    EXPECT_GT(log.indexOf(QStringLiteral("user pressed 送り")), log.indexOf(QStringLiteral("chimei 駅前 (mode 0)")));
+    EXPECT_FALSE(queue.busy());
+}
+
+TEST_F(RouteRun, BlankAndShowAgainFollowTheEnableTable)
+{
+    setRoute("123", "3");
+    PanelCommands commands(route, panelState, board, panel, display);
+    commands.setBlank(true);
+    QStringList blanked{QStringLiteral("chimei  (mode 1)")};
+    for (int n = 1; n <= 40; ++n)
+        blanked << QStringLiteral("reset %1 blank").arg(n);
+    blanked << QStringLiteral("clock stop") << QStringLiteral("entry off") << QStringLiteral("step off")
+            << QStringLiteral("tape off") << QStringLiteral("scroll off");
+    EXPECT_EQ(log, blanked);
+    EXPECT_EQ(panelState.Blank, 1);
+
+    log.clear();
+    commands.speechAvailable = [] { return true; };
+    commands.setBlank(false);
+    QStringList shown{QStringLiteral("entry on"), QStringLiteral("step on"), QStringLiteral("scroll on"),
+                      QStringLiteral("clock start"), QStringLiteral("tape on")};
+    EXPECT_EQ(log.mid(0, 5), shown);
+    EXPECT_FALSE(log.contains(QStringLiteral("cell 1=101"))) << "cells below the start section stay unlit";
+    EXPECT_TRUE(log.contains(QStringLiteral("cell 3=103")));
+    EXPECT_EQ(panelState.Blank, 0);
+}
+
+TEST(VersionTextTest, LinesEndInCrLf)
+{
+    const QString text = versionText(QStringLiteral("mirtos"), 0, 1, 0, 2026);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0], QStringLiteral("機種：mirtos"));
+    EXPECT_EQ(lines[1], QStringLiteral("バージョン：0.1.0  ServiceRelease 1"));
+    EXPECT_TRUE(lines[2].isEmpty());
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("2026")));
+    EXPECT_TRUE(lines[5].isEmpty());
+}
+
+} // namespace
+} // namespace mirtos
