@@ -38,6 +38,9 @@ def write(name, seconds, voices):
 
 # The stop chime: high then low, as on a route bus.
 write("step.wav", 1.3, [bell(1318.5, 0.0, 1.3, 0.35), bell(1046.5, 0.28, 1.0, 0.45)])
+# Two more stop chimes, for the step sound chosen by a data column.
+write("step2.wav", 1.2, [bell(1568.0, 0.0, 1.2, 0.3), bell(1318.5, 0.2, 1.0, 0.3), bell(1046.5, 0.4, 0.8, 0.4)])
+write("step3.wav", 1.4, [bell(880.0, 0.0, 1.4, 0.5), bell(659.3, 0.35, 1.05, 0.5)])
 # Route set: three rising notes.
 write("routeset.wav", 0.9, [bell(784.0, 0.0, 0.9, 0.2), bell(988.0, 0.12, 0.8, 0.2), bell(1175.0, 0.24, 0.66, 0.3)])
 # A key press: one short tick.

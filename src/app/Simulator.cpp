@@ -3,23 +3,36 @@
 #include "board/PanelPicture.h"
 #include "sound/SoundPlayer.h"
 #include "supportlib/MessageService.h"
+#include "supportlib/ui/VersionBox.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 
 namespace mirtos {
 
 Simulator::Simulator(QObject *parent)
     : QObject(parent), options_(Options::atCreation(QDate::currentDate())), board_(std::make_unique<Form1>()),
-      panel_(std::make_unique<frmCtl>())
+      panel_(std::make_unique<frmCtl>()), boardSurface_(*board_), panelSurface_(*panel_), keypad_(options_),
+      display_(route_, panel_->state(), options_, boardSurface_, panelSurface_),
+      routeSet_(route_, options_, boardSurface_, panelSurface_, display_),
+      panelCommands_(route_, panel_->state(), boardSurface_, panelSurface_, display_)
 {
+    entryWidgets_ = new EntryWidgets(panel_->entryFrame(0), panel_->entryFrame(1), panel_->scrollBox(), this);
     board_->imgRes[0] = builtInPanelPicture();
     board_->closeRequested = [this] { requestClose(); };
     panel_->closeRequested = [this] { requestClose(); };
     board_->setPanelEnabled = [this](bool on) { panel_->setEnabled(on); };
+    routeSet_.readEntry = [this](int source) -> EnteredRoute {
+        if (source == 1)
+            return {keypad_.RouteField, keypad_.SectionField};
+        return {entryWidgets_->routeListDigits(), entryWidgets_->sectionListDigits()};
+    };
+    connectPanel();
 }
 
 Simulator::~Simulator() = default;
@@ -27,6 +40,82 @@ Simulator::~Simulator() = default;
 QString Simulator::baseName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+QString Simulator::versionBoxText()
+{
+    const QStringList v = QCoreApplication::applicationVersion().split(u'.');
+    const auto part = [&](int i) { return i < v.size() ? v[i].toInt() : 0; };
+    return versionText(baseName(), part(0), part(1), part(2), QDate::currentDate().year());
+}
+
+void Simulator::connectPanel()
+{
+    EntryWidgets &e = *entryWidgets_;
+    connect(&e, &EntryWidgets::keyPressed, this, [this](int k) {
+        queue_.postNow([this, k] {
+            keypad_.pressKey(k);
+            updateKeypadDisplay();
+        });
+    });
+    connect(&e, &EntryWidgets::routeListClicked, this,
+            [this] { queue_.postNow([this] { keypad_.routeListClicked(); }); });
+    connect(&e, &EntryWidgets::sectionListClicked, this,
+            [this] { queue_.postNow([this] { keypad_.sectionListClicked(); }); });
+    connect(&e, &EntryWidgets::frameDoubleClicked, this,
+            [this](int i) { queue_.postNow([this, i] { sendFrameBehind(i); }); });
+    connect(&e, &EntryWidgets::resetClicked, this, [this](int source) { postSetRoute(source); });
+    connect(&e, &EntryWidgets::scrollChanged, this, [this](int) {
+        const int speed = entryWidgets_->speedBar()->value(), pause = entryWidgets_->pauseBar()->value();
+        queue_.postNow([this, speed, pause] {
+            PanelState &s = panel_->state();
+            s.ScrollSpeed = static_cast<std::int16_t>(speed);
+            s.ScrollWait = static_cast<std::int16_t>(pause);
+            board_->ChimeiCtl()->setSpeed(static_cast<std::int16_t>(speed));
+            board_->ChimeiCtl()->setScrollStartWait(pause);
+        });
+    });
+
+    connect(panel_->cmdBack(), &QPushButton::clicked, this,
+            [this] { queue_.post([this](CommandQueue::Done done) { display_.StepData(0, done); }); });
+    connect(panel_->cmdNext(), &QPushButton::clicked, this,
+            [this] { queue_.post([this](CommandQueue::Done done) { display_.StepData(1, done); }); });
+    connect(panel_->cmdBlank(), &QPushButton::toggled, this,
+            [this](bool on) { queue_.postNow([this, on] { panelCommands_.setBlank(on); }); });
+    connect(panel_->cmdVersion(), &QPushButton::clicked, this, [this] {
+        queue_.post([this](CommandQueue::Done done) {
+            board_->setEnabled(false);
+            Call_dlg110(panel_.get(), 1, versionBoxText(), [this, done] {
+                board_->setEnabled(true);
+                done();
+            });
+        });
+    });
+}
+
+void Simulator::updateKeypadDisplay()
+{
+    entryWidgets_->routeField()->setText(keypad_.RouteField);
+    entryWidgets_->sectionField()->setText(keypad_.SectionField);
+}
+
+void Simulator::sendFrameBehind(int i)
+{
+    if (i < 0 || i > 1)
+        return;
+    panel_->state().EntryMode = static_cast<std::int16_t>(i);
+    panel_->entryFrame(i)->lower();
+}
+
+void Simulator::postSetRoute(int source, std::function<void(bool)> done)
+{
+    queue_.post([this, source, done = std::move(done)](CommandQueue::Done next) {
+        routeSet_.SetRoute(source, [done, next](bool ok) {
+            if (done)
+                done(ok);
+            next();
+        });
+    });
 }
 
 void Simulator::SetDefaults()
@@ -41,16 +130,16 @@ void Simulator::SetDefaults()
     board_->imgRes[2] = board_->imgRes[0];
 }
 
-void Simulator::start()
+void Simulator::start(bool showWindows)
 {
     board_->ResetAllCells();
     SetDefaults();
 
     // The panel's load: the board's title, the keypad's outlines, speech.
-    panel_->show();
+    if (showWindows)
+        panel_->show();
     board_->setWindowTitle(QStringLiteral("ミルトス - 型番:") + baseName());
-    if (shapeKeypad)
-        shapeKeypad();
+    entryWidgets_->shapeKeys();
     if (InitSpeech)
         InitSpeech();
     panel_->raise();
@@ -67,7 +156,8 @@ void Simulator::start()
     board_->update();
     if (LoadSettings)
         LoadSettings();
-    board_->show();
+    if (showWindows)
+        board_->show();
 }
 
 void Simulator::requestClose()

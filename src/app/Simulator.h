@@ -1,15 +1,24 @@
 #pragma once
 // The whole program: the one options record, the route state, the board and
-// the control panel, and the start-up and shutdown sequences that tie them.
+// the control panel, the commands between them, and the start-up and
+// shutdown sequences that tie them.
 
+#include "app/Surfaces.h"
 #include "board/ui/Form1.h"
+#include "core/CommandQueue.h"
 #include "core/FareTable.h"
+#include "core/PanelCommands.h"
+#include "core/RouteEntry.h"
+#include "core/RouteSet.h"
+#include "core/StopDisplay.h"
+#include "core/ui/EntryWidgets.h"
 #include "core/ui/frmCtl.h"
 #include "settings/Options.h"
 
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 namespace mirtos {
 
@@ -21,8 +30,14 @@ public:
 
     Form1 &board() { return *board_; }
     frmCtl &panel() { return *panel_; }
+    EntryWidgets &entry() { return *entryWidgets_; }
     Options &options() { return options_; }
     RouteState &route() { return route_; }
+    RouteEntry &keypad() { return keypad_; }
+    CommandQueue &commands() { return queue_; }
+    StopDisplay &display() { return display_; }
+    RouteSet &routeSet() { return routeSet_; }
+    PanelCommands &panelCommands() { return panelCommands_; }
 
     // The executable's base name: it names the board's title and the
     // settings file.
@@ -31,15 +46,15 @@ public:
     // Steps that other parts of the program fill in; each runs at its place
     // in the sequences and may be empty.
     std::function<void()> createOptionsDialog;
-    std::function<void()> shapeKeypad;
     std::function<void()> InitSpeech;
     std::function<void()> LoadSettings;
     std::function<void()> ReleaseSpeech;
     std::function<void()> SaveSettings;
 
     // The start-up sequence: blank cells, defaults, the panel, placement,
-    // the outline, the settings, and the board shown.
-    void start();
+    // the outline, the settings, and the board shown. `showWindows` false
+    // runs it without showing anything (snapshots).
+    void start(bool showWindows = true);
     // Writes the option defaults and fills the picture slots.
     void SetDefaults();
 
@@ -47,16 +62,36 @@ public:
     void requestClose();
     bool closing() const { return closing_; }
 
+    // The entry frames' double-click: frame i goes behind the other.
+    void sendFrameBehind(int i);
+
+    // The route set of the entry's source, as the user's next command.
+    // `done` gets whether the first stop is shown.
+    void postSetRoute(int source, std::function<void(bool)> done = {});
+
+    // The version box's text for this build and year.
+    static QString versionBoxText();
+
 Q_SIGNALS:
     void ended();
 
 private:
+    void connectPanel();
     void shutdown();
+    void updateKeypadDisplay();
 
     Options options_;
     RouteState route_;
     std::unique_ptr<Form1> board_;
     std::unique_ptr<frmCtl> panel_;
+    EntryWidgets *entryWidgets_ = nullptr;
+    BoardWindowSurface boardSurface_;
+    PanelWindowSurface panelSurface_;
+    CommandQueue queue_;
+    RouteEntry keypad_;
+    StopDisplay display_;
+    RouteSet routeSet_;
+    PanelCommands panelCommands_;
     bool asking_ = false;
     bool closing_ = false;
 };

@@ -1,6 +1,7 @@
-// Starts the simulator: the board and the control panel, with the bundled
-// sample route as the fare data until options say otherwise.
+// Starts the simulator: the board and the control panel. The command line is
+// optional; see --help.
 
+#include "app/CommandLine.h"
 #include "app/Simulator.h"
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoundPlayer.h"
@@ -13,26 +14,74 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+#include <memory>
+
 namespace {
+
+using namespace mirtos;
 
 // On Wayland a program cannot place its own windows or start a drag of a
 // frameless one everywhere; XWayland can, so prefer it when it is there.
-void preferXcbOnWayland()
+void choosePlatform(bool snapshot)
 {
+    if (snapshot) {
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // no display needed
+        return;
+    }
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return;
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// The bundled sample route: its fare folder and our own sounds, one step
+// sound for each value of column 41.
+void presetSample(Simulator &sim)
+{
+    const QDir base(QCoreApplication::applicationDirPath());
+    const auto sound = [&](const char *name) {
+        return base.filePath(QStringLiteral("assets/sounds/") + QString::fromLatin1(name));
+    };
+    Options &o = sim.options();
+    o.FareDir = base.filePath(QStringLiteral("samples"));
+    o.SndRouteSet = sound("routeset.wav");
+    o.SndReset = sound("key.wav");
+    o.StepSndByColumn = 1;
+    o.StepSndColumn = 41;
+    o.StepSndByValue[1] = sound("step.wav");
+    o.StepSndByValue[2] = sound("step2.mp3");
+    o.StepSndByValue[3] = sound("step3.mid");
+    o.PreTapeSnd = sound("pretape.wav");
+    o.TsugiwaMode = 1;
+    sim.board().ChimeiCtl()->strip().setTsugiwaMode(1);
+}
+
+void printErr(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    using namespace mirtos;
-    preferXcbOnWayland();
+    const bool snapshot = wantsSnapshot(argc, argv);
+    choosePlatform(snapshot || wantsHelp(argc, argv));
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(MIRTOS_VERSION));
     QApplication::setQuitOnLastWindowClosed(false); // only the shutdown ends the program
+
+    const CommandLine cli = parseCommandLine(QCoreApplication::arguments());
+    if (cli.help) {
+        std::fputs(cli.helpText.toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (!cli.error.isEmpty()) {
+        printErr(QStringLiteral("mirtos: ") + cli.error);
+        return 2;
+    }
 
     // Standard buttons and dialogs in Japanese: はい, いいえ, キャンセル.
     QTranslator qtJapanese;
@@ -40,18 +89,60 @@ int main(int argc, char **argv)
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtJapanese);
     ensureFontSubstitutions();
+
+    // A snapshot shows nothing: messages go to stderr and sounds stay off.
     QtMessageService messageBoxes;
-    setMessageService(&messageBoxes);
+    if (!snapshot)
+        setMessageService(&messageBoxes);
+    std::unique_ptr<SdlSoundBackend> audio;
+    std::unique_ptr<SoundPlayer> player;
+    if (!snapshot) {
+        audio = std::make_unique<SdlSoundBackend>();
+        player = std::make_unique<SoundPlayer>(*audio);
+        setSoundPlayer(player.get());
+    }
 
-    SdlSoundBackend audio;
-    SoundPlayer player(audio);
-    setSoundPlayer(&player);
+    Simulator sim;
+    QObject::connect(&sim, &Simulator::ended, &app, &QCoreApplication::quit);
+    sim.start(!snapshot);
 
-    Simulator simulator;
-    QObject::connect(&simulator, &Simulator::ended, &app, &QCoreApplication::quit);
-    simulator.start();
+    if (cli.sample)
+        presetSample(sim);
+    if (!cli.fareDir.isEmpty())
+        sim.options().FareDir = cli.fareDir;
+    if (!cli.tapeDir.isEmpty())
+        sim.options().TapeDir = cli.tapeDir;
+    if (cli.lateNight)
+        sim.panel().cmdLateNight()->setChecked(true);
+
+    // Ends the event loop with `code` once it runs (it may not have started).
+    const auto exitWith = [&app](int code) {
+        QMetaObject::invokeMethod(
+            &app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    };
+    if (cli.routeSetAtStart()) {
+        sim.keypad().RouteField = cli.route;
+        sim.keypad().SectionField = cli.section;
+        auto refused = std::make_shared<bool>(false);
+        sim.postSetRoute(1, [refused](bool ok) { *refused = !ok; });
+        if (snapshot) {
+            for (int k = 0; k < cli.steps; ++k)
+                sim.commands().post([&sim](CommandQueue::Done done) { sim.display().StepData(1, done); });
+            // Runs once every command before it has finished: the board is still.
+            sim.commands().postNow([&, refused] {
+                if (*refused) // its message is on stderr
+                    return exitWith(1);
+                const QImage board = sim.board().grab().toImage();
+                if (!board.save(cli.snapshot, "PNG")) {
+                    printErr(QStringLiteral("mirtos: cannot write ") + cli.snapshot);
+                    return exitWith(3);
+                }
+                exitWith(0);
+            });
+        }
+    }
+
     const int rc = app.exec();
-
     setSoundPlayer(nullptr);
     setMessageService(nullptr);
     return rc;

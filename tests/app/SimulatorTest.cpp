@@ -20,7 +20,6 @@ protected:
         setSoundPlayer(&player);
         const auto step = [this](const char *name) { return [this, name] { trace << QString::fromLatin1(name); }; };
         sim.createOptionsDialog = step("options dialog");
-        sim.shapeKeypad = step("keypad");
         sim.InitSpeech = step("speech");
         sim.LoadSettings = step("load settings");
         sim.ReleaseSpeech = step("release speech");
@@ -43,7 +42,7 @@ TEST_F(SimulatorRun, StartUpBlanksDefaultsPlacesAndShowsInOrder)
     sim.options().SeiriNumColor[0] = RGB(1, 2, 3);
     sim.start();
 
-    EXPECT_EQ(trace, (QStringList{QStringLiteral("options dialog"), QStringLiteral("keypad"), QStringLiteral("speech"),
+    EXPECT_EQ(trace, (QStringList{QStringLiteral("options dialog"), QStringLiteral("speech"),
                                   QStringLiteral("load settings")}));
     for (int n = 1; n <= 40; ++n)
         EXPECT_EQ(sim.board().Degit(n)->Value(), DegitValue(QString())) << n;

@@ -177,6 +177,8 @@ void frmCtl::setPreviewOpen(bool open)
     if (preview_->isChecked() != open)
         preview_->setChecked(open);
     preview_->setText(open ? QStringLiteral("<<") : QStringLiteral(">>"));
+    preview_->setToolTip(open ? QStringLiteral("整理券プレビューを隠します")
+                              : QStringLiteral("整理券プレビューを開きます"));
     const int outer = open ? kOuterWidthOpen : kOuterWidthClosed;
     setFixedSize(outer - 2 * kFrameWidth, kClientHeight);
 }

@@ -1,0 +1,35 @@
+#pragma once
+// The optional command line. The program needs none; these help video makers
+// and data authors.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace mirtos {
+
+struct CommandLine {
+    QString fareDir;
+    QString tapeDir;
+    QString route; // with section: a route set at start
+    QString section;
+    QString snapshot; // PNG path: no window, write the board and exit
+    int steps = 0;
+    bool lateNight = false;
+    bool sample = false; // the bundled sample route's folder and sounds
+    bool help = false;
+    QString error; // set when the arguments are wrong
+    QString helpText;
+
+    bool routeSetAtStart() const { return !route.isNull() || !snapshot.isEmpty(); }
+};
+
+CommandLine parseCommandLine(const QStringList &arguments);
+
+// Whether the arguments ask for a snapshot, or for the help text: decided
+// before the application exists, since neither needs a display.
+bool wantsSnapshot(int argc, char **argv);
+bool wantsHelp(int argc, char **argv);
+
+} // namespace mirtos

@@ -1,0 +1,34 @@
+#include "supportlib/ui/VersionBox.h"
+
+#include "supportlib/MessageService.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace mirtos {
+
+void Call_dlg110(QWidget *owner, int kind, const QString &text, std::function<void()> closed)
+{
+    Q_UNUSED(kind);
+    auto *box = new QDialog(owner ? owner->window() : nullptr);
+    box->setObjectName(QStringLiteral("VersionBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("バージョン情報 - ") + ProgramTitle());
+    auto *label = new QLabel(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(), box);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, box, &QDialog::accept);
+    auto *layout = new QVBoxLayout(box);
+    layout->addWidget(label);
+    layout->addWidget(buttons);
+    QObject::connect(box, &QDialog::finished, box, [closed = std::move(closed)](int) {
+        if (closed)
+            closed();
+    });
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+} // namespace mirtos

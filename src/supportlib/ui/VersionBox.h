@@ -1,0 +1,16 @@
+#pragma once
+// The version box: the program's own modal box with a multi-line text.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace mirtos {
+
+// Opens the box window-modal on `owner`, without waiting; `closed` runs when
+// the user closes it. `kind` is kept for the calling convention (1: text).
+void Call_dlg110(QWidget *owner, int kind, const QString &text, std::function<void()> closed);
+
+} // namespace mirtos

@@ -1,0 +1,113 @@
+#include "app/CommandLine.h"
+
+#include "board/BoardGeometry.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace mirtos {
+namespace {
+
+struct ProgramRun {
+    int code;
+    QByteArray err;
+};
+
+// The real program, as a user or a script runs it; no display is given.
+ProgramRun runMirtos(const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MIRTOS_EXE), args);
+    if (!p.waitForFinished(30000))
+        return {-1, "timed out"};
+    return {p.exitCode(), p.readAllStandardError()};
+}
+
+int litPixels(const QImage &image, const QRect &r, auto pred)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += pred(image.pixel(x, y));
+    return n;
+}
+
+TEST(Snapshot, WritesTheBoardOfTheSampleRouteWithoutADisplay)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("board.png"));
+    const ProgramRun run =
+        runMirtos({QStringLiteral("--snapshot"), png, QStringLiteral("--fare-dir"), QStringLiteral(MIRTOS_SAMPLE_DIR),
+                   QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--steps"), QStringLiteral("3")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QImage shot(png);
+    ASSERT_EQ(shot.size(), QSize(614, 304));
+    // Row 4: tickets 1 to 3 pay 170 yen; cells 1 to 3 are lit, amber over grey.
+    const auto amber = [](QRgb p) { return qRed(p) - qBlue(p) > 50 && qRed(p) > 150; };
+    EXPECT_GT(litPixels(shot, board::cellRect(1), amber), 20);
+    EXPECT_GT(litPixels(shot, board::cellRect(3), amber), 20);
+    EXPECT_EQ(litPixels(shot, board::cellRect(40), amber), 0);
+    // The stop name's dots on the strip.
+    const QRgb dot = qRgb(255, 192, 128);
+    EXPECT_GT(litPixels(shot, board::kStripRect, [&](QRgb p) { return p == dot; }), 200);
+}
+
+TEST(Snapshot, LateNightDoublesTheFares)
+{
+    QTemporaryDir dir;
+    const QString day = dir.filePath(QStringLiteral("day.png")), night = dir.filePath(QStringLiteral("night.png"));
+    const QStringList common{QStringLiteral("--fare-dir"), QStringLiteral(MIRTOS_SAMPLE_DIR), QStringLiteral("--route"),
+                             QStringLiteral("1"),          QStringLiteral("--steps"),         QStringLiteral("3")};
+    ASSERT_EQ(runMirtos(QStringList{QStringLiteral("--snapshot"), day} + common).code, 0);
+    ASSERT_EQ(runMirtos(QStringList{QStringLiteral("--snapshot"), night, QStringLiteral("--late-night")} + common).code,
+              0);
+    // 170 and 340 light different segments in cell 1.
+    EXPECT_NE(QImage(day).copy(board::cellRect(1)), QImage(night).copy(board::cellRect(1)));
+}
+
+TEST(Snapshot, ARefusedRouteExitsNonZeroWithItsMessage)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("none.png"));
+    const ProgramRun run =
+        runMirtos({QStringLiteral("--snapshot"), png, QStringLiteral("--fare-dir"), QStringLiteral(MIRTOS_SAMPLE_DIR),
+                   QStringLiteral("--route"), QStringLiteral("7")});
+    EXPECT_NE(run.code, 0);
+    EXPECT_TRUE(run.err.contains("指定した系統のデータがありません...")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(png));
+}
+
+TEST(CommandLineTest, OptionsAndMistakes)
+{
+    const CommandLine ok =
+        parseCommandLine({QStringLiteral("mirtos"), QStringLiteral("--route"), QStringLiteral("00123"),
+                          QStringLiteral("--section"), QStringLiteral("5"), QStringLiteral("--late-night")});
+    EXPECT_TRUE(ok.error.isEmpty());
+    EXPECT_EQ(ok.route, QStringLiteral("00123"));
+    EXPECT_EQ(ok.section, QStringLiteral("5"));
+    EXPECT_TRUE(ok.lateNight);
+    EXPECT_TRUE(ok.routeSetAtStart());
+    EXPECT_FALSE(parseCommandLine({QStringLiteral("mirtos")}).routeSetAtStart()) << "the program needs no options";
+    EXPECT_EQ(parseCommandLine({QStringLiteral("mirtos"), QStringLiteral("--route"), QStringLiteral("1")}).section,
+              QStringLiteral("1"));
+    for (const QStringList &bad :
+         {QStringList{QStringLiteral("mirtos"), QStringLiteral("--route"), QStringLiteral("123456")},
+          QStringList{QStringLiteral("mirtos"), QStringLiteral("--section"), QStringLiteral("1a")},
+          QStringList{QStringLiteral("mirtos"), QStringLiteral("--steps"), QStringLiteral("-1")},
+          QStringList{QStringLiteral("mirtos"), QStringLiteral("--nonsense")},
+          QStringList{QStringLiteral("mirtos"), QStringLiteral("stray")}})
+        EXPECT_FALSE(parseCommandLine(bad).error.isEmpty()) << bad.join(u' ').toStdString();
+    const ProgramRun help = runMirtos({QStringLiteral("--help")});
+    EXPECT_EQ(help.code, 0);
+}
+
+} // namespace
+} // namespace mirtos
