@@ -14,10 +14,23 @@ void BM_DrawDegitCell(benchmark::State &state)
     const qreal dpr = static_cast<qreal>(state.range(0));
     (void)DegitRenderer::render(cell, dpr); // faces measured once, outside the loop
     for (auto _ : state) {
-        QImage image = DegitRenderer::render(cell, dpr);
+        QImage image = DegitRenderer::renderUncached(cell, dpr);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 BENCHMARK(BM_DrawDegitCell)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The same through the picture cache, as the board draws a fare it has shown.
+void BM_DrawDegitCellCached(benchmark::State &state)
+{
+    DegitCell cell;
+    cell.setValue(210);
+    (void)DegitRenderer::render(cell);
+    for (auto _ : state) {
+        QImage image = DegitRenderer::render(cell);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_DrawDegitCellCached)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -32,6 +32,8 @@ Simulator::Simulator(QObject *parent)
             return {keypad_.RouteField, keypad_.SectionField};
         return {entryWidgets_->routeListDigits(), entryWidgets_->sectionListDigits()};
     };
+    // The announcements come later; until then the request is only kept.
+    routeSet_.LoadTapeData = [this](const QString &folder, const QString &key) { lastTapeRequest_ = {folder, key}; };
     connectPanel();
 }
 

@@ -69,6 +69,9 @@ public:
     // `done` gets whether the first stop is shown.
     void postSetRoute(int source, std::function<void(bool)> done = {});
 
+    // The last announcement load the route set asked for (folder, key).
+    QStringList lastTapeRequest() const { return lastTapeRequest_; }
+
     // The version box's text for this build and year.
     static QString versionBoxText();
 
@@ -92,6 +95,7 @@ private:
     StopDisplay display_;
     RouteSet routeSet_;
     PanelCommands panelCommands_;
+    QStringList lastTapeRequest_;
     bool asking_ = false;
     bool closing_ = false;
 };

@@ -68,6 +68,23 @@ QImage DegitRenderer::background(const DegitCell &cell, qreal devicePixelRatio)
 
 QImage DegitRenderer::render(const DegitCell &cell, qreal devicePixelRatio)
 {
+    // A board shows the same few fares in many cells and at many stops: a
+    // picture drawn once is reused (images share their data).
+    static QHash<QString, QImage> pictures;
+    const QString key = cell.shownText() + u'\x1F' + QString::number(cell.Keta()) + u',' +
+                        QString::number(degitSizeStep(cell.DegitSize()).pointSize) + u',' +
+                        degitFaceName(cell.DegitStyle()) + u',' + QString::number(cell.BaseForeColor()) + u',' +
+                        QString::number(cell.DegitForeColor()) + u',' + QString::number(cell.BackColor()) + u',' +
+                        QString::number(devicePixelRatio);
+    if (const auto it = pictures.constFind(key); it != pictures.constEnd())
+        return *it;
+    if (pictures.size() >= 2048)
+        pictures.clear();
+    return *pictures.insert(key, renderUncached(cell, devicePixelRatio));
+}
+
+QImage DegitRenderer::renderUncached(const DegitCell &cell, qreal devicePixelRatio)
+{
     QImage image = background(cell, devicePixelRatio);
     const DegitSizeStep step = degitSizeStep(cell.DegitSize());
     const GlyphFit &fit = glyphFit(degitFaceName(cell.DegitStyle()), step.pointSize);

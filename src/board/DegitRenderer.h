@@ -20,7 +20,9 @@ public:
     static QFont face(const DegitCell &cell);
 
     // A picture of the cell at `devicePixelRatio` (crisp on HiDPI screens).
+    // Pictures are cached by what they show.
     static QImage render(const DegitCell &cell, qreal devicePixelRatio = 1.0);
+    static QImage renderUncached(const DegitCell &cell, qreal devicePixelRatio = 1.0);
 
     // A picture that shows only the background, as a new cell does before
     // its first drawing.

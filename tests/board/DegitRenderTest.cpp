@@ -84,6 +84,22 @@ TEST(DegitRender, HighDensityPictureHasTwiceThePixels)
     EXPECT_NEAR(a, b, 0.05);
 }
 
+TEST(DegitRender, CachedPictureIsTheDrawnOne)
+{
+    DegitCell cell;
+    cell.setValue(340);
+    const QImage first = DegitRenderer::render(cell);
+    EXPECT_EQ(first, DegitRenderer::renderUncached(cell));
+    EXPECT_EQ(DegitRenderer::render(cell), first);
+    // Anything that changes the picture changes the cache key.
+    cell.setDegitForeColor(RGB(255, 0, 0));
+    EXPECT_EQ(DegitRenderer::render(cell), DegitRenderer::renderUncached(cell));
+    EXPECT_NE(DegitRenderer::render(cell), first);
+    cell.setDegitForeColor(DegitCell::kDefaultDegitForeColor);
+    cell.setShift(1);
+    EXPECT_NE(DegitRenderer::render(cell), first);
+}
+
 TEST(DegitRender, SizeStepsAndFaces)
 {
     DegitCell cell;

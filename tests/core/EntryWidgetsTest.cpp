@@ -1,17 +1,435 @@
 #include "core/ui/EntryWidgets.h"
 
+#include <QCoreApplication>
 #include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace mirtos {
 namespace {
 
-TEST(EntryWidgetsTest, Placeholder)
+// The three frames at the control panel's places and sizes.
+class EntryWidgetsTest : public ::testing::Test {
+protected:
+    EntryWidgetsTest()
+    {
+        panel_.resize(353, 173);
+        listFrame_->setGeometry(2, -4, 133, 175);
+        keypadFrame_->setGeometry(2, -4, 133, 175);
+        scrollBox_->setGeometry(230, 52, 115, 94);
+        listFrame_->raise();
+        panel_.show();
+    }
+
+    QLabel *labelWithText(QWidget *parent, const char16_t *text) const
+    {
+        for (QLabel *l : parent->findChildren<QLabel *>())
+            if (l->text() == QString::fromUtf16(text))
+                return l;
+        return nullptr;
+    }
+
+    std::vector<QListWidget *> allLists() const
+    {
+        std::vector<QListWidget *> lists;
+        for (int i = 0; i < 5; ++i)
+            lists.push_back(widgets_.routeList(i));
+        for (int i = 0; i < 3; ++i)
+            lists.push_back(widgets_.sectionList(i));
+        return lists;
+    }
+
+    // The row a list shows: one item fills it.
+    static int shownRow(QListWidget *list) { return list->indexAt(QPoint(3, list->height() / 2)).row(); }
+
+    static void wheel(QListWidget *list, int delta)
+    {
+        const QPointF at(3, 10);
+        QWheelEvent event(at, list->viewport()->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &event);
+    }
+
+    static void doubleClick(QWidget *target, const QPoint &at)
+    {
+        QMouseEvent event(QEvent::MouseButtonDblClick, at, target->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    QWidget panel_;
+    QFrame *listFrame_ = new QFrame(&panel_);
+    QFrame *keypadFrame_ = new QFrame(&panel_);
+    QFrame *scrollBox_ = new QFrame(&panel_);
+    EntryWidgets widgets_{listFrame_, keypadFrame_, scrollBox_};
+};
+
+TEST_F(EntryWidgetsTest, EveryElementAtItsPlaceInItsFrame)
 {
-    QFrame a, b, c;
-    EntryWidgets w(&a, &b, &c);
-    EXPECT_EQ(w.frame(0), &a);
+    EntryWidgets &w = widgets_;
+    // The separator bar and the display box have no accessor: find them by
+    // what lies at a point only they cover.
+    QWidget *separator = listFrame_->childAt(76, 58);
+    QWidget *displayBox = keypadFrame_->childAt(119, 31);
+    const struct {
+        const char *what;
+        QWidget *widget;
+        QFrame *frame;
+        QRect geometry;
+        const char16_t *text; // nullptr: not checked
+    } elements[] = {
+        {"title", labelWithText(listFrame_, u"系統設定"), listFrame_, {15, 17, 102, 25}, nullptr},
+        {"route caption", labelWithText(listFrame_, u"系\u3000統"), listFrame_, {16, 47, 47, 16}, nullptr},
+        {"section caption", labelWithText(listFrame_, u"区間"), listFrame_, {95, 47, 24, 16}, nullptr},
+        {"route list 0", w.routeList(0), listFrame_, {6, 61, 31, 21}, nullptr},
+        {"route list 1", w.routeList(1), listFrame_, {19, 61, 31, 21}, nullptr},
+        {"route list 2", w.routeList(2), listFrame_, {32, 61, 31, 21}, nullptr},
+        {"route list 3", w.routeList(3), listFrame_, {45, 61, 31, 21}, nullptr},
+        {"route list 4", w.routeList(4), listFrame_, {58, 61, 31, 21}, nullptr},
+        {"separator", separator, listFrame_, {71, 55, 11, 31}, nullptr},
+        {"section list 0", w.sectionList(0), listFrame_, {82, 61, 15, 21}, nullptr},
+        {"section list 1", w.sectionList(1), listFrame_, {98, 61, 15, 21}, nullptr},
+        {"section list 2", w.sectionList(2), listFrame_, {114, 61, 15, 21}, nullptr},
+        {"list reset", w.resetButton(0), listFrame_, {7, 97, 123, 21}, u"リセット"},
+        {"display box", displayBox, keypadFrame_, {17, 11, 103, 22}, nullptr},
+        {"route field", w.routeField(), keypadFrame_, {15, 12, 54, 21}, u""},
+        {"dash", labelWithText(keypadFrame_, u"-"), keypadFrame_, {75, 12, 10, 10}, nullptr},
+        {"section field", w.sectionField(), keypadFrame_, {86, 12, 31, 18}, u""},
+        {"key 7", w.key(7), keypadFrame_, {22, 38, 30, 26}, u"7"},
+        {"key 8", w.key(8), keypadFrame_, {54, 38, 30, 26}, u"8"},
+        {"key 9", w.key(9), keypadFrame_, {86, 38, 30, 26}, u"9"},
+        {"key 4", w.key(4), keypadFrame_, {22, 65, 30, 26}, u"4"},
+        {"key 5", w.key(5), keypadFrame_, {54, 65, 30, 26}, u"5"},
+        {"key 6", w.key(6), keypadFrame_, {86, 65, 30, 26}, u"6"},
+        {"key 1", w.key(1), keypadFrame_, {22, 93, 30, 26}, u"1"},
+        {"key 2", w.key(2), keypadFrame_, {54, 93, 30, 26}, u"2"},
+        {"key 3", w.key(3), keypadFrame_, {86, 93, 30, 26}, u"3"},
+        {"key 0", w.key(0), keypadFrame_, {22, 121, 30, 27}, u"0"},
+        {"route key", w.key(10), keypadFrame_, {54, 121, 30, 26}, u"系統"},
+        {"section key", w.key(11), keypadFrame_, {86, 121, 30, 26}, u"区間"},
+        {"keypad reset", w.resetButton(1), keypadFrame_, {22, 150, 92, 21}, u"リセット"},
+        {"speed caption", labelWithText(scrollBox_, u"ｽｸﾛｰﾙ速度"), scrollBox_, {4, 10, 65, 14}, nullptr},
+        {"speed value", w.speedValue(), scrollBox_, {70, 9, 38, 16}, u"1"},
+        {"speed bar", w.speedBar(), scrollBox_, {8, 27, 96, 12}, nullptr},
+        {"pause caption", labelWithText(scrollBox_, u"ｽｸﾛｰﾙ間隔"), scrollBox_, {4, 43, 64, 14}, nullptr},
+        {"pause value", w.pauseValue(), scrollBox_, {70, 41, 38, 16}, u"0"},
+        {"pause bar", w.pauseBar(), scrollBox_, {9, 60, 94, 12}, nullptr},
+    };
+    for (const auto &e : elements) {
+        ASSERT_NE(e.widget, nullptr) << e.what;
+        EXPECT_EQ(e.widget->parentWidget(), e.frame) << e.what;
+        EXPECT_EQ(e.widget->geometry(), e.geometry) << e.what;
+        if (!e.text)
+            continue;
+        QString text;
+        if (auto *b = qobject_cast<QPushButton *>(e.widget))
+            text = b->text();
+        else if (auto *l = qobject_cast<QLabel *>(e.widget))
+            text = l->text();
+        EXPECT_EQ(text, QString::fromUtf16(e.text)) << e.what;
+    }
+    EXPECT_EQ(w.frame(0), listFrame_);
+    EXPECT_EQ(w.frame(1), keypadFrame_);
+}
+
+TEST_F(EntryWidgetsTest, FacesColoursAndAlignment)
+{
+    EntryWidgets &w = widgets_;
+    const QString gothic = QStringLiteral("ＭＳ ゴシック");
+    const QString pGothic = QStringLiteral("ＭＳ Ｐゴシック");
+    const struct {
+        const char *what;
+        QWidget *widget;
+        QString family;
+        int pixelSize;
+        bool bold;
+    } faces[] = {
+        {"title", labelWithText(listFrame_, u"系統設定"), pGothic, 19, false},
+        {"route list", w.routeList(0), gothic, 17, false},
+        {"section list", w.sectionList(2), gothic, 17, false},
+        {"route field", w.routeField(), gothic, 19, false},
+        {"dash", labelWithText(keypadFrame_, u"-"), gothic, 19, false},
+        {"section field", w.sectionField(), gothic, 19, false},
+        {"digit key", w.key(0), pGothic, 21, true},
+        {"digit key", w.key(9), pGothic, 21, true},
+        {"route key", w.key(10), pGothic, 11, false},
+        {"section key", w.key(11), pGothic, 11, false},
+    };
+    for (const auto &f : faces) {
+        ASSERT_NE(f.widget, nullptr) << f.what;
+        EXPECT_EQ(f.widget->font().family(), f.family) << f.what;
+        EXPECT_EQ(f.widget->font().pixelSize(), f.pixelSize) << f.what;
+        EXPECT_EQ(f.widget->font().bold(), f.bold) << f.what;
+    }
+
+    const QColor orange(255, 128, 0);
+    for (QLabel *field : {w.routeField(), w.sectionField()}) {
+        EXPECT_EQ(field->palette().color(QPalette::WindowText), orange);
+        EXPECT_TRUE(field->alignment() & Qt::AlignRight);
+        EXPECT_FALSE(field->autoFillBackground());
+    }
+    for (QLabel *value : {w.speedValue(), w.pauseValue()}) {
+        EXPECT_EQ(value->palette().color(QPalette::WindowText), QColor(255, 192, 128));
+        EXPECT_TRUE(value->alignment() & Qt::AlignRight);
+        EXPECT_NE(value->frameShape(), QFrame::NoFrame);
+    }
+
+    // The key colours come from style sheets: look at what is drawn, in a
+    // corner of the face away from the text.
+    for (int k = 0; k < 12; ++k) {
+        const QColor face = k < 10 ? QColor(224, 224, 224) : QColor(255, 255, 0);
+        EXPECT_EQ(w.key(k)->grab().toImage().pixelColor(5, 21), face) << "key " << k;
+    }
+}
+
+TEST_F(EntryWidgetsTest, ListsHoldTenDigitsOneInViewNoneChosen)
+{
+    for (QListWidget *list : allLists()) {
+        ASSERT_EQ(list->count(), 10);
+        for (int d = 0; d < 10; ++d)
+            EXPECT_EQ(list->item(d)->text(), QString::number(d));
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        // One item fills the whole list and the next one lies below it.
+        EXPECT_EQ(list->viewport()->geometry(), list->rect());
+        EXPECT_EQ(list->visualItemRect(list->item(0)), list->rect());
+        EXPECT_GE(list->visualItemRect(list->item(1)).top(), list->height());
+        EXPECT_EQ(shownRow(list), 0);
+    }
+    EXPECT_EQ(widgets_.routeListDigits(), QString());
+    EXPECT_EQ(widgets_.sectionListDigits(), QString());
+
+    // Each list lies on the one to its left and the bar on the last route
+    // list, so the left 13 pixels of each route list are what shows.
+    auto listAt = [this](int x) -> QWidget * {
+        QWidget *hit = listFrame_->childAt(x, 70);
+        for (QListWidget *list : allLists())
+            if (list == hit || list->isAncestorOf(hit))
+                return list;
+        return hit;
+    };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(listAt(6 + 13 * i), widgets_.routeList(i)) << "route list " << i;
+        EXPECT_EQ(listAt(6 + 13 * i + 12), widgets_.routeList(i)) << "route list " << i;
+    }
+    EXPECT_EQ(listAt(75), listFrame_->childAt(76, 58)) << "the bar covers the last route list";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(listAt(82 + 16 * i + 7), widgets_.sectionList(i)) << "section list " << i;
+}
+
+TEST_F(EntryWidgetsTest, DigitsJoinTheChosenListsLeftToRight)
+{
+    widgets_.routeList(0)->setCurrentRow(1);
+    widgets_.routeList(2)->setCurrentRow(2);
+    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("12"));
+    widgets_.routeList(4)->setCurrentRow(0);
+    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("120"));
+    widgets_.routeList(0)->clearSelection();
+    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("20"));
+
+    widgets_.sectionList(0)->setCurrentRow(9);
+    widgets_.sectionList(2)->setCurrentRow(5);
+    EXPECT_EQ(widgets_.sectionListDigits(), QStringLiteral("95"));
+    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("20")) << "the two sets are apart";
+
+    // What is chosen is what shows, however it was chosen.
+    EXPECT_EQ(shownRow(widgets_.routeList(2)), 2);
+    EXPECT_EQ(shownRow(widgets_.sectionList(0)), 9);
+    widgets_.sectionList(1)->item(7)->setSelected(true);
+    EXPECT_EQ(shownRow(widgets_.sectionList(1)), 7);
+    EXPECT_EQ(widgets_.sectionListDigits(), QStringLiteral("975"));
+}
+
+TEST_F(EntryWidgetsTest, WheelAndArrowKeysStepTheChosenDigit)
+{
+    QListWidget *list = widgets_.routeList(1);
+    QSignalSpy clicks(&widgets_, &EntryWidgets::routeListClicked);
+    const struct {
+        const char *what;
+        int wheelDelta; // 0: the key instead
+        Qt::Key key;
+        int row;
+    } steps[] = {
+        {"wheel towards the user", -120, Qt::Key_unknown, 1},
+        {"again", -120, Qt::Key_unknown, 2},
+        {"half a notch", -60, Qt::Key_unknown, 2},
+        {"the other half", -60, Qt::Key_unknown, 3},
+        {"away", 120, Qt::Key_unknown, 2},
+        {"two notches at once", 240, Qt::Key_unknown, 0},
+        {"away at the top", 120, Qt::Key_unknown, 0},
+        {"down key", 0, Qt::Key_Down, 1},
+        {"down key", 0, Qt::Key_Down, 2},
+        {"up key", 0, Qt::Key_Up, 1},
+    };
+    for (const auto &s : steps) {
+        if (s.wheelDelta != 0)
+            wheel(list, s.wheelDelta);
+        else
+            QTest::keyClick(list, s.key);
+        ASSERT_EQ(list->selectedItems().size(), 1) << s.what;
+        EXPECT_EQ(list->row(list->selectedItems().first()), s.row) << s.what;
+        EXPECT_EQ(shownRow(list), s.row) << s.what;
+    }
+    for (int d = 0; d < 9; ++d)
+        wheel(list, -120);
+    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("9")) << "stops at the last digit";
+    EXPECT_EQ(clicks.count(), 0) << "the wheel and keys are not clicks";
+}
+
+TEST_F(EntryWidgetsTest, AClickChoosesTheShownDigitAndIsReported)
+{
+    QSignalSpy routeClicks(&widgets_, &EntryWidgets::routeListClicked);
+    QSignalSpy sectionClicks(&widgets_, &EntryWidgets::sectionListClicked);
+
+    wheel(widgets_.routeList(3), -120 * 4); // shows "4", chosen
+    widgets_.routeList(3)->clearSelection();
+    EXPECT_EQ(widgets_.routeListDigits(), QString());
+
+    // The digit is read in the slot, so the click must have chosen first.
+    QStringList seen;
+    QObject::connect(&widgets_, &EntryWidgets::routeListClicked, &widgets_,
+                     [&] { seen.append(widgets_.routeListDigits()); });
+    QTest::mouseClick(widgets_.routeList(3)->viewport(), Qt::LeftButton, {}, QPoint(4, 10));
+    EXPECT_EQ(routeClicks.count(), 1);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("4")});
+    QTest::mouseClick(widgets_.routeList(3)->viewport(), Qt::LeftButton, {}, QPoint(4, 10));
+    EXPECT_EQ(routeClicks.count(), 2) << "a click that changes nothing still counts";
+    EXPECT_EQ(sectionClicks.count(), 0);
+
+    QTest::mouseClick(widgets_.sectionList(1)->viewport(), Qt::LeftButton, {}, QPoint(4, 10));
+    EXPECT_EQ(sectionClicks.count(), 1);
+    EXPECT_EQ(routeClicks.count(), 2);
+    EXPECT_EQ(widgets_.sectionListDigits(), QStringLiteral("0"));
+}
+
+TEST_F(EntryWidgetsTest, KeysAndResetsReportThemselves)
+{
+    QSignalSpy keys(&widgets_, &EntryWidgets::keyPressed);
+    for (int k = 0; k < 12; ++k) {
+        widgets_.key(k)->click();
+        ASSERT_EQ(keys.count(), k + 1);
+        EXPECT_EQ(keys.last().at(0).toInt(), k);
+    }
+    QSignalSpy resets(&widgets_, &EntryWidgets::resetClicked);
+    for (int source : {1, 0}) {
+        widgets_.resetButton(source)->click();
+        EXPECT_EQ(resets.takeFirst().at(0).toInt(), source);
+    }
+    EXPECT_EQ(keys.count(), 12);
+}
+
+TEST_F(EntryWidgetsTest, ShapedKeysAreRoundedAndOnlyTheirShapeIsHit)
+{
+    EXPECT_TRUE(widgets_.key(5)->mask().isEmpty()) << "whole until the panel shapes them";
+    widgets_.shapeKeys();
+    for (int k = 0; k < 12; ++k) {
+        QPushButton *key = widgets_.key(k);
+        const QRegion mask = key->mask();
+        EXPECT_FALSE(mask.contains(QPoint(0, 0))) << "key " << k;
+        EXPECT_TRUE(mask.contains(QPoint(15, 13))) << "key " << k;
+        EXPECT_EQ(mask.boundingRect(), QRect(QPoint(2, 2), QPoint(27, 24))) << "key " << k;
+        EXPECT_FALSE(mask.contains(QPoint(2, 2))) << "the corner is rounded off, key " << k;
+        EXPECT_TRUE(mask.contains(QPoint(3, 2))) << "key " << k;
+        // A press outside the shape falls on the frame.
+        EXPECT_NE(keypadFrame_->childAt(key->pos() + QPoint(1, 1)), key) << "key " << k;
+        EXPECT_EQ(keypadFrame_->childAt(key->pos() + QPoint(15, 13)), key) << "key " << k;
+    }
+}
+
+TEST_F(EntryWidgetsTest, DoubleClickOnlyOnTheFrameBackground)
+{
+    QSignalSpy frames(&widgets_, &EntryWidgets::frameDoubleClicked);
+    const struct {
+        const char *what;
+        QWidget *target;
+        QPoint at;
+        int frame; // -1: none
+    } clicks[] = {
+        {"list frame background", listFrame_, {3, 140}, 0},
+        {"keypad frame background", keypadFrame_, {5, 100}, 1},
+        {"title label", labelWithText(listFrame_, u"系統設定"), {50, 12}, 0},
+        {"route caption", labelWithText(listFrame_, u"系\u3000統"), {20, 8}, 0},
+        {"route field", widgets_.routeField(), {20, 10}, 1},
+        {"key", widgets_.key(5), {15, 13}, -1},
+        {"route key", widgets_.key(10), {15, 13}, -1},
+        {"route list", widgets_.routeList(2), {4, 10}, -1},
+        {"route list viewport", widgets_.routeList(2)->viewport(), {4, 10}, -1},
+        {"section list", widgets_.sectionList(0), {4, 10}, -1},
+        {"list reset", widgets_.resetButton(0), {60, 10}, -1},
+        {"keypad reset", widgets_.resetButton(1), {40, 10}, -1},
+    };
+    for (const auto &c : clicks) {
+        ASSERT_NE(c.target, nullptr) << c.what;
+        frames.clear();
+        doubleClick(c.target, c.at);
+        if (c.frame < 0) {
+            EXPECT_EQ(frames.count(), 0) << c.what;
+        } else {
+            ASSERT_EQ(frames.count(), 1) << c.what;
+            EXPECT_EQ(frames.first().at(0).toInt(), c.frame) << c.what;
+        }
+    }
+}
+
+TEST_F(EntryWidgetsTest, BarsRunFromTheRightAndStartThere)
+{
+    const struct {
+        const char *what;
+        QScrollBar *bar;
+        QLabel *value;
+        int minimum, maximum;
+    } bars[] = {
+        {"speed", widgets_.speedBar(), widgets_.speedValue(), 1, 2000},
+        {"pause", widgets_.pauseBar(), widgets_.pauseValue(), 0, 3000},
+    };
+    for (const auto &b : bars) {
+        EXPECT_EQ(b.bar->orientation(), Qt::Horizontal) << b.what;
+        EXPECT_EQ(b.bar->minimum(), b.minimum) << b.what;
+        EXPECT_EQ(b.bar->maximum(), b.maximum) << b.what;
+        EXPECT_EQ(b.bar->singleStep(), 1) << b.what;
+        EXPECT_TRUE(b.bar->invertedAppearance()) << b.what;
+        EXPECT_EQ(b.bar->value(), b.minimum) << b.what;
+        EXPECT_EQ(b.value->text(), QString::number(b.minimum)) << b.what;
+        // The large end is the left one, so the left arrow key goes up.
+        QTest::keyClick(b.bar, Qt::Key_Left);
+        EXPECT_EQ(b.bar->value(), b.minimum + 1) << b.what;
+        QTest::keyClick(b.bar, Qt::Key_Right);
+        EXPECT_EQ(b.bar->value(), b.minimum) << b.what;
+    }
+}
+
+TEST_F(EntryWidgetsTest, ScrollChangedOnlyWhenAValueReallyChanges)
+{
+    // The label is read in the slot: it must be up to date by then.
+    std::vector<std::pair<int, QString>> seen;
+    QObject::connect(&widgets_, &EntryWidgets::scrollChanged, &widgets_, [&](int index) {
+        seen.emplace_back(index, (index == 0 ? widgets_.speedValue() : widgets_.pauseValue())->text());
+    });
+    using Seen = std::vector<std::pair<int, QString>>;
+
+    widgets_.speedBar()->setValue(2);
+    EXPECT_EQ(seen, (Seen{{0, QStringLiteral("2")}}));
+    widgets_.speedBar()->setValue(2);
+    EXPECT_EQ(seen.size(), 1u) << "the same value again";
+
+    widgets_.pauseBar()->setValue(3000);
+    widgets_.pauseBar()->setValue(5000); // clamped to 3000: no change
+    widgets_.speedBar()->setValue(1);
+    EXPECT_EQ(seen, (Seen{{0, QStringLiteral("2")}, {1, QStringLiteral("3000")}, {0, QStringLiteral("1")}}));
+    EXPECT_EQ(widgets_.pauseValue()->text(), QStringLiteral("3000"));
+    EXPECT_EQ(widgets_.speedValue()->text(), QStringLiteral("1"));
 }
 
 } // namespace
