@@ -53,8 +53,6 @@ void presetSample(Simulator &sim)
     o.StepSndByValue[2] = sound("step2.mp3");
     o.StepSndByValue[3] = sound("step3.mid");
     o.PreTapeSnd = sound("pretape.wav");
-    o.TsugiwaMode = 1;
-    sim.board().ChimeiCtl()->strip().setTsugiwaMode(1);
 }
 
 void printErr(const QString &text)

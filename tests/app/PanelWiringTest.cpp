@@ -1,0 +1,129 @@
+#include "app/Simulator.h"
+
+#include "../TestSupport.h"
+#include "supportlib/Clock.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace mirtos {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The panel's controls drive the board through the command queue.
+class PanelWiring : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
+        sim.start();
+    }
+    void press(int k) { sim.entry().key(k)->click(); }
+
+    ManualClock time;
+    ScopedClock useTime{time};
+    test::RecordingMessages messages;
+    Simulator sim;
+};
+
+TEST_F(PanelWiring, KeypadRouteSetShowsTheFirstStopAfterTheLampTest)
+{
+    for (int k : {10, 1, 11, 1})
+        press(k);
+    EXPECT_EQ(sim.entry().routeField()->text(), QStringLiteral("1"));
+    EXPECT_EQ(sim.entry().sectionField()->text(), QStringLiteral("1"));
+    sim.entry().resetButton(1)->click();
+    EXPECT_EQ(sim.board().Degit(1)->Value(), DegitValue(QStringLiteral("8888")));
+    EXPECT_FALSE(sim.panel().cmdNext()->isEnabled());
+
+    // Pressed during the lamp test: runs after it.
+    sim.panel().cmdNext()->setEnabled(true);
+    sim.panel().cmdNext()->click();
+    EXPECT_EQ(sim.route().CurRow, 0);
+    time.advance(3s);
+    EXPECT_TRUE(sim.panel().cmdNext()->isEnabled());
+    EXPECT_TRUE(sim.panel().cmdBlank()->isEnabled());
+    EXPECT_EQ(sim.route().CurRow, 1) << "the queued step ran after the route set";
+    EXPECT_EQ(sim.board().Degit(1)->Value(), DegitValue(170)) << "row 2: the fare from the first stop";
+    EXPECT_EQ(sim.lastTapeRequest(), (QStringList{QString(), QStringLiteral("1")}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PanelWiring, DigitListsFeedTheOtherReset)
+{
+    sim.entry().routeList(4)->setCurrentRow(1);
+    sim.entry().sectionList(2)->setCurrentRow(3);
+    sim.entry().resetButton(0)->click();
+    time.advance(3s);
+    EXPECT_EQ(sim.route().RouteNo, QStringLiteral("1"));
+    EXPECT_EQ(sim.route().StartSection, 3);
+    EXPECT_EQ(sim.route().CurRow, 2);
+}
+
+TEST_F(PanelWiring, FrameDoubleClickScrollBarsAndBlank)
+{
+    sim.sendFrameBehind(0);
+    EXPECT_EQ(sim.panel().state().EntryMode, 0);
+    sim.entry().speedBar()->setValue(40);
+    sim.entry().pauseBar()->setValue(250);
+    const ChimeiProperties &strip = sim.board().ChimeiCtl()->strip().properties();
+    EXPECT_EQ(strip.Speed, 40);
+    EXPECT_EQ(strip.ScrollStartWait, 250);
+    EXPECT_EQ(sim.panel().state().ScrollSpeed, 40);
+
+    for (int k : {10, 1, 11, 1})
+        press(k);
+    sim.entry().resetButton(1)->click();
+    time.advance(3s);
+    sim.panel().cmdBlank()->click();
+    EXPECT_FALSE(sim.panel().entryFrame(0)->isEnabled());
+    EXPECT_FALSE(sim.panel().cmdNext()->isEnabled());
+    EXPECT_FALSE(sim.panel().scrollBox()->isEnabled());
+    EXPECT_TRUE(sim.panel().Option4(1)->isEnabled()) << "the backlight stays usable";
+    EXPECT_TRUE(sim.board().ChimeiCtl()->strip().canvasEmpty());
+    sim.panel().cmdBlank()->click();
+    EXPECT_TRUE(sim.panel().entryFrame(0)->isEnabled());
+    EXPECT_TRUE(sim.panel().cmdNext()->isEnabled());
+    EXPECT_FALSE(sim.panel().grpK_Tape()->isEnabled()) << "no speech yet";
+    EXPECT_FALSE(sim.board().ChimeiCtl()->strip().canvasEmpty());
+}
+
+TEST_F(PanelWiring, VersionBoxHoldsTheBoardAndLaterCommands)
+{
+    sim.panel().cmdVersion()->click();
+    QDialog *box = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == u"VersionBox" && w->isVisible())
+            box = qobject_cast<QDialog *>(w);
+    ASSERT_NE(box, nullptr);
+    const QString text = box->findChild<QLabel *>()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("機種：app_tests\nバージョン："))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("  ServiceRelease 1")));
+    EXPECT_FALSE(sim.board().isEnabled());
+    sim.sendFrameBehind(1);
+    press(10);
+    EXPECT_TRUE(sim.entry().routeField()->text().isEmpty());
+    EXPECT_TRUE(sim.commands().busy());
+    box->accept();
+    EXPECT_TRUE(sim.board().isEnabled());
+    EXPECT_FALSE(sim.commands().busy());
+}
+
+TEST_F(PanelWiring, PreviewSwitchCaptionAndTooltip)
+{
+    sim.panel().cmdPreview()->click();
+    EXPECT_EQ(sim.panel().cmdPreview()->text(), QStringLiteral("<<"));
+    EXPECT_EQ(sim.panel().cmdPreview()->toolTip(), QStringLiteral("整理券プレビューを隠します"));
+    EXPECT_EQ(sim.panel().outerWidth(), 600);
+    sim.panel().cmdPreview()->click();
+    EXPECT_EQ(sim.panel().cmdPreview()->toolTip(), QStringLiteral("整理券プレビューを開きます"));
+}
+
+} // namespace
+} // namespace mirtos
