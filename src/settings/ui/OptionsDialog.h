@@ -1,0 +1,99 @@
+#pragma once
+// The options dialog "オプション": six pages that edit the one Options record
+// in place (there is no cancel), and "OK", which applies the options to the
+// board and hides the dialog.
+
+#include "settings/Options.h"
+#include "supportlib/OleColor.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QStackedWidget;
+
+namespace mirtos {
+
+class K_Degit;
+
+// The choosers the dialog uses, replaceable so tests need no real dialogs.
+// Each answers through its callback; an empty or missing answer is a cancel.
+struct OptionChoosers {
+    // The colour, or nothing when cancelled. `custom` is the 17-colour
+    // custom table kept for the run; the chooser may change it.
+    std::function<void(QWidget *owner, OleColor current, std::array<OleColor, 17> &custom,
+                       std::function<void(std::optional<OleColor>)> done)>
+        chooseColor;
+    // A file: `filter` as Qt name filters ("Waveサウンド(*.wav);;…"), `title`.
+    std::function<void(QWidget *owner, const QString &title, const QString &filter,
+                       std::function<void(const QString &)> done)>
+        chooseFile;
+    std::function<void(QWidget *owner, const QString &title, std::function<void(const QString &)> done)> chooseFolder;
+    // A date, or an invalid date when cancelled.
+    std::function<void(QWidget *owner, std::function<void(const QDate &)> done)> chooseDate;
+    // Opens a folder in the desktop's file manager.
+    std::function<void(const QString &folder)> openFolder;
+
+    // Qt's colour dialog, file and folder dialogs, a calendar, and the
+    // desktop's file manager.
+    static OptionChoosers standard();
+};
+
+class OptionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    OptionsDialog(Options &options, std::array<OleColor, 17> &custColors, QWidget *parent = nullptr);
+    ~OptionsDialog() override;
+
+    Options &options() { return options_; }
+
+    // Runs on "OK" before the dialog hides: applying the options to the board.
+    std::function<void()> SetProp;
+
+    void setChoosers(OptionChoosers choosers) { choosers_ = std::move(choosers); }
+
+    // Puts every field of the record into the controls (and so their
+    // dependent elements follow); used after the record was replaced.
+    void showOptions();
+
+    // Page i in front, its selector pressed.
+    void showPage(int i);
+    int currentPage() const;
+
+    // The widgets, for tests and for the parts that fill page 5.
+    QPushButton *pageSelector(int i) const;
+    QPushButton *okButton() const;
+    QWidget *page(int i) const;
+    // Finds a widget on the dialog by its object name (every editing control
+    // is named after the field it edits, e.g. "FareDir", "SeiriNumColor1",
+    // "InfoCell3", "StepSndByValue2", "SeiriPlgPath").
+    QWidget *control(const QString &name) const;
+    K_Degit *previewCell() const;
+
+    // "yyyy/mm/dd" of a date.
+    static QString dateField(const QDate &date);
+    // The style list's twelve entries, in order.
+    static QStringList styleEntries();
+
+private:
+    struct Ui;
+    Options &options_;
+    std::array<OleColor, 17> &custColors_;
+    OptionChoosers choosers_;
+    std::unique_ptr<Ui> ui_;
+};
+
+} // namespace mirtos
