@@ -1,12 +1,15 @@
 #include "app/Simulator.h"
 
 #include "board/PanelPicture.h"
+#include "board/PanelPictureFile.h"
 #include "sound/SoundPlayer.h"
 #include "supportlib/MessageService.h"
+#include "supportlib/Paths.h"
 #include "supportlib/ui/VersionBox.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -34,6 +37,7 @@ Simulator::Simulator(QObject *parent)
     };
     // The announcements come later; until then the request is only kept.
     routeSet_.LoadTapeData = [this](const QString &folder, const QString &key) { lastTapeRequest_ = {folder, key}; };
+    custColors_.fill(RGB(255, 255, 255));
     connectPanel();
 }
 
@@ -84,6 +88,11 @@ void Simulator::connectPanel()
             [this] { queue_.post([this](CommandQueue::Done done) { display_.StepData(1, done); }); });
     connect(panel_->cmdBlank(), &QPushButton::toggled, this,
             [this](bool on) { queue_.postNow([this, on] { panelCommands_.setBlank(on); }); });
+    for (int i = 0; i < 3; ++i)
+        connect(panel_->Option4(i), &QPushButton::clicked, this,
+                [this, i] { queue_.postNow([this, i] { Option4_Click(i); }); });
+    connect(panel_->cmdOptions(), &QPushButton::clicked, this,
+            [this] { queue_.post([this](CommandQueue::Done done) { showOptionsDialog(done); }); });
     connect(panel_->cmdVersion(), &QPushButton::clicked, this, [this] {
         queue_.post([this](CommandQueue::Done done) {
             board_->setEnabled(false);
@@ -120,9 +129,91 @@ void Simulator::postSetRoute(int source, std::function<void(bool)> done)
     });
 }
 
+void Simulator::Option4_Click(int i)
+{
+    i = qBound(0, i, 2);
+    const auto index = static_cast<std::size_t>(i);
+    panel_->state().Backlight = static_cast<std::int16_t>(i);
+    if (options_.PanelIndividual == 1 && options_.PanelUser[index] == 1) {
+        // A missing file keeps the picture, silently; a bad one is reported.
+        const QString &path = options_.PanelPath[index];
+        if (FileExists(path)) {
+            const QString file = resolveFileNoCase(path);
+            const PanelPictureResult loaded = loadPanelPicture(file.isEmpty() ? path : file);
+            if (loaded.error)
+                messages().show(
+                    Message{MessageKind::Error, QStringLiteral("エラー"), backlightErrorText(loaded.error), {}});
+            else
+                board_->setPicture(loaded.picture);
+        }
+    } else {
+        board_->setPicture(board_->imgRes[index]);
+    }
+    board_->setCaptionColor(toQColor(options_.SeiriNumColor[index]));
+}
+
+void Simulator::SetProp()
+{
+    const Options &o = options_;
+    for (int n = 1; n <= 40; ++n)
+        board_->lblSeiriNum(n)->setVisible(o.AutoSeiriNum != 0);
+    board_->SeirikenNumSet(o.SeiriNumStyle, o.SeiriNumZeroPad);
+    const int backlight = qBound(0, static_cast<int>(panel_->state().Backlight), 2);
+    board_->setCaptionColor(toQColor(o.SeiriNumColor[static_cast<std::size_t>(backlight)]));
+    const auto colourCell = [&o](K_Degit *cell) {
+        cell->setBackColor(o.DegitBackColor);
+        cell->setBaseForeColor(o.DegitBaseColor);
+        cell->setDegitForeColor(o.DegitLitColor);
+    };
+    for (int n = 1; n <= 40; ++n)
+        colourCell(board_->Degit(n));
+    colourCell(board_->TimeDegit(0));
+    colourCell(board_->TimeDegit(1));
+    ChimeiCtl_C2 *strip = board_->ChimeiCtl();
+    strip->setBackColor(o.ChimeiBackColor);
+    strip->strip().setForeColor(o.ChimeiForeColor);
+    strip->strip().setFontMode(o.ChimeiFontMode);
+    strip->strip().setFontBold(o.ChimeiBold == 1);
+    strip->strip().setTsugiwaMode(o.TsugiwaMode);
+    strip->strip().setTsugiwaColor(o.TsugiwaColor);
+    strip->strip().setTsugiwaFontMode(o.TsugiwaFontMode);
+    strip->strip().setTsugiwaBold(o.TsugiwaBold == 1);
+    const int b = panel_->Option4(0)->isChecked() ? 0 : panel_->Option4(1)->isChecked() ? 1 : 2;
+    Option4_Click(b);
+}
+
+void Simulator::showOptionsDialog(std::function<void()> closed)
+{
+    board_->setEnabled(false);
+    panel_->setEnabled(false);
+    optionsClosed_ = std::move(closed);
+    optionsDialog_->setWindowModality(Qt::ApplicationModal);
+    optionsDialog_->open();
+}
+
+bool Simulator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == optionsDialog_.get() && event->type() == QEvent::Hide && optionsDialog_->isHidden()) {
+        board_->setEnabled(true);
+        panel_->setEnabled(true);
+        // The stop name again, in whatever prefix mode the strip now holds.
+        ChimeiCtl_C2 *strip = board_->ChimeiCtl();
+        strip->SetChimei(QString());
+        const int row = route_.CurRow + 1;
+        strip->SetChimei(FareTable::contains(row) ? route_.Table.row(row).StopName : QString());
+        if (auto closed = std::move(optionsClosed_))
+            closed();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void Simulator::SetDefaults()
 {
     // The record and its dialog exist before any default is written.
+    optionsDialog_ = std::make_unique<OptionsDialog>(options_, custColors_);
+    optionsDialog_->setChoosers(OptionChoosers::standard());
+    optionsDialog_->SetProp = [this] { SetProp(); };
+    optionsDialog_->installEventFilter(this);
     if (createOptionsDialog)
         createOptionsDialog();
     options_.AutoSeiriNum = 1;

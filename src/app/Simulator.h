@@ -14,6 +14,7 @@
 #include "core/ui/EntryWidgets.h"
 #include "core/ui/frmCtl.h"
 #include "settings/Options.h"
+#include "settings/ui/OptionsDialog.h"
 
 #include <QObject>
 
@@ -72,11 +73,28 @@ public:
     // The last announcement load the route set asked for (folder, key).
     QStringList lastTapeRequest() const { return lastTapeRequest_; }
 
+    // The backlight switch to state i (0 OFF, 1 ON1, 2 ON2): the panel
+    // picture and the caption colour.
+    void Option4_Click(int i);
+    // Applies the options to the board: captions, cells, clock, strip and
+    // backlight, in that order.
+    void SetProp();
+    // The options dialog, created hidden at start-up (null before).
+    OptionsDialog *optionsDialog() { return optionsDialog_.get(); }
+    // The colour chooser's 17 custom colours, kept for the run.
+    std::array<OleColor, 17> &CustColors() { return custColors_; }
+    // "設定...": the dialog over a disabled board and panel, then the stop
+    // name redrawn.
+    void showOptionsDialog(std::function<void()> closed = {});
+
     // The version box's text for this build and year.
     static QString versionBoxText();
 
 Q_SIGNALS:
     void ended();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void connectPanel();
@@ -96,6 +114,9 @@ private:
     RouteSet routeSet_;
     PanelCommands panelCommands_;
     QStringList lastTapeRequest_;
+    std::array<OleColor, 17> custColors_{};
+    std::unique_ptr<OptionsDialog> optionsDialog_;
+    std::function<void()> optionsClosed_;
     bool asking_ = false;
     bool closing_ = false;
 };

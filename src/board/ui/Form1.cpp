@@ -1,6 +1,8 @@
 #include "board/ui/Form1.h"
 
 #include "board/BoardGeometry.h"
+#include "board/Captions.h"
+#include "supportlib/MessageService.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
@@ -80,6 +82,36 @@ void Form1::setPicture(const QImage &picture)
 {
     picture_ = picture;
     update();
+}
+
+void Form1::SeirikenNumSet(std::int16_t style, std::int16_t zeroPad)
+{
+    const auto set = seirikenCaptions(style, zeroPad != 0);
+    if (!set) {
+        const QString crlf = QStringLiteral("\r\n");
+        messages().show(
+            Message{MessageKind::Error,
+                    QStringLiteral("エラー！"),
+                    QStringLiteral("エラーです！") + crlf + crlf + QStringLiteral("コード：5") + crlf + crlf +
+                        QStringLiteral("内容：整理券番号の表示設定 %1 は 0 から 11 の範囲外です。").arg(style) + crlf +
+                        crlf + QStringLiteral("モジュール：IniIO-SeirikenNumSet( )"),
+                    {}});
+        return;
+    }
+    QFont first = captions_[0]->font();
+    first.setFamily(set->firstIsWord ? QStringLiteral("ＭＳ Ｐゴシック") : QStringLiteral("ソルベ数字平体"));
+    captions_[0]->setFont(first);
+    for (int n = 1; n <= 40; ++n)
+        captions_[static_cast<std::size_t>(n - 1)]->setText(set->texts[static_cast<std::size_t>(n - 1)]);
+}
+
+void Form1::setCaptionColor(const QColor &colour)
+{
+    for (QLabel *caption : captions_) {
+        QPalette pal = caption->palette();
+        pal.setColor(QPalette::WindowText, colour);
+        caption->setPalette(pal);
+    }
 }
 
 void Form1::ResetAllCells()

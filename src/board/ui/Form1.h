@@ -35,6 +35,13 @@ public:
     const QImage &picture() const { return picture_; }
     void setPicture(const QImage &picture);
 
+    // Writes the forty caption texts of a numbering style; caption 1 takes
+    // the digit face for styles 0 and 1, the ordinary face for a word. A
+    // style outside 0 to 11 is reported in an error box.
+    void SeirikenNumSet(std::int16_t style, std::int16_t zeroPad);
+    // The captions' text colour.
+    void setCaptionColor(const QColor &colour);
+
     // Blanks the forty cells, keeping their rules.
     void ResetAllCells();
 

@@ -1,0 +1,23 @@
+#pragma once
+// The ticket-number captions over the fare cells: twelve numbering styles,
+// counting from 1 or 0, or a word first and then counting on.
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace mirtos {
+
+struct CaptionSet {
+    std::array<QString, 40> texts; // captions 1 to 40
+    bool firstIsWord = false;      // caption 1 takes the ordinary face, not the digit face
+};
+
+// The captions of `style` (0 to 11); nothing for any other style.
+std::optional<CaptionSet> seirikenCaptions(int style, bool zeroPad);
+
+// k in full-width digits, two digits with the leading zero when asked.
+QString captionNumber(int k, bool zeroPad);
+
+} // namespace mirtos

@@ -1,0 +1,177 @@
+#include "app/Simulator.h"
+
+#include "../TestSupport.h"
+#include "board/PanelPicture.h"
+#include "supportlib/Clock.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace mirtos {
+namespace {
+
+using namespace std::chrono_literals;
+
+class OptionsApply : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        sim.start();
+    }
+    QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QColor captionColour(int n) { return sim.board().lblSeiriNum(n)->palette().color(QPalette::WindowText); }
+
+    QTemporaryDir dir;
+    ManualClock time;
+    ScopedClock useTime{time};
+    test::RecordingMessages messages;
+    Simulator sim;
+};
+
+TEST_F(OptionsApply, DefaultBacklightShowsTheBuiltInPictureAndItsColour)
+{
+    const QImage builtIn = builtInPanelPicture();
+    const struct {
+        int state;
+        QColor colour;
+    } cases[] = {{1, QColor(0, 192, 0)}, {2, QColor(0, 192, 0)}, {0, QColor(0, 128, 0)}};
+    for (const auto &c : cases) {
+        sim.Option4_Click(c.state);
+        EXPECT_EQ(sim.board().picture(), builtIn) << c.state;
+        EXPECT_EQ(captionColour(1), c.colour) << c.state;
+        EXPECT_EQ(captionColour(40), c.colour) << c.state;
+        EXPECT_EQ(sim.panel().state().Backlight, c.state);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(OptionsApply, UserPicturesMissingDamagedCutAndUnused)
+{
+    QImage big(800, 600, QImage::Format_RGB32);
+    big.fill(Qt::blue);
+    big.setPixel(613, 303, qRgb(255, 0, 0));
+    ASSERT_TRUE(big.save(file("big.bmp"), "BMP"));
+    QImage small(100, 50, QImage::Format_RGB32);
+    small.fill(Qt::green);
+    ASSERT_TRUE(small.save(file("small.gif")) || small.save(file("small.gif"), "PNG"));
+    {
+        QFile junk(file("broken.jpg"));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("this is not a picture");
+    }
+    Options &o = sim.options();
+    o.PanelUser = {1, 1, 1};
+    o.PanelPath = {file("big.bmp"), file("broken.jpg"), file("missing.bmp")};
+
+    // Not individual: the built-in pictures, whatever the user chose.
+    sim.Option4_Click(0);
+    EXPECT_EQ(sim.board().picture(), builtInPanelPicture());
+
+    o.PanelIndividual = 1;
+    sim.Option4_Click(0);
+    const QImage cut = sim.board().picture();
+    ASSERT_EQ(cut.size(), QSize(614, 304));
+    EXPECT_EQ(cut.pixel(613, 303), qRgb(255, 0, 0)) << "the top-left 614 x 304, never scaled";
+    EXPECT_EQ(cut.pixel(0, 0), QColor(Qt::blue).rgb());
+
+    sim.Option4_Click(2); // missing: the picture stays, no message
+    EXPECT_EQ(sim.board().picture(), cut);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(captionColour(1), QColor(0, 192, 0));
+
+    sim.Option4_Click(1); // damaged: reported, the picture stays, the colour changes
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("エラー"));
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral(
+                  "エラーです。\r\n\r\nエラーコード：481　指定した画像の内容が不正です。この部分では扱えません。"));
+    EXPECT_EQ(sim.board().picture(), cut);
+
+    o.PanelPath[0] = file("small.gif");
+    sim.Option4_Click(0);
+    EXPECT_EQ(sim.board().picture().pixel(10, 10), QColor(Qt::green).rgb());
+    EXPECT_EQ(sim.board().picture().pixel(300, 200), qRgb(192, 192, 192)) << "grey beyond a small picture";
+}
+
+TEST_F(OptionsApply, SetPropAppliesEverythingInItsRules)
+{
+    Options &o = sim.options();
+    o.AutoSeiriNum = 0;
+    o.SeiriNumStyle = 3;
+    o.SeiriNumColor[0] = RGB(10, 20, 30);
+    o.DegitBackColor = RGB(1, 2, 3);
+    o.DegitLitColor = RGB(200, 0, 0);
+    o.ChimeiBackColor = RGB(5, 5, 5);
+    o.ChimeiBold = 2; // a stored check value of 2: not bold
+    o.TsugiwaBold = 1;
+    sim.SetProp();
+    for (int n : {1, 20, 40})
+        EXPECT_TRUE(sim.board().lblSeiriNum(n)->isHidden()) << n;
+    EXPECT_EQ(sim.board().lblSeiriNum(1)->text(), QStringLiteral("な し")) << "texts are set while hidden";
+    EXPECT_EQ(sim.board().lblSeiriNum(1)->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(captionColour(2), QColor(10, 20, 30));
+    for (K_Degit *cell : {sim.board().Degit(1), sim.board().Degit(40), sim.board().TimeDegit(1)}) {
+        EXPECT_EQ(cell->BackColor(), RGB(1, 2, 3));
+        EXPECT_EQ(cell->DegitForeColor(), RGB(200, 0, 0));
+    }
+    const ChimeiProperties &strip = sim.board().ChimeiCtl()->strip().properties();
+    EXPECT_EQ(strip.BackColor, RGB(5, 5, 5));
+    EXPECT_EQ(strip.ForeColor, RGB(255, 255, 0));
+    EXPECT_EQ(strip.FontMode, -1) << "no entry chosen reaches the strip as -1";
+    EXPECT_EQ(strip.TsugiwaFontMode, -1);
+    EXPECT_EQ(strip.TsugiwaMode, 0) << "the strip stores an unknown prefix mode as 0";
+    EXPECT_FALSE(strip.FontBold);
+    EXPECT_TRUE(strip.TsugiwaBold);
+
+    o.AutoSeiriNum = 2; // any non-zero value shows the captions
+    o.SeiriNumStyle = 0;
+    sim.SetProp();
+    EXPECT_FALSE(sim.board().lblSeiriNum(1)->isHidden());
+    EXPECT_EQ(sim.board().lblSeiriNum(1)->text(), QStringLiteral("１"));
+    EXPECT_EQ(sim.board().lblSeiriNum(1)->font().family(), QStringLiteral("ソルベ数字平体"));
+}
+
+TEST_F(OptionsApply, StyleOutOfRangeIsReportedAndLeavesTheCaptions)
+{
+    sim.options().SeiriNumStyle = 12;
+    sim.SetProp();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("エラー！"));
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("エラーです！\r\n\r\nコード：")));
+    EXPECT_TRUE(messages.shown[0].text.endsWith(QStringLiteral("\r\n\r\nモジュール：IniIO-SeirikenNumSet( )")));
+    EXPECT_EQ(sim.board().lblSeiriNum(40)->text(), QStringLiteral("４０"));
+}
+
+TEST_F(OptionsApply, OptionsButtonDisablesBothWindowsThenRedrawsTheStopName)
+{
+    sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
+    sim.keypad().RouteField = QStringLiteral("1");
+    sim.keypad().SectionField = QStringLiteral("2");
+    sim.postSetRoute(1);
+    time.advance(3s);
+    ASSERT_EQ(sim.route().CurRow, 1);
+
+    sim.panel().cmdOptions()->click();
+    ASSERT_NE(sim.optionsDialog(), nullptr);
+    EXPECT_TRUE(sim.optionsDialog()->isVisible());
+    EXPECT_FALSE(sim.board().isEnabled());
+    EXPECT_FALSE(sim.panel().isEnabled());
+    sim.options().TsugiwaMode = 2;
+    sim.board().ChimeiCtl()->SetChimei(QString());
+    sim.optionsDialog()->SetProp();
+    sim.optionsDialog()->hide();
+    EXPECT_TRUE(sim.board().isEnabled());
+    EXPECT_TRUE(sim.panel().isEnabled());
+    EXPECT_FALSE(sim.board().ChimeiCtl()->strip().canvasEmpty()) << "the stop name is drawn again";
+    EXPECT_EQ(sim.board().ChimeiCtl()->strip().properties().TsugiwaMode, 2);
+    EXPECT_FALSE(sim.commands().busy());
+}
+
+} // namespace
+} // namespace mirtos
