@@ -1,0 +1,268 @@
+#include "settings/SettingsFile.h"
+
+#include "supportlib/ByteReader.h"
+#include "supportlib/Cp932.h"
+
+namespace mirtos {
+
+namespace {
+
+// One walk over the fields serves reading, writing and counting.
+template <typename IO> void visit(SettingsRecord &r, IO &io)
+{
+    io.text(r.FareDir);
+    io.text(r.TapeDir);
+
+    io.i16(r.AutoSeiriNum);
+    for (auto &c : r.SeiriNumColor)
+        io.i32(c);
+    io.i16(r.SeiriNumStyle);
+    io.i16(r.SeiriNumZeroPad);
+    for (auto &f : r.PanelIndividual)
+        io.i16(f);
+    for (auto &state : r.PanelUser)
+        for (auto &f : state)
+            io.i16(f);
+    for (auto &p : r.PanelPath)
+        io.text(p);
+
+    io.i32(r.DegitBackColor);
+    io.i32(r.DegitBaseColor);
+    io.i32(r.DegitLitColor);
+    io.i16(r.InfoEnable[0]);
+    io.i16(r.InfoCell[0]);
+    io.i16(r.InfoCountFromZero);
+    io.i16(r.InfoEnable[1]);
+    io.i16(r.InfoCell[1]);
+    io.i16(r.InfoEnable[2]);
+    io.i16(r.InfoCell[2]);
+    io.i16(r.InfoEnable[3]);
+    io.i16(r.InfoDataCol);
+    io.i16(r.InfoCell[3]);
+
+    io.i32(r.ChimeiBackColor);
+    io.i32(r.ChimeiForeColor);
+    io.i16(r.ChimeiFontMode);
+    io.i16(r.ChimeiBold);
+    io.i16(r.TsugiwaMode);
+    io.i32(r.TsugiwaColor);
+    io.i16(r.TsugiwaFontMode);
+    io.i16(r.TsugiwaBold);
+
+    io.text(r.SndRouteSet);
+    io.text(r.SndReset);
+    for (auto &f : r.StepSndByColumn)
+        io.i16(f);
+    for (auto &f : r.StepSndSync)
+        io.i16(f);
+    io.text(r.StepSnd);
+    io.i16(r.StepSndColumn);
+    for (auto &t : r.StepSndByValue)
+        io.text(t);
+    for (auto &f : r.PreTapeSndByFlag)
+        io.i16(f);
+    for (auto &f : r.PreTapeSndSync)
+        io.i16(f);
+    io.text(r.PreTapeSnd);
+    for (auto &t : r.PreTapeSndByValue)
+        io.text(t);
+
+    io.i16(r.UseSeiriPrev);
+    io.text(r.SeiriPlgPath);
+    for (auto &f : r.SeiriDateMode)
+        io.i16(f);
+    io.text(r.SeiriFixedDate);
+
+    io.i16(r.EntryMode);
+    io.i32(r.ScrollSpeed);
+    io.i32(r.ScrollWait);
+    io.i16(r.LateNight);
+    io.i16(r.PreviewOpen);
+    io.i32(r.PanelLeft);
+    io.i32(r.PanelTop);
+
+    io.i32(r.FormLeft);
+    io.i32(r.FormTop);
+
+    for (auto &c : r.CustColors)
+        io.i32(c);
+    io.i16(r.CellCount);
+    for (auto &cell : r.Cells) {
+        io.i16(cell.Shift);
+        io.i16(cell.ZeroMode);
+        io.i16(cell.FillZero);
+    }
+}
+
+struct Writer {
+    ByteWriter out;
+    void i16(const std::int16_t &v) { out.writeI16(v); }
+    void i32(const std::int32_t &v) { out.writeI32(v); }
+    void text(const QString &t)
+    {
+        QByteArray bytes = toCp932(t);
+        // The count is 16 bits: a longer text is cut, at a character.
+        QString cut = t;
+        while (bytes.size() > 0xFFFF) {
+            cut.chop(1);
+            bytes = toCp932(cut);
+        }
+        out.writeU16(static_cast<std::uint16_t>(bytes.size()));
+        out.writeBytes(bytes);
+    }
+};
+
+struct Reader {
+    ByteReader in;
+    int fields = 0;
+    bool failed = false;
+    void i16(std::int16_t &v)
+    {
+        if (failed)
+            return;
+        if (const auto r = in.readI16()) {
+            v = *r;
+            ++fields;
+        } else {
+            failed = true;
+        }
+    }
+    void i32(std::int32_t &v)
+    {
+        if (failed)
+            return;
+        if (const auto r = in.readI32()) {
+            v = *r;
+            ++fields;
+        } else {
+            failed = true;
+        }
+    }
+    void text(QString &t)
+    {
+        if (failed)
+            return;
+        const auto n = in.readU16();
+        const auto bytes = n ? in.readBytes(*n) : std::nullopt;
+        if (!bytes) {
+            failed = true;
+            return;
+        }
+        t = fromCp932(*bytes);
+        ++fields;
+    }
+};
+
+struct Counter {
+    int fields = 0;
+    void i16(std::int16_t &) { ++fields; }
+    void i32(std::int32_t &) { ++fields; }
+    void text(QString &) { ++fields; }
+};
+
+std::int16_t flag(bool chosen)
+{
+    return chosen ? std::int16_t{-1} : std::int16_t{0};
+}
+
+template <std::size_t N> void storeChoice(std::array<std::int16_t, N> &flags, int value)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        flags[i] = flag(static_cast<int>(i) == value);
+}
+
+std::int16_t check(std::int16_t v)
+{
+    return v ? std::int16_t{1} : std::int16_t{0};
+}
+
+} // namespace
+
+QByteArray encodeSettings(const SettingsRecord &record)
+{
+    Writer w;
+    visit(const_cast<SettingsRecord &>(record), w); // the writer only reads
+    return w.out.take();
+}
+
+int decodeSettings(QByteArrayView data, SettingsRecord &record, bool *complete)
+{
+    Reader r{ByteReader(data)};
+    visit(record, r);
+    if (complete)
+        *complete = !r.failed;
+    return r.fields;
+}
+
+int settingsFieldCount()
+{
+    SettingsRecord r;
+    Counter c;
+    visit(r, c);
+    return c.fields;
+}
+
+int storedChoice(const std::int16_t *flags, int count)
+{
+    int chosen = -1;
+    for (int i = 0; i < count; ++i)
+        if (flags[i] != 0)
+            chosen = i;
+    return chosen;
+}
+
+void GetOptionInfo(const Options &o, SettingsRecord &r)
+{
+    r.FareDir = o.FareDir;
+    r.TapeDir = o.TapeDir;
+
+    r.AutoSeiriNum = check(o.AutoSeiriNum);
+    for (std::size_t i = 0; i < 3; ++i)
+        r.SeiriNumColor[i] = static_cast<std::int32_t>(o.SeiriNumColor[i]);
+    r.SeiriNumStyle = o.SeiriNumStyle;
+    r.SeiriNumZeroPad = check(o.SeiriNumZeroPad);
+    storeChoice(r.PanelIndividual, o.PanelIndividual);
+    for (std::size_t i = 0; i < 3; ++i)
+        storeChoice(r.PanelUser[i], o.PanelUser[i]);
+    r.PanelPath = o.PanelPath;
+
+    r.DegitBackColor = static_cast<std::int32_t>(o.DegitBackColor);
+    r.DegitBaseColor = static_cast<std::int32_t>(o.DegitBaseColor);
+    r.DegitLitColor = static_cast<std::int32_t>(o.DegitLitColor);
+    for (std::size_t k = 0; k < 4; ++k) {
+        r.InfoEnable[k] = check(o.InfoEnable[k]);
+        r.InfoCell[k] = static_cast<std::int16_t>(o.InfoCell[k] - 1);
+    }
+    r.InfoCountFromZero = check(o.InfoCountFromZero);
+    r.InfoDataCol = static_cast<std::int16_t>(o.InfoDataCol - 1);
+
+    r.ChimeiBackColor = static_cast<std::int32_t>(o.ChimeiBackColor);
+    r.ChimeiForeColor = static_cast<std::int32_t>(o.ChimeiForeColor);
+    r.ChimeiFontMode = o.ChimeiFontMode;
+    r.ChimeiBold = check(o.ChimeiBold);
+    r.TsugiwaMode = o.TsugiwaMode;
+    r.TsugiwaColor = static_cast<std::int32_t>(o.TsugiwaColor);
+    r.TsugiwaFontMode = o.TsugiwaFontMode;
+    r.TsugiwaBold = check(o.TsugiwaBold);
+
+    r.SndRouteSet = o.SndRouteSet;
+    r.SndReset = o.SndReset;
+    storeChoice(r.StepSndByColumn, o.StepSndByColumn);
+    storeChoice(r.StepSndSync, o.StepSndSync);
+    r.StepSnd = o.StepSnd;
+    r.StepSndColumn = static_cast<std::int16_t>(o.StepSndColumn - 1);
+    for (std::size_t i = 0; i < 3; ++i) {
+        r.StepSndByValue[i] = o.StepSndByValue[i + 1];
+        r.PreTapeSndByValue[i] = o.PreTapeSndByValue[i + 1];
+    }
+    storeChoice(r.PreTapeSndByFlag, o.PreTapeSndByFlag);
+    storeChoice(r.PreTapeSndSync, o.PreTapeSndSync);
+    r.PreTapeSnd = o.PreTapeSnd;
+
+    r.UseSeiriPrev = check(o.UseSeiriPrev);
+    r.SeiriPlgPath = o.SeiriPlgPath;
+    storeChoice(r.SeiriDateMode, o.SeiriDateMode);
+    r.SeiriFixedDate = o.SeiriFixedDate;
+}
+
+} // namespace mirtos
