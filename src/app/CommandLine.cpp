@@ -28,9 +28,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption lateNight(QStringLiteral("late-night"), QStringLiteral("深夜料金 (late-night fares)"));
     const QCommandLineOption sample(
         QStringLiteral("sample"), QStringLiteral("付属のサンプル路線と効果音を使う (bundled sample route and sounds)"));
+    const QCommandLineOption settingsDir(
+        QStringLiteral("settings-dir"), QStringLiteral("設定ファイル mirtos.in4 を置くフォルダ (settings file folder)"),
+        QStringLiteral("DIR"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
-    parser.addOptions({fareDir, tapeDir, route, section, snapshot, steps, lateNight, sample, help});
+    parser.addOptions({fareDir, tapeDir, route, section, snapshot, steps, lateNight, sample, settingsDir, help});
 
     CommandLine out;
     out.helpText = parser.helpText();
@@ -51,6 +54,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     out.snapshot = parser.value(snapshot);
     out.lateNight = parser.isSet(lateNight);
     out.sample = parser.isSet(sample);
+    out.settingsDir = parser.value(settingsDir);
     if (parser.isSet(steps)) {
         bool ok = false;
         out.steps = parser.value(steps).toInt(&ok);

@@ -18,6 +18,7 @@ struct CommandLine {
     int steps = 0;
     bool lateNight = false;
     bool sample = false; // the bundled sample route's folder and sounds
+    QString settingsDir; // where the settings file is read and written
     bool help = false;
     QString error; // set when the arguments are wrong
     QString helpText;

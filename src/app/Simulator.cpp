@@ -2,6 +2,7 @@
 
 #include "board/PanelPicture.h"
 #include "board/PanelPictureFile.h"
+#include "settings/OptionRestore.h"
 #include "sound/SoundPlayer.h"
 #include "supportlib/MessageService.h"
 #include "supportlib/Paths.h"
@@ -9,12 +10,17 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 
 namespace mirtos {
 
@@ -37,7 +43,10 @@ Simulator::Simulator(QObject *parent)
     };
     // The announcements come later; until then the request is only kept.
     routeSet_.LoadTapeData = [this](const QString &folder, const QString &key) { lastTapeRequest_ = {folder, key}; };
-    custColors_.fill(RGB(255, 255, 255));
+    settingsFolder_ = QCoreApplication::applicationDirPath();
+    configFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    LoadSettings = [this] { loadSettingsFile(); };
+    SaveSettings = [this] { saveSettingsFile(); };
     connectPanel();
 }
 
@@ -127,6 +136,177 @@ void Simulator::postSetRoute(int source, std::function<void(bool)> done)
             next();
         });
     });
+}
+
+void Simulator::setSettingsFolders(const QString &besideExecutable, const QString &userConfig)
+{
+    settingsFolder_ = besideExecutable;
+    configFolder_ = userConfig;
+}
+
+QString Simulator::settingsReadPath() const
+{
+    const QString name = baseName() + QStringLiteral(".in4");
+    const QString beside = QDir(settingsFolder_).filePath(name);
+    if (QFileInfo::exists(beside) || configFolder_.isEmpty())
+        return beside;
+    const QString config = QDir(configFolder_).filePath(name);
+    return QFileInfo::exists(config) ? config : beside;
+}
+
+QString Simulator::settingsWritePath() const
+{
+    const QString name = baseName() + QStringLiteral(".in4");
+    const QFileInfo folder(settingsFolder_);
+    if (folder.isDir() && folder.isWritable())
+        return QDir(settingsFolder_).filePath(name);
+    // An installed program: the user's own configuration folder.
+    QDir().mkpath(configFolder_);
+    return QDir(configFolder_).filePath(name);
+}
+
+namespace {
+
+QString failureText(int code, const QString &description)
+{
+    return QStringLiteral("エラー Code:") + QString::number(code) + QStringLiteral("\r\n内容:") + description;
+}
+
+constexpr int kInvalidValue = 380; // a value its control refuses
+constexpr int kFileError = 75;     // the file could not be read or written
+
+} // namespace
+
+void Simulator::GetCtrlDataInfo(SettingsRecord &r) const
+{
+    const double t = board_->twipsPerPixel();
+    r.PanelLeft = static_cast<std::int32_t>(std::lround(panel_->x() * t));
+    r.PanelTop = static_cast<std::int32_t>(std::lround(panel_->y() * t));
+    r.ScrollSpeed = entryWidgets_->speedBar()->value();
+    r.ScrollWait = entryWidgets_->pauseBar()->value();
+    r.EntryMode = panel_->state().EntryMode;
+    r.PreviewOpen = panel_->cmdPreview()->isChecked() ? 1 : 0;
+    r.LateNight = panel_->cmdLateNight()->isChecked() ? 1 : 0;
+}
+
+bool Simulator::SetCtrlDataInfo(const SettingsRecord &r, QString *refusal)
+{
+    const double t = board_->twipsPerPixel();
+    panel_->move(static_cast<int>(std::lround(r.PanelLeft / t)), static_cast<int>(std::lround(r.PanelTop / t)));
+    // The bars refuse what they cannot show; setting a bar to its own value
+    // changes nothing.
+    for (QScrollBar *bar : {entryWidgets_->speedBar(), entryWidgets_->pauseBar()}) {
+        const int v = bar == entryWidgets_->speedBar() ? r.ScrollSpeed : r.ScrollWait;
+        if (v < bar->minimum() || v > bar->maximum()) {
+            if (refusal)
+                *refusal = QStringLiteral("スクロールの値 %1 は %2 から %3 の範囲外です。")
+                               .arg(v)
+                               .arg(bar->minimum())
+                               .arg(bar->maximum());
+            return false;
+        }
+        bar->setValue(v);
+    }
+    panel_->setPreviewOpen(r.PreviewOpen != 0);
+    panel_->cmdLateNight()->setChecked(r.LateNight != 0);
+    sendFrameBehind(r.EntryMode == 1 ? 1 : 0);
+    return true;
+}
+
+SettingsRecord Simulator::currentSettings() const
+{
+    SettingsRecord r;
+    for (int n = 1; n <= 40; ++n) {
+        const K_Degit *cell = board_->Degit(n);
+        r.Cells[static_cast<std::size_t>(n - 1)] = {cell->Shift(), cell->ZeroMode(), cell->FillZero()};
+    }
+    GetOptionInfo(options_, r);
+    GetCtrlDataInfo(r);
+    const QPoint form = board_->GetFormInfo();
+    r.FormLeft = form.x();
+    r.FormTop = form.y();
+    for (std::size_t i = 0; i < custColors_.size(); ++i)
+        r.CustColors[i] = static_cast<std::int32_t>(custColors_[i]);
+    r.CellCount = 40;
+    return r;
+}
+
+bool Simulator::saveSettingsFile()
+{
+    const QByteArray image = encodeSettings(currentSettings());
+    QSaveFile file(settingsWritePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
+        showMessage(failureText(kFileError, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void Simulator::loadSettingsFile()
+{
+    const QString path = settingsReadPath();
+    QFile file(path);
+    if (!file.exists())
+        return; // the first start: the defaults stay
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage(failureText(kFileError, file.errorString()));
+        return;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+
+    // Fields the file does not hold in full keep their present values.
+    SettingsRecord r = currentSettings();
+    bool complete = true;
+    decodeSettings(data, r, &complete);
+
+    for (int n = 1; n <= 40; ++n) {
+        K_Degit *cell = board_->Degit(n);
+        const SettingsRecord::Cell &c = r.Cells[static_cast<std::size_t>(n - 1)];
+        cell->setZeroMode(c.ZeroMode);
+        cell->setShift(c.Shift);
+        cell->setFillZero(c.FillZero);
+        cell->setBackColor(static_cast<OleColor>(r.DegitBackColor));
+        cell->setBaseForeColor(static_cast<OleColor>(r.DegitBaseColor));
+        cell->setDegitForeColor(static_cast<OleColor>(r.DegitLitColor));
+        cell->setValue(QStringLiteral(" ")); // blank until the first route set
+    }
+    for (int i = 0; i < 2; ++i) {
+        K_Degit *cell = board_->TimeDegit(i);
+        cell->setBackColor(static_cast<OleColor>(r.DegitBackColor));
+        cell->setBaseForeColor(static_cast<OleColor>(r.DegitBaseColor));
+        cell->setDegitForeColor(static_cast<OleColor>(r.DegitLitColor));
+    }
+    ChimeiCtl_C2 *strip = board_->ChimeiCtl();
+    strip->setBackColor(static_cast<OleColor>(r.ChimeiBackColor));
+    strip->strip().setForeColor(static_cast<OleColor>(r.ChimeiForeColor));
+    strip->strip().setTsugiwaMode(r.TsugiwaMode);
+    strip->strip().setTsugiwaColor(static_cast<OleColor>(r.TsugiwaColor));
+    strip->strip().setTsugiwaBold(r.TsugiwaBold != 0);
+    strip->strip().setTsugiwaFontMode(r.TsugiwaFontMode);
+    for (std::size_t i = 0; i < custColors_.size(); ++i)
+        custColors_[i] = static_cast<OleColor>(r.CustColors[i]);
+
+    const auto refused = [](const QString &why) { showMessage(failureText(kInvalidValue, why)); };
+    const RestoreResult restored = SetOptionInfo(r, options_, [this] {
+        optionsDialog_->showOptions();
+        Option4_Click(panel_->Option4(0)->isChecked() ? 0 : panel_->Option4(1)->isChecked() ? 1 : 2);
+    });
+    optionsDialog_->showOptions();
+    if (!restored.complete)
+        return refused(restored.reason);
+    if (SetPlgin)
+        SetPlgin(options_.SeiriPlgPath);
+    QString why;
+    if (!SetCtrlDataInfo(r, &why))
+        return refused(why);
+    board_->SetFormInfo(r.FormLeft, r.FormTop);
+    SetProp();
+    if (!complete)
+        showMessage(
+            QStringLiteral("設定ファイルが途中で終わっていました。読み込めた設定だけを使います。\r\nファイル: ") +
+                QDir::toNativeSeparators(path),
+            MessageKind::Warning);
 }
 
 void Simulator::Option4_Click(int i)

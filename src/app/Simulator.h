@@ -14,6 +14,7 @@
 #include "core/ui/EntryWidgets.h"
 #include "core/ui/frmCtl.h"
 #include "settings/Options.h"
+#include "settings/SettingsFile.h"
 #include "settings/ui/OptionsDialog.h"
 
 #include <QObject>
@@ -51,6 +52,8 @@ public:
     std::function<void()> LoadSettings;
     std::function<void()> ReleaseSpeech;
     std::function<void()> SaveSettings;
+    // Refreshes the ticket plug-in's information from its file.
+    std::function<void(const QString &path)> SetPlgin;
 
     // The start-up sequence: blank cells, defaults, the panel, placement,
     // the outline, the settings, and the board shown. `showWindows` false
@@ -87,6 +90,23 @@ public:
     // name redrawn.
     void showOptionsDialog(std::function<void()> closed = {});
 
+    // The settings file: beside the executable, or in the user's
+    // configuration folder when the executable's folder cannot be written.
+    // Tests point both elsewhere.
+    void setSettingsFolders(const QString &besideExecutable, const QString &userConfig);
+    QString settingsReadPath() const;
+    QString settingsWritePath() const;
+    // Reads the settings file and applies it; silent when there is none.
+    void loadSettingsFile();
+    // Writes the settings file through a temporary file; the old one stays
+    // when anything fails.
+    bool saveSettingsFile();
+    // The record as it stands now (what saving would write).
+    SettingsRecord currentSettings() const;
+    // The panel's stored fields from and onto the panel.
+    void GetCtrlDataInfo(SettingsRecord &record) const;
+    bool SetCtrlDataInfo(const SettingsRecord &record, QString *refusal);
+
     // The version box's text for this build and year.
     static QString versionBoxText();
 
@@ -117,6 +137,8 @@ private:
     std::array<OleColor, 17> custColors_{};
     std::unique_ptr<OptionsDialog> optionsDialog_;
     std::function<void()> optionsClosed_;
+    QString settingsFolder_;
+    QString configFolder_;
     bool asking_ = false;
     bool closing_ = false;
 };

@@ -102,6 +102,8 @@ int main(int argc, char **argv)
 
     Simulator sim;
     QObject::connect(&sim, &Simulator::ended, &app, &QCoreApplication::quit);
+    if (!cli.settingsDir.isEmpty())
+        sim.setSettingsFolders(cli.settingsDir, cli.settingsDir);
     sim.start(!snapshot);
 
     if (cli.sample)

@@ -25,7 +25,9 @@ ProgramRun runMirtos(const QStringList &args)
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(MIRTOS_EXE), args);
+    // A settings file of its own (none), whatever a developer left beside the program.
+    static QTemporaryDir settings;
+    p.start(QStringLiteral(MIRTOS_EXE), QStringList{QStringLiteral("--settings-dir"), settings.path()} + args);
     if (!p.waitForFinished(30000))
         return {-1, "timed out"};
     return {p.exitCode(), p.readAllStandardError()};
