@@ -21,6 +21,8 @@ PACKAGES=(
   libsdl2-mixer-dev timgm6mb-soundfont
   # CSV reading for the fare-data tool and the announcement files
   libcsv-dev
+  # fuzzing the binary readers: clang with libFuzzer
+  clang-14 libclang-rt-14-dev
   # a virtual display for starting the program on a machine without one
   xvfb xauth
 )
