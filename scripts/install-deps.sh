@@ -19,6 +19,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # sound: SDL2_mixer (WAV, MP3, MIDI through FluidSynth) and a small GM soundfont
   libsdl2-mixer-dev timgm6mb-soundfont
+  # spoken announcements: MeCab readings (IPA dictionary) and eSpeak NG
+  libmecab-dev mecab-ipadic-utf8 libespeak-ng-dev espeak-ng-data
   # CSV reading for the fare-data tool and the announcement files
   libcsv-dev
   # fuzzing the binary readers: clang with libFuzzer
