@@ -1,6 +1,6 @@
 #include "Hy3.h"
 
-#include "core/Csv.h"
+#include "supportlib/Csv.h"
 #include "core/FareFile.h"
 #include "supportlib/Cp932.h"
 

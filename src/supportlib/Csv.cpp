@@ -1,4 +1,4 @@
-#include "core/Csv.h"
+#include "supportlib/Csv.h"
 
 #include <csv.h>
 
