@@ -1,0 +1,174 @@
+#include "sound/Announcements.h"
+
+#include "sound/SoundPlayer.h"
+#include "supportlib/Cp932.h"
+#include "supportlib/Csv.h"
+#include "supportlib/OsInfo.h"
+#include "supportlib/Paths.h"
+
+#include <QFile>
+
+namespace mirtos {
+
+namespace {
+
+bool onAnUnsupportedSystem()
+{
+    return GetOsInfo() == u"Windows Vista";
+}
+
+std::int16_t flagOf(const QList<QByteArray> &fields, int i)
+{
+    if (i >= fields.size())
+        return 0;
+    bool ok = false;
+    const int v = fields[i].trimmed().toInt(&ok);
+    return ok && v >= -32768 && v <= 32767 ? static_cast<std::int16_t>(v) : std::int16_t{0};
+}
+
+} // namespace
+
+std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data)
+{
+    const bool utf8 = data.startsWith("\xEF\xBB\xBF");
+    if (utf8)
+        data = data.sliced(3);
+    const CsvResult csv = parseCsv(data);
+    if (!csv.error.isEmpty())
+        return std::nullopt;
+    std::vector<TapeLine> lines;
+    lines.reserve(csv.records.size());
+    for (const CsvRecord &rec : csv.records) {
+        TapeLine line;
+        const QByteArray text = rec.fields.isEmpty() ? QByteArray() : rec.fields[0];
+        line.Text = utf8 ? QString::fromUtf8(text) : fromCp932(text);
+        line.StepFlag = flagOf(rec.fields, 1);
+        line.SndFlag = flagOf(rec.fields, 2);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void Announcements::InitSpeech()
+{
+    available_ = !onAnUnsupportedSystem() && speaker_ && speaker_->available();
+    if (setGroupCaption)
+        setGroupCaption(available_ ? QStringLiteral("音合使用可") : QStringLiteral("音合使用不可"));
+    if (setGroupEnabled)
+        setGroupEnabled(available_);
+}
+
+void Announcements::LoadTapeData(const QString &folder, const QString &route)
+{
+    if (onAnUnsupportedSystem())
+        return;
+    const auto disable = [this] {
+        if (setGroupEnabled)
+            setGroupEnabled(false);
+    };
+    const FoundFile found = findFileNoCase(folder, route + QStringLiteral("tp.csv"));
+    QFile file(found.path);
+    if (found.path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return disable();
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return disable();
+    auto parsed = parseTapeFile(data);
+    if (!parsed)
+        return disable();
+    // Only a whole file replaces the list.
+    lines_ = std::move(*parsed);
+    pos_ = 0;
+    if (available_) {
+        if (setGroupEnabled)
+            setGroupEnabled(true);
+        if (setButtonsEnabled)
+            setButtonsEnabled(true);
+    }
+}
+
+int Announcements::GetTapeStepFlag(int i) const
+{
+    return i >= 1 && i <= GetTapeCount() ? lines_[static_cast<std::size_t>(i - 1)].StepFlag : 0;
+}
+
+int Announcements::GetTapeSndFlag(int i) const
+{
+    return i >= 1 && i <= GetTapeCount() ? lines_[static_cast<std::size_t>(i - 1)].SndFlag : 0;
+}
+
+void Announcements::playThenSpeak(const QString &sound, const QString &channel, std::function<void()> done)
+{
+    const int position = pos_;
+    const auto speakNow = [this, position, done = std::move(done)] {
+        SpeakTapeLine(position);
+        if (done)
+            done();
+    };
+    if (sound.isEmpty())
+        return speakNow();
+    // Synchronous: the speech begins once the sound has ended.
+    PlaySnd(sound, channel, options_.PreTapeSndSync == 0 ? 1 : 0, 0, speakNow);
+}
+
+void Announcements::TapeNext(std::function<void()> done)
+{
+    ++pos_;
+    if (pos_ > GetTapeCount()) {
+        pos_ = GetTapeCount();
+        if (done)
+            done();
+        return;
+    }
+    QString sound;
+    if (options_.PreTapeSndByFlag == 0) {
+        sound = options_.PreTapeSnd;
+    } else {
+        const int f = GetTapeSndFlag(pos_);
+        if (f >= 1 && f <= 3)
+            sound = options_.PreTapeSndByValue[static_cast<std::size_t>(f)];
+    }
+    playThenSpeak(sound, QStringLiteral("S3"), std::move(done));
+}
+
+void Announcements::TapeBack(std::function<void()> done)
+{
+    --pos_;
+    if (pos_ < 1) {
+        pos_ = 1;
+        if (done)
+            done();
+        return;
+    }
+    // Going back always chooses the sound by the line's flag.
+    QString sound;
+    const int f = GetTapeSndFlag(pos_);
+    if (f >= 1 && f <= 3)
+        sound = options_.PreTapeSndByValue[static_cast<std::size_t>(f)];
+    playThenSpeak(sound, QStringLiteral("S2"), std::move(done));
+}
+
+void Announcements::SpeakTapeLine(int position)
+{
+    if (!speaker_ || position < 1 || position > GetTapeCount())
+        return;
+    speaker_->stop();
+    speaker_->speak(lines_[static_cast<std::size_t>(position - 1)].Text);
+    if (speaker_->status() == -1)
+        speaker_->stop();
+}
+
+void Announcements::StopSpeech()
+{
+    if (speaker_)
+        speaker_->stop();
+}
+
+void Announcements::ReleaseSpeech()
+{
+    StopSpeech();
+    speaker_ = nullptr;
+    available_ = false;
+}
+
+} // namespace mirtos

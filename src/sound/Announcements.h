@@ -1,0 +1,70 @@
+#pragma once
+// The route's announcements: <route>tp.csv read into a list, and the panel's
+// "送り" / "戻し" / "■" / "調整" acting on it through a speech engine.
+
+#include "settings/Options.h"
+#include "sound/Speaker.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace mirtos {
+
+struct TapeLine {
+    QString Text;
+    std::int16_t StepFlag = 0; // 1: the stop display steps along
+    std::int16_t SndFlag = 0;  // 1 to 3: which pre-announcement sound
+    friend bool operator==(const TapeLine &, const TapeLine &) = default;
+};
+
+// Reads an announcement file: code page 932 text (UTF-8 with a byte-order
+// mark is taken too), CR LF or LF line ends, three CSV fields a line. A
+// missing or non-numeric flag reads as 0. Nothing on a CSV error.
+std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data);
+
+class Announcements {
+public:
+    Announcements(const Options &options, Speaker *speaker) : options_(options), speaker_(speaker) {}
+
+    // The group on the panel.
+    std::function<void(bool)> setGroupEnabled;
+    std::function<void(bool)> setButtonsEnabled;
+    std::function<void(const QString &)> setGroupCaption;
+
+    // At start-up: the group as the engine allows.
+    void InitSpeech();
+    // Reads <folder><route>tp.csv (the name matched without regard to case)
+    // into a new list that replaces the old one only when the whole file was
+    // read; a missing or unreadable file disables the group.
+    void LoadTapeData(const QString &folder, const QString &route);
+
+    // One line forward or back, with its pre-announcement sound; `done`
+    // runs when the line has begun (after a synchronous sound).
+    void TapeNext(std::function<void()> done = {});
+    void TapeBack(std::function<void()> done = {});
+    void StopSpeech();
+    void ReleaseSpeech();
+
+    int GetTapeStepFlag(int i) const;
+    int GetTapeSndFlag(int i) const;
+    int GetTapePos() const { return pos_; }
+    int GetTapeCount() const { return static_cast<int>(lines_.size()); }
+    bool SpeechAvailable() const { return available_; }
+    const std::vector<TapeLine> &lines() const { return lines_; }
+
+private:
+    void SpeakTapeLine(int position);
+    void playThenSpeak(const QString &sound, const QString &channel, std::function<void()> done);
+
+    const Options &options_;
+    Speaker *speaker_;
+    std::vector<TapeLine> lines_;
+    int pos_ = 0;
+    bool available_ = false;
+};
+
+} // namespace mirtos

@@ -1,0 +1,12 @@
+#include "supportlib/OsInfo.h"
+
+#include <QSysInfo>
+
+namespace mirtos {
+
+QString GetOsInfo()
+{
+    return QSysInfo::prettyProductName();
+}
+
+} // namespace mirtos

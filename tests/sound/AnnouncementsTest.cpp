@@ -1,0 +1,196 @@
+#include "sound/Announcements.h"
+
+#include "../QtPrinters.h"
+#include "FakeSoundBackend.h"
+#include "sound/SoundPlayer.h"
+#include "supportlib/Clock.h"
+#include "supportlib/Cp932.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace mirtos {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakeSpeaker final : public Speaker {
+public:
+    explicit FakeSpeaker(QStringList &log) : log_(log) {}
+    bool available() const override { return ok; }
+    void speak(const QString &text) override { log_ << QStringLiteral("speak ") + text; }
+    void stop() override { ++stops; }
+    int status() const override { return ok ? 0 : -1; }
+    bool speaking() const override { return false; }
+    bool ok = true;
+    int stops = 0;
+
+private:
+    QStringList &log_;
+};
+
+// Logs the channel and file of every sound into the same log as the speech.
+class LoggingBackend final : public SoundBackend {
+public:
+    explicit LoggingBackend(QStringList &log) : log_(log) {}
+    bool open(int channel, const QString &path) override
+    {
+        log_ << QStringLiteral("sound S%1 %2").arg(channel + 1).arg(QFileInfo(path).fileName());
+        return true;
+    }
+    void play(int channel, std::function<void()> ended) override { ends[channel] = std::move(ended); }
+    void close(int channel) override { ends.erase(channel); }
+    std::map<int, std::function<void()>> ends;
+
+private:
+    QStringList &log_;
+};
+
+TEST(TapeFile, FieldsQuotesLineEndsAndShiftJis)
+{
+    const QByteArray data = toCp932(
+        QStringLiteral("次は、駅前です。,1,2\r\n\"お降りの方は、\"\"ボタン\"\"を\",0,1\nテキストだけ\n,x,3\r\n"));
+    const auto lines = parseTapeFile(data);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 4u);
+    EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("次は、駅前です。"), 1, 2}));
+    EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("お降りの方は、\"ボタン\"を"), 0, 1}));
+    EXPECT_EQ((*lines)[2], (TapeLine{QStringLiteral("テキストだけ"), 0, 0})) << "missing fields read as 0";
+    EXPECT_EQ((*lines)[3], (TapeLine{QString(), 0, 3}));
+    EXPECT_FALSE(parseTapeFile("\"never closed,1,1\r\n"));
+    const auto bom = parseTapeFile("\xEF\xBB\xBF\xE6\xAC\xA1,1,0\n");
+    ASSERT_TRUE(bom);
+    EXPECT_EQ(bom->front().Text, QStringLiteral("次"));
+}
+
+class Tape : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        for (const char *name : {"every.wav", "f1.wav", "f2.wav", "f3.wav"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        options.PreTapeSnd = dir.filePath(QStringLiteral("every.wav"));
+        for (int f = 1; f <= 3; ++f)
+            options.PreTapeSndByValue[static_cast<std::size_t>(f)] = dir.filePath(QStringLiteral("f%1.wav").arg(f));
+        options.PreTapeSndSync = 1;
+        write("12Tp.csv", "一番,1,1\r\n二番,0,2\r\n三番,1,4\r\n");
+        setSoundPlayer(&player);
+        tape.setGroupEnabled = [this](bool on) { log << QStringLiteral("group %1").arg(on); };
+        tape.setButtonsEnabled = [this](bool on) { log << QStringLiteral("buttons %1").arg(on); };
+        tape.setGroupCaption = [this](const QString &c) { log << c; };
+        tape.InitSpeech();
+        tape.LoadTapeData(dir.path() + u'/', QStringLiteral("12"));
+        log.clear();
+    }
+    void TearDown() override { setSoundPlayer(nullptr); }
+    void write(const char *name, const char *text)
+    {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(toCp932(QString::fromUtf8(text)));
+    }
+
+    QTemporaryDir dir;
+    QStringList log;
+    ManualClock time;
+    ScopedClock useTime{time};
+    LoggingBackend backend{log};
+    SoundPlayer player{backend};
+    Options options;
+    FakeSpeaker speaker{log};
+    Announcements tape{options, &speaker};
+};
+
+TEST_F(Tape, PositionsFollowTheTableAtTheStartInsideAndAtTheEnd)
+{
+    options.PreTapeSndByFlag = 1;
+    ASSERT_EQ(tape.GetTapeCount(), 3);
+    EXPECT_EQ(tape.GetTapePos(), 0);
+    const struct {
+        bool forward;
+        int pos;
+        const char *spoken; // nullptr: nothing spoken
+    } steps[] = {
+        {false, 1, nullptr},                                                    // 0 -> 1 going back: nothing
+        {true, 2, "speak 二番"},  {true, 3, "speak 三番"},  {true, 3, nullptr}, // stays at n
+        {false, 2, "speak 二番"}, {false, 1, "speak 一番"}, {false, 1, nullptr},
+    };
+    for (const auto &s : steps) {
+        log.clear();
+        s.forward ? tape.TapeNext() : tape.TapeBack();
+        EXPECT_EQ(tape.GetTapePos(), s.pos);
+        const QStringList spoken = log.filter(QStringLiteral("speak"));
+        EXPECT_EQ(spoken, s.spoken ? QStringList{QString::fromUtf8(s.spoken)} : QStringList{});
+        if (!s.spoken) {
+            EXPECT_TRUE(log.isEmpty()) << "no sound either";
+        }
+    }
+    // The step flag is that of the position reached, even without a move.
+    EXPECT_EQ(tape.GetTapeStepFlag(tape.GetTapePos()), 1);
+    EXPECT_EQ(tape.GetTapeStepFlag(0), 0);
+    EXPECT_EQ(tape.GetTapeStepFlag(4), 0);
+}
+
+TEST_F(Tape, PreAnnouncementSoundsByFlagOrForEveryLineAndTheirChannels)
+{
+    options.PreTapeSndByFlag = 0; // one sound for every line going forward
+    tape.TapeNext();
+    tape.TapeNext();
+    tape.TapeBack(); // back: by flag, on S2
+    EXPECT_EQ(log, (QStringList{QStringLiteral("sound S3 every.wav"), QStringLiteral("speak 一番"),
+                                QStringLiteral("sound S3 every.wav"), QStringLiteral("speak 二番"),
+                                QStringLiteral("sound S2 f1.wav"), QStringLiteral("speak 一番")}));
+    log.clear();
+    options.PreTapeSndByFlag = 1;
+    tape.TapeNext(); // line 2, flag 2
+    tape.TapeNext(); // line 3, flag 4: no sound
+    EXPECT_EQ(log, (QStringList{QStringLiteral("sound S3 f2.wav"), QStringLiteral("speak 二番"),
+                                QStringLiteral("speak 三番")}));
+}
+
+TEST_F(Tape, SynchronousSoundSpeaksAfterItEnds)
+{
+    options.PreTapeSndSync = 0;
+    bool started = false;
+    tape.TapeNext([&] { started = true; });
+    EXPECT_EQ(log, QStringList{QStringLiteral("sound S3 every.wav")});
+    EXPECT_FALSE(started);
+    backend.ends[2]();
+    time.advance(0ms);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(log.back(), QStringLiteral("speak 一番"));
+}
+
+TEST_F(Tape, MissingFileDisablesTheGroupAndKeepsTheList)
+{
+    tape.LoadTapeData(dir.path() + u'/', QStringLiteral("99"));
+    EXPECT_EQ(log, QStringList{QStringLiteral("group 0")});
+    EXPECT_EQ(tape.GetTapeCount(), 3);
+    write("13tp.csv", "\"broken,1,1\r\n");
+    log.clear();
+    tape.LoadTapeData(dir.path() + u'/', QStringLiteral("13"));
+    EXPECT_EQ(log, QStringList{QStringLiteral("group 0")}) << "an unreadable file leaves nothing half-loaded";
+    EXPECT_EQ(tape.lines().front().Text, QStringLiteral("一番"));
+}
+
+TEST_F(Tape, NoEngineMeansUnavailableAndAFailedSpeechIsStopped)
+{
+    speaker.ok = false;
+    tape.InitSpeech();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("音合使用不可"), QStringLiteral("group 0")}));
+    EXPECT_FALSE(tape.SpeechAvailable());
+    log.clear();
+    tape.LoadTapeData(dir.path() + u'/', QStringLiteral("12"));
+    EXPECT_TRUE(log.isEmpty()) << "the buttons stay off without an engine";
+    const int stopsBefore = speaker.stops;
+    tape.TapeNext();
+    EXPECT_EQ(speaker.stops, stopsBefore + 2) << "stopped before speaking, and again at status -1";
+}
+
+} // namespace
+} // namespace mirtos
