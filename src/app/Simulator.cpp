@@ -29,7 +29,7 @@ Simulator::Simulator(QObject *parent)
       panel_(std::make_unique<frmCtl>()), boardSurface_(*board_), panelSurface_(*panel_), keypad_(options_),
       display_(route_, panel_->state(), options_, boardSurface_, panelSurface_),
       routeSet_(route_, options_, boardSurface_, panelSurface_, display_),
-      panelCommands_(route_, panel_->state(), boardSurface_, panelSurface_, display_)
+      panelCommands_(route_, panel_->state(), boardSurface_, panelSurface_, display_), tape_(options_, nullptr)
 {
     entryWidgets_ = new EntryWidgets(panel_->entryFrame(0), panel_->entryFrame(1), panel_->scrollBox(), this);
     board_->imgRes[0] = builtInPanelPicture();
@@ -41,8 +41,20 @@ Simulator::Simulator(QObject *parent)
             return {keypad_.RouteField, keypad_.SectionField};
         return {entryWidgets_->routeListDigits(), entryWidgets_->sectionListDigits()};
     };
-    // The announcements come later; until then the request is only kept.
-    routeSet_.LoadTapeData = [this](const QString &folder, const QString &key) { lastTapeRequest_ = {folder, key}; };
+    routeSet_.LoadTapeData = [this](const QString &folder, const QString &key) {
+        lastTapeRequest_ = {folder, key};
+        tape_.LoadTapeData(folder, key);
+    };
+    InitSpeech = [this] { tape_.InitSpeech(); };
+    ReleaseSpeech = [this] { tape_.ReleaseSpeech(); };
+    panelCommands_.speechAvailable = [this] { return tape_.SpeechAvailable(); };
+    tape_.setGroupEnabled = [this](bool on) { panel_->grpK_Tape()->setEnabled(on); };
+    tape_.setGroupCaption = [this](const QString &caption) { panel_->grpK_Tape()->setTitle(caption); };
+    tape_.setButtonsEnabled = [this](bool on) {
+        for (QPushButton *b :
+             {panel_->cmdTapeBack(), panel_->cmdTapeNext(), panel_->cmdTapeStop(), panel_->cmdTapeSet()})
+            b->setEnabled(on);
+    };
     settingsFolder_ = QCoreApplication::applicationDirPath();
     configFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     LoadSettings = [this] { loadSettingsFile(); };
@@ -97,6 +109,27 @@ void Simulator::connectPanel()
             [this] { queue_.post([this](CommandQueue::Done done) { display_.StepData(1, done); }); });
     connect(panel_->cmdBlank(), &QPushButton::toggled, this,
             [this](bool on) { queue_.postNow([this, on] { panelCommands_.setBlank(on); }); });
+    // The announcements: a line, then the stop display steps along when the
+    // line reached says so (also when the position could not move).
+    const auto tapeStep = [this](bool forward) {
+        queue_.post([this, forward](CommandQueue::Done done) {
+            auto stepIfAsked = [this, forward, done] {
+                if (tape_.GetTapeStepFlag(tape_.GetTapePos()) == 1)
+                    display_.StepData(forward ? 1 : 0, done);
+                else
+                    done();
+            };
+            forward ? tape_.TapeNext(stepIfAsked) : tape_.TapeBack(stepIfAsked);
+        });
+    };
+    connect(panel_->cmdTapeNext(), &QPushButton::clicked, this, [tapeStep] { tapeStep(true); });
+    connect(panel_->cmdTapeBack(), &QPushButton::clicked, this, [tapeStep] { tapeStep(false); });
+    // "■" acts at once, even while a command waits.
+    connect(panel_->cmdTapeStop(), &QPushButton::clicked, this, [this] { tape_.StopSpeech(); });
+    connect(panel_->cmdTapeSet(), &QPushButton::clicked, this, [this] {
+        if (ShowVoiceDlg)
+            ShowVoiceDlg();
+    });
     for (int i = 0; i < 3; ++i)
         connect(panel_->Option4(i), &QPushButton::clicked, this,
                 [this, i] { queue_.postNow([this, i] { Option4_Click(i); }); });
@@ -136,6 +169,11 @@ void Simulator::postSetRoute(int source, std::function<void(bool)> done)
             next();
         });
     });
+}
+
+void Simulator::setSpeaker(Speaker *speaker)
+{
+    tape_.setSpeaker(speaker);
 }
 
 void Simulator::setSettingsFolders(const QString &besideExecutable, const QString &userConfig)

@@ -16,6 +16,7 @@
 #include "settings/Options.h"
 #include "settings/SettingsFile.h"
 #include "settings/ui/OptionsDialog.h"
+#include "sound/Announcements.h"
 
 #include <QObject>
 
@@ -40,6 +41,9 @@ public:
     StopDisplay &display() { return display_; }
     RouteSet &routeSet() { return routeSet_; }
     PanelCommands &panelCommands() { return panelCommands_; }
+    Announcements &announcements() { return tape_; }
+    // The speech engine the announcements use; set before start().
+    void setSpeaker(Speaker *speaker);
 
     // The executable's base name: it names the board's title and the
     // settings file.
@@ -75,6 +79,8 @@ public:
 
     // The last announcement load the route set asked for (folder, key).
     QStringList lastTapeRequest() const { return lastTapeRequest_; }
+    // Runs after "調整" is pressed (the voice dialog).
+    std::function<void()> ShowVoiceDlg;
 
     // The backlight switch to state i (0 OFF, 1 ON1, 2 ON2): the panel
     // picture and the caption colour.
@@ -133,6 +139,7 @@ private:
     StopDisplay display_;
     RouteSet routeSet_;
     PanelCommands panelCommands_;
+    Announcements tape_;
     QStringList lastTapeRequest_;
     std::array<OleColor, 17> custColors_{};
     std::unique_ptr<OptionsDialog> optionsDialog_;

@@ -35,6 +35,9 @@ public:
     std::function<void(bool)> setButtonsEnabled;
     std::function<void(const QString &)> setGroupCaption;
 
+    // The engine, before InitSpeech.
+    void setSpeaker(Speaker *speaker) { speaker_ = speaker; }
+
     // At start-up: the group as the engine allows.
     void InitSpeech();
     // Reads <folder><route>tp.csv (the name matched without regard to case)
