@@ -9,6 +9,22 @@
 
 namespace mirtos {
 
+// How the voice sounds; kept in a small file of its own.
+struct VoiceSettings {
+    int rate = 160;   // words a minute, 80 to 450
+    int pitch = 50;   // 0 to 100
+    int volume = 100; // 0 to 200
+    QString engine = QStringLiteral("espeak-ng");
+    QString voice = QStringLiteral("ja");
+    QString htsVoice; // an Open JTalk voice file, when that engine is chosen
+
+    // Values outside their ranges are brought inside.
+    VoiceSettings clamped() const;
+    bool load(const QString &path);       // false: no file, the values stay
+    bool save(const QString &path) const; // false: could not write
+    friend bool operator==(const VoiceSettings &, const VoiceSettings &) = default;
+};
+
 class Speaker {
 public:
     virtual ~Speaker() = default;
@@ -17,6 +33,8 @@ public:
     virtual void stop() = 0;                     // ends speech at once (within 50 ms)
     virtual int status() const = 0;              // after speak(): -1 when the engine could not speak, else 0
     virtual bool speaking() const = 0;
+    // Takes new voice settings for the next line.
+    virtual void configure(const VoiceSettings &) {}
 };
 
 // MeCab + eSpeak NG through the given back end, on mixer channel 4.
