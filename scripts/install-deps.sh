@@ -21,6 +21,8 @@ PACKAGES=(
   libsdl2-mixer-dev timgm6mb-soundfont
   # spoken announcements: MeCab readings (IPA dictionary) and eSpeak NG
   libmecab-dev mecab-ipadic-utf8 libespeak-ng-dev espeak-ng-data
+  # ticket preview: barcodes drawn with zint, read back in tests with zbar
+  libzint-dev libzbar-dev
   # CSV reading for the fare-data tool and the announcement files
   libcsv-dev
   # fuzzing the binary readers: clang with libFuzzer
