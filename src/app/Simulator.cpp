@@ -331,6 +331,11 @@ void Simulator::loadSettingsFile()
         Option4_Click(panel_->Option4(0)->isChecked() ? 0 : panel_->Option4(1)->isChecked() ? 1 : 2);
     });
     optionsDialog_->showOptions();
+    if (K_Degit *preview = optionsDialog_->previewCell()) {
+        preview->setBackColor(options_.DegitBackColor);
+        preview->setBaseForeColor(options_.DegitBaseColor);
+        preview->setDegitForeColor(options_.DegitLitColor);
+    }
     if (!restored.complete)
         return refused(restored.reason);
     if (SetPlgin)

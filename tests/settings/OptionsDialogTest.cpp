@@ -1,16 +1,666 @@
 #include "settings/ui/OptionsDialog.h"
 
+#include "board/ui/K_Degit.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "../QtPrinters.h"
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <vector>
 
 namespace mirtos {
 namespace {
 
-TEST(OptionsDialogTest, Placeholder)
+using OleColorField = OleColor &(*)(Options &);
+using TextField = QString &(*)(Options &);
+
+QString name(const char *n)
 {
-    Options o = Options::atCreation(QDate(2026, 12, 20));
+    return QString::fromLatin1(n);
+}
+
+class OptionsDialogTest : public ::testing::Test {
+protected:
+    OptionsDialogTest() { dialog.setChoosers(fakes()); }
+
+    OptionChoosers fakes()
+    {
+        OptionChoosers c;
+        c.chooseColor = [this](QWidget *owner, OleColor current, std::array<OleColor, 17> &table, auto done) {
+            colourAsked.push_back({owner, current, &table});
+            done(colourAnswer);
+        };
+        c.chooseFile = [this](QWidget *owner, const QString &title, const QString &filter, auto done) {
+            fileAsked.push_back({owner, title, filter});
+            done(fileAnswer);
+        };
+        c.chooseFolder = [this](QWidget *owner, const QString &title, auto done) {
+            fileAsked.push_back({owner, title, QStringLiteral("(folder)")});
+            done(fileAnswer);
+        };
+        c.chooseDate = [this](QWidget *, auto done) { done(dateAnswer); };
+        c.openFolder = [this](const QString &folder) { opened << folder; };
+        return c;
+    }
+
+    template <typename T = QWidget> T *get(const QString &objectName)
+    {
+        if (auto *w = qobject_cast<T *>(dialog.control(objectName)))
+            return w;
+        throw std::runtime_error("no control " + objectName.toStdString());
+    }
+    template <typename T = QWidget> T *get(const char *objectName) { return get<T>(name(objectName)); }
+
+    // Sets a check, or picks a radio, the way the user would: by a click.
+    void setSwitch(const char *objectName, bool on)
+    {
+        auto *b = get<QAbstractButton>(objectName);
+        if (qobject_cast<QRadioButton *>(b) || b->isChecked() != on)
+            b->click();
+    }
+
+    void load(const Options &o)
+    {
+        options = o;
+        dialog.showOptions();
+    }
+
+    static QColor face(QWidget *button)
+    {
+        const QImage shot = button->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    }
+
+    struct ColourAsk {
+        QWidget *owner;
+        OleColor current;
+        std::array<OleColor, 17> *table;
+    };
+    struct FileAsk {
+        QWidget *owner;
+        QString title;
+        QString filter;
+    };
+
+    Options options = Options::atCreation(QDate(2026, 12, 20));
     std::array<OleColor, 17> custom{};
-    OptionsDialog dialog(o, custom);
-    EXPECT_EQ(&dialog.options(), &o);
+    OptionsDialog dialog{options, custom};
+
+    std::optional<OleColor> colourAnswer;
+    QString fileAnswer;
+    QDate dateAnswer;
+    std::vector<ColourAsk> colourAsked;
+    std::vector<FileAsk> fileAsked;
+    QStringList opened;
+};
+
+struct Dependency {
+    const char *on;  // the check, or the radio that turns the field on
+    const char *off; // the same check, or the radio that turns it off
+    std::vector<const char *> elements;
+    bool hides; // hidden as well as disabled while off
+};
+
+const std::vector<Dependency> kDependencies = {
+    {"AutoSeiriNum", "AutoSeiriNum", {"SeiriNumBox"}, false},
+    {"PanelIndividual1", "PanelIndividual0", {"PanelStateBox0", "PanelStateBox1", "PanelStateBox2"}, true},
+    {"InfoEnable0", "InfoEnable0", {"InfoCell0", "InfoCountFromZero"}, false},
+    {"InfoEnable1", "InfoEnable1", {"InfoCell1"}, false},
+    {"InfoEnable2", "InfoEnable2", {"InfoCell2"}, false},
+    {"InfoEnable3", "InfoEnable3", {"InfoDataCol", "InfoCell3"}, false},
+    {"UseSeiriPrev", "UseSeiriPrev", {"SeiriPlgBox", "SeiriDateBox"}, true},
+};
+
+TEST_F(OptionsDialogTest, EachSwitchEnablesAndShowsExactlyItsElements)
+{
+    struct State {
+        bool enabled;
+        bool hidden;
+        bool operator==(const State &) const = default;
+    };
+    const auto states = [this] {
+        std::map<std::string, State> all;
+        for (const Dependency &d : kDependencies)
+            for (const char *e : d.elements)
+                all[e] = {get(e)->isEnabled(), get(e)->isHidden()};
+        return all;
+    };
+    for (const Dependency &d : kDependencies) {
+        SCOPED_TRACE(d.on);
+        setSwitch(d.off, false);
+        auto before = states();
+        for (const char *e : d.elements) {
+            EXPECT_FALSE(get(e)->isEnabled()) << e;
+            EXPECT_EQ(get(e)->isHidden(), d.hides) << e;
+        }
+        // The switch stays usable while its elements are off.
+        EXPECT_TRUE(get(d.off)->isEnabled());
+
+        setSwitch(d.on, true);
+        auto after = states();
+        for (const char *e : d.elements) {
+            EXPECT_TRUE(get(e)->isEnabled()) << e;
+            EXPECT_FALSE(get(e)->isHidden()) << e;
+            before.erase(e);
+            after.erase(e);
+        }
+        EXPECT_TRUE(before == after) << "another switch's elements changed";
+    }
+}
+
+TEST_F(OptionsDialogTest, ShowOptionsMakesTheElementsFollowWithoutTouchingTheRecord)
+{
+    Options loaded = options;
+    loaded.InfoEnable[3] = 1;
+    loaded.PanelIndividual = 1;
+    loaded.UseSeiriPrev = 1;
+    loaded.AutoSeiriNum = 0;
+    load(loaded);
+    EXPECT_EQ(options, loaded);
+    for (const char *e : {"InfoDataCol", "InfoCell3", "PanelStateBox0", "PanelStateBox1", "PanelStateBox2",
+                          "SeiriPlgBox", "SeiriDateBox"}) {
+        EXPECT_TRUE(get(e)->isEnabled()) << e;
+        EXPECT_FALSE(get(e)->isHidden()) << e;
+    }
+    EXPECT_FALSE(get("InfoCell0")->isEnabled());
+    EXPECT_FALSE(get("SeiriNumBox")->isEnabled());
+
+    load(Options::atCreation(QDate(2026, 12, 20)));
+    for (const char *e : {"PanelStateBox1", "SeiriDateBox"})
+        EXPECT_TRUE(get(e)->isHidden()) << e;
+    EXPECT_FALSE(get("InfoDataCol")->isEnabled());
+    EXPECT_TRUE(get("SeiriNumBox")->isEnabled());
+}
+
+TEST_F(OptionsDialogTest, ShowOptionsShowsOddValuesWithoutCorrectingThem)
+{
+    Options loaded = options;
+    loaded.InfoEnable[1] = 5;  // any value but 0 is on
+    loaded.StepSndSync = 7;    // no radio
+    loaded.SeiriDateMode = -1; // no radio
+    loaded.InfoCell[2] = 41;   // no entry
+    loaded.TsugiwaMode = 3;    // no entry
+    loaded.FareDir = QStringLiteral("D:/運賃");
+    loaded.PanelPath[1] = QStringLiteral("on1.bmp");
+    loaded.SeiriFixedDate = QStringLiteral("2030/02/03");
+    load(loaded);
+
+    EXPECT_EQ(options, loaded);
+    EXPECT_TRUE(get<QCheckBox>("InfoEnable1")->isChecked());
+    EXPECT_TRUE(get("InfoCell1")->isEnabled());
+    for (const char *r : {"StepSndSync0", "StepSndSync1", "SeiriDateMode0", "SeiriDateMode1", "SeiriDateMode2"})
+        EXPECT_FALSE(get<QRadioButton>(r)->isChecked()) << r;
+    EXPECT_EQ(get<QComboBox>("InfoCell2")->currentIndex(), -1);
+    EXPECT_EQ(get<QComboBox>("TsugiwaMode")->currentIndex(), -1);
+    EXPECT_EQ(get<QLineEdit>("FareDir")->text(), loaded.FareDir);
+    EXPECT_EQ(get<QLineEdit>("PanelPath1")->text(), loaded.PanelPath[1]);
+    EXPECT_EQ(get<QLabel>("SeiriFixedDate")->text(), loaded.SeiriFixedDate);
+
+    // A radio picked after "none" still reaches the record.
+    setSwitch("StepSndSync0", true);
+    EXPECT_EQ(options.StepSndSync, 0);
+}
+
+TEST_F(OptionsDialogTest, UserEditsReachTheRecordAtOnceAndOnlyTheirField)
+{
+    struct Edit {
+        const char *control;
+        std::function<void(QWidget *)> act;
+        std::function<void(Options &)> expect;
+    };
+    const auto click = [](QWidget *w) { static_cast<QAbstractButton *>(w)->click(); };
+    const std::vector<Edit> edits = {
+        {"FareDir", [](QWidget *w) { QTest::keyClicks(w, QStringLiteral("C:/fare")); },
+         [](Options &o) { o.FareDir = QStringLiteral("C:/fare"); }},
+        {"PreTapeSndByValue3", [](QWidget *w) { QTest::keyClicks(w, QStringLiteral("chime.wav")); },
+         [](Options &o) { o.PreTapeSndByValue[3] = QStringLiteral("chime.wav"); }},
+        {"SeiriNumStyle", [](QWidget *w) { static_cast<QComboBox *>(w)->setCurrentIndex(4); },
+         [](Options &o) { o.SeiriNumStyle = 4; }},
+        {"ChimeiFontMode", [](QWidget *w) { static_cast<QComboBox *>(w)->setCurrentIndex(2); },
+         [](Options &o) { o.ChimeiFontMode = 2; }},
+        {"ChimeiBold", click, [](Options &o) { o.ChimeiBold = 1; }},
+        {"SeiriNumZeroPad", click, [](Options &o) { o.SeiriNumZeroPad = 1; }},
+        {"AutoSeiriNum", click, [](Options &o) { o.AutoSeiriNum = 0; }},
+        {"StepSndSync0", click, [](Options &o) { o.StepSndSync = 0; }},
+        {"PanelIndividual1", click, [](Options &o) { o.PanelIndividual = 1; }},
+        {"PanelUserFile1", click, [](Options &o) { o.PanelUser[1] = 1; }},
+        {"PanelUserBuiltin1", click, [](Options &o) { o.PanelUser[1] = 0; }},
+        {"UseSeiriPrev", click, [](Options &o) { o.UseSeiriPrev = 1; }},
+        {"SeiriDateMode2", click, [](Options &o) { o.SeiriDateMode = 2; }},
+        // The wrapped text is part of the radio: a click on it picks it.
+        {"StepSndByColumn1", [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(300, 15)); },
+         [](Options &o) { o.StepSndByColumn = 1; }},
+        {"PreTapeSndByFlag1", [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(250, 12)); },
+         [](Options &o) { o.PreTapeSndByFlag = 1; }},
+    };
+    for (const Edit &e : edits) {
+        SCOPED_TRACE(e.control);
+        Options expected = options;
+        e.expect(expected);
+        e.act(get(e.control));
+        EXPECT_EQ(options, expected);
+    }
+}
+
+TEST_F(OptionsDialogTest, ListEntriesStandForTheirValues)
+{
+    struct ValueList {
+        const char *control;
+        int count;
+        std::int16_t &(*field)(Options &);
+    };
+    const ValueList lists[] = {
+        {"InfoCell0", 40, [](Options &o) -> std::int16_t & { return o.InfoCell[0]; }},
+        {"InfoCell1", 40, [](Options &o) -> std::int16_t & { return o.InfoCell[1]; }},
+        {"InfoCell2", 40, [](Options &o) -> std::int16_t & { return o.InfoCell[2]; }},
+        {"InfoCell3", 40, [](Options &o) -> std::int16_t & { return o.InfoCell[3]; }},
+        {"InfoDataCol", 150, [](Options &o) -> std::int16_t & { return o.InfoDataCol; }},
+        {"StepSndColumn", 150, [](Options &o) -> std::int16_t & { return o.StepSndColumn; }},
+    };
+    for (const ValueList &l : lists) {
+        SCOPED_TRACE(l.control);
+        auto *box = get<QComboBox>(l.control);
+        ASSERT_EQ(box->count(), l.count);
+        EXPECT_EQ(box->itemText(0), QStringLiteral("1"));
+        EXPECT_EQ(box->itemText(l.count - 1), QString::number(l.count));
+        box->setCurrentIndex(l.count - 1);
+        EXPECT_EQ(l.field(options), l.count);
+        box->setCurrentIndex(0);
+        EXPECT_EQ(l.field(options), 1);
+
+        Options loaded = options;
+        l.field(loaded) = 17;
+        load(loaded);
+        EXPECT_EQ(box->currentIndex(), 16);
+    }
+}
+
+TEST_F(OptionsDialogTest, ListsWithNoValueYetShowNoEntry)
+{
+    for (const char *l : {"ChimeiFontMode", "TsugiwaMode", "TsugiwaFontMode"}) {
+        EXPECT_EQ(get<QComboBox>(l)->currentIndex(), -1) << l;
+        EXPECT_GT(get<QComboBox>(l)->count(), 0) << l;
+    }
+    EXPECT_EQ(options.ChimeiFontMode, -1);
+}
+
+TEST_F(OptionsDialogTest, StyleListOffersTheTwelveStylesWithTheDefaultFirst)
+{
+    const QStringList styles = OptionsDialog::styleEntries();
+    ASSERT_EQ(styles.size(), 12);
+    EXPECT_EQ(styles.front(), QStringLiteral("1,2,3... 40 （既定の表示）"));
+    EXPECT_EQ(styles[5], QStringLiteral("「無券」、2,3... 40"));
+    EXPECT_EQ(styles.back(), QStringLiteral("(無地)、2,3... 40"));
+    auto *list = get<QComboBox>("SeiriNumStyle");
+    ASSERT_EQ(list->count(), 12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(list->itemText(i), styles[i]);
+    EXPECT_FALSE(list->isEditable());
+}
+
+const std::vector<std::pair<const char *, OleColorField>> kColours = {
+    {"SeiriNumColor0", [](Options &o) -> OleColor & { return o.SeiriNumColor[0]; }},
+    {"SeiriNumColor1", [](Options &o) -> OleColor & { return o.SeiriNumColor[1]; }},
+    {"SeiriNumColor2", [](Options &o) -> OleColor & { return o.SeiriNumColor[2]; }},
+    {"DegitBackColor", [](Options &o) -> OleColor & { return o.DegitBackColor; }},
+    {"DegitBaseColor", [](Options &o) -> OleColor & { return o.DegitBaseColor; }},
+    {"DegitLitColor", [](Options &o) -> OleColor & { return o.DegitLitColor; }},
+    {"ChimeiBackColor", [](Options &o) -> OleColor & { return o.ChimeiBackColor; }},
+    {"ChimeiForeColor", [](Options &o) -> OleColor & { return o.ChimeiForeColor; }},
+    {"TsugiwaColor", [](Options &o) -> OleColor & { return o.TsugiwaColor; }},
+};
+
+TEST_F(OptionsDialogTest, ColourButtonsShowTheirColourAndTakeAChosenOne)
+{
+    int n = 0;
+    for (const auto &[control, field] : kColours) {
+        SCOPED_TRACE(control);
+        auto *button = get<QPushButton>(control);
+        const OleColor old = field(options);
+        EXPECT_EQ(face(button), toQColor(old));
+
+        colourAnswer.reset();
+        button->click();
+        ASSERT_EQ(colourAsked.size(), static_cast<std::size_t>(2 * n + 1));
+        EXPECT_EQ(colourAsked.back().owner, &dialog);
+        EXPECT_EQ(colourAsked.back().current, old);
+        EXPECT_EQ(colourAsked.back().table, &custom);
+        EXPECT_EQ(field(options), old);
+        EXPECT_EQ(face(button), toQColor(old));
+
+        const OleColor chosen = RGB(10 + n, 200 - n, 30 + 5 * n);
+        colourAnswer = chosen;
+        button->click();
+        EXPECT_EQ(field(options), chosen);
+        EXPECT_EQ(face(button), toQColor(chosen));
+        ++n;
+    }
+}
+
+TEST_F(OptionsDialogTest, PreviewCellShowsTheDigitColoursAndFollowsEveryChoice)
+{
+    K_Degit *cell = dialog.previewCell();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Value().textForm(), QStringLiteral("123"));
+    EXPECT_FALSE(cell->UserSet());
+    EXPECT_EQ(cell->DegitSize(), 0);
+    EXPECT_EQ(cell->BackColor(), options.DegitBackColor);
+    EXPECT_EQ(cell->BaseForeColor(), options.DegitBaseColor);
+    EXPECT_EQ(cell->DegitForeColor(), options.DegitLitColor);
+
+    colourAnswer = RGB(1, 2, 3);
+    get<QPushButton>("DegitBackColor")->click();
+    EXPECT_EQ(cell->BackColor(), RGB(1, 2, 3));
+    colourAnswer = RGB(4, 5, 6);
+    get<QPushButton>("DegitBaseColor")->click();
+    EXPECT_EQ(cell->BaseForeColor(), RGB(4, 5, 6));
+    colourAnswer = RGB(7, 8, 9);
+    get<QPushButton>("DegitLitColor")->click();
+    EXPECT_EQ(cell->DegitForeColor(), RGB(7, 8, 9));
+
+    // Even a cancelled choice takes the three options as they now stand.
+    options.DegitLitColor = RGB(250, 0, 0);
+    colourAnswer.reset();
+    get<QPushButton>("DegitBackColor")->click();
+    EXPECT_EQ(cell->DegitForeColor(), RGB(250, 0, 0));
+}
+
+TEST_F(OptionsDialogTest, FileAndFolderChoicesFillTheBoxAndTheField)
+{
+    const QString folder = QStringLiteral("(folder)");
+    const QString picture = QStringLiteral("ビットマップ(*.bmp);;GIF画像(*.gif);;JPEG画像(*.jpg)");
+    const QString sound = QStringLiteral("Waveサウンド(*.wav);;MP3サウンド(*.mp3);;MIDIシーケンス(*.mid)");
+    const QString folderTitle = QStringLiteral("フォルダーを選択してください");
+    const QString pictureTitle = QStringLiteral("パネル画像の選択");
+    const QString soundTitle = QStringLiteral("サウンドの選択");
+    struct Choice {
+        const char *box;
+        TextField field;
+        QString title;
+        QString filter;
+    };
+    const std::vector<Choice> choices = {
+        {"FareDir", [](Options &o) -> QString & { return o.FareDir; }, folderTitle, folder},
+        {"TapeDir", [](Options &o) -> QString & { return o.TapeDir; }, folderTitle, folder},
+        {"PanelPath0", [](Options &o) -> QString & { return o.PanelPath[0]; }, pictureTitle, picture},
+        {"PanelPath1", [](Options &o) -> QString & { return o.PanelPath[1]; }, pictureTitle, picture},
+        {"PanelPath2", [](Options &o) -> QString & { return o.PanelPath[2]; }, pictureTitle, picture},
+        {"SndRouteSet", [](Options &o) -> QString & { return o.SndRouteSet; }, soundTitle, sound},
+        {"SndReset", [](Options &o) -> QString & { return o.SndReset; }, soundTitle, sound},
+        {"StepSnd", [](Options &o) -> QString & { return o.StepSnd; }, soundTitle, sound},
+        {"StepSndByValue1", [](Options &o) -> QString & { return o.StepSndByValue[1]; }, soundTitle, sound},
+        {"StepSndByValue2", [](Options &o) -> QString & { return o.StepSndByValue[2]; }, soundTitle, sound},
+        {"StepSndByValue3", [](Options &o) -> QString & { return o.StepSndByValue[3]; }, soundTitle, sound},
+        {"PreTapeSnd", [](Options &o) -> QString & { return o.PreTapeSnd; }, soundTitle, sound},
+        {"PreTapeSndByValue1", [](Options &o) -> QString & { return o.PreTapeSndByValue[1]; }, soundTitle, sound},
+        {"PreTapeSndByValue2", [](Options &o) -> QString & { return o.PreTapeSndByValue[2]; }, soundTitle, sound},
+        {"PreTapeSndByValue3", [](Options &o) -> QString & { return o.PreTapeSndByValue[3]; }, soundTitle, sound},
+    };
+    Options loaded = options;
+    loaded.PanelIndividual = 1; // the picture boxes are usable only then
+    for (const Choice &c : choices)
+        c.field(loaded) = QStringLiteral("old");
+    load(loaded);
+
+    for (const Choice &c : choices) {
+        SCOPED_TRACE(c.box);
+        auto *chooser = get<QPushButton>(name(c.box) + QStringLiteral("Choose"));
+        fileAnswer.clear();
+        chooser->click();
+        ASSERT_FALSE(fileAsked.empty());
+        EXPECT_EQ(fileAsked.back().owner, &dialog);
+        EXPECT_EQ(fileAsked.back().title, c.title);
+        EXPECT_EQ(fileAsked.back().filter, c.filter);
+        EXPECT_EQ(c.field(options), QStringLiteral("old"));
+        EXPECT_EQ(get<QLineEdit>(c.box)->text(), QStringLiteral("old"));
+
+        fileAnswer = QStringLiteral("/data/") + name(c.box);
+        chooser->click();
+        EXPECT_EQ(c.field(options), fileAnswer);
+        EXPECT_EQ(get<QLineEdit>(c.box)->text(), fileAnswer);
+    }
+}
+
+TEST_F(OptionsDialogTest, DateChoiceFixesTheDateAndCancelKeepsIt)
+{
+    load([&] {
+        Options o = options;
+        o.UseSeiriPrev = 1;
+        return o;
+    }());
+    auto *choose = get<QPushButton>("SeiriFixedDateChoose");
+    dateAnswer = QDate();
+    choose->click();
+    EXPECT_EQ(options.SeiriFixedDate, QStringLiteral("2026/12/20"));
+    EXPECT_EQ(get<QLabel>("SeiriFixedDate")->text(), QStringLiteral("2026/12/20"));
+
+    dateAnswer = QDate(2027, 1, 5);
+    choose->click();
+    EXPECT_EQ(options.SeiriFixedDate, QStringLiteral("2027/01/05"));
+    EXPECT_EQ(get<QLabel>("SeiriFixedDate")->text(), QStringLiteral("2027/01/05"));
+    EXPECT_EQ(OptionsDialog::dateField(QDate(2031, 11, 9)), QStringLiteral("2031/11/09"));
+}
+
+TEST_F(OptionsDialogTest, OpenFolderOpensOnlyAnExistingFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("run.sh"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    struct Case {
+        QString text;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {dir.path(), true},
+        {file, false},
+        {dir.filePath(QStringLiteral("missing")), false},
+        {QString(), false},
+    };
+    for (const char *box : {"FareDir", "TapeDir"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(box) + " " + c.text.toStdString());
+            opened.clear();
+            get<QLineEdit>(box)->setText(c.text);
+            get<QPushButton>(name(box) + QStringLiteral("Open"))->click();
+            EXPECT_EQ(opened, c.opens ? QStringList{c.text} : QStringList{});
+        }
+    }
+}
+
+TEST_F(OptionsDialogTest, OkAppliesTheOptionsThenHides)
+{
+    int applied = 0;
+    bool visibleWhileApplying = false;
+    dialog.SetProp = [&] {
+        ++applied;
+        visibleWhileApplying = dialog.isVisible();
+    };
+    dialog.show();
+    dialog.okButton()->click();
+    EXPECT_EQ(applied, 1);
+    EXPECT_TRUE(visibleWhileApplying);
+    EXPECT_FALSE(dialog.isVisible());
+
+    dialog.SetProp = nullptr;
+    dialog.show();
+    dialog.okButton()->click();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(OptionsDialogTest, EscapeDoesNotHideTheDialogWithoutApplying)
+{
+    dialog.show();
+    QTest::keyClick(get("FareDir"), Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(OptionsDialogTest, PageSelectorsBringTheirPageAndTheDialogKeepsIt)
+{
+    EXPECT_EQ(dialog.currentPage(), 0);
+    EXPECT_TRUE(dialog.pageSelector(0)->isChecked());
+    for (int i : {3, 1, 5, 2, 4, 0, 3}) {
+        SCOPED_TRACE(i);
+        QTest::mouseClick(dialog.pageSelector(i), Qt::LeftButton, {}, QPoint(41, 28));
+        EXPECT_EQ(dialog.currentPage(), i);
+        for (int s = 0; s < 6; ++s)
+            EXPECT_EQ(dialog.pageSelector(s)->isChecked(), s == i) << "selector " << s;
+    }
+    dialog.show();
+    EXPECT_TRUE(dialog.page(3)->isVisible());
+    dialog.okButton()->click();
+    dialog.show();
+    EXPECT_EQ(dialog.currentPage(), 3);
+
+    dialog.showPage(5);
+    EXPECT_TRUE(dialog.pageSelector(5)->isChecked());
+    EXPECT_FALSE(dialog.pageSelector(3)->isChecked());
+    EXPECT_TRUE(dialog.page(5)->isVisible());
+    EXPECT_FALSE(dialog.page(3)->isVisible());
+}
+
+TEST_F(OptionsDialogTest, SoundSelectorsBringTheStepOrThePreAnnouncementBox)
+{
+    EXPECT_FALSE(get("StepSndBox")->isHidden());
+    EXPECT_TRUE(get("PreTapeSndBox")->isHidden());
+    get<QPushButton>("PreTapeSndSelector")->click();
+    EXPECT_TRUE(get("StepSndBox")->isHidden());
+    EXPECT_FALSE(get("PreTapeSndBox")->isHidden());
+    EXPECT_FALSE(get<QPushButton>("StepSndSelector")->isChecked());
+    get<QPushButton>("StepSndSelector")->click();
+    EXPECT_FALSE(get("StepSndBox")->isHidden());
+    EXPECT_TRUE(get<QPushButton>("StepSndSelector")->isChecked());
+}
+
+TEST_F(OptionsDialogTest, ControlsOverOtherControlsTakeTheClicks)
+{
+    // The lists sit in the blank runs of the check texts, the automatic
+    // numbering check over the edge of the box it switches.
+    for (const char *over :
+         {"InfoCell0", "InfoCell1", "InfoCell2", "InfoCell3", "InfoDataCol", "StepSndColumn", "AutoSeiriNum"}) {
+        QWidget *w = get(over);
+        QWidget *top = w->parentWidget()->childAt(w->geometry().center());
+        EXPECT_TRUE(top == w || w->isAncestorOf(top)) << over;
+    }
+    EXPECT_FALSE(get("SeiriNumBox")->isAncestorOf(get("AutoSeiriNum")));
+}
+
+TEST_F(OptionsDialogTest, WindowIsAFixedDialogWithoutCloseBox)
+{
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("オプション"));
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    for (Qt::WindowType no : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+        EXPECT_FALSE(flags.testFlag(no));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_TRUE(dialog.isHidden());
+    // "OK" is inside the window.
+    EXPECT_TRUE(dialog.rect().contains(dialog.okButton()->geometry()));
+}
+
+// The standard choosers open without waiting and answer through the callback.
+TEST(OptionChoosersStandard, ColourDialogUsesAndKeepsTheCustomTable)
+{
+    QWidget owner;
+    owner.show();
+    std::array<OleColor, 17> table{};
+    table[3] = RGB(10, 20, 30);
+    table[16] = RGB(1, 1, 1);
+    std::optional<std::optional<OleColor>> answer;
+    OptionChoosers::standard().chooseColor(&owner, RGB(5, 6, 7), table, [&](std::optional<OleColor> c) { answer = c; });
+    EXPECT_FALSE(answer.has_value());
+    auto *dialog = owner.findChild<QColorDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->currentColor(), toQColor(RGB(5, 6, 7)));
+    EXPECT_EQ(QColorDialog::customColor(3), toQColor(table[3]));
+
+    QColorDialog::setCustomColor(2, QColor(255, 0, 0));
+    dialog->setCurrentColor(QColor(9, 8, 7));
+    dialog->accept();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, std::optional(RGB(9, 8, 7)));
+    EXPECT_EQ(table[2], RGB(255, 0, 0));
+    EXPECT_EQ(table[16], RGB(1, 1, 1));
+}
+
+TEST(OptionChoosersStandard, FileAndFolderDialogsAreQtsOwnAndCancelWithNothing)
+{
+    QWidget owner;
+    owner.show();
+    const OptionChoosers choosers = OptionChoosers::standard();
+    std::vector<QString> answers;
+    choosers.chooseFile(&owner, QStringLiteral("サウンドの選択"),
+                        QStringLiteral("Waveサウンド(*.wav);;MP3サウンド(*.mp3)"),
+                        [&](const QString &p) { answers.push_back(p); });
+    auto *file = owner.findChild<QFileDialog *>();
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->isVisible());
+    EXPECT_EQ(file->windowTitle(), QStringLiteral("サウンドの選択"));
+    EXPECT_EQ(file->nameFilters(),
+              (QStringList{QStringLiteral("Waveサウンド(*.wav)"), QStringLiteral("MP3サウンド(*.mp3)")}));
+    EXPECT_TRUE(file->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(file->windowModality(), Qt::WindowModal);
+    file->reject();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers[0].isEmpty());
+    delete file;
+
+    QTemporaryDir dir;
+    choosers.chooseFolder(&owner, QStringLiteral("フォルダーを選択してください"),
+                          [&](const QString &p) { answers.push_back(p); });
+    auto *folder = owner.findChild<QFileDialog *>();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(folder->testOption(QFileDialog::ShowDirsOnly));
+    folder->setDirectory(dir.path());
+    folder->selectFile(dir.path());
+    static_cast<QDialog *>(folder)->accept(); // protected in QFileDialog
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(QDir(answers[1]), QDir(dir.path()));
+}
+
+TEST(OptionChoosersStandard, DateDialogAnswersTheSelectedDateOrNothing)
+{
+    QWidget owner;
+    owner.show();
+    const OptionChoosers choosers = OptionChoosers::standard();
+    std::vector<QDate> answers;
+    for (bool confirm : {true, false}) {
+        choosers.chooseDate(&owner, [&](const QDate &d) { answers.push_back(d); });
+        auto *calendar = owner.findChild<QCalendarWidget *>();
+        ASSERT_NE(calendar, nullptr);
+        auto *dialog = qobject_cast<QDialog *>(calendar->window());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("日付の選択"));
+        calendar->setSelectedDate(QDate(2027, 1, 5));
+        confirm ? dialog->accept() : dialog->reject();
+        delete dialog;
+    }
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], QDate(2027, 1, 5));
+    EXPECT_FALSE(answers[1].isValid());
 }
 
 } // namespace

@@ -1,54 +1,998 @@
+// Object names (control(name) finds them). Editing controls carry the name
+// of the field they edit, array fields with the index appended:
+//   page 0: FareDir, TapeDir (edits); FareDirChoose, TapeDirChoose ("...");
+//           FareDirOpen, TapeDirOpen (open in the file manager)
+//   page 1: AutoSeiriNum, SeiriNumColor0..2, SeiriNumStyle, SeiriNumZeroPad;
+//           PanelIndividual0/1 (radios); PanelUserBuiltin0..2 and
+//           PanelUserFile0..2 (radios of PanelUser[i]); PanelPath0..2,
+//           PanelPathChoose0..2
+//   page 2: DegitBackColor, DegitBaseColor, DegitLitColor; InfoEnable0..3,
+//           InfoCell0..3, InfoDataCol, InfoCountFromZero
+//   page 3: ChimeiBackColor, ChimeiForeColor, ChimeiFontMode, ChimeiBold,
+//           TsugiwaMode, TsugiwaColor, TsugiwaFontMode, TsugiwaBold
+//   page 4: SndRouteSet, SndReset, StepSnd, StepSndByValue1..3, PreTapeSnd,
+//           PreTapeSndByValue1..3 (edits), each with <name>Choose ("...");
+//           StepSndSync0/1, StepSndByColumn0/1, StepSndColumn,
+//           PreTapeSndSync0/1, PreTapeSndByFlag0/1 (radios and list);
+//           StepSndSelector, PreTapeSndSelector (bring a box to the front)
+//   page 5: UseSeiriPrev, SeiriPlgPath, SeiriPlgChoose, SeiriPlgClear,
+//           SeiriPlgProperties, SeiriPlgComment, SeiriDateMode0..2,
+//           SeiriFixedDate (the date field), SeiriFixedDateChoose
+// Boxes whose state follows a field: SeiriNumBox, PanelStateBox0..2,
+// StepSndBox, PreTapeSndBox, SeiriPlgBox, SeiriDateBox. Others: Page0..5,
+// PageSelector0..5, OK, DegitPreview.
+
 #include "settings/ui/OptionsDialog.h"
+
+#include "board/ui/K_Degit.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <vector>
 
 namespace mirtos {
 
-struct OptionsDialog::Ui {};
+namespace {
+
+using i16 = std::int16_t;
+
+constexpr int kClientWidth = 632;
+// Tall enough for "OK", whose bottom edge is at 368.
+constexpr int kClientHeight = 374;
+constexpr int kEditHeight = 20;
+constexpr int kListHeight = 21;
+
+const QColor kGrey(192, 192, 192);
+
+QString ideo(int n)
+{
+    return QString(n, QChar(0x3000));
+}
+
+QString spaces(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
+
+QStringList numbers(int last)
+{
+    QStringList entries;
+    for (int i = 1; i <= last; ++i)
+        entries << QString::number(i);
+    return entries;
+}
+
+// Qt's buttons draw their text on one line; these texts must wrap, so a
+// label inside the button draws it and lets the clicks through.
+QLabel *wrapInside(QAbstractButton *button, const QString &text, int left, int margin, Qt::Alignment align)
+{
+    auto *label = new QLabel(text, button);
+    label->setWordWrap(true);
+    label->setAlignment(align);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setGeometry(button->rect().adjusted(left, margin, -margin, -margin));
+    button->setAccessibleName(text);
+    return label;
+}
+
+// A radio button whose wrapped text (drawn by a label) is clickable too.
+class WrappingRadio : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
+// A wrapped text whose blank runs leave room for a list placed over it: the
+// words flow around the list instead of running under it, whatever the font.
+class FlowAroundLabel : public QLabel {
+public:
+    FlowAroundLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+    void setObstacle(QWidget *sibling) { obstacle_ = sibling; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        const QFontMetrics fm(font());
+        const int lineHeight = fm.height();
+        const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+        const QRect around = obstacle_ ? obstacle_->geometry().translated(-pos()) : QRect();
+        int x = 0;
+        int y = 0;
+        for (const QString &word : words()) {
+            const int w = fm.horizontalAdvance(word);
+            // A few moves at most: past the list, or to the next line.
+            for (int move = 0; move < 8; ++move) {
+                if (x > 0 && x + w > width()) {
+                    x = 0;
+                    y += lineHeight;
+                } else if (around.intersects(QRect(x, y, w, lineHeight)) && x <= around.right()) {
+                    x = around.right() + 3;
+                } else {
+                    break;
+                }
+            }
+            p.drawText(x, y + fm.ascent(), word);
+            x += w + gap;
+        }
+    }
+
+private:
+    QStringList words() const
+    {
+        QStringList out;
+        QString word;
+        for (QChar c : text()) {
+            if (!c.isSpace()) {
+                word += c;
+            } else if (!word.isEmpty()) {
+                out << word;
+                word.clear();
+            }
+        }
+        if (!word.isEmpty())
+            out << word;
+        return out;
+    }
+
+    QPointer<QWidget> obstacle_;
+};
+
+void paintFace(QPushButton *button, OleColor c)
+{
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 2px outset rgb(224,224,224); }"
+                                         "QPushButton:pressed { border-style: inset; }")
+                              .arg(toQColor(c).name()));
+}
+
+// Without a cancel button, Escape would hide the dialog without applying
+// what was edited; only "OK" closes it.
+class EscapeKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+const QString kPictureTitle = QStringLiteral("パネル画像の選択");
+const QString kPictureFilter = QStringLiteral("ビットマップ(*.bmp);;GIF画像(*.gif);;JPEG画像(*.jpg)");
+const QString kSoundTitle = QStringLiteral("サウンドの選択");
+const QString kSoundFilter = QStringLiteral("Waveサウンド(*.wav);;MP3サウンド(*.mp3);;MIDIシーケンス(*.mid)");
+const QString kFolderTitle = QStringLiteral("フォルダーを選択してください");
+
+} // namespace
+
+struct OptionsDialog::Ui {
+    explicit Ui(OptionsDialog &dialog) : d(dialog), o(dialog.options_) {}
+
+    OptionsDialog &d;
+    Options &o;
+    // While showOptions() fills the controls, their change signals must not
+    // write back: an out-of-range field would be "corrected" by the control.
+    bool loading = false;
+    // Each puts one field into its control.
+    std::vector<std::function<void()>> loaders;
+
+    QButtonGroup *selectors = nullptr;
+    std::array<QPushButton *, 6> selector{};
+    QStackedWidget *pages = nullptr;
+    std::array<QGroupBox *, 6> page{};
+    QPushButton *ok = nullptr;
+    K_Degit *preview = nullptr;
+
+    // The elements that follow a field.
+    QGroupBox *seiriNumBox = nullptr;
+    std::array<QGroupBox *, 3> panelStateBox{};
+    std::array<QComboBox *, 4> infoCell{};
+    QCheckBox *infoCountFromZero = nullptr;
+    QComboBox *infoDataCol = nullptr;
+    QGroupBox *seiriPlgBox = nullptr;
+    QGroupBox *seiriDateBox = nullptr;
+    QLabel *fixedDate = nullptr;
+
+    QPointer<OptionsDialog> guard() { return QPointer<OptionsDialog>(&d); }
+
+    void follow()
+    {
+        seiriNumBox->setEnabled(o.AutoSeiriNum != 0);
+        for (QGroupBox *box : panelStateBox) {
+            box->setEnabled(o.PanelIndividual == 1);
+            box->setVisible(o.PanelIndividual == 1);
+        }
+        for (std::size_t i = 0; i < infoCell.size(); ++i)
+            infoCell[i]->setEnabled(o.InfoEnable[i] != 0);
+        infoCountFromZero->setEnabled(o.InfoEnable[0] != 0);
+        infoDataCol->setEnabled(o.InfoEnable[3] != 0);
+        for (QGroupBox *box : {seiriPlgBox, seiriDateBox}) {
+            box->setEnabled(o.UseSeiriPrev != 0);
+            box->setVisible(o.UseSeiriPrev != 0);
+        }
+    }
+
+    void takePreviewColours()
+    {
+        preview->setBackColor(o.DegitBackColor);
+        preview->setBaseForeColor(o.DegitBaseColor);
+        preview->setDegitForeColor(o.DegitLitColor);
+    }
+
+    // --- Plain elements ---
+
+    QLabel *label(QWidget *parent, const QString &text, QPoint at)
+    {
+        auto *l = new QLabel(text, parent);
+        l->move(at);
+        l->adjustSize();
+        return l;
+    }
+
+    QLabel *note(QWidget *parent, const QString &text, const QRect &geometry)
+    {
+        auto *l = new QLabel(text, parent);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Taller when the font needs more lines than the place was drawn for.
+        l->setGeometry(geometry.x(), geometry.y(), geometry.width(),
+                       qMax(geometry.height(), l->heightForWidth(geometry.width())));
+        return l;
+    }
+
+    QGroupBox *box(QWidget *parent, const QString &title, const QRect &geometry, const QString &name = {})
+    {
+        auto *b = new QGroupBox(title, parent);
+        b->setGeometry(geometry);
+        b->setObjectName(name);
+        return b;
+    }
+
+    QPushButton *button(QWidget *parent, const QString &text, const QRect &geometry, const QString &name)
+    {
+        auto *b = new QPushButton(text, parent);
+        b->setGeometry(geometry);
+        b->setObjectName(name);
+        return b;
+    }
+
+    // --- Controls bound to a field ---
+
+    QLineEdit *edit(QWidget *parent, const QRect &geometry, QString &field, const QString &name)
+    {
+        auto *e = new QLineEdit(parent);
+        e->setGeometry(geometry);
+        e->setObjectName(name);
+        // textChanged, not textEdited: a path put in by a chooser counts too.
+        QObject::connect(e, &QLineEdit::textChanged, &d, [this, &field](const QString &text) {
+            if (!loading)
+                field = text;
+        });
+        loaders.push_back([e, &field] { e->setText(field); });
+        return e;
+    }
+
+    QCheckBox *check(QWidget *parent, const QString &text, const QRect &geometry, i16 &field, const QString &name)
+    {
+        auto *c = new QCheckBox(text, parent);
+        if (geometry.size().isEmpty()) {
+            c->move(geometry.topLeft());
+            c->adjustSize();
+        } else {
+            c->setGeometry(geometry);
+        }
+        c->setObjectName(name);
+        QObject::connect(c, &QCheckBox::toggled, &d, [this, &field](bool on) {
+            if (loading)
+                return;
+            field = on ? 1 : 0;
+            follow();
+        });
+        loaders.push_back([c, &field] { c->setChecked(field != 0); });
+        return c;
+    }
+
+    // Entry i stands for the value first + i.
+    QComboBox *list(QWidget *parent, QPoint at, int width, const QStringList &entries, i16 &field, int first,
+                    const QString &name)
+    {
+        auto *l = new QComboBox(parent);
+        l->setGeometry(at.x(), at.y(), width, kListHeight);
+        l->setEditable(false);
+        l->addItems(entries);
+        l->setObjectName(name);
+        QObject::connect(l, &QComboBox::currentIndexChanged, &d, [this, &field, first](int index) {
+            if (!loading && index >= 0)
+                field = static_cast<i16>(first + index);
+        });
+        loaders.push_back([l, &field, first] {
+            const int index = field - first;
+            l->setCurrentIndex(index >= 0 && index < l->count() ? index : -1);
+        });
+        return l;
+    }
+
+    // `width` keeps a long text from running under the radio beside it.
+    QRadioButton *radio(QWidget *parent, const QString &text, QPoint at, const QString &name, int width = 0)
+    {
+        auto *r = new QRadioButton(text, parent);
+        r->move(at);
+        r->adjustSize();
+        if (width > 0)
+            r->resize(width, r->height());
+        r->setObjectName(name);
+        return r;
+    }
+
+    QRadioButton *wrappingRadio(QWidget *parent, const QString &text, const QRect &geometry, const QString &name)
+    {
+        auto *r = new WrappingRadio(parent);
+        r->setGeometry(geometry);
+        r->setObjectName(name);
+        const int indicator = r->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, r) +
+                              r->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, r);
+        QLabel *label = wrapInside(r, text, indicator, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        // Taller when the font needs more lines than the place was drawn for.
+        const int needed = label->heightForWidth(label->width());
+        if (needed > r->height()) {
+            r->resize(r->width(), needed);
+            label->resize(label->width(), needed);
+        }
+        return r;
+    }
+
+    // Button i sets the field to i.
+    void radioGroup(std::initializer_list<QRadioButton *> buttons, i16 &field)
+    {
+        auto *group = new QButtonGroup(&d);
+        int id = 0;
+        for (QRadioButton *b : buttons)
+            group->addButton(b, id++);
+        QObject::connect(group, &QButtonGroup::idToggled, &d, [this, &field](int which, bool on) {
+            if (loading || !on)
+                return;
+            field = static_cast<i16>(which);
+            follow();
+        });
+        loaders.push_back([group, &field] {
+            if (QAbstractButton *b = group->button(field)) {
+                b->setChecked(true);
+                return;
+            }
+            // An exclusive group never lets its last checked button go.
+            group->setExclusive(false);
+            for (QAbstractButton *b : group->buttons())
+                b->setChecked(false);
+            group->setExclusive(true);
+        });
+    }
+
+    QPushButton *colour(QWidget *parent, const QRect &geometry, OleColor &field, const QString &name,
+                        std::function<void()> after = {})
+    {
+        QPushButton *b = button(parent, QString(), geometry, name);
+        QObject::connect(b, &QPushButton::clicked, &d, [this, b, &field, after] {
+            if (!d.choosers_.chooseColor)
+                return;
+            d.choosers_.chooseColor(&d, field, d.custColors_,
+                                    [self = guard(), this, b, &field, after](std::optional<OleColor> chosen) {
+                                        if (!self)
+                                            return;
+                                        if (chosen) {
+                                            field = *chosen;
+                                            paintFace(b, *chosen);
+                                        }
+                                        if (after)
+                                            after();
+                                    });
+        });
+        loaders.push_back([b, &field] { paintFace(b, field); });
+        return b;
+    }
+
+    // "..." beside `target`: a chosen file becomes its text (and so its field).
+    void fileButton(QWidget *parent, const QRect &geometry, QLineEdit *target, const QString &title,
+                    const QString &filter)
+    {
+        QPushButton *b =
+            button(parent, QStringLiteral("..."), geometry, target->objectName() + QStringLiteral("Choose"));
+        QObject::connect(b, &QPushButton::clicked, &d, [this, target, title, filter] {
+            if (!d.choosers_.chooseFile)
+                return;
+            d.choosers_.chooseFile(&d, title, filter, [self = guard(), target](const QString &path) {
+                if (self && !path.isEmpty())
+                    target->setText(path);
+            });
+        });
+    }
+
+    void folderButton(QWidget *parent, const QRect &geometry, QLineEdit *target)
+    {
+        QPushButton *b =
+            button(parent, QStringLiteral("..."), geometry, target->objectName() + QStringLiteral("Choose"));
+        QObject::connect(b, &QPushButton::clicked, &d, [this, target] {
+            if (!d.choosers_.chooseFolder)
+                return;
+            d.choosers_.chooseFolder(&d, kFolderTitle, [self = guard(), target](const QString &folder) {
+                if (self && !folder.isEmpty())
+                    target->setText(folder);
+            });
+        });
+    }
+
+    void openButton(QWidget *parent, const QString &text, const QRect &geometry, QLineEdit *source)
+    {
+        QPushButton *b = button(parent, text, geometry, source->objectName() + QStringLiteral("Open"));
+        QObject::connect(b, &QPushButton::clicked, &d, [this, source] {
+            // The box may hold anything; only an existing folder goes to the
+            // file manager, never a file or a program to start.
+            const QString folder = source->text();
+            if (!folder.isEmpty() && QFileInfo(folder).isDir() && d.choosers_.openFolder)
+                d.choosers_.openFolder(folder);
+        });
+    }
+
+    // --- The window ---
+
+    void build()
+    {
+        d.setWindowTitle(QStringLiteral("オプション"));
+        d.setFixedSize(kClientWidth, kClientHeight);
+        QPalette pal = d.palette();
+        pal.setColor(QPalette::Window, kGrey);
+        // The style's disabled text is about as light as this background.
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            pal.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
+        d.setPalette(pal);
+        d.setAutoFillBackground(true);
+        d.installEventFilter(new EscapeKeeper(&d));
+
+        const QString selectorText[6] = {
+            QStringLiteral("運賃データと") + ideo(1) + QStringLiteral("放送用データ"),
+            QStringLiteral("パネルと整理券番号表示"),
+            QStringLiteral("デジタル部品と情報用数字"),
+            QStringLiteral("停名の設定"),
+            QStringLiteral("サウンド"),
+            ideo(2) + QStringLiteral("整理券") + ideo(3) + QStringLiteral("プレビュー"),
+        };
+        const QString pageTitle[6] = {
+            QStringLiteral("運賃データと放送用データ"),
+            QStringLiteral("パネルと整理券番号表示"),
+            QStringLiteral("デジタル部品と情報用数字"),
+            QStringLiteral("停名の設定"),
+            QStringLiteral("サウンド（鳴らさなくてもいい項目にはファイル名を入れないで下さい）"),
+            QStringLiteral("整理券プレビュー"),
+        };
+        const int selectorY[6] = {3, 60, 116, 172, 228, 284};
+
+        pages = new QStackedWidget(&d);
+        pages->setGeometry(97, 5, 533, 333);
+        selectors = new QButtonGroup(&d);
+        selectors->setExclusive(true);
+        for (int i = 0; i < 6; ++i) {
+            const auto n = static_cast<std::size_t>(i);
+            selector[n] = button(&d, QString(), {6, selectorY[i], 83, 56}, QStringLiteral("PageSelector%1").arg(i));
+            selector[n]->setCheckable(true);
+            wrapInside(selector[n], selectorText[i], 2, 2, Qt::AlignCenter);
+            selectors->addButton(selector[n], i);
+            page[n] = new QGroupBox(pageTitle[i]);
+            page[n]->setObjectName(QStringLiteral("Page%1").arg(i));
+            pages->addWidget(page[n]);
+        }
+        QObject::connect(selectors, &QButtonGroup::idClicked, &d, [this](int i) { d.showPage(i); });
+
+        buildPage0(page[0]);
+        buildPage1(page[1]);
+        buildPage2(page[2]);
+        buildPage3(page[3]);
+        buildPage4(page[4]);
+        buildPage5(page[5]);
+
+        ok = button(&d, QStringLiteral("OK"), {533, 343, 92, 25}, QStringLiteral("OK"));
+        QObject::connect(ok, &QPushButton::clicked, &d, [this] {
+            if (d.SetProp)
+                d.SetProp();
+            d.hide();
+        });
+    }
+
+    void buildPage0(QGroupBox *p)
+    {
+        label(p, QStringLiteral("運賃データ(*.hy3)のあるフォルダー："), {18, 33});
+        QLineEdit *fare = edit(p, {31, 53, 443, 21}, o.FareDir, QStringLiteral("FareDir"));
+        folderButton(p, {476, 52, 49, 24}, fare);
+        openButton(p, QStringLiteral("上記運賃データの場所をエクスプローラで開く"), {33, 80, 295, 26}, fare);
+
+        label(p, QStringLiteral("放送用データ(*****Tp.csv)のあるフォルダー："), {19, 125});
+        QLineEdit *tape = edit(p, {32, 142, 443, 21}, o.TapeDir, QStringLiteral("TapeDir"));
+        folderButton(p, {477, 141, 49, 24}, tape);
+        openButton(p, QStringLiteral("上記放送用データの場所をエクスプローラで開く"), {35, 169, 295, 26}, tape);
+    }
+
+    void buildPage1(QGroupBox *p)
+    {
+        seiriNumBox = box(p, QString(), {9, 20, 233, 259}, QStringLiteral("SeiriNumBox"));
+        // A sibling over the box's top edge, so disabling the box leaves the
+        // check usable; it covers the frame line behind its text.
+        QCheckBox *autoNum = check(p, QStringLiteral("整理券番号自動表示機能を使用"), {19, 21, 189, 14}, o.AutoSeiriNum,
+                                   QStringLiteral("AutoSeiriNum"));
+        autoNum->setAutoFillBackground(true);
+        autoNum->raise();
+
+        QGroupBox *s = seiriNumBox;
+        note(s, QStringLiteral("※ユーザーパネルに直接番号をデザインしている場合には上記チェックをOFFにしてください。"),
+             {7, 20, 217, 38});
+        label(s, QStringLiteral("整理券番号のバックライトカラー(文字色)"), {10, 66});
+        label(s, QStringLiteral("OFF："), {17, 84});
+        label(s, QStringLiteral("ON1："), {83, 85});
+        label(s, QStringLiteral("ON2："), {154, 85});
+        const int colourX[3] = {11, 81, 150};
+        for (std::size_t i = 0; i < 3; ++i)
+            colour(s, {colourX[i], 97, 64, 18}, o.SeiriNumColor[i], QStringLiteral("SeiriNumColor%1").arg(i));
+        label(s, QStringLiteral("整理券番号表示設定"), {7, 123});
+        list(s, {9, 142}, 218, styleEntries(), o.SeiriNumStyle, 0, QStringLiteral("SeiriNumStyle"));
+        check(s, QStringLiteral("数字が1桁の番号は頭に0を付け足す"), {11, 178, 0, 0}, o.SeiriNumZeroPad,
+              QStringLiteral("SeiriNumZeroPad"));
+
+        QGroupBox *panel = box(p, QStringLiteral("本体パネル"), {248, 19, 279, 260});
+        radioGroup({radio(panel, QStringLiteral("内蔵しているパネルを自動で割り当てる"), {14, 15},
+                          QStringLiteral("PanelIndividual0")),
+                    radio(panel, QStringLiteral("個別に設定する"), {14, 34}, QStringLiteral("PanelIndividual1"))},
+                   o.PanelIndividual);
+        const QString stateTitle[3] = {QStringLiteral("バックライトOFF時の画像："), QStringLiteral("ON1の画像："),
+                                       QStringLiteral("ON2の画像：")};
+        const QRect stateRect[3] = {{10, 56, 261, 59}, {10, 121, 261, 63}, {10, 192, 262, 60}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            QGroupBox *b = box(panel, stateTitle[i], stateRect[i], QStringLiteral("PanelStateBox%1").arg(i));
+            panelStateBox[i] = b;
+            radioGroup(
+                {radio(b, QStringLiteral("内蔵"), {16, 16}, QStringLiteral("PanelUserBuiltin%1").arg(i), 110 - 16),
+                 radio(b, QStringLiteral("ユーザーパネル"), {110, 16}, QStringLiteral("PanelUserFile%1").arg(i))},
+                o.PanelUser[i]);
+            QLineEdit *path = edit(b, {7, 32, 216, 19}, o.PanelPath[i], QStringLiteral("PanelPath%1").arg(i));
+            fileButton(b, {227, 32, 28, 20}, path, kPictureTitle, kPictureFilter);
+        }
+
+        auto *band = new QLabel(p);
+        band->setGeometry(28, 287, 336, 13);
+        QPalette yellow = band->palette();
+        yellow.setColor(QPalette::Window, QColor(255, 255, 0));
+        band->setPalette(yellow);
+        band->setAutoFillBackground(true);
+        note(p,
+             QStringLiteral(
+                 "※ユーザーパネルには、現在の機種に対応の画像をご使用ください。大きいパネルの場合、はみ出た部分"
+                 "（右・下）が切り取られます。逆に小さいパネルの場合は左上から表示され、余白部分はグレーになりま"
+                 "すのでご注意ください。"),
+             {18, 288, 498, 35});
+    }
+
+    void buildPage2(QGroupBox *p)
+    {
+        QGroupBox *colours =
+            box(p, QStringLiteral("デジタル部品の背景色と文字色（時計つきの場合はこの部分も同色となります）"),
+                {10, 19, 514, 55});
+        const auto previewFollows = [this] { takePreviewColours(); };
+        label(colours, QStringLiteral("背景色："), {5, 30});
+        colour(colours, {47, 26, 65, 19}, o.DegitBackColor, QStringLiteral("DegitBackColor"), previewFollows);
+        label(colours, QStringLiteral("未発光時の文字色："), {116, 31});
+        colour(colours, {218, 25, 65, 19}, o.DegitBaseColor, QStringLiteral("DegitBaseColor"), previewFollows);
+        label(colours, QStringLiteral("発光時の文字色："), {289, 31});
+        colour(colours, {380, 27, 65, 19}, o.DegitLitColor, QStringLiteral("DegitLitColor"), previewFollows);
+        label(colours, QStringLiteral("プレビュー"), {452, 11});
+        preview = new K_Degit(colours);
+        preview->setObjectName(QStringLiteral("DegitPreview"));
+        preview->move(453, 26);
+        preview->setUserSet(false);
+        preview->setDegitSize(0);
+        preview->setValue(QStringLiteral("123"));
+        takePreviewColours();
+
+        QGroupBox *info = box(p, QStringLiteral("情報用数字の設定"), {10, 83, 517, 204});
+        const QString tail = ideo(6) + QStringLiteral("コマ目に表示する。");
+        const QString checkText[4] = {
+            QStringLiteral("停留所の順番（区間・個数）を、") + ideo(6) + spaces(2) +
+                QStringLiteral("コマ目に表示する。"),
+            QStringLiteral("整理券番号を、") + spaces(2) + tail,
+            QStringLiteral("系統番号を、") + spaces(2) + tail,
+            QStringLiteral("データの") + ideo(3) + spaces(2) + ideo(5) + QStringLiteral("列目の値を、") + spaces(2) +
+                tail,
+        };
+        const QRect checkRect[4] = {{19, 29, 340, 19}, {19, 61, 294, 19}, {19, 92, 294, 19}, {19, 126, 361, 19}};
+        const QPoint cellAt[4] = {{191, 27}, {113, 60}, {102, 92}, {218, 124}};
+        std::array<QCheckBox *, 4> checks{};
+        for (std::size_t i = 0; i < 4; ++i)
+            checks[i] = check(info, checkText[i], checkRect[i], o.InfoEnable[i], QStringLiteral("InfoEnable%1").arg(i));
+        infoCountFromZero = check(info, QStringLiteral("0から数える"), {373, 30, 0, 0}, o.InfoCountFromZero,
+                                  QStringLiteral("InfoCountFromZero"));
+        // The lists sit in the blank runs of the check texts, above them.
+        for (std::size_t i = 0; i < 4; ++i) {
+            infoCell[i] = list(info, cellAt[i], 55, numbers(40), o.InfoCell[i], 1, QStringLiteral("InfoCell%1").arg(i));
+            infoCell[i]->raise();
+        }
+        infoDataCol = list(info, {94, 125}, 55, numbers(150), o.InfoDataCol, 1, QStringLiteral("InfoDataCol"));
+        infoDataCol->raise();
+        note(info,
+             QStringLiteral(
+                 "デジタル数字の桁ずらし、ゼロ埋めの設定は各部品をダブルクリックして設定してください。また、これ"
+                 "ら情報用数字は運賃の表示よりも優先されます。"),
+             {18, 167, 455, 26});
+    }
+
+    void buildPage3(QGroupBox *p)
+    {
+        const QString bold = QStringLiteral("太字（表示の不具合はサポート対象外）");
+
+        QGroupBox *name = box(p, QStringLiteral("停名部分の設定"), {22, 24, 498, 120});
+        label(name, QStringLiteral("背景色："), {33, 22});
+        colour(name, {77, 18, 85, 20}, o.ChimeiBackColor, QStringLiteral("ChimeiBackColor"));
+        label(name, QStringLiteral("文字色："), {174, 21});
+        colour(name, {219, 17, 85, 20}, o.ChimeiForeColor, QStringLiteral("ChimeiForeColor"));
+        label(name, QStringLiteral("フォントオプション："), {35, 62});
+        list(name, {137, 59}, 251,
+             {QStringLiteral("ゴシック体"), QStringLiteral("明朝体"), QStringLiteral("漢字はゴシック、それ以外は明朝"),
+              QStringLiteral("漢字は明朝、それ以外はゴシック"), QStringLiteral("英数字はゴシック、それ以外は明朝")},
+             o.ChimeiFontMode, 0, QStringLiteral("ChimeiFontMode"));
+        check(name, bold, {145, 88, 0, 0}, o.ChimeiBold, QStringLiteral("ChimeiBold"));
+
+        QGroupBox *prefix =
+            box(p, QStringLiteral("「次は」の表示設定(データの最初は「次は」は表示されません)"), {22, 158, 499, 136});
+        label(prefix, QStringLiteral("「次は」表示オプション："), {22, 22});
+        list(prefix, {144, 20}, 273,
+             {QStringLiteral("「次は」表示なし"), QStringLiteral("「次は」を表示（「は」が小さい）"),
+              QStringLiteral("「次は」を表示（同じ大きさ）")},
+             o.TsugiwaMode, 0, QStringLiteral("TsugiwaMode"));
+        label(prefix, QStringLiteral("「次は」の文字色："), {144, 54});
+        colour(prefix, {238, 50, 85, 20}, o.TsugiwaColor, QStringLiteral("TsugiwaColor"));
+        label(prefix, QStringLiteral("フォントオプション："), {41, 81});
+        list(prefix, {143, 78}, 251,
+             {QStringLiteral("すべてゴシック体"), QStringLiteral("「は」だけ明朝体"), QStringLiteral("すべて明朝体"),
+              QStringLiteral("「は」だけゴシック体")},
+             o.TsugiwaFontMode, 0, QStringLiteral("TsugiwaFontMode"));
+        check(prefix, bold, {145, 107, 0, 0}, o.TsugiwaBold, QStringLiteral("TsugiwaBold"));
+    }
+
+    // A sound box with its "..." at `choose`.
+    void sound(QWidget *parent, const QRect &geometry, QPoint choose, QString &field, const QString &name)
+    {
+        QLineEdit *e = edit(parent, geometry, field, name);
+        fileButton(parent, {choose, QSize(29, 22)}, e, kSoundTitle, kSoundFilter);
+    }
+
+    void buildPage4(QGroupBox *p)
+    {
+        label(p, QStringLiteral("系統設定時のサウンド："), {15, 21});
+        sound(p, {138, 19, 359, kEditHeight}, {500, 18}, o.SndRouteSet, QStringLiteral("SndRouteSet"));
+        label(p, QStringLiteral("リセット時のサウンド："), {17, 48});
+        sound(p, {138, 45, 359, kEditHeight}, {500, 44}, o.SndReset, QStringLiteral("SndReset"));
+
+        auto *boxes = new QStackedWidget(p);
+        boxes->setGeometry(12, 102, 515, 195);
+        auto *which = new QButtonGroup(&d);
+        which->setExclusive(true);
+        QPushButton *stepSelector = button(p, QStringLiteral("送り・戻し時のサウンド..."), {14, 72, 177, 25},
+                                           QStringLiteral("StepSndSelector"));
+        QPushButton *preSelector =
+            button(p, QStringLiteral("放送前のサウンド..."), {191, 72, 177, 25}, QStringLiteral("PreTapeSndSelector"));
+        for (QPushButton *b : {stepSelector, preSelector}) {
+            b->setCheckable(true);
+            which->addButton(b);
+        }
+        which->setId(stepSelector, 0);
+        which->setId(preSelector, 1);
+        stepSelector->setChecked(true);
+        QObject::connect(which, &QButtonGroup::idClicked, boxes, &QStackedWidget::setCurrentIndex);
+
+        auto *step = new QGroupBox(QStringLiteral("送り・戻し時のサウンド"));
+        step->setObjectName(QStringLiteral("StepSndBox"));
+        boxes->addWidget(step);
+        QGroupBox *stepSync = box(step, QStringLiteral("再生方法"), {11, 15, 492, 44});
+        radioGroup({radio(stepSync, QStringLiteral("同期再生(サウンドが完全に再生された後で運賃切り替え)"), {12, 14},
+                          QStringLiteral("StepSndSync0"), 271 - 12),
+                    radio(stepSync, QStringLiteral("非同期再生(サウンドを再生しながら運賃切り替え)"), {271, 14},
+                          QStringLiteral("StepSndSync1"))},
+                   o.StepSndSync);
+        QRadioButton *always =
+            radio(step, QStringLiteral("常に右記のサウンドを鳴らす"), {11, 68}, QStringLiteral("StepSndByColumn0"));
+        sound(step, {175, 63, 305, kEditHeight}, {482, 62}, o.StepSnd, QStringLiteral("StepSnd"));
+        QRadioButton *byColumn = wrappingRadio(
+            step,
+            QStringLiteral(
+                "運賃データ(*.hy3)の特定の列のデータから判断して、以下の指定したサウンドを鳴らす（指定した列のデ"
+                "ータの内容が1～3以外の場合はサウンドは鳴りません）"),
+            {11, 85, 489, 30}, QStringLiteral("StepSndByColumn1"));
+        radioGroup({always, byColumn}, o.StepSndByColumn);
+        auto *columnText = new FlowAroundLabel(QStringLiteral("運賃データの") + spaces(24) + ideo(9) +
+                                                   QStringLiteral("列目") + spaces(21) + QStringLiteral("のデータが、"),
+                                               step);
+        columnText->setGeometry(11, 120, 88, 65);
+        QComboBox *column =
+            list(step, {16, 141}, 56, numbers(150), o.StepSndColumn, 1, QStringLiteral("StepSndColumn"));
+        column->raise();
+        columnText->setObstacle(column);
+        const int stepY[4] = {0, 118, 143, 168};
+        const int stepLabelY[4] = {0, 121, 146, 170};
+        const int stepChooseY[4] = {0, 117, 143, 168};
+        for (std::size_t v = 1; v <= 3; ++v) {
+            label(step, QStringLiteral("「%1」の場合").arg(v), {107, stepLabelY[v]});
+            sound(step, {v == 3 ? 168 : 167, stepY[v], 308, kEditHeight}, {479, stepChooseY[v]}, o.StepSndByValue[v],
+                  QStringLiteral("StepSndByValue%1").arg(v));
+        }
+
+        auto *pre = new QGroupBox(
+            QStringLiteral("放送前のサウンド：※音声合成放送機能が有効でない場合は以下の設定は意味を持ちません。"));
+        pre->setObjectName(QStringLiteral("PreTapeSndBox"));
+        boxes->addWidget(pre);
+        QGroupBox *preSync = box(pre, QStringLiteral("再生方法"), {17, 16, 486, 48});
+        radioGroup({radio(preSync, QStringLiteral("同期再生(サウンドが完全に再生された後で放送開始)"), {13, 15},
+                          QStringLiteral("PreTapeSndSync0"), 267 - 13),
+                    radio(preSync, QStringLiteral("非同期再生(サウンドを再生しながら放送開始)"), {267, 15},
+                          QStringLiteral("PreTapeSndSync1"))},
+                   o.PreTapeSndSync);
+        QRadioButton *preAlways =
+            radio(pre, QStringLiteral("常に右記のサウンドを鳴らす"), {8, 73}, QStringLiteral("PreTapeSndByFlag0"));
+        sound(pre, {172, 68, 305, kEditHeight}, {479, 67}, o.PreTapeSnd, QStringLiteral("PreTapeSnd"));
+        QRadioButton *byFlag = wrappingRadio(
+            pre,
+            QStringLiteral(
+                "放送データ(*.Tp.csv)内のフラグから判断して、以下の指定したサウンドを鳴らす（フラグの内容が1～3"
+                "以外の場合はサウンドは鳴りません）"),
+            {8, 93, 494, 25}, QStringLiteral("PreTapeSndByFlag1"));
+        radioGroup({preAlways, byFlag}, o.PreTapeSndByFlag);
+        const int preY[4] = {0, 123, 145, 168};
+        const int preLabelY[4] = {0, 127, 149, 171};
+        const int preChooseY[4] = {0, 120, 143, 166};
+        for (std::size_t v = 1; v <= 3; ++v) {
+            label(pre, QStringLiteral("「%1」の場合").arg(v), {7, preLabelY[v]});
+            sound(pre, {67, preY[v], 409, kEditHeight}, {479, preChooseY[v]}, o.PreTapeSndByValue[v],
+                  QStringLiteral("PreTapeSndByValue%1").arg(v));
+        }
+
+        note(p,
+             QStringLiteral(
+                 "「放送前のサウンド」再生時は、停名のスクロールが停止することがありますので、あらかじめご了承"
+                 "ください。"),
+             {17, 300, 416, 30});
+    }
+
+    void buildPage5(QGroupBox *p)
+    {
+        check(p, QStringLiteral("整理券プレビュー機能を使用する"), {22, 15, 0, 0}, o.UseSeiriPrev,
+              QStringLiteral("UseSeiriPrev"));
+
+        seiriPlgBox = box(p, QStringLiteral("整理券プラグイン設定"), {10, 36, 516, 176}, QStringLiteral("SeiriPlgBox"));
+        QGroupBox *plg = seiriPlgBox;
+        label(plg, QStringLiteral("整理券プラグイン（整理券プレビューを使用しない場合は、何も入れないでください）："),
+              {14, 18});
+        edit(plg, {15, 31, 415, 20}, o.SeiriPlgPath, QStringLiteral("SeiriPlgPath"));
+        // The plug-in part connects these two.
+        button(plg, QStringLiteral("..."), {431, 31, 35, 20}, QStringLiteral("SeiriPlgChoose"));
+        button(plg, QStringLiteral("×"), {469, 31, 35, 20}, QStringLiteral("SeiriPlgClear"));
+        label(plg, QStringLiteral("上記プラグインのプロパティ："), {13, 54});
+        auto *properties = new QListWidget(plg);
+        properties->setGeometry(6, 68, 301, 100);
+        properties->setObjectName(QStringLiteral("SeiriPlgProperties"));
+        label(plg, QStringLiteral("上記プラグインの特記事項："), {311, 54});
+        auto *comment = new QPlainTextEdit(plg);
+        comment->setGeometry(311, 67, 197, 101);
+        comment->setObjectName(QStringLiteral("SeiriPlgComment"));
+        comment->setReadOnly(true);
+        comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QPalette grey = comment->palette();
+        grey.setColor(QPalette::Base, kGrey);
+        comment->setPalette(grey);
+
+        seiriDateBox = box(p, QStringLiteral("日付の設定（整理券プラグインが日付の印字をサポートしているときに有効）"),
+                           {10, 219, 516, 109}, QStringLiteral("SeiriDateBox"));
+        QGroupBox *date = seiriDateBox;
+        radioGroup({radio(date, QStringLiteral("システムの日付を使用（整理券印字と同時に日付を更新、デフォルト）"),
+                          {16, 16}, QStringLiteral("SeiriDateMode0")),
+                    radio(date, QStringLiteral("システムの日付を使用（系統設定した時点の日付を保持）"), {16, 37},
+                          QStringLiteral("SeiriDateMode1")),
+                    radio(date, QStringLiteral("右記の日付に固定"), {16, 85}, QStringLiteral("SeiriDateMode2"))},
+                   o.SeiriDateMode);
+        note(date,
+             QStringLiteral(
+                 "系統設定した際の日付が保持され、日付が途中で変わっても次回系統設定するまで整理券の日付変更を行"
+                 "いません。"),
+             {36, 54, 470, 28});
+        fixedDate = new QLabel(date);
+        fixedDate->setGeometry(149, 84, 89, 19);
+        fixedDate->setObjectName(QStringLiteral("SeiriFixedDate"));
+        fixedDate->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        fixedDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        fixedDate->setIndent(3);
+        loaders.push_back([this] { fixedDate->setText(o.SeiriFixedDate); });
+        QPushButton *choose =
+            button(date, QStringLiteral("日付選択..."), {242, 83, 78, 21}, QStringLiteral("SeiriFixedDateChoose"));
+        QObject::connect(choose, &QPushButton::clicked, &d, [this] {
+            if (!d.choosers_.chooseDate)
+                return;
+            d.choosers_.chooseDate(&d, [self = guard(), this](const QDate &chosen) {
+                if (!self || !chosen.isValid())
+                    return;
+                o.SeiriFixedDate = dateField(chosen);
+                fixedDate->setText(o.SeiriFixedDate);
+            });
+        });
+    }
+};
 
 OptionChoosers OptionChoosers::standard()
 {
-    return {};
+    OptionChoosers c;
+    c.chooseColor = [](QWidget *owner, OleColor current, std::array<OleColor, 17> &custom,
+                       std::function<void(std::optional<OleColor>)> done) {
+        auto *dialog = new QColorDialog(toQColor(current), owner);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        // Qt keeps one custom table for the process; it is filled from and
+        // read back into the table kept for this run, whose 17th colour Qt
+        // has no place for.
+        const int shared = qMin(QColorDialog::customCount(), static_cast<int>(custom.size()));
+        for (int i = 0; i < shared; ++i)
+            QColorDialog::setCustomColor(i, toQColor(custom[static_cast<std::size_t>(i)]));
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [dialog, &custom, shared, done = std::move(done)](int result) {
+                             for (int i = 0; i < shared; ++i)
+                                 custom[static_cast<std::size_t>(i)] = fromQColor(QColorDialog::customColor(i));
+                             if (done)
+                                 done(result == QDialog::Accepted ? std::optional(fromQColor(dialog->selectedColor()))
+                                                                  : std::nullopt);
+                         });
+        dialog->open();
+    };
+    c.chooseFile = [](QWidget *owner, const QString &title, const QString &filter,
+                      std::function<void(const QString &)> done) {
+        auto *dialog = new QFileDialog(owner, title, QString(), filter);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        // Qt's own dialog, so its texts come from the program's translation.
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+            if (done)
+                done(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString());
+        });
+        dialog->open();
+    };
+    c.chooseFolder = [](QWidget *owner, const QString &title, std::function<void(const QString &)> done) {
+        auto *dialog = new QFileDialog(owner, title);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+            if (done)
+                done(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString());
+        });
+        dialog->open();
+    };
+    c.chooseDate = [](QWidget *owner, std::function<void(const QDate &)> done) {
+        auto *dialog = new QDialog(owner);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setWindowTitle(QStringLiteral("日付の選択"));
+        auto *calendar = new QCalendarWidget(dialog);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+        auto *layout = new QVBoxLayout(dialog);
+        layout->addWidget(calendar);
+        layout->addWidget(buttons);
+        QObject::connect(dialog, &QDialog::finished, dialog, [calendar, done = std::move(done)](int result) {
+            if (done)
+                done(result == QDialog::Accepted ? calendar->selectedDate() : QDate());
+        });
+        dialog->open();
+    };
+    c.openFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    return c;
 }
 
 OptionsDialog::OptionsDialog(Options &options, std::array<OleColor, 17> &custColors, QWidget *parent)
-    : QDialog(parent), options_(options), custColors_(custColors), ui_(std::make_unique<Ui>())
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), options_(options),
+      custColors_(custColors), choosers_(OptionChoosers::standard()), ui_(std::make_unique<Ui>(*this))
 {
+    ui_->build();
+    showPage(0);
+    showOptions();
 }
 
 OptionsDialog::~OptionsDialog() = default;
 
-void OptionsDialog::showOptions() {}
-void OptionsDialog::showPage(int) {}
+void OptionsDialog::showOptions()
+{
+    ui_->loading = true;
+    for (const auto &load : ui_->loaders)
+        load();
+    ui_->loading = false;
+    ui_->follow();
+}
+
+void OptionsDialog::showPage(int i)
+{
+    if (i < 0 || i >= static_cast<int>(ui_->page.size()))
+        return;
+    ui_->pages->setCurrentIndex(i);
+    ui_->selector[static_cast<std::size_t>(i)]->setChecked(true);
+}
+
 int OptionsDialog::currentPage() const
 {
-    return 0;
+    return ui_->pages->currentIndex();
 }
-QPushButton *OptionsDialog::pageSelector(int) const
+
+QPushButton *OptionsDialog::pageSelector(int i) const
 {
-    return nullptr;
+    return i >= 0 && i < static_cast<int>(ui_->selector.size()) ? ui_->selector[static_cast<std::size_t>(i)] : nullptr;
 }
+
 QPushButton *OptionsDialog::okButton() const
 {
-    return nullptr;
+    return ui_->ok;
 }
-QWidget *OptionsDialog::page(int) const
+
+QWidget *OptionsDialog::page(int i) const
 {
-    return nullptr;
+    return i >= 0 && i < static_cast<int>(ui_->page.size()) ? ui_->page[static_cast<std::size_t>(i)] : nullptr;
 }
-QWidget *OptionsDialog::control(const QString &) const
+
+QWidget *OptionsDialog::control(const QString &name) const
 {
-    return nullptr;
+    return findChild<QWidget *>(name);
 }
+
 K_Degit *OptionsDialog::previewCell() const
 {
-    return nullptr;
+    return ui_->preview;
 }
+
 QString OptionsDialog::dateField(const QDate &date)
 {
     return Options::dateText(date);
 }
+
 QStringList OptionsDialog::styleEntries()
 {
-    return {};
+    return {
+        QStringLiteral("1,2,3... 40 （既定の表示）"), QStringLiteral("0,1,2... 39"),
+        QStringLiteral("「なし」、1,2... 39"),        QStringLiteral("「なし」、2,3... 40"),
+        QStringLiteral("「無券」、1,2... 39"),        QStringLiteral("「無券」、2,3... 40"),
+        QStringLiteral("「券なし」、1,2... 39"),      QStringLiteral("「券なし」、2,3... 40"),
+        QStringLiteral("「券無し」、1,2... 39"),      QStringLiteral("「券無し」、2,3... 40"),
+        QStringLiteral("(無地)、1,2... 39"),          QStringLiteral("(無地)、2,3... 40"),
+    };
 }
 
 } // namespace mirtos
