@@ -114,6 +114,8 @@ int main(int argc, char **argv)
         sim.options().TapeDir = cli.tapeDir;
     if (cli.lateNight)
         sim.panel().cmdLateNight()->setChecked(true);
+    if (sim.optionsDialog())
+        sim.optionsDialog()->showOptions(); // the dialog shows what the command line set
 
     // Ends the event loop with `code` once it runs (it may not have started).
     const auto exitWith = [&app](int code) {
