@@ -23,6 +23,8 @@ PACKAGES=(
   libmecab-dev mecab-ipadic-utf8 libespeak-ng-dev espeak-ng-data
   # ticket preview: barcodes drawn with zint, read back in tests with zbar
   libzint-dev libzbar-dev
+  # reading GTFS-JP feeds (folders or .zip)
+  libzip-dev
   # CSV reading for the fare-data tool and the announcement files
   libcsv-dev
   # fuzzing the binary readers: clang with libFuzzer
