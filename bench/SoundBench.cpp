@@ -1,3 +1,4 @@
+#include "BenchAudio.h"
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoundPlayer.h"
 
@@ -18,8 +19,7 @@ QString data(const char *name)
 
 SdlSoundBackend &backend()
 {
-    static SdlSoundBackend b;
-    return b;
+    return bench::sdlBackend();
 }
 
 // From PlaySnd of a cached WAV to the mixer handing its first samples to the

@@ -10,7 +10,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace mirtos {
@@ -19,8 +21,11 @@ struct SdlSoundBackend::Sound {
     Mix_Chunk *chunk = nullptr;
     QDateTime modified;
     qint64 size = 0;
+    // Samples the chunk points into without owning them (raw PCM plays).
+    std::vector<Uint8> pcm;
     ~Sound()
     {
+        // Halts any channel still playing the chunk before `pcm` goes.
         if (chunk)
             Mix_FreeChunk(chunk);
     }
@@ -114,6 +119,8 @@ SdlSoundBackend::SdlSoundBackend()
     Uint16 format = 0;
     int channels = 0;
     Mix_QuerySpec(&frequency_, &format, &channels);
+    format_ = format;
+    deviceChannels_ = channels;
     bytesPerFrame_ = static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_MID);
     const QString font = soundFontPath();
@@ -199,9 +206,19 @@ void SdlSoundBackend::play(int channel, std::function<void()> ended)
 {
     if (channel < 0 || channel >= static_cast<int>(channels_.size()))
         return;
-    ChannelState &state = channels_[static_cast<std::size_t>(channel)];
-    if (!state.sound)
+    if (!channels_[static_cast<std::size_t>(channel)].sound)
         return;
+    if (!start(channel, std::move(ended))) {
+        // Nothing will play: report the end at once, on the loop.
+        const std::uint64_t generation = channels_[static_cast<std::size_t>(channel)].generation;
+        QMetaObject::invokeMethod(
+            this, [this, channel, generation] { onFinished(channel, generation); }, Qt::QueuedConnection);
+    }
+}
+
+bool SdlSoundBackend::start(int channel, std::function<void()> ended)
+{
+    ChannelState &state = channels_[static_cast<std::size_t>(channel)];
     // Stop first: its end is stale once the generation moves on.
     const std::uint64_t generation = ++state.generation;
     playing_[static_cast<std::size_t>(channel)].store(0);
@@ -210,10 +227,59 @@ void SdlSoundBackend::play(int channel, std::function<void()> ended)
     playing_[static_cast<std::size_t>(channel)].store(generation);
     if (Mix_PlayChannel(channel, state.sound->chunk, 0) < 0) {
         playing_[static_cast<std::size_t>(channel)].store(0);
-        // Nothing will play: report the end at once, on the loop.
-        QMetaObject::invokeMethod(
-            this, [this, channel, generation] { onFinished(channel, generation); }, Qt::QueuedConnection);
+        return false;
     }
+    return true;
+}
+
+bool SdlSoundBackend::playPcm(int channel, const std::vector<std::int16_t> &mono, int sampleRate,
+                              std::function<void()> ended)
+{
+    // The old sound goes first, and its buffer with it.
+    close(channel);
+    if (!ready_ || channel < 0 || channel >= static_cast<int>(channels_.size()) || mono.empty() || sampleRate <= 0)
+        return false;
+    SDL_AudioCVT cvt;
+    const int built =
+        SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, sampleRate, format_, static_cast<Uint8>(deviceChannels_), frequency_);
+    if (built < 0)
+        return false;
+    const int multiple = built > 0 ? cvt.len_mult : 1;
+    if (mono.size() > static_cast<std::size_t>(INT_MAX / 2 / multiple))
+        return false;
+    const int bytes = static_cast<int>(mono.size() * sizeof(std::int16_t));
+
+    auto sound = std::make_shared<Sound>();
+    sound->pcm.resize(static_cast<std::size_t>(bytes) * static_cast<std::size_t>(multiple));
+    std::memcpy(sound->pcm.data(), mono.data(), static_cast<std::size_t>(bytes));
+    int length = bytes;
+    if (built > 0) {
+        cvt.buf = sound->pcm.data();
+        cvt.len = bytes;
+        if (SDL_ConvertAudio(&cvt) != 0)
+            return false;
+        length = cvt.len_cvt;
+    }
+    length -= length % bytesPerFrame_;
+    if (length <= 0)
+        return false;
+    sound->chunk = Mix_QuickLoad_RAW(sound->pcm.data(), static_cast<Uint32>(length));
+    if (!sound->chunk)
+        return false;
+
+    channels_[static_cast<std::size_t>(channel)].sound = std::move(sound);
+    if (!start(channel, std::move(ended))) {
+        close(channel);
+        return false;
+    }
+    return true;
+}
+
+bool SdlSoundBackend::channelPlaying(int channel) const
+{
+    if (!ready_ || channel < 0 || channel >= static_cast<int>(channels_.size()))
+        return false;
+    return Mix_Playing(channel) != 0;
 }
 
 void SdlSoundBackend::close(int channel)

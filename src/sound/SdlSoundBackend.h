@@ -34,6 +34,13 @@ public:
     bool open(int channel, const QString &path) override;
     void play(int channel, std::function<void()> ended) override;
     void close(int channel) override;
+    // Converts the samples to the device's format into a buffer of the
+    // channel's own, kept until the channel is closed or plays again.
+    bool playPcm(int channel, const std::vector<std::int16_t> &mono, int sampleRate,
+                 std::function<void()> ended) override;
+
+    // Whether the mixer is playing the channel right now.
+    bool channelPlaying(int channel) const;
 
     // The decoded length of a file, after trimming (zero when it cannot be
     // decoded). Decodes through the cache.
@@ -54,6 +61,7 @@ public:
 private:
     struct Sound;
     std::shared_ptr<Sound> load(const QString &path);
+    bool start(int channel, std::function<void()> ended);
     void onFinished(int channel, std::uint64_t generation);
     static void channelFinished(int channel);
     static void postMix(void *user, std::uint8_t *stream, int len);
@@ -63,6 +71,8 @@ private:
     bool silent_ = false;
     int frequency_ = 0;
     int bytesPerFrame_ = 4;
+    std::uint16_t format_ = 0;
+    int deviceChannels_ = 0;
 
     QHash<QString, std::shared_ptr<Sound>> cache_;
 

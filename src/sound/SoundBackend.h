@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace mirtos {
 
@@ -23,6 +25,15 @@ public:
     virtual void play(int channel, std::function<void()> ended) = 0;
     // Stops the channel and forgets its sound.
     virtual void close(int channel) = 0;
+    // Plays 16-bit mono samples on `channel` in place of its open sound, with
+    // play()'s rules for `ended`; close() stops it. False, and `ended` never
+    // runs, when the back end cannot play raw samples (this default).
+    virtual bool playPcm(int channel, const std::vector<std::int16_t> &mono, int sampleRate,
+                         std::function<void()> ended)
+    {
+        (void)channel, (void)mono, (void)sampleRate, (void)ended;
+        return false;
+    }
 };
 
 } // namespace mirtos

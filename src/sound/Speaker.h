@@ -9,6 +9,9 @@
 
 namespace mirtos {
 
+// The mixer channel speech plays on; 0 to 3 are the event sounds.
+inline constexpr int kSpeechChannel = 4;
+
 // How the voice sounds; kept in a small file of its own.
 struct VoiceSettings {
     int rate = 160;   // words a minute, 80 to 450
@@ -39,5 +42,9 @@ public:
 
 // MeCab + eSpeak NG through the given back end, on mixer channel 4.
 std::unique_ptr<Speaker> makeJapaneseSpeaker(SoundBackend &backend, const QString &readingDictionaryPath);
+// The same with its MeCab dictionary named (empty: the one mecabrc names),
+// for a machine with another dictionary, or none.
+std::unique_ptr<Speaker> makeJapaneseSpeaker(SoundBackend &backend, const QString &readingDictionaryPath,
+                                             const QString &mecabDictionaryDir);
 
 } // namespace mirtos

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <numbers>
+
 namespace mirtos {
 namespace {
 
@@ -112,6 +116,47 @@ TEST_F(SdlBackend, PlayerRunsASynchronousMidiThroughTheRealMixer)
     // The MIDI's silence is trimmed: the call goes on about 1 s + 100 ms later.
     EXPECT_NEAR(static_cast<double>(t.elapsed()), 1100.0, 200.0);
     player.CloseAllSnd();
+}
+
+TEST_F(SdlBackend, RawSamplesPlayForTheirLengthAtAnyRate)
+{
+    constexpr int kPeak = 8000;
+    std::atomic<int> heard{0}; // the loudest mixed sample
+    backend->setPostMixObserver([&](const std::uint8_t *stream, int len) {
+        const auto *s = reinterpret_cast<const std::int16_t *>(stream);
+        for (int i = 0; i < len / 2; ++i)
+            if (std::abs(s[i]) > heard.load())
+                heard.store(std::abs(s[i]));
+    });
+    // 11025 samples of a 440 Hz tone: as long as the rate makes them.
+    std::vector<std::int16_t> tone(11025);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(kPeak * std::sin(2 * std::numbers::pi * 440.0 * i / 22050.0));
+    for (const int rate : {11025, 22050, 44100}) {
+        heard.store(0);
+        bool ended = false;
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(backend->playPcm(5, tone, rate, [&] { ended = true; })) << rate;
+        EXPECT_TRUE(backend->channelPlaying(5));
+        ASSERT_TRUE(runUntil([&] { return ended; }, 3000)) << rate;
+        EXPECT_NEAR(static_cast<double>(t.elapsed()), 11025.0 * 1000 / rate, 150.0) << rate;
+        EXPECT_FALSE(backend->channelPlaying(5));
+        EXPECT_NEAR(heard.load(), kPeak, kPeak / 10) << rate << ": converted, not distorted";
+    }
+    backend->setPostMixObserver({});
+
+    // Close stops it at once, and its end is never reported.
+    bool ended = false;
+    ASSERT_TRUE(backend->playPcm(5, tone, 22050, [&] { ended = true; }));
+    backend->close(5);
+    EXPECT_FALSE(backend->channelPlaying(5));
+    runUntil([&] { return ended; }, 700);
+    EXPECT_FALSE(ended);
+
+    EXPECT_FALSE(backend->playPcm(5, {}, 22050, {})) << "no samples";
+    EXPECT_FALSE(backend->playPcm(5, tone, 0, {})) << "no rate";
+    EXPECT_FALSE(backend->playPcm(SdlSoundBackend::kMixerChannels, tone, 22050, {})) << "no such channel";
 }
 
 } // namespace

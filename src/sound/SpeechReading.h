@@ -1,0 +1,61 @@
+#pragma once
+// Japanese text to the katakana the speech engine reads: eSpeak NG's
+// Japanese voice knows kana only, so kanji need MeCab's pronunciations
+// ("次は" -> "ツギワ", the particle read as it is spoken). Stop names MeCab
+// gets wrong are fixed by a reading dictionary applied first.
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+namespace mirtos {
+
+// Hiragana to katakana; everything else unchanged.
+QString hiraganaToKatakana(QStringView text);
+
+// A run of ASCII or full-width digits read as a Japanese number ("2024" ->
+// "ニセンニジューヨン"); numbers with a leading zero or of 13 digits and more
+// are read digit by digit. Empty for anything that is not all digits.
+QString numberReading(QStringView digits);
+
+class ReadingConverter {
+public:
+    // `dictionaryDir`: a MeCab system dictionary; empty for the one the
+    // system's mecabrc names.
+    explicit ReadingConverter(QString dictionaryDir = {});
+    ~ReadingConverter();
+    ReadingConverter(const ReadingConverter &) = delete;
+    ReadingConverter &operator=(const ReadingConverter &) = delete;
+
+    // Starts MeCab; false when it cannot (no dictionary). Without MeCab,
+    // reading() still applies the reading dictionary and turns kana into
+    // katakana, leaving kanji as they are.
+    bool open();
+    bool isOpen() const { return static_cast<bool>(mecab_); }
+
+    // Replaces the reading dictionary with the file's lines "表記,読み"
+    // (UTF-8). Blank lines, '#' comments and malformed lines are skipped; a
+    // missing file leaves the dictionary empty.
+    void loadDictionary(const QString &path);
+    qsizetype dictionarySize() const { return entries_.size(); }
+
+    // The katakana reading, keeping "、" and "。" for the pauses.
+    QString reading(const QString &text) const;
+    // Only the dictionary's readings put in, the rest left as written: for an
+    // engine that reads kanji itself.
+    QString withDictionaryReadings(const QString &text) const;
+
+private:
+    struct MeCab;
+    QString convert(const QString &text, bool readTheRest) const;
+    QString mecabReading(const QString &text) const;
+
+    QString dictionaryDir_;
+    std::unique_ptr<MeCab> mecab_;
+    QHash<QString, QString> entries_;
+    qsizetype longestEntry_ = 0;
+};
+
+} // namespace mirtos

@@ -1,0 +1,218 @@
+#include "sound/SpeechSynth.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QObject>
+
+#include <espeak-ng/speak_lib.h>
+
+#include <future>
+
+namespace mirtos {
+
+namespace {
+
+// eSpeak is one per process; whichever worker calls it holds this.
+std::mutex g_espeakMutex;
+int g_sampleRate = 0; // 0: not started yet; -1: failed to start
+
+struct Collector {
+    std::vector<std::int16_t> samples;
+    const std::atomic<bool> *cancel = nullptr;
+    const std::atomic<bool> *alsoCancel = nullptr;
+};
+Collector *g_collector = nullptr; // the synthesis running under g_espeakMutex
+
+int collect(short *wav, int count, espeak_EVENT *)
+{
+    Collector *c = g_collector;
+    // Returning 1 ends espeak_Synth at once; espeak_Cancel would not.
+    if (!c || c->cancel->load() || (c->alsoCancel && c->alsoCancel->load()))
+        return 1;
+    if (wav && count > 0)
+        c->samples.insert(c->samples.end(), wav, wav + count);
+    return 0;
+}
+
+// Under g_espeakMutex.
+int startEspeak()
+{
+    if (g_sampleRate == 0) {
+        // Without the option a missing data directory ends the whole program.
+        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        if (rate > 0 && espeak_SetVoiceByName("ja") == EE_OK) {
+            espeak_SetSynthCallback(&collect);
+            g_sampleRate = rate;
+        } else {
+            g_sampleRate = -1;
+        }
+    }
+    return g_sampleRate;
+}
+
+struct Parameters {
+    int rate, pitch, volume;
+};
+
+std::vector<std::int16_t> synthesiseNow(const QByteArray &utf8, const Parameters &p, const std::atomic<bool> &cancel,
+                                        const std::atomic<bool> *alsoCancel)
+{
+    std::lock_guard lock(g_espeakMutex);
+    if (startEspeak() <= 0 || utf8.isEmpty())
+        return {};
+    // The parameters are global too: set them for every synthesis.
+    espeak_SetParameter(espeakRATE, p.rate, 0);
+    espeak_SetParameter(espeakPITCH, p.pitch, 0);
+    espeak_SetParameter(espeakVOLUME, p.volume, 0);
+    Collector collector;
+    collector.cancel = &cancel;
+    collector.alsoCancel = alsoCancel;
+    g_collector = &collector;
+    espeak_Synth(utf8.constData(), static_cast<size_t>(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                 nullptr);
+    g_collector = nullptr;
+
+    // eSpeak pads with silence; the sound should start and end with the voice.
+    std::vector<std::int16_t> &s = collector.samples;
+    std::size_t end = s.size();
+    while (end > 0 && s[end - 1] == 0)
+        --end;
+    std::size_t begin = 0;
+    while (begin < end && s[begin] == 0)
+        ++begin;
+    s.erase(s.begin() + static_cast<std::ptrdiff_t>(end), s.end());
+    s.erase(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(begin));
+    return std::move(s);
+}
+
+} // namespace
+
+SpeechSynth::SpeechSynth() : context_(std::make_unique<QObject>())
+{
+    worker_ = std::thread([this] { work(); });
+}
+
+SpeechSynth::~SpeechSynth()
+{
+    std::deque<Task> left;
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        if (running_)
+            running_->store(true);
+        left.swap(queue_);
+    }
+    wake_.notify_all();
+    worker_.join();
+    for (Task &task : left)
+        if (task.dropped)
+            task.dropped();
+    // Deliveries still queued to the context are discarded with it.
+    context_.reset();
+}
+
+void SpeechSynth::post(Task task)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!quit_) {
+            queue_.push_back(std::move(task));
+            task = {};
+        }
+    }
+    if (task.dropped)
+        task.dropped();
+    wake_.notify_one();
+}
+
+void SpeechSynth::work()
+{
+    static const std::atomic<bool> never{false};
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+            if (quit_)
+                return;
+            task = std::move(queue_.front());
+            queue_.pop_front();
+            running_ = task.cancel;
+        }
+        task.run(task.cancel ? *task.cancel : never);
+        std::lock_guard lock(mutex_);
+        running_.reset();
+    }
+}
+
+bool SpeechSynth::open()
+{
+    std::promise<int> started;
+    std::future<int> rate = started.get_future();
+    post({[&started](const std::atomic<bool> &) {
+              std::lock_guard lock(g_espeakMutex);
+              started.set_value(startEspeak());
+          },
+          [&started] { started.set_value(-1); }, nullptr});
+    const int r = rate.get();
+    sampleRate_ = r > 0 ? r : 0;
+    return sampleRate_ > 0;
+}
+
+std::vector<std::int16_t> SpeechSynth::synthesise(const QString &kana, const std::atomic<bool> &cancel)
+{
+    std::promise<std::vector<std::int16_t>> made;
+    std::future<std::vector<std::int16_t>> samples = made.get_future();
+    const Parameters p{rate_.load(), pitch_.load(), volume_.load()};
+    post({[&made, &cancel, p, utf8 = kana.toUtf8()](const std::atomic<bool> &own) {
+              made.set_value(synthesiseNow(utf8, p, own, &cancel));
+          },
+          [&made] { made.set_value({}); }, std::make_shared<std::atomic<bool>>(false)});
+    return samples.get();
+}
+
+void SpeechSynth::speakAsync(const QString &kana, std::function<void(std::vector<std::int16_t>)> done)
+{
+    const std::uint64_t epoch = epoch_.load();
+    const Parameters p{rate_.load(), pitch_.load(), volume_.load()};
+    QObject *context = context_.get();
+    post({[this, context, epoch, p, done = std::move(done), utf8 = kana.toUtf8()](const std::atomic<bool> &own) {
+              std::vector<std::int16_t> samples = synthesiseNow(utf8, p, own, nullptr);
+              if (own.load())
+                  return;
+              QMetaObject::invokeMethod(
+                  context,
+                  [this, epoch, done, samples = std::move(samples)]() mutable {
+                      // A cancel() after the synthesis, before this ran.
+                      if (epoch == epoch_.load())
+                          done(std::move(samples));
+                  },
+                  Qt::QueuedConnection);
+          },
+          {},
+          std::make_shared<std::atomic<bool>>(false)});
+}
+
+void SpeechSynth::cancel()
+{
+    ++epoch_;
+    std::deque<Task> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        if (running_)
+            running_->store(true);
+        for (auto it = queue_.begin(); it != queue_.end();) {
+            if (it->cancel) {
+                dropped.push_back(std::move(*it));
+                it = queue_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Task &task : dropped)
+        if (task.dropped)
+            task.dropped();
+}
+
+} // namespace mirtos

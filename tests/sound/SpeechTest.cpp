@@ -1,0 +1,574 @@
+#include "sound/OpenJTalk.h"
+#include "sound/SdlSoundBackend.h"
+#include "sound/Speaker.h"
+#include "sound/SpeechReading.h"
+#include "sound/SpeechSynth.h"
+
+#include "FakeSoundBackend.h"
+#include "supportlib/ByteReader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace mirtos {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kSampleLine = QStringLiteral("次は、市役所前です。お降りの方はお知らせください。");
+
+QString sampleDictionary()
+{
+    return QStringLiteral(MIRTOS_SOURCE_DIR "/samples/readings.txt");
+}
+
+template <typename Pred> bool runUntil(Pred done, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return done();
+}
+
+QString repeated(const QString &s, int times)
+{
+    QString out;
+    for (int i = 0; i < times; ++i)
+        out += s;
+    return out;
+}
+
+double seconds(const std::vector<std::int16_t> &samples, int rate)
+{
+    return static_cast<double>(samples.size()) / rate;
+}
+
+class Reading : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(reading.open()) << "the IPA dictionary is installed"; }
+
+    QString dictionary(const char *utf8)
+    {
+        const QString path = dir.filePath(QStringLiteral("readings.txt"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(utf8);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    ReadingConverter reading;
+};
+
+TEST_F(Reading, SentencesReadAsTheyAreSpoken)
+{
+    const struct {
+        const char16_t *text, *reading;
+    } cases[] = {
+        {u"次は、市役所前です。", u"ツギワ、シヤクショマエデス。"}, // は spoken ワ, the pauses kept
+        {u"駅へ行きます。", u"エキエイキマス。"},                   // へ spoken エ
+        {u"第２公園前", u"ダイニコーエンマエ"},
+        {u"県立ミルトス記念公園・美術館前", u"ケンリツミルトスキネンコーエン、ビジュツカンマエ"},
+        {u"（臨時）", u"リンジ"}, // brackets are not read out
+        {u"ABC行き", u"ABCイキ"}, // Latin letters pass through
+        {u"バス 12系統", u"バスジューニケイトー"},
+        {u"", u""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reading.reading(QString::fromUtf16(c.text)), QString::fromUtf16(c.reading))
+            << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST_F(Reading, WordsUnknownToMeCabReadAsWritten)
+{
+    EXPECT_EQ(reading.reading(QStringLiteral("ぴゅるるん")), QStringLiteral("ピュルルン"));
+    EXPECT_EQ(reading.reading(QStringLiteral("ﾐﾙﾄｽ")), QStringLiteral("ミルトス")) << "half-width kana";
+    EXPECT_EQ(reading.reading(QStringLiteral("ｑｚｘ")), QStringLiteral("qzx")) << "full-width Latin";
+    EXPECT_EQ(hiraganaToKatakana(u"ぁゔゖゝゞー漢字Aア"), QStringLiteral("ァヴヶヽヾー漢字Aア"));
+}
+
+TEST(NumberReadingTest, DigitsReadAsJapaneseNumbers)
+{
+    const struct {
+        const char16_t *digits, *reading;
+    } cases[] = {
+        {u"0", u"ゼロ"},
+        {u"7", u"ナナ"},
+        {u"10", u"ジュー"},
+        {u"24", u"ニジューヨン"},
+        {u"300", u"サンビャク"},
+        {u"680", u"ロッピャクハチジュー"},
+        {u"1000", u"セン"},
+        {u"8000", u"ハッセン"},
+        {u"2024", u"ニセンニジューヨン"},
+        {u"10001", u"イチマンイチ"},
+        {u"１２３", u"ヒャクニジューサン"}, // full-width
+        {u"300000000", u"サンオク"},
+        {u"007", u"ゼロゼロナナ"}, // a code, not a number
+        {u"1234567890123", u"イチニサンヨンゴロクナナハチキューゼロイチニサン"},
+        {u"12a", u""},
+        {u"", u""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(numberReading(c.digits), QString::fromUtf16(c.reading)) << QString::fromUtf16(c.digits).toStdString();
+}
+
+TEST_F(Reading, DictionaryEntriesAreReadAsWrittenTheLongestFirst)
+{
+    ReadingConverter plain;
+    ASSERT_TRUE(plain.open());
+    reading.loadDictionary(dictionary("\xEF\xBB\xBF# 表記,読み\n"
+                                      "お降り,オオリ\n"
+                                      "\n"
+                                      "お降りの方,おおりのかた\r\n"
+                                      "  旭町 , アサヒチョウ  \n"
+                                      "欄がひとつ\n"
+                                      "三つ,の,欄\n"
+                                      "読みなし,\n"
+                                      ",ヨミ\n"
+                                      "漢字,漢字\n"));
+    EXPECT_EQ(reading.dictionarySize(), 3);
+    const struct {
+        const char16_t *text, *reading;
+    } cases[] = {
+        {u"お降りの方は", u"オオリノカタワ"}, // the longer entry, its hiragana as katakana
+        {u"お降りください", u"オオリクダサイ"},
+        {u"次は、旭町です。", u"ツギワ、アサヒチョウデス。"},
+        {u"旭町旭町", u"アサヒチョウアサヒチョウ"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reading.reading(QString::fromUtf16(c.text)), QString::fromUtf16(c.reading))
+            << QString::fromUtf16(c.text).toStdString();
+    for (const char16_t *malformed : {u"欄がひとつ", u"三つ", u"読みなし", u"漢字"})
+        EXPECT_EQ(reading.reading(QString::fromUtf16(malformed)), plain.reading(QString::fromUtf16(malformed)))
+            << QString::fromUtf16(malformed).toStdString();
+
+    // A missing file empties the dictionary and is no error.
+    reading.loadDictionary(dir.filePath(QStringLiteral("missing.txt")));
+    EXPECT_EQ(reading.dictionarySize(), 0);
+    EXPECT_EQ(reading.reading(QStringLiteral("旭町")), QStringLiteral("アサヒマチ"));
+}
+
+TEST_F(Reading, TheSampleDictionaryFixesTheSampleRoute)
+{
+    reading.loadDictionary(sampleDictionary());
+    ASSERT_GT(reading.dictionarySize(), 0);
+    const struct {
+        const char16_t *text, *reading;
+    } cases[] = {
+        {u"お降りの方は、お近くのボタンでお知らせください。", u"オオリノカタワ、オチカクノボタンデオシラセクダサイ。"},
+        {u"病院へおいでの方は、こちらでお降りください。", u"ビョーインエオイデノカタワ、コチラデオオリクダサイ。"},
+        {u"次は、旭町です。", u"ツギワ、アサヒチョウデス。"},
+        {u"新田", u"シンデン"},
+        {u"本町三丁目", u"ホンチョウサンチョーメ"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reading.reading(QString::fromUtf16(c.text)), QString::fromUtf16(c.reading))
+            << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(ReadingWithoutMeCabTest, DoesNotOpenYetReadsKanaAndTheDictionary)
+{
+    QTemporaryDir dir;
+    ReadingConverter reading(dir.filePath(QStringLiteral("no dictionary")));
+    EXPECT_FALSE(reading.open());
+    EXPECT_FALSE(reading.isOpen());
+    const QString path = dir.filePath(QStringLiteral("readings.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("市役所前,シヤクショマエ\n");
+    f.close();
+    reading.loadDictionary(path);
+    EXPECT_EQ(reading.reading(QStringLiteral("つぎは市役所前")), QStringLiteral("ツギハシヤクショマエ"));
+}
+
+class Synth : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(synth.open()) << "espeak-ng-data with the ja voice is installed"; }
+
+    static QString sampleKana()
+    {
+        ReadingConverter reading;
+        EXPECT_TRUE(reading.open());
+        reading.loadDictionary(sampleDictionary());
+        return reading.reading(kSampleLine);
+    }
+
+    SpeechSynth synth;
+    const std::atomic<bool> never{false};
+};
+
+TEST_F(Synth, TheSampleSentenceTakesSeconds)
+{
+    EXPECT_EQ(synth.sampleRate(), 22050);
+    const std::vector<std::int16_t> samples = synth.synthesise(sampleKana(), never);
+    const double s = seconds(samples, synth.sampleRate());
+    EXPECT_GE(s, 2.0);
+    EXPECT_LE(s, 8.0);
+    ASSERT_FALSE(samples.empty());
+    EXPECT_NE(samples.front(), 0) << "leading silence trimmed";
+    EXPECT_NE(samples.back(), 0) << "trailing silence trimmed";
+    const auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
+    EXPECT_GT(*hi - *lo, 8000) << "a voice, not a murmur";
+
+    EXPECT_TRUE(synth.synthesise(QStringLiteral("、。"), never).empty()) << "only pauses: no sound";
+}
+
+TEST_F(Synth, TheRateSetsTheSpeed)
+{
+    const QString kana = sampleKana();
+    synth.setRate(175);
+    const double normal = seconds(synth.synthesise(kana, never), synth.sampleRate());
+    synth.setRate(350);
+    const double fast = seconds(synth.synthesise(kana, never), synth.sampleRate());
+    EXPECT_LT(fast, normal * 0.75);
+}
+
+TEST_F(Synth, CancelEndsTheSynthesisEarly)
+{
+    const QString kana = repeated(sampleKana(), 60); // about four minutes of speech
+    QElapsedTimer t;
+    t.start();
+    const std::size_t whole = synth.synthesise(kana, never).size();
+    const qint64 wholeMs = t.elapsed();
+
+    const std::atomic<bool> already{true};
+    EXPECT_LT(synth.synthesise(kana, already).size(), static_cast<std::size_t>(synth.sampleRate() / 5))
+        << "at most the first block";
+
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(10ms);
+        cancel.store(true);
+    });
+    t.restart();
+    const std::size_t cut = synth.synthesise(kana, cancel).size();
+    const qint64 cutMs = t.elapsed();
+    canceller.join();
+    EXPECT_LT(cut, whole / 2);
+    EXPECT_LT(cutMs, wholeMs / 2) << "whole: " << wholeMs << " ms";
+}
+
+TEST_F(Synth, ResultsArriveOnTheUiThreadAndCancelDropsWhatWasNotDelivered)
+{
+    QStringList got;
+    QThread *thread = nullptr;
+    std::size_t samples = 0;
+    synth.speakAsync(repeated(sampleKana(), 20), [&](auto) { got << QStringLiteral("long"); });
+    synth.speakAsync(QStringLiteral("ツギワ"), [&](auto) { got << QStringLiteral("queued"); });
+    synth.cancel();
+    synth.speakAsync(QStringLiteral("ツギワ"), [&](std::vector<std::int16_t> s) {
+        got << QStringLiteral("after");
+        thread = QThread::currentThread();
+        samples = s.size();
+    });
+    EXPECT_TRUE(got.isEmpty()) << "never on the caller's stack";
+    ASSERT_TRUE(runUntil([&] { return !got.isEmpty(); }, 3000));
+    runUntil([] { return false; }, 100);
+    EXPECT_EQ(got, QStringList{QStringLiteral("after")});
+    EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+    EXPECT_GT(samples, 0u);
+
+    // Made, but still on its way to the loop when cancelled.
+    bool delivered = false;
+    synth.speakAsync(QStringLiteral("ツギワ"), [&](auto) { delivered = true; });
+    std::this_thread::sleep_for(300ms);
+    synth.cancel();
+    runUntil([&] { return delivered; }, 200);
+    EXPECT_FALSE(delivered);
+}
+
+class SpeakerOnTheMixer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { backend = new SdlSoundBackend; }
+    static void TearDownTestSuite()
+    {
+        delete backend;
+        backend = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(backend->ready()) << "the dummy driver always opens";
+        speaker = makeJapaneseSpeaker(*backend, sampleDictionary());
+        ASSERT_TRUE(speaker->available());
+    }
+    void TearDown() override { speaker.reset(); }
+    bool playing() const { return backend->channelPlaying(kSpeechChannel); }
+
+    static SdlSoundBackend *backend;
+    std::unique_ptr<Speaker> speaker;
+};
+SdlSoundBackend *SpeakerOnTheMixer::backend = nullptr;
+
+TEST_F(SpeakerOnTheMixer, SpeaksOnItsOwnChannelAndStopsAtOnce)
+{
+    speaker->speak(kSampleLine);
+    EXPECT_EQ(speaker->status(), 0);
+    EXPECT_TRUE(speaker->speaking());
+    EXPECT_FALSE(playing()) << "speak() returns before the synthesis is done";
+    ASSERT_TRUE(runUntil([&] { return playing(); }, 2000));
+    for (int channel = 0; channel < kSpeechChannel; ++channel)
+        EXPECT_FALSE(backend->channelPlaying(channel)) << "event channel " << channel;
+
+    runUntil([] { return false; }, 200);
+    ASSERT_TRUE(playing());
+    QElapsedTimer t;
+    t.start();
+    speaker->stop();
+    EXPECT_TRUE(runUntil([&] { return !playing(); }, 50));
+    EXPECT_LE(t.elapsed(), 50);
+    EXPECT_FALSE(speaker->speaking());
+    runUntil([] { return false; }, 200);
+    EXPECT_FALSE(playing()) << "nothing comes back";
+}
+
+TEST_F(SpeakerOnTheMixer, ALineEndsByItselfAndANewOneCutsTheOldOneOff)
+{
+    speaker->speak(kSampleLine); // about four seconds
+    ASSERT_TRUE(runUntil([&] { return playing(); }, 2000));
+    QElapsedTimer t;
+    t.start();
+    speaker->speak(QStringLiteral("次は。"));
+    EXPECT_TRUE(speaker->speaking());
+    ASSERT_TRUE(runUntil([&] { return !speaker->speaking(); }, 5000));
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_GT(t.elapsed(), 200) << "the short line was heard";
+    EXPECT_FALSE(playing());
+    EXPECT_EQ(speaker->status(), 0);
+}
+
+TEST_F(SpeakerOnTheMixer, StopDuringTheSynthesisPlaysNothingAndFreesTheEngine)
+{
+    speaker->speak(repeated(kSampleLine, 30));
+    speaker->stop();
+    EXPECT_FALSE(speaker->speaking());
+    EXPECT_FALSE(runUntil([&] { return playing(); }, 500));
+    EXPECT_EQ(speaker->status(), 0) << "stopped, not failed";
+
+    // Some fifteen minutes of speech take the engine about a second; the
+    // next line must not wait for it.
+    speaker->speak(repeated(kSampleLine, 200));
+    std::this_thread::sleep_for(50ms); // under way, no longer queued
+    speaker->stop();
+    QElapsedTimer t;
+    t.start();
+    speaker->speak(QStringLiteral("次は。"));
+    ASSERT_TRUE(runUntil([&] { return playing(); }, 3000));
+    EXPECT_LT(t.elapsed(), 300);
+}
+
+TEST_F(SpeakerOnTheMixer, StatusTellsWhenTheEngineCouldNotSpeak)
+{
+    QTemporaryDir dir;
+    test::FakeSoundBackend noPcm;
+    const struct {
+        const char *what;
+        QString mecabDir;
+        QString text;
+        bool fakeBackend;
+        bool available;
+        int atOnce, atEnd;
+    } cases[] = {
+        {"no MeCab dictionary", dir.filePath(QStringLiteral("none")), kSampleLine, false, false, -1, -1},
+        {"nothing to say", QString(), QStringLiteral("、。"), false, true, 0, -1},
+        {"a back end without raw samples", QString(), kSampleLine, true, true, 0, -1},
+        {"a line spoken", QString(), QStringLiteral("次は。"), false, true, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SoundBackend &target = c.fakeBackend ? static_cast<SoundBackend &>(noPcm) : *backend;
+        auto s = makeJapaneseSpeaker(target, sampleDictionary(), c.mecabDir);
+        EXPECT_EQ(s->available(), c.available) << c.what;
+        s->speak(c.text);
+        EXPECT_EQ(s->status(), c.atOnce) << c.what;
+        EXPECT_TRUE(runUntil([&] { return !s->speaking(); }, 5000)) << c.what;
+        EXPECT_EQ(s->status(), c.atEnd) << c.what;
+        EXPECT_FALSE(playing()) << c.what;
+    }
+}
+
+// A WAV file as open_jtalk writes one, with an odd-sized chunk before the data.
+QByteArray wav(int rate, int channels, int bits, const std::vector<std::int16_t> &samples)
+{
+    ByteWriter body;
+    body.writeBytes("fmt ");
+    body.writeI32(16);
+    body.writeU16(1);
+    body.writeU16(static_cast<std::uint16_t>(channels));
+    body.writeI32(rate);
+    body.writeI32(rate * channels * bits / 8);
+    body.writeU16(static_cast<std::uint16_t>(channels * bits / 8));
+    body.writeU16(static_cast<std::uint16_t>(bits));
+    body.writeBytes("LIST");
+    body.writeI32(3);
+    body.writeBytes(QByteArrayView("abc\0", 4)); // and its pad byte
+    body.writeBytes("data");
+    body.writeI32(static_cast<std::int32_t>(samples.size() * 2));
+    for (const std::int16_t v : samples)
+        body.writeI16(v);
+    ByteWriter file;
+    file.writeBytes("RIFF");
+    file.writeI32(static_cast<std::int32_t>(body.data().size() + 4));
+    file.writeBytes("WAVE");
+    file.writeBytes(body.data());
+    return file.data();
+}
+
+TEST(ReadMonoWavTest, SixteenBitMonoOnly)
+{
+    const std::vector<std::int16_t> samples = {1, -2, 300, -32768, 32767};
+    const QByteArray good = wav(48000, 1, 16, samples);
+    const auto pcm = readMonoWav(good);
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->sampleRate, 48000);
+    EXPECT_EQ(pcm->samples, samples);
+
+    const auto cut = readMonoWav(QByteArrayView(good).first(good.size() - 3));
+    ASSERT_TRUE(cut) << "a short data chunk gives what it holds";
+    EXPECT_EQ(cut->samples, std::vector<std::int16_t>(samples.begin(), samples.end() - 2));
+
+    QByteArray noFormat = good;
+    noFormat.replace(12, 4, "junk");
+    const struct {
+        const char *what;
+        QByteArray data;
+    } bad[] = {
+        {"stereo", wav(48000, 2, 16, samples)},    {"8-bit", wav(48000, 1, 8, samples)},
+        {"no format before the data", noFormat},   {"not RIFF", QByteArray(good).replace(0, 4, "RIFX")},
+        {"cut inside the chunks", good.first(30)}, {"empty", QByteArray()},
+    };
+    for (const auto &b : bad)
+        EXPECT_FALSE(readMonoWav(b.data)) << b.what;
+}
+
+// A stand-in for open_jtalk on PATH: it notes its arguments and input, and
+// writes the tone, fails or hangs as told.
+class OpenJTalkSpeaker : public SpeakerOnTheMixer {
+protected:
+    void SetUp() override
+    {
+        SpeakerOnTheMixer::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        QFile script(dir.filePath(QStringLiteral("open_jtalk")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "here=$(dirname \"$0\")\n"
+                     "printf '%s\\n' \"$@\" > \"$here/args.txt\"\n"
+                     "cat > \"$here/stdin.txt\"\n"
+                     "mode=$(cat \"$here/mode\")\n"
+                     "[ \"$mode\" = fail ] && exit 1\n"
+                     "[ \"$mode\" = hang ] && exec sleep 30\n"
+                     "while [ $# -gt 0 ]; do\n"
+                     "  [ \"$1\" = -ow ] && cp \"$here/tone.wav\" \"$2\"\n"
+                     "  shift\n"
+                     "done\n"
+                     "exit 0\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        std::vector<std::int16_t> tone(24000); // half a second at 48 kHz
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = static_cast<std::int16_t>(i % 100 < 50 ? 4000 : -4000);
+        write(QStringLiteral("tone.wav"), wav(48000, 1, 16, tone));
+        setMode("ok");
+        path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.path()) + ':' + path);
+        settings.engine = QStringLiteral("open_jtalk");
+        settings.htsVoice = QStringLiteral("/voices/mei normal.htsvoice");
+    }
+    void TearDown() override
+    {
+        SpeakerOnTheMixer::TearDown();
+        qputenv("PATH", path);
+        // Let killed runs be reaped and freed.
+        runUntil([] { return false; }, 100);
+    }
+    void write(const QString &name, const QByteArray &data)
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    void setMode(const char *mode) { write(QStringLiteral("mode"), mode); }
+    QString read(const char *name) const
+    {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QTemporaryDir dir;
+    QByteArray path;
+    VoiceSettings settings;
+};
+
+TEST_F(OpenJTalkSpeaker, SpeaksTheTextThroughTheProgramAndPlaysItsWav)
+{
+    speaker->configure(settings);
+    speaker->speak(QStringLiteral("次は、お降りの方は"));
+    EXPECT_EQ(speaker->status(), 0);
+    ASSERT_TRUE(runUntil([&] { return playing(); }, 3000));
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(runUntil([&] { return !speaker->speaking(); }, 3000));
+    EXPECT_NEAR(static_cast<double>(t.elapsed()), 500.0, 150.0) << "the half-second tone was played";
+    EXPECT_EQ(speaker->status(), 0);
+    EXPECT_EQ(read("stdin.txt"), QStringLiteral("次は、オオリノカタは")) << "only the dictionary applied";
+    const QStringList args = read("args.txt").split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(args.size(), 12) << args.join(u' ').toStdString();
+    EXPECT_EQ(args.mid(0, 5), (QStringList{QStringLiteral("-m"), settings.htsVoice, QStringLiteral("-x"),
+                                           OpenJTalkSynth::defaultDictionary(), QStringLiteral("-ow")}));
+    EXPECT_EQ(args.mid(6), (QStringList{QStringLiteral("-r"), QStringLiteral("1.00"), QStringLiteral("-fm"),
+                                        QStringLiteral("0.0"), QStringLiteral("-g"), QStringLiteral("0.0")}));
+    EXPECT_FALSE(QFile::exists(args[5])) << "the WAV is removed once read";
+}
+
+TEST_F(OpenJTalkSpeaker, AFailedRunSetsTheStatusAndStopKillsAHangingOne)
+{
+    speaker->configure(settings);
+    setMode("fail");
+    speaker->speak(QStringLiteral("次は"));
+    ASSERT_TRUE(runUntil([&] { return !speaker->speaking(); }, 3000));
+    EXPECT_EQ(speaker->status(), -1);
+    EXPECT_FALSE(playing());
+
+    setMode("hang");
+    QFile::remove(dir.filePath(QStringLiteral("stdin.txt")));
+    speaker->speak(QStringLiteral("次は"));
+    ASSERT_TRUE(runUntil([&] { return read("stdin.txt") == u"次は"; }, 3000)) << "the program is running";
+    speaker->stop();
+    EXPECT_FALSE(speaker->speaking());
+    setMode("ok");
+    QElapsedTimer t;
+    t.start();
+    speaker->speak(QStringLiteral("次は"));
+    ASSERT_TRUE(runUntil([&] { return playing(); }, 3000)) << "the hanging run does not hold the next line";
+    EXPECT_LT(t.elapsed(), 1000);
+}
+
+TEST_F(OpenJTalkSpeaker, WithoutTheProgramOrAVoiceESpeakSpeaks)
+{
+    VoiceSettings noVoice = settings;
+    noVoice.htsVoice.clear();
+    speaker->configure(noVoice);
+    speaker->speak(QStringLiteral("次は"));
+    ASSERT_TRUE(runUntil([&] { return playing(); }, 3000));
+    speaker->stop();
+    EXPECT_TRUE(read("args.txt").isEmpty()) << "no voice file: the program is not run";
+
+    qputenv("PATH", path);
+    speaker->configure(settings);
+    speaker->speak(QStringLiteral("次は"));
+    ASSERT_TRUE(runUntil([&] { return playing(); }, 3000));
+    EXPECT_TRUE(read("args.txt").isEmpty()) << "not on PATH";
+}
+
+} // namespace
+} // namespace mirtos
