@@ -5,11 +5,14 @@
 #include "app/Simulator.h"
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoundPlayer.h"
+#include "sound/Speaker.h"
+#include "sound/ui/VoiceDialog.h"
 #include "supportlib/Fonts.h"
 #include "supportlib/ui/QtMessageService.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -45,6 +48,7 @@ void presetSample(Simulator &sim)
     };
     Options &o = sim.options();
     o.FareDir = base.filePath(QStringLiteral("samples"));
+    o.TapeDir = base.filePath(QStringLiteral("samples"));
     o.SndRouteSet = sound("routeset.wav");
     o.SndReset = sound("key.wav");
     o.StepSndByColumn = 1;
@@ -104,6 +108,30 @@ int main(int argc, char **argv)
     QObject::connect(&sim, &Simulator::ended, &app, &QCoreApplication::quit);
     if (!cli.settingsDir.isEmpty())
         sim.setSettingsFolders(cli.settingsDir, cli.settingsDir);
+
+    // The announcements' voice: its reading dictionary and its settings sit
+    // beside the settings file (the sample route brings a dictionary too).
+    const QDir settingsFolder = QFileInfo(sim.settingsReadPath()).absoluteDir();
+    QString readings = settingsFolder.filePath(QStringLiteral("readings.txt"));
+    if (!QFileInfo::exists(readings) && cli.sample)
+        readings = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("samples/readings.txt"));
+    const QString voiceFile = QDir(QFileInfo(sim.settingsWritePath()).absolutePath())
+                                  .filePath(Simulator::baseName() + QStringLiteral(".voice.ini"));
+    VoiceSettings voice;
+    voice.load(settingsFolder.filePath(Simulator::baseName() + QStringLiteral(".voice.ini")));
+    std::unique_ptr<Speaker> speaker;
+    if (audio) {
+        speaker = makeJapaneseSpeaker(*audio, readings);
+        speaker->configure(voice);
+        sim.setSpeaker(speaker.get());
+        sim.ShowVoiceDlg = [&] {
+            ShowVoiceDlg(&sim.panel(), voice, speaker.get(), [&](const VoiceSettings &chosen) {
+                voice = chosen;
+                speaker->configure(voice);
+                voice.save(voiceFile);
+            });
+        };
+    }
     sim.start(!snapshot);
 
     if (cli.sample)
