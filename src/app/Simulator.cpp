@@ -6,6 +6,7 @@
 #include "sound/SoundPlayer.h"
 #include "supportlib/MessageService.h"
 #include "supportlib/Paths.h"
+#include "supportlib/TicketPlugin.h"
 #include "supportlib/ui/VersionBox.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
@@ -46,6 +50,11 @@ Simulator::Simulator(QObject *parent)
         tape_.LoadTapeData(folder, key);
     };
     InitSpeech = [this] { tape_.InitSpeech(); };
+    // The ticket for each stop, drawn by the chosen plug-in design.
+    display_.drawTicket = [this](QImage &picture, const QString &stop, const QString &date, const QString &time,
+                                 std::int32_t routeNo, std::int16_t ticket, std::int16_t row, std::int16_t company) {
+        QV4_DrawSeiriken(options_.SeiriPlgPath, picture, stop, date, time, routeNo, ticket, row, company);
+    };
     ReleaseSpeech = [this] { tape_.ReleaseSpeech(); };
     panelCommands_.speechAvailable = [this] { return tape_.SpeechAvailable(); };
     tape_.setGroupEnabled = [this](bool on) { panel_->grpK_Tape()->setEnabled(on); };
@@ -338,8 +347,7 @@ void Simulator::loadSettingsFile()
     }
     if (!restored.complete)
         return refused(restored.reason);
-    if (SetPlgin)
-        SetPlgin(options_.SeiriPlgPath);
+    SetPlgin(options_.SeiriPlgPath);
     QString why;
     if (!SetCtrlDataInfo(r, &why))
         return refused(why);
@@ -430,6 +438,64 @@ bool Simulator::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+int Simulator::SetPlgin(const QString &path)
+{
+    if (path.isEmpty())
+        return 0;
+    PlgInfo info;
+    if (!QV4_GetPlgInfo(path, info))
+        return 0;
+    if (auto *remarks = qobject_cast<QPlainTextEdit *>(optionsDialog_->control(QStringLiteral("SeiriPlgComment"))))
+        remarks->setPlainText(QV4_SetPlgComment(path));
+    if (auto *list = qobject_cast<QListWidget *>(optionsDialog_->control(QStringLiteral("SeiriPlgProperties")))) {
+        list->clear();
+        list->addItems(plgPropertyLines(info));
+    }
+    panel_->picPreview()->setPictureSize(QSize(info.width(), info.height()));
+    if (info.companies() > 0) {
+        // Filling a list chooses nothing: the user picks a company.
+        const int chosen = panel_->cboCorp()->currentIndex();
+        panel_->cboCorp()->addItems(QV4_SetCorpAddList(path));
+        panel_->cboCorp()->setCurrentIndex(chosen);
+    }
+    return 2;
+}
+
+void Simulator::choosePlugin()
+{
+    const auto &choose = optionsDialog_->choosers().chooseFile;
+    if (!choose)
+        return;
+    choose(optionsDialog_.get(), QStringLiteral("プラグインの選択"), QStringLiteral("整理券プラグイン(*.4SP)"),
+           [this](const QString &path) {
+               if (path.isEmpty())
+                   return; // cancelled
+               panel_->cboCorp()->clear();
+               panel_->state().CorpIndex = -1;
+               if (SetPlgin(path)) {
+                   if (auto *box = qobject_cast<QLineEdit *>(optionsDialog_->control(QStringLiteral("SeiriPlgPath"))))
+                       box->setText(path);
+                   options_.SeiriPlgPath = path;
+                   return;
+               }
+               QString reason;
+               (void)readTicketDesign(path, &reason);
+               messages().show(Message{MessageKind::Error, QStringLiteral("プラグインロードエラー"),
+                                       QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"), reason});
+           });
+}
+
+void Simulator::clearPlugin()
+{
+    if (auto *box = qobject_cast<QLineEdit *>(optionsDialog_->control(QStringLiteral("SeiriPlgPath"))))
+        box->clear();
+    options_.SeiriPlgPath.clear();
+    if (auto *list = qobject_cast<QListWidget *>(optionsDialog_->control(QStringLiteral("SeiriPlgProperties"))))
+        list->clear();
+    if (auto *remarks = qobject_cast<QPlainTextEdit *>(optionsDialog_->control(QStringLiteral("SeiriPlgComment"))))
+        remarks->clear();
+}
+
 void Simulator::SetDefaults()
 {
     // The record and its dialog exist before any default is written.
@@ -437,6 +503,10 @@ void Simulator::SetDefaults()
     optionsDialog_->setChoosers(OptionChoosers::standard());
     optionsDialog_->SetProp = [this] { SetProp(); };
     optionsDialog_->installEventFilter(this);
+    if (auto *choose = qobject_cast<QPushButton *>(optionsDialog_->control(QStringLiteral("SeiriPlgChoose"))))
+        connect(choose, &QPushButton::clicked, this, [this] { choosePlugin(); });
+    if (auto *clear = qobject_cast<QPushButton *>(optionsDialog_->control(QStringLiteral("SeiriPlgClear"))))
+        connect(clear, &QPushButton::clicked, this, [this] { clearPlugin(); });
     if (createOptionsDialog)
         createOptionsDialog();
     options_.AutoSeiriNum = 1;

@@ -56,8 +56,7 @@ public:
     std::function<void()> LoadSettings;
     std::function<void()> ReleaseSpeech;
     std::function<void()> SaveSettings;
-    // Refreshes the ticket plug-in's information from its file.
-    std::function<void(const QString &path)> SetPlgin;
+
 
     // The start-up sequence: blank cells, defaults, the panel, placement,
     // the outline, the settings, and the board shown. `showWindows` false
@@ -112,6 +111,13 @@ public:
     // The panel's stored fields from and onto the panel.
     void GetCtrlDataInfo(SettingsRecord &record) const;
     bool SetCtrlDataInfo(const SettingsRecord &record, QString *refusal);
+
+    // The ticket plug-in's information onto page 5, the preview picture's
+    // size and the company list. 0 when `path` is empty or no plug-in, else 2.
+    int SetPlgin(const QString &path);
+    // Page 5's "..." and clear buttons.
+    void choosePlugin();
+    void clearPlugin();
 
     // The version box's text for this build and year.
     static QString versionBoxText();

@@ -57,6 +57,10 @@ void presetSample(Simulator &sim)
     o.StepSndByValue[2] = sound("step2.mp3");
     o.StepSndByValue[3] = sound("step3.mid");
     o.PreTapeSnd = sound("pretape.wav");
+    // The ticket preview with the sample barcode ticket.
+    o.UseSeiriPrev = 1;
+    o.SeiriPlgPath = base.filePath(QStringLiteral("samples/barcode.4SP"));
+    sim.SetPlgin(o.SeiriPlgPath);
 }
 
 void printErr(const QString &text)

@@ -64,6 +64,7 @@ public:
     std::function<void()> SetProp;
 
     void setChoosers(OptionChoosers choosers) { choosers_ = std::move(choosers); }
+    const OptionChoosers &choosers() const { return choosers_; }
 
     // Puts every field of the record into the controls (and so their
     // dependent elements follow); used after the record was replaced.

@@ -1,0 +1,1015 @@
+#include "supportlib/TicketPlugin.h"
+
+#include "supportlib/Cp932.h"
+#include "supportlib/Fonts.h"
+#include "supportlib/Paths.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
+#include <zint.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+namespace mirtos {
+
+namespace {
+
+// Bounds on everything a file can ask for, so that no input can make the
+// reader or the renderer do unbounded work.
+constexpr qsizetype kMaxFileBytes = 1024 * 1024;
+constexpr int kMaxLines = 20000;
+constexpr int kMaxLineChars = 4096;
+constexpr int kMaxKeyChars = 32;
+constexpr int kMaxElements = 256;
+constexpr int kMaxRemarkLines = 200;
+constexpr int kMaxCompanies = 32;
+constexpr int kMaxCompanyChars = 64;
+constexpr int kMaxTemplatePieces = 64;
+constexpr int kMaxPadWidth = 10;
+constexpr int kMaxTicketSide = 2000;
+constexpr int kMaxStroke = 100;
+constexpr int kMaxFontSize = 500;
+// Longer data makes no barcode a ticket can hold, and keeps zint's work small.
+constexpr qsizetype kMaxBarcodeBytes = 256;
+
+QString atLine(int line, const QString &what)
+{
+    return QStringLiteral("%1 行目: %2").arg(line).arg(what);
+}
+
+QString rangeText(int lo, int hi)
+{
+    return QStringLiteral("%1～%2").arg(lo).arg(hi);
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF. A
+// Shift-JIS file almost never passes, which is what the detection relies on.
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        unsigned cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i < len)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            const unsigned cc = p[i + k];
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::optional<QString> decodeText(QByteArrayView data, QString &why)
+{
+    if (data.contains('\0')) {
+        why = QStringLiteral("NUL 文字を含んでいます（テキストファイルではありません）");
+        return std::nullopt;
+    }
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        const QByteArrayView body = data.sliced(3);
+        if (!isValidUtf8(body)) {
+            why = QStringLiteral("UTF-8 の BOM がありますが、内容が UTF-8 として正しくありません");
+            return std::nullopt;
+        }
+        return QString::fromUtf8(body);
+    }
+    if (isValidUtf8(data))
+        return QString::fromUtf8(data);
+    bool valid = true;
+    QString text = fromCp932(data, &valid);
+    if (!valid) {
+        why = QStringLiteral("文字コードが UTF-8 でも Shift-JIS でもありません");
+        return std::nullopt;
+    }
+    return text;
+}
+
+enum class IntResult { Ok, NotNumber, OutOfRange };
+
+// Plain decimal with an optional sign; nothing else (no blanks inside, no
+// hexadecimal, no full-width digits), so a typo never reads as a number.
+IntResult parseInt(QStringView s, qint64 lo, qint64 hi, int &out)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    if (i == s.size())
+        return IntResult::NotNumber;
+    qint64 value = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return IntResult::NotNumber;
+        value = value * 10 + (c - u'0');
+        if (value > (qint64(1) << 32))
+            return IntResult::OutOfRange;
+    }
+    if (negative)
+        value = -value;
+    if (value < lo || value > hi)
+        return IntResult::OutOfRange;
+    out = static_cast<int>(value);
+    return IntResult::Ok;
+}
+
+bool isKeyChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+}
+
+struct InfoKey {
+    const char16_t *name;
+    int index;
+};
+constexpr InfoKey kInfoKeys[] = {
+    {u"width", 1},       {u"height", 2},     {u"date", 3},       {u"time", 4},      {u"route", 5},
+    {u"stop", 6},        {u"barcode", 7},    {u"barcodes", 8},   {u"max_route", 9}, {u"route_scheme", 10},
+    {u"first_stop", 11}, {u"last_stop", 12}, {u"companies", 13},
+};
+
+struct FieldName {
+    const char16_t *name;
+    TicketField field;
+    bool numeric;
+};
+constexpr FieldName kFieldNames[] = {
+    {u"ticket", TicketField::Ticket, true},    {u"stop", TicketField::Stop, false},
+    {u"date", TicketField::Date, false},       {u"time", TicketField::Time, false},
+    {u"route", TicketField::Route, true},      {u"row", TicketField::Row, true},
+    {u"company", TicketField::Company, false},
+};
+
+void appendLiteral(TicketTemplate &t, QStringView text)
+{
+    if (!t.isEmpty() && t.back().field == TicketField::Literal)
+        t.back().text += text;
+    else
+        t.append(TemplatePiece{TicketField::Literal, text.toString(), 0});
+}
+
+std::optional<TicketTemplate> parseTemplate(QStringView s, QString &why)
+{
+    TicketTemplate t;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        if (t.size() > kMaxTemplatePieces) {
+            why = QStringLiteral("差し込み項目が多すぎます（上限 %1）").arg(kMaxTemplatePieces);
+            return std::nullopt;
+        }
+        const QChar c = s[i];
+        if (c == u'}') {
+            if (i + 1 < s.size() && s[i + 1] == u'}') {
+                appendLiteral(t, u"}");
+                i += 2;
+                continue;
+            }
+            why = QStringLiteral("対応する「{」のない「}」があります（「}」そのものは「}}」と書きます）");
+            return std::nullopt;
+        }
+        if (c != u'{') {
+            qsizetype next = i + 1;
+            while (next < s.size() && s[next] != u'{' && s[next] != u'}')
+                ++next;
+            appendLiteral(t, s.sliced(i, next - i));
+            i = next;
+            continue;
+        }
+        if (i + 1 < s.size() && s[i + 1] == u'{') {
+            appendLiteral(t, u"{");
+            i += 2;
+            continue;
+        }
+        const qsizetype close = s.indexOf(u'}', i + 1);
+        if (close < 0) {
+            why = QStringLiteral("「{」が閉じていません（「{」そのものは「{{」と書きます）");
+            return std::nullopt;
+        }
+        const QStringView inner = s.sliced(i + 1, close - i - 1);
+        const qsizetype colon = inner.indexOf(u':');
+        const QStringView name = (colon < 0 ? inner : inner.first(colon)).trimmed();
+        const FieldName *found = nullptr;
+        for (const FieldName &f : kFieldNames)
+            if (name.compare(QStringView(f.name), Qt::CaseInsensitive) == 0)
+                found = &f;
+        if (!found) {
+            why = QStringLiteral("不明な差し込み項目「{%1}」").arg(inner);
+            return std::nullopt;
+        }
+        int width = 0;
+        if (colon >= 0) {
+            if (!found->numeric) {
+                why = QStringLiteral("桁数は数値の項目（ticket・route・row）にだけ指定できます: 「{%1}」").arg(inner);
+                return std::nullopt;
+            }
+            if (parseInt(inner.sliced(colon + 1).trimmed(), 1, kMaxPadWidth, width) != IntResult::Ok) {
+                why = QStringLiteral("桁数は %1 で指定してください: 「{%2}」").arg(rangeText(1, kMaxPadWidth), inner);
+                return std::nullopt;
+            }
+        }
+        t.append(TemplatePiece{found->field, {}, width});
+        i = close + 1;
+    }
+    return t;
+}
+
+// Splits element arguments at commas. With `rest`, the text after the
+// `fixed`-th comma is one more argument, commas and all.
+std::optional<QList<QStringView>> splitArgs(QStringView args, int fixed, bool rest)
+{
+    QList<QStringView> out;
+    qsizetype from = 0;
+    while (true) {
+        if (rest && out.size() == fixed) {
+            out.append(args.sliced(from).trimmed());
+            return out;
+        }
+        const qsizetype comma = args.indexOf(u',', from);
+        if (comma < 0) {
+            out.append(args.sliced(from).trimmed());
+            break;
+        }
+        out.append(args.sliced(from, comma - from).trimmed());
+        from = comma + 1;
+        if (out.size() > fixed)
+            return std::nullopt;
+    }
+    if (out.size() != fixed + (rest ? 1 : 0))
+        return std::nullopt;
+    return out;
+}
+
+enum class Section { None, Info, Remarks, Companies, Layout };
+
+class Parser {
+public:
+    std::optional<TicketDesign> run(const QString &text, QString &why)
+    {
+        int lineNo = 0;
+        qsizetype pos = 0;
+        while (pos <= text.size()) {
+            qsizetype end = pos;
+            while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+                ++end;
+            ++lineNo;
+            if (lineNo > kMaxLines) {
+                why = QStringLiteral("行が多すぎます（上限 %1 行）").arg(kMaxLines);
+                return std::nullopt;
+            }
+            const QStringView line = QStringView(text).sliced(pos, end - pos);
+            if (line.size() > kMaxLineChars) {
+                why = atLine(lineNo, QStringLiteral("行が長すぎます（上限 %1 文字）").arg(kMaxLineChars));
+                return std::nullopt;
+            }
+            QString lineWhy;
+            if (!takeLine(line, lineWhy)) {
+                why = atLine(lineNo, lineWhy);
+                return std::nullopt;
+            }
+            if (end == text.size())
+                break;
+            pos = end + ((text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ? 2 : 1);
+        }
+        return finish(why);
+    }
+
+private:
+    bool takeLine(QStringView line, QString &why)
+    {
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.isEmpty()) {
+            if (section_ == Section::Remarks)
+                return addRemark(trimmed, why);
+            return true;
+        }
+        if (trimmed.startsWith(u';') || trimmed.startsWith(u'#'))
+            return true;
+        if (trimmed.startsWith(u'['))
+            return openSection(trimmed, why);
+        switch (section_) {
+        case Section::None: why = QStringLiteral("最初の節（[info] など）より前に設定があります"); return false;
+        case Section::Info: return takeInfo(trimmed, why);
+        case Section::Remarks: {
+            // Leading blanks may indent a remark; trailing ones never matter.
+            qsizetype n = line.size();
+            while (n > 0 && line[n - 1].isSpace())
+                --n;
+            return addRemark(line.first(n), why);
+        }
+        case Section::Companies: return takeCompany(trimmed, why);
+        case Section::Layout: return takeElement(trimmed, why);
+        }
+        return false;
+    }
+
+    bool openSection(QStringView trimmed, QString &why)
+    {
+        if (!trimmed.endsWith(u']')) {
+            why = QStringLiteral("節の見出しが「]」で閉じていません");
+            return false;
+        }
+        const QStringView name = trimmed.sliced(1, trimmed.size() - 2).trimmed();
+        struct Known {
+            const char16_t *name;
+            Section section;
+        };
+        static constexpr Known known[] = {{u"info", Section::Info},
+                                          {u"remarks", Section::Remarks},
+                                          {u"companies", Section::Companies},
+                                          {u"layout", Section::Layout}};
+        for (const Known &k : known) {
+            if (name.compare(QStringView(k.name), Qt::CaseInsensitive) != 0)
+                continue;
+            const int bit = 1 << static_cast<int>(k.section);
+            if (seenSections_ & bit) {
+                why = QStringLiteral("節 [%1] が二度あります").arg(QStringView(k.name));
+                return false;
+            }
+            seenSections_ |= bit;
+            section_ = k.section;
+            return true;
+        }
+        why = QStringLiteral("不明な節 [%1]（info・remarks・companies・layout のどれか）").arg(name.left(kMaxKeyChars));
+        return false;
+    }
+
+    // "key = value" with a well-formed key; the value is trimmed.
+    static bool splitKey(QStringView line, QStringView &key, QStringView &value, QString &why)
+    {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0) {
+            why = QStringLiteral("「名前 = 値」の形ではありません");
+            return false;
+        }
+        key = line.first(eq).trimmed();
+        value = line.sliced(eq + 1).trimmed();
+        if (key.isEmpty() || key.size() > kMaxKeyChars || !std::all_of(key.begin(), key.end(), isKeyChar)) {
+            why = QStringLiteral("「=」の前が名前になっていません（英数字 %1 文字まで）").arg(kMaxKeyChars);
+            return false;
+        }
+        return true;
+    }
+
+    bool takeInfo(QStringView line, QString &why)
+    {
+        QStringView key, value;
+        if (!splitKey(line, key, value, why))
+            return false;
+        for (const InfoKey &k : kInfoKeys) {
+            if (key.compare(QStringView(k.name), Qt::CaseInsensitive) != 0)
+                continue;
+            const int bit = 1 << k.index;
+            if (seenInfo_ & bit) {
+                why = QStringLiteral("%1 が二度あります").arg(QStringView(k.name));
+                return false;
+            }
+            seenInfo_ |= bit;
+            const bool side = k.index == 1 || k.index == 2;
+            const qint64 lo = side ? 1 : std::numeric_limits<std::int32_t>::min();
+            const qint64 hi = side ? kMaxTicketSide : std::numeric_limits<std::int32_t>::max();
+            int v = 0;
+            switch (parseInt(value, lo, hi, v)) {
+            case IntResult::Ok: design_.info.fields[k.index] = v; return true;
+            case IntResult::NotNumber:
+                why = QStringLiteral("%1 の値「%2」が整数ではありません").arg(QStringView(k.name), value.left(40));
+                return false;
+            case IntResult::OutOfRange:
+                why = side ? QStringLiteral("%1 は %2 で指定してください（%3）")
+                                 .arg(QStringView(k.name), rangeText(1, kMaxTicketSide), value.left(40))
+                           : QStringLiteral("%1 の値「%2」が大きすぎます").arg(QStringView(k.name), value.left(40));
+                return false;
+            }
+        }
+        why = QStringLiteral("[info] の不明な項目「%1」").arg(key);
+        return false;
+    }
+
+    bool addRemark(QStringView text, QString &why)
+    {
+        if (remarks_.size() >= kMaxRemarkLines) {
+            why = QStringLiteral("備考が長すぎます（上限 %1 行）").arg(kMaxRemarkLines);
+            return false;
+        }
+        remarks_.append(text.toString());
+        return true;
+    }
+
+    // A company line is a bare name, or "nameN = …" to number the names;
+    // a file uses one style or the other.
+    bool takeCompany(QStringView line, QString &why)
+    {
+        int number = 0;
+        QStringView name = line;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0) {
+            const QStringView key = line.first(eq).trimmed();
+            const bool numberedKey = key.size() > 4 && key.first(4).compare(u"name", Qt::CaseInsensitive) == 0 &&
+                                     std::all_of(key.begin() + 4, key.end(),
+                                                 [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; });
+            if (numberedKey) {
+                if (parseInt(key.sliced(4), 1, 99, number) != IntResult::Ok) {
+                    why = QStringLiteral("社名の番号は %1 で指定してください（%2）").arg(rangeText(1, 99), key);
+                    return false;
+                }
+                name = line.sliced(eq + 1).trimmed();
+            }
+        }
+        const bool numbered = number > 0;
+        if (!companies_.empty() && numbered != companiesNumbered_) {
+            why = QStringLiteral("社名の書き方（1 行に 1 社・nameN=）が混ざっています");
+            return false;
+        }
+        companiesNumbered_ = numbered;
+        if (companies_.size() >= kMaxCompanies) {
+            why = QStringLiteral("社名が多すぎます（上限 %1）").arg(kMaxCompanies);
+            return false;
+        }
+        if (name.size() > kMaxCompanyChars) {
+            why = QStringLiteral("社名が長すぎます（上限 %1 文字）").arg(kMaxCompanyChars);
+            return false;
+        }
+        for (const auto &c : companies_)
+            if (numbered && c.first == number) {
+                why = QStringLiteral("name%1 が二度あります").arg(number);
+                return false;
+            }
+        companies_.emplace_back(numbered ? number : static_cast<int>(companies_.size()) + 1, name.toString());
+        return true;
+    }
+
+    struct NumberSpec {
+        const char16_t *what;
+        int lo, hi;
+    };
+
+    static bool numbers(const QList<QStringView> &args, int first, std::initializer_list<NumberSpec> specs, int *out,
+                        QString &why)
+    {
+        int i = first;
+        for (const NumberSpec &s : specs) {
+            switch (parseInt(args[i], s.lo, s.hi, *out)) {
+            case IntResult::Ok: break;
+            case IntResult::NotNumber:
+                why = QStringLiteral("%1 の値「%2」が整数ではありません").arg(QStringView(s.what), args[i].left(40));
+                return false;
+            case IntResult::OutOfRange:
+                why = QStringLiteral("%1 は %2 で指定してください（%3）")
+                          .arg(QStringView(s.what), rangeText(s.lo, s.hi), args[i].left(40));
+                return false;
+            }
+            ++i;
+            ++out;
+        }
+        return true;
+    }
+
+    bool takeElement(QStringView line, QString &why)
+    {
+        QStringView kind, args;
+        if (!splitKey(line, kind, args, why))
+            return false;
+        if (static_cast<int>(design_.layout.size()) >= kMaxElements) {
+            why = QStringLiteral("要素が多すぎます（上限 %1）").arg(kMaxElements);
+            return false;
+        }
+        const auto is = [&](const char16_t *name) { return kind.compare(QStringView(name), Qt::CaseInsensitive) == 0; };
+        const auto arity = [&](int fixed, bool rest, const QString &form) {
+            auto split = splitArgs(args, fixed, rest);
+            if (!split)
+                why = QStringLiteral("%1 は「%1 = %2」と書きます（値 %3 個）")
+                          .arg(kind, form)
+                          .arg(fixed + (rest ? 1 : 0));
+            return split;
+        };
+        const NumberSpec x{u"x", 0, kMaxTicketSide}, y{u"y", 0, kMaxTicketSide};
+        const NumberSpec w{u"w", 1, kMaxTicketSide}, h{u"h", 1, kMaxTicketSide};
+        const NumberSpec stroke{u"太さ", 1, kMaxStroke};
+
+        if (is(u"text")) {
+            const auto a = arity(8, true, QStringLiteral("x, y, w, h, font, size, bold, align, 内容"));
+            if (!a)
+                return false;
+            int n[4] = {};
+            int size = 0, bold = 0;
+            if (!numbers(*a, 0, {x, y, w, h}, n, why) || !numbers(*a, 5, {{u"size", 1, kMaxFontSize}}, &size, why) ||
+                !numbers(*a, 6, {{u"bold", 0, 1}}, &bold, why))
+                return false;
+            TicketText t;
+            t.box = QRect(n[0], n[1], n[2], n[3]);
+            t.size = size;
+            t.bold = bold != 0;
+            const QStringView font = (*a)[4], align = (*a)[7];
+            if (font.compare(u"gothic", Qt::CaseInsensitive) == 0)
+                t.font = TicketFont::Gothic;
+            else if (font.compare(u"mincho", Qt::CaseInsensitive) == 0)
+                t.font = TicketFont::Mincho;
+            else {
+                why = QStringLiteral("不明な書体「%1」（gothic か mincho）").arg(font.left(40));
+                return false;
+            }
+            if (align.compare(u"left", Qt::CaseInsensitive) == 0)
+                t.align = TicketAlign::Left;
+            else if (align.compare(u"center", Qt::CaseInsensitive) == 0)
+                t.align = TicketAlign::Center;
+            else if (align.compare(u"right", Qt::CaseInsensitive) == 0)
+                t.align = TicketAlign::Right;
+            else {
+                why = QStringLiteral("不明な寄せ「%1」（left・center・right）").arg(align.left(40));
+                return false;
+            }
+            auto content = parseTemplate((*a)[8], why);
+            if (!content)
+                return false;
+            t.content = std::move(*content);
+            design_.layout.emplace_back(std::move(t));
+            return true;
+        }
+        if (is(u"line")) {
+            const auto a = arity(5, false, QStringLiteral("x1, y1, x2, y2, 太さ"));
+            int n[5] = {};
+            if (!a || !numbers(*a, 0,
+                               {{u"x1", 0, kMaxTicketSide},
+                                {u"y1", 0, kMaxTicketSide},
+                                {u"x2", 0, kMaxTicketSide},
+                                {u"y2", 0, kMaxTicketSide},
+                                stroke},
+                               n, why))
+                return false;
+            design_.layout.emplace_back(TicketLine{QPoint(n[0], n[1]), QPoint(n[2], n[3]), n[4]});
+            return true;
+        }
+        if (is(u"frame")) {
+            const auto a = arity(5, false, QStringLiteral("x, y, w, h, 太さ"));
+            int n[5] = {};
+            if (!a || !numbers(*a, 0, {x, y, w, h, stroke}, n, why))
+                return false;
+            design_.layout.emplace_back(TicketFrame{QRect(n[0], n[1], n[2], n[3]), n[4]});
+            return true;
+        }
+        if (is(u"invert")) {
+            const auto a = arity(4, false, QStringLiteral("x, y, w, h"));
+            int n[4] = {};
+            if (!a || !numbers(*a, 0, {x, y, w, h}, n, why))
+                return false;
+            design_.layout.emplace_back(TicketInvert{QRect(n[0], n[1], n[2], n[3])});
+            return true;
+        }
+        if (is(u"barcode")) {
+            const auto a = arity(5, true, QStringLiteral("x, y, w, h, 種別, パターン"));
+            int n[4] = {};
+            if (!a || !numbers(*a, 0, {x, y, w, h}, n, why))
+                return false;
+            TicketBarcode b;
+            b.box = QRect(n[0], n[1], n[2], n[3]);
+            const QStringView sym = (*a)[4];
+            if (sym.compare(u"code128", Qt::CaseInsensitive) == 0)
+                b.symbology = TicketSymbology::Code128;
+            else if (sym.compare(u"codabar", Qt::CaseInsensitive) == 0 || sym.compare(u"nw7", Qt::CaseInsensitive) == 0)
+                b.symbology = TicketSymbology::Codabar;
+            else if (sym.compare(u"qr", Qt::CaseInsensitive) == 0)
+                b.symbology = TicketSymbology::Qr;
+            else if (sym.compare(u"itf", Qt::CaseInsensitive) == 0)
+                b.symbology = TicketSymbology::Itf;
+            else {
+                why = QStringLiteral("不明なバーコード種別「%1」（code128・codabar・qr・itf）").arg(sym.left(40));
+                return false;
+            }
+            if ((*a)[5].isEmpty()) {
+                why = QStringLiteral("バーコードのパターンが空です");
+                return false;
+            }
+            auto pattern = parseTemplate((*a)[5], why);
+            if (!pattern)
+                return false;
+            b.pattern = std::move(*pattern);
+            design_.layout.emplace_back(std::move(b));
+            return true;
+        }
+        why = QStringLiteral("不明な要素「%1」（text・line・frame・invert・barcode）").arg(kind);
+        return false;
+    }
+
+    std::optional<TicketDesign> finish(QString &why)
+    {
+        if (!(seenSections_ & (1 << static_cast<int>(Section::Info)))) {
+            why = QStringLiteral("[info] 節がありません");
+            return std::nullopt;
+        }
+        for (int index : {1, 2})
+            if (!(seenInfo_ & (1 << index))) {
+                why = QStringLiteral("[info] に %1 がありません").arg(QStringView(index == 1 ? u"width" : u"height"));
+                return std::nullopt;
+            }
+        while (!remarks_.isEmpty() && remarks_.front().isEmpty())
+            remarks_.removeFirst();
+        while (!remarks_.isEmpty() && remarks_.back().isEmpty())
+            remarks_.removeLast();
+        design_.remarks = remarks_.join(u'\n');
+        std::stable_sort(companies_.begin(), companies_.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (auto &c : companies_)
+            design_.companies.append(std::move(c.second));
+        return std::move(design_);
+    }
+
+    TicketDesign design_;
+    Section section_ = Section::None;
+    int seenSections_ = 0;
+    int seenInfo_ = 0;
+    QStringList remarks_;
+    std::vector<std::pair<int, QString>> companies_;
+    bool companiesNumbered_ = false;
+};
+
+// ---- drawing ----
+
+QString padded(qint64 value, int width)
+{
+    QString digits = QString::number(value < 0 ? -value : value);
+    if (digits.size() < width)
+        digits.prepend(QString(width - digits.size(), u'0'));
+    return value < 0 ? u'-' + digits : digits;
+}
+
+int zintSymbology(TicketSymbology s)
+{
+    switch (s) {
+    case TicketSymbology::Code128: return BARCODE_CODE128;
+    case TicketSymbology::Codabar: return BARCODE_CODABAR;
+    case TicketSymbology::Qr: return BARCODE_QRCODE;
+    case TicketSymbology::Itf: return BARCODE_C25INTER;
+    }
+    return BARCODE_CODE128;
+}
+
+bool isCodabarGuard(QChar c)
+{
+    const char16_t u = c.toUpper().unicode();
+    return u >= u'A' && u <= u'D';
+}
+
+struct SymbolDeleter {
+    void operator()(zint_symbol *s) const { ZBarcode_Delete(s); }
+};
+
+void drawBarcode(QPainter &p, const TicketBarcode &b, QString data)
+{
+    // Codabar needs its start and stop characters; a pattern of digits
+    // alone gets the usual A … B.
+    if (b.symbology == TicketSymbology::Codabar &&
+        !(data.size() >= 2 && isCodabarGuard(data.front()) && isCodabarGuard(data.back())))
+        data = u'A' + data + u'B';
+    const QByteArray utf8 = data.toUtf8();
+    if (utf8.isEmpty() || utf8.size() > kMaxBarcodeBytes)
+        return;
+    const std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    if (!symbol)
+        return;
+    symbol->symbology = zintSymbology(b.symbology);
+    symbol->input_mode = UNICODE_MODE;
+    symbol->show_hrt = 0;
+    // Data the symbology cannot hold (letters in ITF, kanji in Code 128)
+    // leaves the element out: the rest of the ticket still prints.
+    if (ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()),
+                        static_cast<int>(utf8.size())) >= ZINT_ERROR)
+        return;
+    const int cols = symbol->width, rows = symbol->rows;
+    if (cols <= 0 || rows <= 0 || cols > 8 * static_cast<int>(sizeof symbol->encoded_data[0]) ||
+        rows > static_cast<int>(std::size(symbol->encoded_data)))
+        return;
+    const auto dark = [&](int r, int c) { return (symbol->encoded_data[r][c >> 3] >> (c & 7)) & 1; };
+
+    // Whole pixels per module, or a scanner misreads the bar widths. The
+    // quiet zones come out of the box; without room for them, the bars
+    // still get as much as there is.
+    const bool matrix = b.symbology == TicketSymbology::Qr;
+    const int quiet = matrix ? 2 : 10;
+    const int span = matrix ? std::min(b.box.width(), b.box.height()) : b.box.width();
+    int module = span / (cols + 2 * quiet);
+    if (module == 0)
+        module = std::max(1, span / cols);
+
+    p.save();
+    p.setClipRect(b.box);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const int left = b.box.x() + (b.box.width() - cols * module) / 2;
+    if (matrix) {
+        const int top = b.box.y() + (b.box.height() - rows * module) / 2;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                if (dark(r, c))
+                    p.fillRect(left + c * module, top + r * module, module, module, Qt::black);
+    } else {
+        for (int c = 0; c < cols;) {
+            if (!dark(0, c)) {
+                ++c;
+                continue;
+            }
+            int run = 1;
+            while (c + run < cols && dark(0, c + run))
+                ++run;
+            p.fillRect(left + c * module, b.box.y(), run * module, b.box.height(), Qt::black);
+            c += run;
+        }
+    }
+    p.restore();
+}
+
+void drawText(QPainter &p, const TicketText &t, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QFont font(t.font == TicketFont::Mincho ? QStringLiteral("ＭＳ 明朝") : QStringLiteral("ＭＳ ゴシック"));
+    font.setStyleHint(t.font == TicketFont::Mincho ? QFont::Serif : QFont::SansSerif);
+    font.setPixelSize(t.size);
+    font.setBold(t.bold);
+    p.save();
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const QRectF box(t.box);
+    const qreal advance = QFontMetricsF(font, p.device()).horizontalAdvance(text);
+    const int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
+    if (advance > box.width()) {
+        // A long stop name is squeezed to the box, as a printer condenses
+        // it, rather than cut off.
+        p.translate(box.left(), 0);
+        p.scale(box.width() / advance, 1);
+        p.drawText(QRectF(0, box.top(), advance, box.height()), flags | Qt::AlignLeft, text);
+    } else {
+        const int align = t.align == TicketAlign::Left    ? Qt::AlignLeft
+                          : t.align == TicketAlign::Right ? Qt::AlignRight
+                                                          : Qt::AlignHCenter;
+        p.drawText(box, flags | align, text);
+    }
+    p.restore();
+}
+
+void drawFrame(QPainter &p, const TicketFrame &f)
+{
+    const QRect &b = f.box;
+    const int wx = std::min(f.width, (b.width() + 1) / 2), wy = std::min(f.width, (b.height() + 1) / 2);
+    p.fillRect(QRect(b.x(), b.y(), b.width(), wy), Qt::black);
+    p.fillRect(QRect(b.x(), b.bottom() - wy + 1, b.width(), wy), Qt::black);
+    p.fillRect(QRect(b.x(), b.y(), wx, b.height()), Qt::black);
+    p.fillRect(QRect(b.right() - wx + 1, b.y(), wx, b.height()), Qt::black);
+}
+
+// Designs read through the calls, keyed by the file's path, modification
+// time and size: the board asks for the ticket on every step.
+class DesignCache {
+public:
+    std::shared_ptr<const TicketDesign> get(const QString &path)
+    {
+        if (path.isEmpty())
+            return nullptr;
+        const QString file = resolveFileNoCase(path);
+        if (file.isEmpty())
+            return nullptr;
+        const QFileInfo info(file);
+        const QDateTime modified = info.lastModified();
+        const qint64 size = info.size();
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+                if (it->file != file)
+                    continue;
+                if (it->modified == modified && it->size == size) {
+                    std::rotate(entries_.begin(), it, it + 1);
+                    return entries_.front().design;
+                }
+                entries_.erase(it);
+                break;
+            }
+        }
+        auto parsed = readTicketDesign(file);
+        std::shared_ptr<const TicketDesign> design =
+            parsed ? std::make_shared<const TicketDesign>(std::move(*parsed)) : nullptr;
+        std::lock_guard lock(mutex_);
+        // Failures are kept too, so a broken file is not re-read every step.
+        entries_.insert(entries_.begin(), Entry{file, modified, size, design});
+        if (entries_.size() > kCapacity)
+            entries_.pop_back();
+        return design;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 8;
+    struct Entry {
+        QString file;
+        QDateTime modified;
+        qint64 size = 0;
+        std::shared_ptr<const TicketDesign> design;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+DesignCache &cache()
+{
+    static DesignCache c;
+    return c;
+}
+
+} // namespace
+
+std::int32_t PlgInfo::at(int offset) const
+{
+    if (offset < 0 || offset % 4 != 0 || offset / 4 >= kFieldCount)
+        return 0;
+    return fields[static_cast<std::size_t>(offset / 4)];
+}
+
+std::optional<TicketDesign> parseTicketDesign(QByteArrayView data, QString *reason)
+{
+    QString why;
+    std::optional<TicketDesign> design;
+    if (data.size() > kMaxFileBytes) {
+        why = QStringLiteral("ファイルが大きすぎます（%1 バイト、上限 1 MiB）").arg(data.size());
+    } else if (const auto text = decodeText(data, why)) {
+        design = Parser().run(*text, why);
+    }
+    if (!design && reason)
+        *reason = why;
+    return design;
+}
+
+std::optional<TicketDesign> readTicketDesign(const QString &path, QString *reason)
+{
+    const QString file = path.isEmpty() ? QString() : resolveFileNoCase(path);
+    QFile f(file);
+    if (file.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        if (reason)
+            *reason = QStringLiteral("ファイルを開けません: %1").arg(path);
+        return std::nullopt;
+    }
+    // One byte past the limit is enough to know the file is too large,
+    // whatever size the file system reports.
+    const QByteArray data = f.read(kMaxFileBytes + 1);
+    if (f.error() != QFileDevice::NoError) {
+        if (reason)
+            *reason = QStringLiteral("ファイルを読めません: %1").arg(path);
+        return std::nullopt;
+    }
+    return parseTicketDesign(data, reason);
+}
+
+QString expandTicketTemplate(const TicketTemplate &pattern, const TicketValues &values)
+{
+    QString out;
+    for (const TemplatePiece &piece : pattern) {
+        switch (piece.field) {
+        case TicketField::Literal: out += piece.text; break;
+        case TicketField::Ticket: out += padded(values.ticket, piece.width); break;
+        case TicketField::Stop: out += values.stop; break;
+        case TicketField::Date: out += values.date; break;
+        case TicketField::Time: out += values.time; break;
+        case TicketField::Route: out += padded(values.route, piece.width); break;
+        case TicketField::Row: out += padded(values.row, piece.width); break;
+        case TicketField::Company: out += values.company; break;
+        }
+    }
+    return out;
+}
+
+void drawTicket(QPainter &painter, const TicketDesign &design, const TicketValues &values)
+{
+    if (!painter.isActive())
+        return;
+    ensureFontSubstitutions();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const TicketElement &element : design.layout) {
+        if (const auto *t = std::get_if<TicketText>(&element)) {
+            drawText(painter, *t, expandTicketTemplate(t->content, values));
+        } else if (const auto *l = std::get_if<TicketLine>(&element)) {
+            painter.setPen(QPen(Qt::black, l->width, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(l->from, l->to);
+        } else if (const auto *f = std::get_if<TicketFrame>(&element)) {
+            drawFrame(painter, *f);
+        } else if (const auto *i = std::get_if<TicketInvert>(&element)) {
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_Difference);
+            painter.fillRect(i->box, Qt::white);
+            painter.restore();
+        } else if (const auto *b = std::get_if<TicketBarcode>(&element)) {
+            drawBarcode(painter, *b, expandTicketTemplate(b->pattern, values));
+        }
+    }
+    painter.restore();
+}
+
+int QV4_GetPlgInfo(const QString &path, PlgInfo &record)
+{
+    const auto design = cache().get(path);
+    record = design ? design->info : PlgInfo{};
+    return design ? 1 : 0;
+}
+
+QString QV4_SetPlgComment(const QString &path)
+{
+    const auto design = cache().get(path);
+    return design ? design->remarks : QString();
+}
+
+QStringList QV4_SetCorpAddList(const QString &path)
+{
+    const auto design = cache().get(path);
+    return design ? design->companies : QStringList();
+}
+
+void QV4_DrawSeiriken(const QString &path, QImage &picture, const QString &stopName, const QString &date,
+                      const QString &time, std::int32_t route, std::int16_t ticket, std::int16_t row,
+                      std::int16_t company)
+{
+    if (picture.isNull())
+        return;
+    const auto design = cache().get(path);
+    if (!design)
+        return;
+    TicketValues values;
+    values.stop = stopName;
+    values.date = date;
+    values.time = time;
+    values.route = route;
+    values.ticket = ticket;
+    values.row = row;
+    if (company >= 0 && company < design->companies.size())
+        values.company = design->companies[company];
+    // Inverted bands need a format the raster engine composes on; others go
+    // through a 32-bit copy.
+    const QImage::Format format = picture.format();
+    const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                        format == QImage::Format_ARGB32_Premultiplied;
+    if (!direct)
+        picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&picture);
+        drawTicket(painter, *design, values);
+    }
+    if (!direct)
+        picture.convertTo(format);
+}
+
+QStringList plgPropertyLines(const PlgInfo &record)
+{
+    const auto able = [&](int offset) {
+        return record.at(offset) == 1 ? QStringLiteral("---> 可能") : QStringLiteral("---> 不可");
+    };
+    QStringList lines{
+        QStringLiteral("日付の印字 ") + able(12),     QStringLiteral("時刻の印字 ") + able(16),
+        QStringLiteral("系統番号の印字 ") + able(20), QStringLiteral("停名の印字 ") + able(24),
+        QStringLiteral("バーコード印字 ") + able(28),
+    };
+    if (record.at(28) == 1) {
+        lines << QStringLiteral("バーコード本数 ---> ") + QString::number(record.at(32))
+              << QStringLiteral("バーコード系統方式 ") +
+                     (record.at(40) == 1 ? QStringLiteral("---> 連番式") : QStringLiteral("---> 系統番号＋往復フラグ"))
+              << QStringLiteral("設定可能な系統範囲 ---> 1 ～ ") + QString::number(record.at(36))
+              << QStringLiteral("停留所認識範囲 ---> ") + QString::number(record.at(44)) + QStringLiteral(" ～ ") +
+                     QString::number(record.at(48));
+    }
+    lines << QStringLiteral("社名切り替え:") +
+                 (record.at(52) > 0 ? QStringLiteral("---> 可能") : QStringLiteral("---> 不可"));
+    return lines;
+}
+
+} // namespace mirtos
