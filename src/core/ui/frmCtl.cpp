@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 
 namespace mirtos {
 
@@ -181,6 +182,13 @@ void frmCtl::setPreviewOpen(bool open)
                               : QStringLiteral("整理券プレビューを開きます"));
     const int outer = open ? kOuterWidthOpen : kOuterWidthClosed;
     setFixedSize(outer - 2 * kFrameWidth, kClientHeight);
+    // A panel at the screen's right edge would open its pane off the
+    // screen: keep the right edge on it.
+    if (open && isVisible() && screen()) {
+        const int overflow = x() + outer - (screen()->geometry().right() + 1);
+        if (overflow > 0)
+            move(x() - overflow, y());
+    }
 }
 
 int frmCtl::outerWidth() const
