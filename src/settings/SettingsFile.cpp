@@ -116,27 +116,19 @@ struct Reader {
     ByteReader in;
     int fields = 0;
     bool failed = false;
-    void i16(std::int16_t &v)
+    void i16(std::int16_t &v) { take(v, in.readI16()); }
+    void i32(std::int32_t &v) { take(v, in.readI32()); }
+    // A field read in full replaces the value; the first short one ends the walk.
+    template <typename T> void take(T &v, const std::optional<T> &r)
     {
         if (failed)
             return;
-        if (const auto r = in.readI16()) {
-            v = *r;
-            ++fields;
-        } else {
+        if (!r) {
             failed = true;
-        }
-    }
-    void i32(std::int32_t &v)
-    {
-        if (failed)
             return;
-        if (const auto r = in.readI32()) {
-            v = *r;
-            ++fields;
-        } else {
-            failed = true;
         }
+        v = *r;
+        ++fields;
     }
     void text(QString &t)
     {

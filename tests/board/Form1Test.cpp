@@ -1,5 +1,6 @@
 #include "board/ui/Form1.h"
 
+#include "DialogProbe.h"
 #include "PixelProbe.h"
 #include "board/BoardGeometry.h"
 #include "supportlib/ui/DegitSettingsDialog.h"
@@ -15,13 +16,7 @@
 namespace mirtos {
 namespace {
 
-DegitSettingsDialog *openDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<DegitSettingsDialog *>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
+using test::openDegitDialog;
 
 TEST(Form1Layout, EveryElementAtItsPlace)
 {
@@ -130,7 +125,7 @@ TEST_F(Form1CellSettings, ConfirmedRulesGoToEveryCellAndRedrawTheirValues)
 {
     const QImage zeroBefore = board.Degit(7)->picture();
     doubleClick(5);
-    DegitSettingsDialog *dialog = openDialog();
+    DegitSettingsDialog *dialog = openDegitDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(panelStates, std::vector<bool>{false}) << "the panel takes no input meanwhile";
     dialog->zeroModeGroup()->button(1)->setChecked(true);
@@ -150,7 +145,7 @@ TEST_F(Form1CellSettings, ConfirmedRulesGoToEveryCellAndRedrawTheirValues)
 TEST_F(Form1CellSettings, CancelledDialogChangesNoOtherCell)
 {
     doubleClick(5);
-    DegitSettingsDialog *dialog = openDialog();
+    DegitSettingsDialog *dialog = openDegitDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->shiftBox()->setValue(2);
     dialog->reject();
@@ -163,7 +158,7 @@ TEST_F(Form1CellSettings, CellsThatForbidTheDialogIgnoreTheDoubleClick)
 {
     board.Degit(3)->setUserSet(false);
     doubleClick(3);
-    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(openDegitDialog(), nullptr);
     EXPECT_TRUE(panelStates.empty());
 }
 

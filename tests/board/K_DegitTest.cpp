@@ -1,5 +1,6 @@
 #include "board/ui/K_Degit.h"
 
+#include "DialogProbe.h"
 #include "PixelProbe.h"
 #include "supportlib/ui/DegitSettingsDialog.h"
 
@@ -15,13 +16,7 @@
 namespace mirtos {
 namespace {
 
-DegitSettingsDialog *openDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<DegitSettingsDialog *>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
+using test::openDegitDialog;
 
 TEST(K_DegitWidget, NewCellShowsOnlyItsBackgroundUntilTheFirstRedraw)
 {
@@ -78,7 +73,7 @@ TEST(K_DegitWidget, SettingsDialogConfirmsAndStoresTheRules)
     cell.setValue(7);
     int result = -1;
     cell.ShowSetDlg([&](int r) { result = r; });
-    DegitSettingsDialog *dialog = openDialog();
+    DegitSettingsDialog *dialog = openDegitDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->zeroModeGroup()->checkedId(), 2);
     EXPECT_EQ(dialog->shiftBox()->maximum(), 3);
@@ -104,7 +99,7 @@ TEST(K_DegitWidget, CancelledDialogKeepsTheRules)
     cell.setShift(2);
     int result = -1;
     cell.ShowSetDlg([&](int r) { result = r; });
-    DegitSettingsDialog *dialog = openDialog();
+    DegitSettingsDialog *dialog = openDegitDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->shiftBox()->setValue(0);
     dialog->reject();

@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+
+#include "core/ui/PanelButtons.h"
 #include <QRegion>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -148,15 +150,7 @@ QString keyStyle(const char *colour, const char *pressed, int height)
         .arg(height - 25);
 }
 
-QPushButton *button(QWidget *parent, const QString &text, const QRect &geometry, const QString &style = {})
-{
-    auto *b = new QPushButton(text, parent);
-    b->setGeometry(geometry);
-    b->setFocusPolicy(Qt::TabFocus);
-    if (!style.isEmpty())
-        b->setStyleSheet(style);
-    return b;
-}
+using panel_ui::button;
 
 QScrollBar *bar(QWidget *parent, const QRect &geometry, int minimum, int maximum)
 {

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+
+#include "core/ui/PanelButtons.h"
 #include <QScreen>
 
 namespace mirtos {
@@ -54,15 +56,7 @@ QString css(const char *rule)
     return QString::fromLatin1(rule);
 }
 
-QPushButton *button(QWidget *parent, const QString &text, const QRect &geometry, const QString &style = {})
-{
-    auto *b = new QPushButton(text, parent);
-    b->setGeometry(geometry);
-    b->setFocusPolicy(Qt::TabFocus);
-    if (!style.isEmpty())
-        b->setStyleSheet(style);
-    return b;
-}
+using panel_ui::button;
 
 QPushButton *toggle(QWidget *parent, const QString &text, const QRect &geometry, const QString &style = {})
 {
