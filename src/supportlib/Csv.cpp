@@ -35,11 +35,11 @@ void onRecord(int, void *user)
 
 } // namespace
 
-CsvResult parseCsv(QByteArrayView data)
+CsvResult parseCsv(QByteArrayView data, CsvMode mode)
 {
     CsvResult result;
     csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+    if (csv_init(&parser, mode == CsvMode::Strict ? CSV_STRICT | CSV_STRICT_FINI : 0) != 0) {
         result.error = QStringLiteral("CSV parser could not start");
         return result;
     }

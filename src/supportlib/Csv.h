@@ -25,8 +25,13 @@ struct CsvResult {
     int errorLine = 0; // line of the error
 };
 
+enum class CsvMode {
+    Strict,  // a quote inside an unquoted field, or an unclosed quote, is an error
+    Lenient, // such quotes are kept as text: open data from many editors has them
+};
+
 // Blank lines yield no record. Blanks around unquoted fields are dropped.
-CsvResult parseCsv(QByteArrayView data);
+CsvResult parseCsv(QByteArrayView data, CsvMode mode = CsvMode::Strict);
 
 // One field written for CSV: quoted when it holds a comma, a quote, a line
 // break or blanks at its ends.

@@ -39,6 +39,18 @@ TEST(Csv, MalformedQuotesNameTheirLine)
     EXPECT_EQ(open.errorLine, 2);
 }
 
+TEST(Csv, LenientModeKeepsStrayQuotesAsText)
+{
+    // As published feeds have them: a quote inside an unquoted field, and a
+    // last field whose quote is never closed.
+    const CsvResult r = parseCsv("id,name\r\n1,5\" screen\r\n2,\"open", CsvMode::Lenient);
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    ASSERT_EQ(r.records.size(), 3u);
+    EXPECT_EQ(r.records[1].fields, (QList<QByteArray>{"1", "5\" screen"}));
+    EXPECT_EQ(r.records[1].line, 2);
+    EXPECT_EQ(r.records[2].fields, (QList<QByteArray>{"2", "open"}));
+}
+
 TEST(Csv, FieldsAreQuotedOnlyWhenTheyNeedIt)
 {
     EXPECT_EQ(csvField("plain"), QByteArray("plain"));

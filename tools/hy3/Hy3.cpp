@@ -1,8 +1,10 @@
 #include "Hy3.h"
 
-#include "supportlib/Csv.h"
+#include "Gtfs.h"
+
 #include "core/FareFile.h"
 #include "supportlib/Cp932.h"
+#include "supportlib/Csv.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -26,13 +28,57 @@ commands:
                            a first line whose second field is not a number
                            is taken as the header)
   hy3 check FILE           report every problem of FILE with its row number
+  hy3 gtfs-list FEED       list the routes of a GTFS-JP feed (a folder or a
+                           .zip) with the route key gtfs-import would use,
+                           and each route's trip patterns: pattern id, stops,
+                           trips, first and last stop, first departure
+  hy3 gtfs-import FEED --route ROUTE_ID [--pattern ID | --trip TRIP_ID]
+                  [--key N] [--max-tickets N] [--merge] -o DIR
+                           write one trip pattern of the route to DIR:
+                             <N>.hy3      one row per stop, Shift-JIS names;
+                                          column 41 is 1, 3 at the terminus
+                             <N>tp.csv    an announcement per stop, each
+                                          after the first stepping the board
+                             readings.txt the feed's ja-Hrkt readings
+                             report.txt   the report, also printed: a
+                                          "warning:" or "note:" line for each
+                                          missing, decreasing or conflicting
+                                          fare, changed or unencodable name,
+                                          cut or merged ticket number
   hy3 --help               show this text
 
-exit codes:
+gtfs-import options:
+  --route ROUTE_ID   the route_id of routes.txt
+  --pattern ID       the pattern as gtfs-list numbers it; needed when the
+                     route has more than one
+  --trip TRIP_ID     the pattern this trip runs
+  --key N            the route key, 0 to 99999, entered on the keypad
+                     (default: the route's short name when it is a number,
+                     else 1)
+  --max-tickets N    ticket numbers at most, 1 to 40 (default 40); when the
+                     fares need more, the file ends before the stop that
+                     would open one more, with a warning
+  --merge            instead, join the neighbouring numbers whose fares
+                     differ least (the higher fare is kept) until they fit
+  -o DIR             the output folder, made when missing
+
+gtfs-import takes fares from fare_rules.txt by route, origin and destination
+(a stop's zone_id, or its stop_id), then from rules by route only, then from
+contains_id rules; a stop pair that a loop meets twice takes its prices in
+order of trip length. Stops whose fares to every later stop are equal share
+a ticket number; in each row, numbers not yet issued are 0.
+
+exit codes of dump, build and check:
   0  done; for check: no problems found
   1  the data has problems (check), or the CSV was refused (build)
   2  the command line is wrong
   3  a file could not be read or written
+
+exit codes of gtfs-list and gtfs-import:
+  0  done; gtfs-import: written, no warnings
+  1  gtfs-import: written, with warnings in the report
+  2  nothing written: the command line is wrong, or the feed or the output
+     folder could not be used (the reason goes to standard error)
 )";
 
 struct Output {
@@ -290,6 +336,57 @@ int usage(Output &io, const QString &why)
     return kUsage;
 }
 
+// A whole number from `low` to `high`, or nothing.
+std::optional<int> boundedNumber(const QString &s, int low, int high)
+{
+    bool ok = false;
+    const int v = s.toInt(&ok);
+    if (!ok || v < low || v > high || s.startsWith(u'+'))
+        return std::nullopt;
+    return v;
+}
+
+int gtfsImportCommand(const QStringList &args, Output &io)
+{
+    GtfsImportOptions o;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == u"--merge") {
+            o.merge = true;
+        } else if (a.startsWith(u'-') && !hasValue) {
+            return usage(io, QStringLiteral("'%1' needs a value").arg(a));
+        } else if (a == u"--route") {
+            o.routeId = args[++i];
+        } else if (a == u"--pattern") {
+            o.patternId = args[++i];
+        } else if (a == u"--trip") {
+            o.tripId = args[++i];
+        } else if (a == u"-o") {
+            o.outDir = args[++i];
+        } else if (a == u"--key") {
+            const auto key = boundedNumber(args[++i], 0, 99999);
+            if (!key)
+                return usage(io, QStringLiteral("--key takes a route key from 0 to 99999"));
+            o.key = *key;
+        } else if (a == u"--max-tickets") {
+            const auto max = boundedNumber(args[++i], 1, kFareCells);
+            if (!max)
+                return usage(io, QStringLiteral("--max-tickets takes a number from 1 to %1").arg(kFareCells));
+            o.maxTickets = *max;
+        } else if (o.feed.isEmpty() && !a.startsWith(u'-')) {
+            o.feed = a;
+        } else {
+            return usage(io, QStringLiteral("unexpected argument '%1'").arg(a));
+        }
+    }
+    if (o.feed.isEmpty() || o.routeId.isEmpty() || o.outDir.isEmpty())
+        return usage(io, QStringLiteral("'gtfs-import' takes a feed, --route ROUTE_ID and -o DIR"));
+    if (!o.patternId.isEmpty() && !o.tripId.isEmpty())
+        return usage(io, QStringLiteral("give --pattern or --trip, not both"));
+    return gtfsImport(o, io.out, io.err);
+}
+
 } // namespace
 
 int run(const QStringList &args, QByteArray &out, QByteArray &err)
@@ -321,6 +418,13 @@ int run(const QStringList &args, QByteArray &out, QByteArray &err)
             return usage(io, QStringLiteral("'build' takes a CSV file and -o FILE"));
         return build(input, output, io);
     }
+    if (command == u"gtfs-list") {
+        if (args.size() != 2)
+            return usage(io, QStringLiteral("'gtfs-list' takes one feed folder or .zip"));
+        return gtfsList(args[1], io.out, io.err);
+    }
+    if (command == u"gtfs-import")
+        return gtfsImportCommand(args, io);
     return usage(io, QStringLiteral("unknown command '%1'").arg(command));
 }
 

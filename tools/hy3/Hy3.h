@@ -1,5 +1,6 @@
 #pragma once
-// The fare-data tool: dump, build and check .hy3 fare files.
+// The fare-data tool: dump, build and check .hy3 fare files, and import
+// them from GTFS-JP feeds.
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,0 +1,578 @@
+#include "Gtfs.h"
+#include "Hy3.h"
+
+#include "core/FareTable.h"
+#include "sound/Announcements.h"
+#include "supportlib/Cp932.h"
+#include "supportlib/Csv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <functional>
+
+namespace mirtos {
+namespace {
+
+constexpr int kNoRule = -1;
+
+struct ToolRun {
+    int code;
+    QByteArray out, err;
+};
+
+ToolRun hy3(const QStringList &args)
+{
+    ToolRun r{};
+    r.code = hy3::run(args, r.out, r.err);
+    return r;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QString rinko()
+{
+    return QStringLiteral(MIRTOS_SOURCE_DIR "/tests/data/gtfs-jp/rinko");
+}
+
+QStringList reportLines(const QByteArray &out, const char *prefix)
+{
+    QStringList found;
+    for (const QString &line : QString::fromUtf8(out).split(u'\n'))
+        if (line.startsWith(QString::fromLatin1(prefix)))
+            found << line;
+    return found;
+}
+
+// A one-route feed whose fare rules name the stops. Stops are visited in the
+// order given (a repeated id makes a loop); `fare(i, j)` prices a trip
+// between positions, kNoRule leaves the pair without a rule.
+struct SynthFeed {
+    std::vector<QByteArray> visits;
+    std::function<int(int, int)> fare;  // empty: no rules by stop
+    QMap<QByteArray, QString> names;    // default: the stop id
+    QMap<QByteArray, QByteArray> zones; // stops.txt zone_id
+    QByteArray extraRules;              // more fare_rules.txt lines
+    QByteArray extraAttributes;         // more fare_attributes.txt lines
+    QByteArray translations;            // translations.txt, when given
+    std::vector<QByteArray> otherTrip;  // a second trip with these stops
+
+    bool write(const QString &dir) const
+    {
+        QByteArray stops = "stop_id,stop_name,stop_lat,stop_lon,zone_id\r\n";
+        QSet<QByteArray> seen;
+        for (const QByteArray &id : visits)
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                stops += id + ',' + csvField(names.value(id, QString::fromUtf8(id)).toUtf8()) + ",35.0,139.0," +
+                         zones.value(id) + "\r\n";
+            }
+        // Sequences 1, 2, ... 10 written backwards: order is numeric, not textual.
+        QByteArray times = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\r\n";
+        const auto addTrip = [&](const QByteArray &trip, const std::vector<QByteArray> &calls) {
+            for (int i = static_cast<int>(calls.size()) - 1; i >= 0; --i)
+                times += trip + ",7:0" + QByteArray::number(i % 10) + ":00,7:0" + QByteArray::number(i % 10) + ":00," +
+                         calls[static_cast<std::size_t>(i)] + ',' + QByteArray::number(i + 1) + "\r\n";
+        };
+        addTrip("T1", visits);
+        QByteArray trips = "route_id,service_id,trip_id\r\nR,S,T1\r\n";
+        if (!otherTrip.empty()) {
+            addTrip("T2", otherTrip);
+            trips += "R,S,T2\r\n";
+        }
+        QSet<int> prices;
+        QByteArray rules = "fare_id,route_id,origin_id,destination_id,contains_id\r\n";
+        const int n = static_cast<int>(visits.size());
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n && fare; ++j) {
+                const int p = fare(i, j);
+                if (p == kNoRule)
+                    continue;
+                prices.insert(p);
+                rules += "F" + QByteArray::number(p) + ",R," + visits[static_cast<std::size_t>(i)] + ',' +
+                         visits[static_cast<std::size_t>(j)] + ",\r\n";
+            }
+        rules += extraRules;
+        QByteArray attributes = "fare_id,price,currency_type,payment_method,transfers\r\n" + extraAttributes;
+        for (const int p : prices)
+            attributes += "F" + QByteArray::number(p) + ',' + QByteArray::number(p) + ",JPY,0,0\r\n";
+        const QDir d(dir);
+        bool ok = writeAll(d.filePath(QStringLiteral("routes.txt")),
+                           "\xEF\xBB\xBFroute_id,agency_id,route_short_name,route_long_name,route_type\r\n"
+                           "R,A,７,試験線,3\r\n") &&
+                  writeAll(d.filePath(QStringLiteral("trips.txt")), trips) &&
+                  writeAll(d.filePath(QStringLiteral("stop_times.txt")), times) &&
+                  writeAll(d.filePath(QStringLiteral("stops.txt")), stops) &&
+                  writeAll(d.filePath(QStringLiteral("fare_rules.txt")), rules) &&
+                  writeAll(d.filePath(QStringLiteral("fare_attributes.txt")), attributes);
+        if (ok && !translations.isEmpty())
+            ok = writeAll(d.filePath(QStringLiteral("translations.txt")), translations);
+        return ok;
+    }
+};
+
+std::vector<QByteArray> lettered(int n)
+{
+    std::vector<QByteArray> ids;
+    for (int i = 0; i < n; ++i)
+        ids.push_back("s" + QByteArray::number(i + 1));
+    return ids;
+}
+
+class GtfsImport : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString feedDir() const { return dir.filePath(QStringLiteral("feed")); }
+    QString outDir() const { return dir.filePath(QStringLiteral("out")); }
+
+    ToolRun import(const SynthFeed &feed, QStringList extra = {})
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("feed"));
+        EXPECT_TRUE(feed.write(feedDir()));
+        return hy3(QStringList{QStringLiteral("gtfs-import"), feedDir(), QStringLiteral("--route"), QStringLiteral("R"),
+                               QStringLiteral("-o"), outDir()} +
+                   extra);
+    }
+    // The rows written for the synthetic route (key 7, its short name).
+    std::vector<FareRow> rows(const char *file = "7.hy3") const
+    {
+        return parseFareFile(readAll(QDir(outDir()).filePath(QString::fromLatin1(file)))).rows;
+    }
+    QTemporaryDir dir;
+};
+
+std::vector<int> tickets(const std::vector<FareRow> &rows)
+{
+    std::vector<int> t;
+    for (const FareRow &r : rows)
+        t.push_back(r.TicketNo);
+    return t;
+}
+
+TEST_F(GtfsImport, ListsRinkoRoutesAndPatternsFromAFolderAndAZip)
+{
+    const ToolRun folder = hy3({QStringLiteral("gtfs-list"), rinko()});
+    ASSERT_EQ(folder.code, hy3::kGtfsClean) << folder.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(folder.out),
+              QStringLiteral("route 25000-1 川56 矢向末吉橋循環 (key 1): 1 pattern\n"
+                             "  pattern 1: 22 stops, 3 trips, 川崎駅西口57番のりば -> 川崎駅西口１番のりば, first at "
+                             "6:28, trip 25000-1-平日（月～金）-001\n"
+                             "route 21000-0 川57 末吉橋矢向循環 (key 1): 1 pattern\n"
+                             "  pattern 1: 21 stops, 3 trips, 川崎駅西口59番のりば -> 川崎駅西口１番のりば, first at "
+                             "6:27, trip 21000-0-平日（月～金）-001\n"));
+
+    // Zipped as people do, inside a folder of its own.
+    const QString zipPath = dir.filePath(QStringLiteral("rinko.zip"));
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    std::vector<QByteArray> keep; // libzip reads the buffers at zip_close
+    for (const QString &name : QDir(rinko()).entryList({QStringLiteral("*.txt")})) {
+        keep.push_back(readAll(QDir(rinko()).filePath(name)));
+        zip_source_t *src =
+            zip_source_buffer(zip, keep.back().constData(), static_cast<zip_uint64_t>(keep.back().size()), 0);
+        ASSERT_GE(zip_file_add(zip, (QStringLiteral("rinko/") + name).toUtf8().constData(), src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(zip), 0);
+    const ToolRun zipped = hy3({QStringLiteral("gtfs-list"), zipPath});
+    EXPECT_EQ(zipped.code, hy3::kGtfsClean) << zipped.err.toStdString();
+    EXPECT_EQ(zipped.out, folder.out);
+
+    const ToolRun fromZip = hy3({QStringLiteral("gtfs-import"), zipPath, QStringLiteral("--route"),
+                                 QStringLiteral("21000-0"), QStringLiteral("-o"), outDir()});
+    ASSERT_EQ(fromZip.code, hy3::kGtfsClean) << fromZip.err.toStdString();
+    const QByteArray zipImage = readAll(QDir(outDir()).filePath(QStringLiteral("1.hy3")));
+    ASSERT_EQ(hy3({QStringLiteral("gtfs-import"), rinko(), QStringLiteral("--route"), QStringLiteral("21000-0"),
+                   QStringLiteral("-o"), outDir()})
+                  .code,
+              hy3::kGtfsClean);
+    EXPECT_EQ(readAll(QDir(outDir()).filePath(QStringLiteral("1.hy3"))), zipImage);
+}
+
+TEST_F(GtfsImport, RinkoFaresAreTheRulesFares)
+{
+    const ToolRun r = hy3({QStringLiteral("gtfs-import"), rinko(), QStringLiteral("--route"), QStringLiteral("21000-0"),
+                           QStringLiteral("-o"), outDir()});
+    ASSERT_EQ(r.code, hy3::kGtfsClean) << r.out.toStdString() << r.err.toStdString();
+    const std::vector<FareRow> written = rows("1.hy3");
+    ASSERT_EQ(written.size(), 21u);
+    const auto rowOf = [&](const QString &name) -> const FareRow * {
+        for (const FareRow &row : written)
+            if (row.StopName == name)
+                return &row;
+        return nullptr;
+    };
+    // Read from fare_rules.txt and fare_attributes.txt by hand.
+    const struct {
+        const char *from, *to;
+        int fare;
+    } pairs[] = {
+        {"川崎駅西口59番のりば", "南幸町二丁目１番のりば", 190},     // 1510-59 -> 1530-01 FA_190
+        {"川崎駅西口59番のりば", "川崎駅西口１番のりば", 280},       // 1510-59 -> 1510-01 FA_280
+        {"南幸町二丁目１番のりば", "小倉２番のりば", 250},           // 1530-01 -> 2100-02 FA_250
+        {"尻手駅前１番のりば", "夢見ヶ崎動物公園前２番のりば", 230}, // 1540-01 -> 2110-02 FA_230
+        {"ロクゴー前１番のりば", "幸警察署前２番のりば", 220},       // 1590-01 -> 2040-02 FA_220
+        {"矢向駅前２番のりば", "川崎駅西口１番のりば", 200},         // 2080-02 -> 1510-01 FA_200
+    };
+    for (const auto &p : pairs) {
+        const FareRow *from = rowOf(QString::fromUtf8(p.from)), *to = rowOf(QString::fromUtf8(p.to));
+        ASSERT_TRUE(from && to) << p.from << " " << p.to;
+        EXPECT_EQ(to->col(from->TicketNo), p.fare) << p.from << " -> " << p.to;
+    }
+    // Numbers first issued at or after the shown stop are blank.
+    int issued = 0;
+    for (const FareRow &row : written) {
+        for (int t = issued + 1; t <= kFareCells; ++t)
+            EXPECT_EQ(row.col(t), 0) << row.StopName.toStdString() << " ticket " << t;
+        issued = row.TicketNo;
+    }
+}
+
+TEST_F(GtfsImport, StopsWithEqualFaresToEveryLaterStopShareATicket)
+{
+    // Fares by fare section; a stop whose fares to later stops differ in
+    // only one place opens a number of its own.
+    const struct {
+        const char *what;
+        std::vector<int> section;
+        std::function<int(int, int)> adjust;
+        std::vector<int> expected;
+    } cases[] = {
+        {"sections", {0, 0, 1, 1, 1, 2, 2}, {}, {1, 1, 2, 2, 2, 3, 3}},
+        {"one fare differs",
+         {0, 0, 1, 1, 1, 2, 2},
+         [](int i, int j) { return i == 3 && j == 6 ? 10 : 0; },
+         {1, 1, 2, 3, 4, 5, 5}},
+        {"every stop", {0, 1, 2, 3}, {}, {1, 2, 3, 3}},
+    };
+    for (const auto &c : cases) {
+        SynthFeed feed;
+        feed.visits = lettered(static_cast<int>(c.section.size()));
+        feed.fare = [&](int i, int j) {
+            return 150 + 30 * (c.section[static_cast<std::size_t>(j)] - c.section[static_cast<std::size_t>(i)]) +
+                   (c.adjust ? c.adjust(i, j) : 0);
+        };
+        const ToolRun r = import(feed);
+        ASSERT_EQ(r.code, hy3::kGtfsClean) << c.what << r.out.toStdString() << r.err.toStdString();
+        const std::vector<FareRow> written = rows();
+        EXPECT_EQ(tickets(written), c.expected) << c.what;
+        // Every fare of every row is the fare from the number's first stop.
+        for (std::size_t k = 0; k < written.size(); ++k)
+            for (std::size_t i = 0; i < k; ++i)
+                EXPECT_EQ(written[k].col(written[i].TicketNo), feed.fare(static_cast<int>(i), static_cast<int>(k)))
+                    << c.what << " " << i << " -> " << k;
+    }
+}
+
+TEST_F(GtfsImport, FaresComeFromZonesThenTheRouteThenContainedZones)
+{
+    // s1 and s2 lie in zone A, s3 and s4 in zone B.
+    const QByteArray prices = "FAA,150,JPY,0,0\r\nFAB,200,JPY,0,0\r\nFBB,160,JPY,0,0\r\nFR,120,JPY,0,0\r\n";
+    const struct {
+        const char *what;
+        QByteArray rules;
+        int fares[4][4]; // [from][to]
+    } cases[] = {
+        {"zones",
+         "FAA,R,A,A,\r\nFAB,R,A,B,\r\nFBB,R,B,B,\r\nFR,Q,A,B,\r\n",
+         {{0, 150, 200, 200}, {0, 0, 200, 200}, {0, 0, 0, 160}}},
+        {"any route",
+         "FAA,,A,A,\r\nFAB,,A,B,\r\nFBB,R,B,B,\r\nFR,R,B,A,\r\n",
+         {{0, 150, 200, 200}, {0, 0, 200, 200}, {0, 0, 0, 160}}},
+        {"route only", "FR,R,,,\r\nFAB,R,A,B,\r\n", {{0, 120, 200, 200}, {0, 0, 200, 200}, {0, 0, 0, 120}}},
+        {"route only, any route", "FR,,,,\r\nFAB,R,A,B,\r\n", {{0, 120, 200, 200}, {0, 0, 200, 200}, {0, 0, 0, 120}}},
+        {"contains",
+         "FAA,R,,,A\r\nFAB,R,,,A\r\nFAB,R,,,B\r\nFBB,R,,,B\r\n",
+         {{0, 150, 200, 200}, {0, 0, 200, 200}, {0, 0, 0, 160}}},
+    };
+    for (const auto &c : cases) {
+        SynthFeed feed;
+        feed.visits = lettered(4);
+        feed.zones = {{"s1", "A"}, {"s2", "A"}, {"s3", "B"}, {"s4", "B"}};
+        feed.extraRules = c.rules;
+        feed.extraAttributes = prices;
+        const ToolRun r = import(feed);
+        ASSERT_EQ(r.code, hy3::kGtfsClean) << c.what << "\n" << r.out.toStdString() << r.err.toStdString();
+        const std::vector<FareRow> written = rows();
+        ASSERT_EQ(written.size(), 4u);
+        for (std::size_t k = 1; k < 4; ++k)
+            for (std::size_t i = 0; i < k; ++i)
+                EXPECT_EQ(written[k].col(written[i].TicketNo), c.fares[i][k]) << c.what << " " << i << " -> " << k;
+    }
+}
+
+TEST_F(GtfsImport, TheReportNamesEveryDoubtWithItsStops)
+{
+    const auto flat = [](int i, int j) { return 100 + 10 * (j - i); };
+    const struct {
+        const char *what;
+        std::function<void(SynthFeed &)> change;
+        QStringList warnings;
+        QStringList notes;
+    } cases[] = {
+        {"clean", [](SynthFeed &) {}, {}, {}},
+        {"missing fare",
+         [&](SynthFeed &f) { f.fare = [&](int i, int j) { return i == 1 && j == 3 ? kNoRule : flat(i, j); }; },
+         {QStringLiteral("warning: missing fare: 2 s2 [s2] -> 4 s4 [s4]")},
+         {}},
+        {"decreasing fare",
+         [&](SynthFeed &f) { f.fare = [&](int i, int j) { return i == 0 && j == 3 ? 110 : flat(i, j); }; },
+         {QStringLiteral("warning: decreasing fare: from 1 s1 [s1]: 120 to 3 s3 [s3], but 110 to 4 s4 [s4]")},
+         {}},
+        {"conflicting rules",
+         [](SynthFeed &f) { f.extraRules = "F130,R,s1,s2,\r\n"; },
+         {QStringLiteral("warning: conflicting rules: F110 110, F130 130 for 1 s1 [s1] -> 2 s2 [s2]; the first, "
+                         "110, is used")},
+         {}},
+        {"unpriced fare",
+         [](SynthFeed &f) { f.extraRules = "F999,R,s1,s2,\r\n"; },
+         {QStringLiteral("warning: fare F999 has no usable price in fare_attributes.txt: its rules are left out")},
+         {}},
+        {"names",
+         [](SynthFeed &f) {
+             f.names = {{"s2", QStringLiteral("港〜北")}, {"s3", QStringLiteral("서울")}};
+             f.translations = "trans_id,lang,translation\r\ns4,ja,四番町\r\n";
+         },
+         {QStringLiteral("warning: name not encodable in Shift-JIS: 3 \"서울\" is written as \"??\"")},
+         {QStringLiteral("note: name changed for Shift-JIS: 2 \"港〜北\" is written as \"港～北\"")}},
+    };
+    for (const auto &c : cases) {
+        SynthFeed feed;
+        feed.visits = lettered(5);
+        feed.fare = flat;
+        c.change(feed);
+        QDir(outDir()).removeRecursively();
+        const ToolRun r = import(feed);
+        EXPECT_EQ(r.code, c.warnings.isEmpty() ? hy3::kGtfsClean : hy3::kGtfsWarnings) << c.what;
+        EXPECT_EQ(reportLines(r.out, "warning:"), c.warnings) << c.what << "\n" << r.out.toStdString();
+        EXPECT_EQ(reportLines(r.out, "note:"), c.notes) << c.what;
+        EXPECT_EQ(readAll(QDir(outDir()).filePath(QStringLiteral("report.txt"))), r.out) << c.what;
+        ASSERT_EQ(rows().size(), 5u) << c.what; // written in every case
+    }
+    // The pair without a rule shows nothing; the names are as reported.
+    SynthFeed feed;
+    feed.visits = lettered(5);
+    feed.fare = [&](int i, int j) { return i == 1 && j == 3 ? kNoRule : flat(i, j); };
+    feed.names = {{"s2", QStringLiteral("港〜北")}};
+    feed.translations = "trans_id,lang,translation\r\ns4,ja,四番町\r\n";
+    import(feed);
+    const std::vector<FareRow> written = rows();
+    EXPECT_EQ(written[3].col(written[1].TicketNo), 0);
+    EXPECT_EQ(written[3].col(written[0].TicketNo), 130);
+    EXPECT_EQ(written[1].StopName, QStringLiteral("港～北"));
+    EXPECT_EQ(written[3].StopName, QStringLiteral("四番町"));
+}
+
+TEST_F(GtfsImport, ALoopPricesEachVisitByItsPosition)
+{
+    // Stop x is passed twice; the rules give each repeated pair two prices.
+    SynthFeed feed;
+    feed.visits = {"a", "x", "b", "c", "x", "d"};
+    feed.fare = [](int i, int j) { return 100 + 20 * (j - i); };
+    const ToolRun r = import(feed);
+    ASSERT_EQ(r.code, hy3::kGtfsClean) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(reportLines(r.out, "note:"),
+              QStringList{QStringLiteral("note: the pattern visits x [x] at stops 2, 5; 2 stop pairs met more than "
+                                         "once have a price for each visit: the longer trip takes the higher one")});
+    const std::vector<FareRow> written = rows();
+    ASSERT_EQ(written.size(), 6u);
+    for (std::size_t k = 0; k < written.size(); ++k)
+        for (std::size_t i = 0; i < k; ++i)
+            EXPECT_EQ(written[k].col(written[i].TicketNo), feed.fare(static_cast<int>(i), static_cast<int>(k)))
+                << i << " -> " << k;
+}
+
+TEST_F(GtfsImport, TicketNumbersBeyondTheLimitEndTheFileOrMerge)
+{
+    // 42 stops a tenth of a fare unit apart, each its own number, but stop 12
+    // lies right after stop 11: their fares differ by 1.
+    std::vector<int> at(42);
+    for (int m = 0; m < 42; ++m)
+        at[static_cast<std::size_t>(m)] = 10 * m + (m >= 11 ? -9 : 0);
+    SynthFeed feed;
+    feed.visits = lettered(42);
+    feed.fare = [&](int i, int j) { return 100 + at[static_cast<std::size_t>(j)] - at[static_cast<std::size_t>(i)]; };
+
+    const ToolRun cut = import(feed);
+    EXPECT_EQ(cut.code, hy3::kGtfsWarnings);
+    EXPECT_EQ(reportLines(cut.out, "warning:"),
+              QStringList{QStringLiteral("warning: ticket numbers: the pattern needs 41, at most 40 fit: the file ends "
+                                         "at 40 s40 [s40] and leaves out 41 s41 [s41] to 42 s42 [s42] (--merge "
+                                         "joins numbers instead)")});
+    std::vector<FareRow> written = rows();
+    ASSERT_EQ(written.size(), 40u);
+    EXPECT_EQ(written.back().TicketNo, 40);
+    EXPECT_EQ(hy3({QStringLiteral("check"), QDir(outDir()).filePath(QStringLiteral("7.hy3"))}).code, hy3::kOk);
+
+    const ToolRun merged =
+        import(feed, {QStringLiteral("--max-tickets"), QStringLiteral("40"), QStringLiteral("--merge")});
+    EXPECT_EQ(merged.code, hy3::kGtfsClean) << merged.out.toStdString();
+    EXPECT_EQ(reportLines(merged.out, "note:"),
+              QStringList{QStringLiteral("note: merged the ticket numbers of 11 s11 [s11] to 11 s11 [s11] and of 12 "
+                                         "s12 [s12] to 12 s12 [s12]: their fares differ by at most 1 (30 in all)")});
+    written = rows();
+    ASSERT_EQ(written.size(), 42u);
+    EXPECT_EQ(written[10].TicketNo, written[11].TicketNo);
+    EXPECT_EQ(written.back().TicketNo, 40);
+    // The joined number charges the longer trip's fare.
+    EXPECT_EQ(written[30].col(written[11].TicketNo), feed.fare(10, 30));
+    EXPECT_EQ(written[11].col(written[10].TicketNo), feed.fare(10, 11));
+}
+
+TEST_F(GtfsImport, NothingIsWrittenWhenTheImportCannotStart)
+{
+    SynthFeed feed;
+    feed.visits = lettered(4);
+    feed.fare = [](int, int) { return 200; };
+    feed.otherTrip = {"s1", "s2", "s4"};
+    QDir(dir.path()).mkpath(QStringLiteral("feed"));
+    ASSERT_TRUE(feed.write(feedDir()));
+    ASSERT_TRUE(writeAll(dir.filePath(QStringLiteral("bad-sequence.txt")), "trip_id,stop_id,stop_sequence\n"));
+
+    const auto withFeed = [&](QStringList args) {
+        return QStringList{QStringLiteral("gtfs-import"), feedDir(), QStringLiteral("-o"), outDir()} + args;
+    };
+    const struct {
+        const char *what;
+        QStringList args;
+        const char *expected;
+    } cases[] = {
+        {"two patterns", withFeed({QStringLiteral("--route"), QStringLiteral("R")}), "has 2 trip patterns"},
+        {"no such pattern",
+         withFeed({QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("--pattern"), QStringLiteral("3")}),
+         "has no pattern 3"},
+        {"no such trip",
+         withFeed({QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("--trip"), QStringLiteral("T9")}),
+         "has no trip T9"},
+        {"no such route", withFeed({QStringLiteral("--route"), QStringLiteral("Q")}), "no route Q"},
+        {"no feed",
+         {QStringLiteral("gtfs-import"), dir.filePath(QStringLiteral("none")), QStringLiteral("--route"),
+          QStringLiteral("R"), QStringLiteral("-o"), outDir()},
+         "no such folder or file"},
+        {"not a zip",
+         {QStringLiteral("gtfs-import"), dir.filePath(QStringLiteral("bad-sequence.txt")), QStringLiteral("--route"),
+          QStringLiteral("R"), QStringLiteral("-o"), outDir()},
+         "neither a folder nor a readable .zip"},
+        {"key out of range",
+         withFeed({QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("--key"), QStringLiteral("100000")}),
+         "--key takes"},
+        {"too many tickets",
+         withFeed(
+             {QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("--max-tickets"), QStringLiteral("41")}),
+         "--max-tickets takes"},
+        {"pattern and trip",
+         withFeed({QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("--pattern"), QStringLiteral("1"),
+                   QStringLiteral("--trip"), QStringLiteral("T1")}),
+         "not both"},
+        {"no route", withFeed({}), "takes a feed, --route"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun r = hy3(c.args);
+        EXPECT_EQ(r.code, hy3::kGtfsNotWritten) << c.what;
+        EXPECT_TRUE(r.err.contains(c.expected)) << c.what << ": " << r.err.toStdString();
+        EXPECT_FALSE(QDir(outDir()).exists()) << c.what;
+    }
+
+    // A stop_sequence that is not a number stops the import too.
+    QByteArray times = readAll(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")));
+    times.replace(",3\r\n", ",3a\r\n");
+    ASSERT_TRUE(writeAll(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")), times));
+    const ToolRun r = hy3(
+        withFeed({QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("--pattern"), QStringLiteral("1")}));
+    EXPECT_EQ(r.code, hy3::kGtfsNotWritten);
+    EXPECT_TRUE(r.err.contains("stop_sequence \"3a\" is not a whole number")) << r.err.toStdString();
+
+    // The second pattern, by pattern id and by trip, is s1 s2 s4.
+    times.replace(",3a\r\n", ",3\r\n");
+    ASSERT_TRUE(writeAll(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")), times));
+    for (const QStringList &choice : {QStringList{QStringLiteral("--pattern"), QStringLiteral("2")},
+                                      QStringList{QStringLiteral("--trip"), QStringLiteral("T2")}}) {
+        const ToolRun ok = hy3(withFeed(QStringList{QStringLiteral("--route"), QStringLiteral("R")} + choice));
+        EXPECT_EQ(ok.code, hy3::kGtfsClean) << ok.err.toStdString();
+        EXPECT_EQ(rows().size(), 3u);
+    }
+}
+
+TEST_F(GtfsImport, RinkoRoundTripsIntoTheProgram)
+{
+    // Through the real executable, as a new user would.
+    QProcess import;
+    import.start(QStringLiteral(MIRTOS_HY3_EXE),
+                 {QStringLiteral("gtfs-import"), rinko(), QStringLiteral("--route"), QStringLiteral("21000-0"),
+                  QStringLiteral("--key"), QStringLiteral("57"), QStringLiteral("-o"), outDir()});
+    ASSERT_TRUE(import.waitForFinished());
+    ASSERT_EQ(import.exitCode(), hy3::kGtfsClean) << import.readAllStandardError().toStdString();
+
+    QProcess dump;
+    dump.start(QStringLiteral(MIRTOS_HY3_EXE),
+               {QStringLiteral("dump"), QDir(outDir()).filePath(QStringLiteral("57.hy3"))});
+    ASSERT_TRUE(dump.waitForFinished());
+    ASSERT_EQ(dump.exitCode(), 0);
+    const CsvResult csv = parseCsv(dump.readAllStandardOutput());
+    ASSERT_EQ(csv.records.size(), 22u); // the header and 21 stops
+
+    // The stop names are those of stop_times.txt's first trip, in order.
+    const CsvResult times = parseCsv(readAll(rinko() + QStringLiteral("/stop_times.txt")));
+    const CsvResult stops = parseCsv(readAll(rinko() + QStringLiteral("/stops.txt")));
+    QHash<QByteArray, QByteArray> nameOf;
+    for (const CsvRecord &s : stops.records)
+        nameOf.insert(s.fields[0], s.fields[1]);
+    QList<QByteArray> expected;
+    for (const CsvRecord &t : times.records)
+        if (t.fields[0] == "21000-0-平日（月～金）-001")
+            expected << nameOf.value(t.fields[3]);
+    QList<QByteArray> dumped;
+    for (std::size_t i = 1; i < csv.records.size(); ++i)
+        dumped << csv.records[i].fields[0];
+    EXPECT_EQ(dumped, expected);
+
+    RouteState route;
+    ASSERT_TRUE(route.LoadFareFile(outDir(), RouteKey(QStringLiteral("57")), 1));
+    EXPECT_EQ(route.RowCount, 21);
+    EXPECT_EQ(route.Table.row(21).StopName, QStringLiteral("川崎駅西口１番のりば"));
+    EXPECT_EQ(route.Table.row(21).col(route.Table.row(1).TicketNo), 280);
+
+    // Announcements: one a stop, all but the first stepping the board.
+    const QByteArray tapeBytes = readAll(QDir(outDir()).filePath(QStringLiteral("57tp.csv")));
+    EXPECT_EQ(tapeBytes.count("\r\n"), tapeBytes.count('\n'));
+    const auto tape = parseTapeFile(tapeBytes);
+    ASSERT_TRUE(tape);
+    ASSERT_EQ(tape->size(), 21u);
+    EXPECT_EQ(tape->front().StepFlag, 0);
+    for (std::size_t i = 1; i < tape->size(); ++i)
+        EXPECT_EQ((*tape)[i].StepFlag, 1) << i;
+    EXPECT_EQ((*tape)[1].Text, QStringLiteral("次は、南幸町二丁目１番のりばです。"));
+    EXPECT_TRUE(tape->back().Text.startsWith(QStringLiteral("次は、終点、川崎駅西口１番のりばです。")));
+
+    const QString readings = QString::fromUtf8(readAll(QDir(outDir()).filePath(QStringLiteral("readings.txt"))));
+    EXPECT_TRUE(readings.contains(QStringLiteral("\n川崎駅西口,カワサキエキニシグチ\n"))) << readings.toStdString();
+    EXPECT_TRUE(readings.contains(QStringLiteral("\n番のりば,バンノリバ\n")));
+}
+
+TEST(GtfsHelp, DocumentsTheCommandsAndTheirExitCodes)
+{
+    const ToolRun help = hy3({QStringLiteral("--help")});
+    for (const char *expected :
+         {"hy3 gtfs-list FEED", "hy3 gtfs-import FEED --route ROUTE_ID", "--merge",
+          "exit codes of gtfs-list and gtfs-import", "1  gtfs-import: written, with warnings", "2  nothing written"})
+        EXPECT_TRUE(help.out.contains(expected)) << expected;
+}
+
+} // namespace
+} // namespace mirtos
