@@ -1,5 +1,6 @@
 #include "Gtfs.h"
 #include "Hy3.h"
+#include "Hy3Run.h"
 
 #include "core/FareTable.h"
 #include "sound/Announcements.h"
@@ -22,23 +23,9 @@ namespace {
 
 constexpr int kNoRule = -1;
 
-struct ToolRun {
-    int code;
-    QByteArray out, err;
-};
-
-ToolRun hy3(const QStringList &args)
-{
-    ToolRun r{};
-    r.code = hy3::run(args, r.out, r.err);
-    return r;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::hy3;
+using test::readAll;
+using test::ToolRun;
 
 bool writeAll(const QString &path, const QByteArray &data)
 {

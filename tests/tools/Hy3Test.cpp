@@ -1,4 +1,5 @@
 #include "Hy3.h"
+#include "Hy3Run.h"
 
 #include "../core/FareFixtures.h"
 #include "core/FareTable.h"
@@ -13,23 +14,9 @@
 namespace mirtos {
 namespace {
 
-struct ToolRun {
-    int code;
-    QByteArray out, err;
-};
-
-ToolRun hy3(const QStringList &args)
-{
-    ToolRun r{};
-    r.code = hy3::run(args, r.out, r.err);
-    return r;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::hy3;
+using test::readAll;
+using test::ToolRun;
 
 QString sampleCsv()
 {
