@@ -1,5 +1,7 @@
 #include "sound/MidiDuration.h"
 
+#include "supportlib/ByteReader.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -9,21 +11,14 @@ namespace mirtos {
 
 namespace {
 
-class BigEndianReader {
+// The file's bounded reads, plus MIDI's variable-length numbers.
+class BigEndianReader : public ByteReader {
 public:
-    explicit BigEndianReader(QByteArrayView d) : d_(d) {}
-    bool atEnd() const { return pos_ >= d_.size(); }
-    qsizetype remaining() const { return d_.size() - pos_; }
+    using ByteReader::ByteReader;
 
-    std::optional<std::uint32_t> read(int bytes)
-    {
-        if (remaining() < bytes)
-            return std::nullopt;
-        std::uint32_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v = (v << 8) | static_cast<unsigned char>(d_[pos_++]);
-        return v;
-    }
+    std::optional<std::uint32_t> read(int bytes) { return readBigEndian(bytes); }
+    std::optional<QByteArrayView> take(qsizetype n) { return readBytes(n); }
+
     // A variable-length quantity: at most four bytes.
     std::optional<std::uint32_t> readVarLen()
     {
@@ -38,25 +33,6 @@ public:
         }
         return std::nullopt;
     }
-    bool skip(qsizetype n)
-    {
-        if (n < 0 || remaining() < n)
-            return false;
-        pos_ += n;
-        return true;
-    }
-    std::optional<QByteArrayView> take(qsizetype n)
-    {
-        if (n < 0 || remaining() < n)
-            return std::nullopt;
-        const QByteArrayView v = d_.sliced(pos_, n);
-        pos_ += n;
-        return v;
-    }
-
-private:
-    QByteArrayView d_;
-    qsizetype pos_ = 0;
 };
 
 // Reads one track; returns its length in ticks, adding its tempo changes.

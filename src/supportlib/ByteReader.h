@@ -45,6 +45,21 @@ public:
                                          (static_cast<std::uint32_t>(p[3]) << 24));
     }
 
+    // An unsigned big-endian integer of 1 to 4 bytes (formats such as MIDI
+    // store their numbers that way).
+    std::optional<std::uint32_t> readBigEndian(int bytes)
+    {
+        if (bytes < 1 || bytes > 4 || remaining() < bytes)
+            return std::nullopt;
+        std::uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = (v << 8) | static_cast<unsigned char>(data_[pos_++]);
+        return v;
+    }
+
+    // Moves on by `count` bytes; false (and no move) when fewer remain.
+    bool skip(qsizetype count) { return readBytes(count).has_value(); }
+
     // `count` bytes, or nothing when fewer remain. The count is never trusted
     // beyond the data: a huge count simply fails.
     std::optional<QByteArrayView> readBytes(qsizetype count)
