@@ -9,6 +9,7 @@
 #include "supportlib/TicketPlugin.h"
 #include "supportlib/ui/VersionBox.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -67,7 +67,7 @@ Simulator::Simulator(QObject *parent)
     settingsFolder_ = QCoreApplication::applicationDirPath();
     configFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     LoadSettings = [this] { loadSettingsFile(); };
-    SaveSettings = [this] { saveSettingsFile(); };
+    SaveSettings = [this](std::function<void()> done) { saveSettingsFile(std::move(done)); };
     connectPanel();
 }
 
@@ -278,14 +278,20 @@ SettingsRecord Simulator::currentSettings() const
     return r;
 }
 
-bool Simulator::saveSettingsFile()
+bool Simulator::saveSettingsFile(std::function<void()> done)
 {
     const QByteArray image = encodeSettings(currentSettings());
     QSaveFile file(settingsWritePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
-        showMessage(failureText(kFileError, file.errorString()));
+        messages().show(Message{MessageKind::Plain, {}, failureText(kFileError, file.errorString()), {}},
+                        [done = std::move(done)](MessageAnswer) {
+                            if (done)
+                                done();
+                        });
         return false;
     }
+    if (done)
+        done();
     return true;
 }
 
@@ -568,8 +574,16 @@ void Simulator::shutdown()
     CloseAllSnd();
     if (ReleaseSpeech)
         ReleaseSpeech();
+    // A failed save is told before the program ends: the end waits for the
+    // user to close that box.
     if (SaveSettings)
-        SaveSettings();
+        SaveSettings([this] { endShutdown(); });
+    else
+        endShutdown();
+}
+
+void Simulator::endShutdown()
+{
     panel_->hide();
     board_->hide();
     Q_EMIT ended();

@@ -55,8 +55,9 @@ public:
     std::function<void()> InitSpeech;
     std::function<void()> LoadSettings;
     std::function<void()> ReleaseSpeech;
-    std::function<void()> SaveSettings;
-
+    // Calls `done` once the settings are written, or once the user has
+    // closed the box that says why they were not.
+    std::function<void(std::function<void()> done)> SaveSettings;
 
     // The start-up sequence: blank cells, defaults, the panel, placement,
     // the outline, the settings, and the board shown. `showWindows` false
@@ -104,8 +105,9 @@ public:
     // Reads the settings file and applies it; silent when there is none.
     void loadSettingsFile();
     // Writes the settings file through a temporary file; the old one stays
-    // when anything fails.
-    bool saveSettingsFile();
+    // when anything fails. `done` runs after the write, or after the user
+    // has closed the failure's message.
+    bool saveSettingsFile(std::function<void()> done = {});
     // The record as it stands now (what saving would write).
     SettingsRecord currentSettings() const;
     // The panel's stored fields from and onto the panel.
@@ -131,6 +133,7 @@ protected:
 private:
     void connectPanel();
     void shutdown();
+    void endShutdown();
     void updateKeypadDisplay();
 
     Options options_;

@@ -4,6 +4,7 @@
 #include "settings/SettingsFile.h"
 #include "supportlib/Clock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QScrollBar>
@@ -11,8 +12,40 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 namespace mirtos {
 namespace {
+
+// Keeps every box open until the test closes it, as the screen does.
+class HeldMessages final : public MessageService {
+public:
+    HeldMessages() : previous_(setMessageService(this)) {}
+    ~HeldMessages() override { setMessageService(previous_); }
+    HeldMessages(const HeldMessages &) = delete;
+    HeldMessages &operator=(const HeldMessages &) = delete;
+
+    void show(const Message &message, std::function<void(MessageAnswer)> done) override
+    {
+        shown.push_back(message);
+        open.push_back(std::move(done));
+    }
+    // Closes the oldest open box with `answer`.
+    void close(MessageAnswer answer)
+    {
+        ASSERT_FALSE(open.empty());
+        auto done = std::move(open.front());
+        open.pop_front();
+        if (done)
+            done(answer);
+    }
+
+    std::vector<Message> shown;
+    std::deque<std::function<void(MessageAnswer)>> open;
+
+private:
+    MessageService *previous_;
+};
 
 // The settings file across two runs of the program.
 class SettingsRun : public ::testing::Test {
@@ -146,6 +179,55 @@ TEST_F(SettingsRun, AFailedWriteKeepsTheOldFile)
     QFile f(file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
+}
+
+TEST_F(SettingsRun, AFailedSaveAtShutdownEndsOnlyOnceItsMessageIsClosed)
+{
+    const QString blocker = dir.filePath(QStringLiteral("a-file"));
+    QFile plain(blocker);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Case {
+        const char *name;
+        QString folder, config;
+        QString blockingFolder; // made after the start, where the file goes
+    };
+    const Case cases[] = {
+        {"the file's name is a folder", dir.filePath(QStringLiteral("writable")), dir.filePath(QStringLiteral("c1")),
+         dir.filePath(QStringLiteral("writable/app_tests.in4"))},
+        {"no folder can be written", dir.filePath(QStringLiteral("missing")), blocker + QStringLiteral("/config"), {}},
+    };
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("writable"))));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Simulator sim;
+        sim.setSettingsFolders(c.folder, c.config);
+        sim.start();
+        if (!c.blockingFolder.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(c.blockingFolder));
+        }
+        bool ended = false;
+        QObject::connect(&sim, &Simulator::ended, [&ended] { ended = true; });
+        HeldMessages held;
+        sim.requestClose();
+        ASSERT_EQ(held.shown.size(), 1u);
+        held.close(MessageAnswer::Yes);
+
+        ASSERT_EQ(held.shown.size(), 2u);
+        EXPECT_EQ(held.shown[1].kind, MessageKind::Plain);
+        EXPECT_TRUE(held.shown[1].text.startsWith(QStringLiteral("エラー Code:75\r\n内容:")))
+            << held.shown[1].text.toStdString();
+        EXPECT_FALSE(ended) << "the program waits for the box";
+        EXPECT_TRUE(sim.panel().isVisible());
+        EXPECT_TRUE(sim.closing()) << "a second close request asks nothing";
+        sim.requestClose();
+        EXPECT_EQ(held.shown.size(), 2u);
+
+        held.close(MessageAnswer::Ok);
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(sim.panel().isVisible());
+        EXPECT_FALSE(sim.board().isVisible());
+    }
 }
 
 TEST_F(SettingsRun, ReadOnlyFolderUsesTheUserConfiguration)

@@ -23,7 +23,10 @@ protected:
         sim.InitSpeech = step("speech");
         sim.LoadSettings = step("load settings");
         sim.ReleaseSpeech = step("release speech");
-        sim.SaveSettings = step("save settings");
+        sim.SaveSettings = [this](std::function<void()> done) {
+            trace << QStringLiteral("save settings");
+            done();
+        };
         QObject::connect(&sim, &Simulator::ended, [this] { trace << QStringLiteral("ended"); });
     }
     void TearDown() override { setSoundPlayer(nullptr); }
