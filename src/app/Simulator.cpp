@@ -64,6 +64,10 @@ Simulator::Simulator(QObject *parent)
              {panel_->cmdTapeBack(), panel_->cmdTapeNext(), panel_->cmdTapeStop(), panel_->cmdTapeSet()})
             b->setEnabled(on);
     };
+    folderWritable = [](const QString &folder) {
+        const QFileInfo info(folder);
+        return info.isDir() && info.isWritable();
+    };
     settingsFolder_ = QCoreApplication::applicationDirPath();
     configFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     LoadSettings = [this] { loadSettingsFile(); };
@@ -195,17 +199,21 @@ QString Simulator::settingsReadPath() const
 {
     const QString name = baseName() + QStringLiteral(".in4");
     const QString beside = QDir(settingsFolder_).filePath(name);
-    if (QFileInfo::exists(beside) || configFolder_.isEmpty())
+    if (configFolder_.isEmpty())
         return beside;
     const QString config = QDir(configFolder_).filePath(name);
-    return QFileInfo::exists(config) ? config : beside;
+    if (!QFileInfo::exists(config))
+        return beside;
+    // Saves go to the user's file while the executable's folder is read-only.
+    if (!folderWritable(settingsFolder_) || !QFileInfo::exists(beside))
+        return config;
+    return beside;
 }
 
 QString Simulator::settingsWritePath() const
 {
     const QString name = baseName() + QStringLiteral(".in4");
-    const QFileInfo folder(settingsFolder_);
-    if (folder.isDir() && folder.isWritable())
+    if (folderWritable(settingsFolder_))
         return QDir(settingsFolder_).filePath(name);
     // An installed program: the user's own configuration folder.
     QDir().mkpath(configFolder_);

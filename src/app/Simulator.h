@@ -100,6 +100,10 @@ public:
     // configuration folder when the executable's folder cannot be written.
     // Tests point both elsewhere.
     void setSettingsFolders(const QString &besideExecutable, const QString &userConfig);
+    // Whether the program may write into a folder (tests replace it).
+    std::function<bool(const QString &folder)> folderWritable;
+    // The file the last save went to: the user's file when the executable's
+    // folder cannot be written and the user's file exists.
     QString settingsReadPath() const;
     QString settingsWritePath() const;
     // Reads the settings file and applies it; silent when there is none.

@@ -245,5 +245,50 @@ TEST_F(SettingsRun, ReadOnlyFolderUsesTheUserConfiguration)
     EXPECT_EQ(again->options().FareDir, QStringLiteral("/from-config"));
 }
 
+TEST_F(SettingsRun, TheNextStartReadsWhereTheLastSaveWent)
+{
+    // Whether the executable's folder can be written decides where saves go.
+    for (const bool installWritable : {false, true}) {
+        SCOPED_TRACE(installWritable ? "a writable copy" : "an installed copy");
+        const QString install = dir.filePath(installWritable ? QStringLiteral("copy") : QStringLiteral("install"));
+        const QString config = install + QStringLiteral("-config");
+        ASSERT_TRUE(QDir().mkpath(install));
+        ASSERT_TRUE(QDir().mkpath(config));
+        const auto run = [&] {
+            auto sim = std::make_unique<Simulator>();
+            sim->folderWritable = [install, installWritable](const QString &folder) {
+                return folder == install ? installWritable : QFileInfo(folder).isWritable();
+            };
+            sim->setSettingsFolders(install, config);
+            sim->start();
+            return sim;
+        };
+        {
+            // The shipped file beside the executable, and an older one of the user.
+            auto shipped = run();
+            shipped->options().FareDir = QStringLiteral("/shipped");
+            QFile beside(QDir(install).filePath(QStringLiteral("app_tests.in4")));
+            ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+            beside.write(encodeSettings(shipped->currentSettings()));
+            beside.close();
+            shipped->options().FareDir = QStringLiteral("/older");
+            QFile user(QDir(config).filePath(QStringLiteral("app_tests.in4")));
+            ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+            user.write(encodeSettings(shipped->currentSettings()));
+            user.close();
+        }
+        {
+            auto first = run();
+            EXPECT_EQ(first->options().FareDir,
+                      installWritable ? QStringLiteral("/shipped") : QStringLiteral("/older"));
+            first->options().FareDir = QStringLiteral("/mine");
+            ASSERT_TRUE(first->saveSettingsFile());
+            EXPECT_EQ(first->settingsWritePath(), first->settingsReadPath());
+        }
+        auto second = run();
+        EXPECT_EQ(second->options().FareDir, QStringLiteral("/mine")) << "the change survives the restart";
+    }
+}
+
 } // namespace
 } // namespace mirtos
