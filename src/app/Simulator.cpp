@@ -227,6 +227,12 @@ QString failureText(int code, const QString &description)
     return QStringLiteral("エラー Code:") + QString::number(code) + QStringLiteral("\r\n内容:") + description;
 }
 
+// One refused setting: its name and why.
+QString refusalLine(const QString &setting, const QString &why)
+{
+    return QStringLiteral("設定 ") + setting + QStringLiteral(": ") + why;
+}
+
 constexpr int kInvalidValue = 380; // a value its control refuses
 constexpr int kFileError = 75;     // the file could not be read or written
 
@@ -248,24 +254,28 @@ bool Simulator::SetCtrlDataInfo(const SettingsRecord &r, QString *refusal)
 {
     const double t = board_->twipsPerPixel();
     panel_->move(static_cast<int>(std::lround(r.PanelLeft / t)), static_cast<int>(std::lround(r.PanelTop / t)));
-    // The bars refuse what they cannot show; setting a bar to its own value
-    // changes nothing.
+    // The bars refuse what they cannot show, and a refused bar keeps its
+    // value; setting a bar to its own value changes nothing.
+    QStringList refused;
     for (QScrollBar *bar : {entryWidgets_->speedBar(), entryWidgets_->pauseBar()}) {
-        const int v = bar == entryWidgets_->speedBar() ? r.ScrollSpeed : r.ScrollWait;
+        const bool speed = bar == entryWidgets_->speedBar();
+        const int v = speed ? r.ScrollSpeed : r.ScrollWait;
         if (v < bar->minimum() || v > bar->maximum()) {
-            if (refusal)
-                *refusal = QStringLiteral("スクロールの値 %1 は %2 から %3 の範囲外です。")
-                               .arg(v)
-                               .arg(bar->minimum())
-                               .arg(bar->maximum());
-            return false;
+            refused << refusalLine(speed ? QStringLiteral("ScrollSpeed") : QStringLiteral("ScrollWait"),
+                                   QStringLiteral("スクロールの値 %1 は %2 から %3 の範囲外です。")
+                                       .arg(v)
+                                       .arg(bar->minimum())
+                                       .arg(bar->maximum()));
+            continue;
         }
         bar->setValue(v);
     }
     panel_->setPreviewOpen(r.PreviewOpen != 0);
     panel_->cmdLateNight()->setChecked(r.LateNight != 0);
     sendFrameBehind(r.EntryMode == 1 ? 1 : 0);
-    return true;
+    if (refusal)
+        *refusal = refused.join(QStringLiteral("\r\n"));
+    return refused.isEmpty();
 }
 
 SettingsRecord Simulator::currentSettings() const
@@ -348,7 +358,6 @@ void Simulator::loadSettingsFile()
     for (std::size_t i = 0; i < custColors_.size(); ++i)
         custColors_[i] = static_cast<OleColor>(r.CustColors[i]);
 
-    const auto refused = [](const QString &why) { showMessage(failureText(kInvalidValue, why)); };
     const RestoreResult restored = SetOptionInfo(r, options_, [this] {
         optionsDialog_->showOptions();
         Option4_Click(panel_->Option4(0)->isChecked() ? 0 : panel_->Option4(1)->isChecked() ? 1 : 2);
@@ -359,14 +368,20 @@ void Simulator::loadSettingsFile()
         preview->setBaseForeColor(options_.DegitBaseColor);
         preview->setDegitForeColor(options_.DegitLitColor);
     }
-    if (!restored.complete)
-        return refused(restored.reason);
+    // A refused value costs only its own setting: the rest is applied.
+    QStringList refused;
+    for (const Refusal &f : restored.refused)
+        refused << refusalLine(f.field, f.reason);
     SetPlgin(options_.SeiriPlgPath);
     QString why;
     if (!SetCtrlDataInfo(r, &why))
-        return refused(why);
+        refused << why;
     board_->SetFormInfo(r.FormLeft, r.FormTop);
     SetProp();
+    if (!refused.isEmpty())
+        showMessage(failureText(kInvalidValue, refused.join(QStringLiteral("\r\n"))) +
+                    QStringLiteral("\r\n使えない値の設定は既定値のままです。\r\nファイル: ") +
+                    QDir::toNativeSeparators(path));
     if (!complete)
         showMessage(
             QStringLiteral("設定ファイルが途中で終わっていました。読み込めた設定だけを使います。\r\nファイル: ") +

@@ -114,7 +114,8 @@ public:
     bool saveSettingsFile(std::function<void()> done = {});
     // The record as it stands now (what saving would write).
     SettingsRecord currentSettings() const;
-    // The panel's stored fields from and onto the panel.
+    // The panel's stored fields from and onto the panel. A scroll value its
+    // bar refuses is skipped and told in `refusal`; the rest is applied.
     void GetCtrlDataInfo(SettingsRecord &record) const;
     bool SetCtrlDataInfo(const SettingsRecord &record, QString *refusal);
 

@@ -4,17 +4,14 @@ namespace mirtos {
 
 namespace {
 
-// Walks the stored fields in order; the first refusal ends the walk.
+// Walks the stored fields in order; a refused value is noted and skipped.
 class Restore {
 public:
-    bool ok() const { return result.complete; }
     RestoreResult result;
 
     // An on/off value: 0, 1 or 2 are taken (2 counts as on), others refused.
     void check(const char *name, std::int16_t stored, std::int16_t &field)
     {
-        if (!ok())
-            return;
         if (stored < 0 || stored > 2)
             return refuse(name, QStringLiteral("オン・オフの値 %1 は 0 から 2 の範囲外です。").arg(stored));
         field = stored;
@@ -22,8 +19,6 @@ public:
     // A list position: -1 (nothing chosen) to `entries` - 1.
     void position(const char *name, std::int16_t stored, int entries, std::int16_t &field, int offset = 0)
     {
-        if (!ok())
-            return;
         if (stored < -1 || stored >= entries)
             return refuse(name,
                           QStringLiteral("一覧の位置 %1 は 0 から %2 の範囲外です。").arg(stored).arg(entries - 1));
@@ -33,28 +28,13 @@ public:
     // all zero leave nothing chosen (-1).
     template <std::size_t N> void choice(const std::array<std::int16_t, N> &flags, std::int16_t &field)
     {
-        if (!ok())
-            return;
         field = static_cast<std::int16_t>(storedChoice(flags.data(), static_cast<int>(N)));
     }
-    void text(const QString &stored, QString &field)
-    {
-        if (ok())
-            field = stored;
-    }
-    void colour(std::int32_t stored, OleColor &field)
-    {
-        if (ok())
-            field = static_cast<OleColor>(stored) & 0x00FFFFFF;
-    }
+    void text(const QString &stored, QString &field) { field = stored; }
+    void colour(std::int32_t stored, OleColor &field) { field = static_cast<OleColor>(stored) & 0x00FFFFFF; }
 
 private:
-    void refuse(const char *name, const QString &why)
-    {
-        result.complete = false;
-        result.refusedField = QString::fromLatin1(name);
-        result.reason = why;
-    }
+    void refuse(const char *name, const QString &why) { result.refused.push_back({QString::fromLatin1(name), why}); }
 };
 
 } // namespace
@@ -75,7 +55,7 @@ RestoreResult SetOptionInfo(const SettingsRecord &s, Options &o, const std::func
         r.choice(s.PanelUser[i], o.PanelUser[i]);
     for (std::size_t i = 0; i < 3; ++i)
         r.text(s.PanelPath[i], o.PanelPath[i]);
-    if (r.ok() && backlight)
+    if (backlight)
         backlight();
 
     r.colour(s.DegitBackColor, o.DegitBackColor);

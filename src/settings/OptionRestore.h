@@ -1,7 +1,7 @@
 #pragma once
 // Stored option values back into Options, field by field in a fixed order.
-// A value the dialog would refuse stops the restore at that field: the
-// fields before it take their stored values, the later ones keep theirs.
+// A value the dialog would refuse is skipped: that field keeps its value and
+// every other field takes its stored one, so one bad value costs one setting.
 
 #include "settings/Options.h"
 #include "settings/SettingsFile.h"
@@ -9,17 +9,21 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace mirtos {
 
-struct RestoreResult {
-    bool complete = true;
-    QString refusedField; // the field that stopped the restore
+struct Refusal {
+    QString field; // the setting that kept its value
     QString reason;
 };
 
-// `backlight` runs at its place in the order (after the panel pictures),
-// when the restore gets that far.
+struct RestoreResult {
+    std::vector<Refusal> refused; // in restore order
+    bool complete() const { return refused.empty(); }
+};
+
+// `backlight` runs at its place in the order (after the panel pictures).
 RestoreResult SetOptionInfo(const SettingsRecord &stored, Options &options, const std::function<void()> &backlight);
 
 } // namespace mirtos

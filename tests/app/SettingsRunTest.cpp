@@ -117,28 +117,81 @@ TEST_F(SettingsRun, EverythingComesBackAfterARestart)
     EXPECT_EQ(second->board().lblSeiriNum(1)->text(), QStringLiteral("無 券")) << "applied to the board";
 }
 
-TEST_F(SettingsRun, NoFileIsSilentAndARefusedValueStopsThere)
+TEST_F(SettingsRun, NoFileIsSilentAndARefusedValueKeepsOnlyItsOwnDefault)
 {
     auto fresh = startProgram();
     EXPECT_TRUE(messages.shown.empty());
+    const Options defaults = fresh->options();
+    const int defaultSpeed = fresh->entry().speedBar()->value();
+    const SettingsRecord base = fresh->currentSettings();
+    fresh.reset();
 
-    SettingsRecord r = fresh->currentSettings();
-    r.FareDir = QStringLiteral("/kept");
-    r.InfoCell[1] = 45; // beyond the 40 cells
-    r.TsugiwaMode = 1;  // after the refusal: not restored
-    r.PanelIndividual = {-1, -1};
-    QFile f(file());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(encodeSettings(r));
-    f.close();
+    struct Case {
+        const char *name;
+        std::function<void(SettingsRecord &)> spoil;
+        QString text; // after "内容:"
+    };
+    const Case cases[] = {
+        {"a cell beyond the 40", [](SettingsRecord &r) { r.InfoCell[1] = 40; },
+         QStringLiteral("設定 InfoCell1: 一覧の位置 40 は 0 から 39 の範囲外です。")},
+        {"an on/off value of 3", [](SettingsRecord &r) { r.ChimeiBold = 3; },
+         QStringLiteral("設定 ChimeiBold: オン・オフの値 3 は 0 から 2 の範囲外です。")},
+        {"a scroll speed beyond its bar", [](SettingsRecord &r) { r.ScrollSpeed = 5000; },
+         QStringLiteral("設定 ScrollSpeed: スクロールの値 5000 は 1 から 2000 の範囲外です。")},
+        {"two at once",
+         [](SettingsRecord &r) {
+             r.SeiriNumStyle = 12;
+             r.ScrollSpeed = 0;
+         },
+         QStringLiteral("設定 SeiriNumStyle: 一覧の位置 12 は 0 から 11 の範囲外です。\r\n"
+                        "設定 ScrollSpeed: スクロールの値 0 は 1 から 2000 の範囲外です。")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        SettingsRecord r = base;
+        r.FareDir = QStringLiteral("/kept");
+        r.InfoCell[0] = 5;
+        r.InfoCell[2] = 7; // after InfoCell1
+        r.TsugiwaMode = 1;
+        r.PanelIndividual = {-1, -1};
+        r.SeiriFixedDate = QStringLiteral("2030/12/31"); // the last option
+        r.ScrollSpeed = 300;
+        r.ScrollWait = 2500;
+        r.FormLeft = 40 * 15;
+        r.FormTop = 50 * 15;
+        c.spoil(r);
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(encodeSettings(r));
+        f.close();
 
-    auto second = startProgram();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("エラー Code:380\r\n内容:")))
-        << messages.shown[0].text.toStdString();
-    EXPECT_EQ(second->options().FareDir, QStringLiteral("/kept"));
-    EXPECT_EQ(second->options().PanelIndividual, 1) << "(-1, -1): the later flag decides";
-    EXPECT_EQ(second->options().TsugiwaMode, -1);
+        auto second = startProgram();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].kind, MessageKind::Plain);
+        EXPECT_EQ(messages.shown[0].text, QStringLiteral("エラー Code:380\r\n内容:") + c.text +
+                                              QStringLiteral("\r\n使えない値の設定は既定値のままです。\r\nファイル: ") +
+                                              QDir::toNativeSeparators(file()));
+        const Options &o = second->options();
+        EXPECT_EQ(o.FareDir, QStringLiteral("/kept"));
+        EXPECT_EQ(o.PanelIndividual, 1) << "(-1, -1): the later flag decides";
+        EXPECT_EQ(o.InfoCell[0], 6);
+        EXPECT_EQ(o.InfoCell[1], r.InfoCell[1] == 40 ? defaults.InfoCell[1] : r.InfoCell[1] + 1);
+        EXPECT_EQ(o.InfoCell[2], 8);
+        EXPECT_EQ(o.ChimeiBold, r.ChimeiBold == 3 ? defaults.ChimeiBold : r.ChimeiBold);
+        EXPECT_EQ(o.SeiriNumStyle, r.SeiriNumStyle == 12 ? defaults.SeiriNumStyle : r.SeiriNumStyle);
+        EXPECT_EQ(o.TsugiwaMode, 1);
+        EXPECT_EQ(o.SeiriFixedDate, QStringLiteral("2030/12/31"));
+        EXPECT_EQ(second->entry().speedBar()->value(), r.ScrollSpeed == 300 ? 300 : defaultSpeed);
+        EXPECT_EQ(second->entry().pauseBar()->value(), 2500);
+        EXPECT_EQ(second->board().pos(), QPoint(40, 50)) << "the window keeps its saved place";
+
+        // What is saved next is what was read, the refused setting aside.
+        const SettingsRecord saved = second->currentSettings();
+        EXPECT_EQ(saved.TsugiwaMode, 1);
+        EXPECT_EQ(saved.SeiriFixedDate, QStringLiteral("2030/12/31"));
+        EXPECT_EQ(saved.FormLeft, 40 * 15);
+    }
 }
 
 TEST_F(SettingsRun, ATruncatedFileAppliesWhatItHoldsAndSaysSoOnce)
