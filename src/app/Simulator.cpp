@@ -235,6 +235,9 @@ QString refusalLine(const QString &setting, const QString &why)
 
 constexpr int kInvalidValue = 380; // a value its control refuses
 constexpr int kFileError = 75;     // the file could not be read or written
+// Well above the largest file the layout allows: its seventeen texts at
+// 65535 bytes each make about 1.1 MB.
+constexpr qint64 kSettingsSizeLimit = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -316,15 +319,29 @@ bool Simulator::saveSettingsFile(std::function<void()> done)
 void Simulator::loadSettingsFile()
 {
     const QString path = settingsReadPath();
-    QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path); // through links
+    if (!info.exists())
         return; // the first start: the defaults stay
+    const auto failed = [&path](const QString &why) {
+        showMessage(failureText(kFileError, why) + QStringLiteral("\r\nファイル: ") + QDir::toNativeSeparators(path));
+    };
+    // A pipe would wait for ever and a device might never end: only a
+    // regular file of a plausible size is read.
+    if (!info.isFile())
+        return failed(QStringLiteral("設定ファイルが通常のファイルではないため、読み込めません。"));
+    const QString tooLarge = QStringLiteral("設定ファイルが大きすぎるため (%1 バイトを超えています)、読み込めません。")
+                                 .arg(kSettingsSizeLimit);
+    if (info.size() > kSettingsSizeLimit)
+        return failed(tooLarge);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         showMessage(failureText(kFileError, file.errorString()));
         return;
     }
-    const QByteArray data = file.readAll();
+    const QByteArray data = file.read(kSettingsSizeLimit + 1);
     file.close();
+    if (data.size() > kSettingsSizeLimit)
+        return failed(tooLarge); // it grew since
 
     // Fields the file does not hold in full keep their present values.
     SettingsRecord r = currentSettings();

@@ -14,6 +14,8 @@
 
 #include <deque>
 
+#include <sys/stat.h>
+
 namespace mirtos {
 namespace {
 
@@ -280,6 +282,52 @@ TEST_F(SettingsRun, AFailedSaveAtShutdownEndsOnlyOnceItsMessageIsClosed)
         EXPECT_TRUE(ended);
         EXPECT_FALSE(sim.panel().isVisible());
         EXPECT_FALSE(sim.board().isVisible());
+    }
+}
+
+TEST_F(SettingsRun, OnlyARegularFileOfAPlausibleSizeIsRead)
+{
+    SettingsRecord valid = startProgram()->currentSettings();
+    valid.FareDir = QStringLiteral("/read");
+    const QByteArray image = encodeSettings(valid);
+    const QString regular = dir.filePath(QStringLiteral("regular.in4"));
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(regular, image));
+    const QString notRegular = QStringLiteral("設定ファイルが通常のファイルではないため、読み込めません。");
+
+    struct Case {
+        const char *name;
+        std::function<bool()> make; // puts something at file()
+        QString reason;             // empty: read as settings
+    };
+    const Case cases[] = {
+        {"a named pipe", [&] { return ::mkfifo(QFile::encodeName(file()).constData(), 0600) == 0; }, notRegular},
+        {"a link to an endless device", [&] { return QFile::link(QStringLiteral("/dev/zero"), file()); }, notRegular},
+        {"a folder", [&] { return QDir().mkdir(file()); }, notRegular},
+        {"a file over 4 MB", [&] { return write(file(), image + QByteArray(4 * 1024 * 1024, '\0')); },
+         QStringLiteral("設定ファイルが大きすぎるため (4194304 バイトを超えています)、読み込めません。")},
+        {"a link to a regular file", [&] { return QFile::link(regular, file()); }, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file());
+        QDir().rmdir(file());
+        ASSERT_TRUE(c.make());
+        messages.shown.clear();
+        auto sim = startProgram();
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(messages.shown.empty());
+            EXPECT_EQ(sim->options().FareDir, QStringLiteral("/read"));
+            continue;
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].kind, MessageKind::Plain);
+        EXPECT_EQ(messages.shown[0].text, QStringLiteral("エラー Code:75\r\n内容:") + c.reason +
+                                              QStringLiteral("\r\nファイル: ") + QDir::toNativeSeparators(file()));
+        EXPECT_TRUE(sim->options().FareDir.isEmpty()) << "nothing is applied";
     }
 }
 
