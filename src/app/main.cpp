@@ -2,6 +2,7 @@
 // optional; see --help.
 
 #include "app/CommandLine.h"
+#include "app/SamplePreset.h"
 #include "app/Simulator.h"
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoundPlayer.h"
@@ -36,31 +37,6 @@ void choosePlatform(bool snapshot)
         return;
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-}
-
-// The bundled sample route: its fare folder and our own sounds, one step
-// sound for each value of column 41.
-void presetSample(Simulator &sim)
-{
-    const QDir base(QCoreApplication::applicationDirPath());
-    const auto sound = [&](const char *name) {
-        return base.filePath(QStringLiteral("assets/sounds/") + QString::fromLatin1(name));
-    };
-    Options &o = sim.options();
-    o.FareDir = base.filePath(QStringLiteral("samples"));
-    o.TapeDir = base.filePath(QStringLiteral("samples"));
-    o.SndRouteSet = sound("routeset.wav");
-    o.SndReset = sound("key.wav");
-    o.StepSndByColumn = 1;
-    o.StepSndColumn = 41;
-    o.StepSndByValue[1] = sound("step.wav");
-    o.StepSndByValue[2] = sound("step2.mp3");
-    o.StepSndByValue[3] = sound("step3.mid");
-    o.PreTapeSnd = sound("pretape.wav");
-    // The ticket preview with the sample barcode ticket.
-    o.UseSeiriPrev = 1;
-    o.SeiriPlgPath = base.filePath(QStringLiteral("samples/barcode.4SP"));
-    sim.SetPlgin(o.SeiriPlgPath);
 }
 
 void printErr(const QString &text)
@@ -139,7 +115,7 @@ int main(int argc, char **argv)
     sim.start(!snapshot);
 
     if (cli.sample)
-        presetSample(sim);
+        presetSample(sim, QCoreApplication::applicationDirPath());
     if (!cli.fareDir.isEmpty())
         sim.options().FareDir = cli.fareDir;
     if (!cli.tapeDir.isEmpty())

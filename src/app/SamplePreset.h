@@ -1,0 +1,14 @@
+#pragma once
+// The bundled sample route for a first look (--sample): its fare folder, its
+// announcements, our own sounds and the sample ticket plug-in.
+
+#include <QString>
+
+namespace mirtos {
+
+class Simulator;
+
+// Runs after the start-up. `base` holds samples/ and assets/sounds/.
+void presetSample(Simulator &sim, const QString &base);
+
+} // namespace mirtos
