@@ -8,7 +8,9 @@ namespace mirtos {
 
 class Simulator;
 
-// Runs after the start-up. `base` holds samples/ and assets/sounds/.
+// Runs after the start-up. `base` holds samples/ and assets/sounds/. Only
+// what the settings file leaves empty is filled, and everything when there
+// is no settings file.
 void presetSample(Simulator &sim, const QString &base);
 
 } // namespace mirtos

@@ -1,9 +1,12 @@
 #include "app/Simulator.h"
 
+#include "app/SamplePreset.h"
+
 #include "../TestSupport.h"
 #include "settings/SettingsFile.h"
 #include "supportlib/Clock.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -388,6 +391,57 @@ TEST_F(SettingsRun, TheNextStartReadsWhereTheLastSaveWent)
         }
         auto second = run();
         EXPECT_EQ(second->options().FareDir, QStringLiteral("/mine")) << "the change survives the restart";
+    }
+}
+
+TEST_F(SettingsRun, TheSamplePresetFillsOnlyWhatTheSettingsLeaveEmpty)
+{
+    const QString base = QStringLiteral(MIRTOS_SOURCE_DIR);
+    const QString samples = base + QStringLiteral("/samples");
+    const QString plugin = samples + QStringLiteral("/barcode.4SP");
+    const QString routeSet = base + QStringLiteral("/assets/sounds/routeset.wav");
+    struct Case {
+        const char *name;
+        std::function<void(Options &)> saved; // null: no settings file
+        QString fareDir, tapeDir, sndRouteSet, sndReset, plugin;
+        int stepByColumn, useSeiriPrev;
+    };
+    const Case cases[] = {
+        {"no settings file", nullptr, samples, samples, routeSet, base + QStringLiteral("/assets/sounds/key.wav"),
+         plugin, 1, 1},
+        {"everything chosen",
+         [&](Options &o) {
+             o.FareDir = QStringLiteral("/my/fares");
+             o.TapeDir = QStringLiteral("/my/tape");
+             o.SndReset = QStringLiteral("/my/reset.wav");
+             o.SeiriPlgPath = plugin; // the sample's own: its companies once
+         },
+         QStringLiteral("/my/fares"), QStringLiteral("/my/tape"), QString(), QStringLiteral("/my/reset.wav"), plugin, 0,
+         0},
+        {"nothing chosen", [](Options &) {}, samples, samples, routeSet,
+         base + QStringLiteral("/assets/sounds/key.wav"), plugin, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file());
+        if (c.saved) {
+            auto first = startProgram();
+            c.saved(first->options());
+            ASSERT_TRUE(first->saveSettingsFile());
+        }
+        auto sim = startProgram();
+        presetSample(*sim, base);
+        const Options &o = sim->options();
+        EXPECT_EQ(o.FareDir, c.fareDir);
+        EXPECT_EQ(o.TapeDir, c.tapeDir);
+        EXPECT_EQ(o.SndRouteSet, c.sndRouteSet);
+        EXPECT_EQ(o.SndReset, c.sndReset);
+        EXPECT_EQ(o.StepSndByColumn, c.stepByColumn);
+        EXPECT_EQ(o.StepSndColumn, c.stepByColumn ? 41 : 1);
+        EXPECT_EQ(o.SeiriPlgPath, c.plugin);
+        EXPECT_EQ(o.UseSeiriPrev, c.useSeiriPrev) << "the preview switch is the user's once saved";
+        EXPECT_EQ(sim->panel().cboCorp()->count(), 2) << "the sample plug-in's two companies, once";
+        EXPECT_TRUE(messages.shown.empty());
     }
 }
 
