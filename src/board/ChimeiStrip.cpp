@@ -174,7 +174,7 @@ void ChimeiStrip::SetChimei(const QString &text)
     if (prefix)
         DrawTsugiwa();
     for (std::size_t k = 0; k < units.units.size(); ++k) {
-        QString unit = fromCp932(units.units[k]);
+        QString unit = chimeiUnitText(units.units[k]);
         DrawDot54(layout.x0 + layout.pitch * static_cast<int>(k), 0, unit);
     }
     if (layout.scrolls)

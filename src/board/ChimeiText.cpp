@@ -1,5 +1,7 @@
 #include "board/ChimeiText.h"
 
+#include "supportlib/Cp932.h"
+
 namespace mirtos {
 
 std::uint16_t chimeiCharCode(const QByteArray &unitBytes)
@@ -65,6 +67,13 @@ bool isLead(char c)
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// A byte that is a character by itself in code page 932.
+bool isSingleChar(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return !isLead(c) && b != 0x80 && b != 0xA0 && b < 0xFD;
+}
+
 } // namespace
 
 ChimeiUnits splitChimei(const QByteArray &nameBytes)
@@ -73,30 +82,25 @@ ChimeiUnits splitChimei(const QByteArray &nameBytes)
     const qsizetype n = nameBytes.size();
     qsizetype i = 0;
     while (i < n) {
-        if (isLead(nameBytes[i]) && i + 1 < n) {
-            out.units.push_back(nameBytes.mid(i, 2));
-            i += 2;
-        } else if (i + 1 < n && !(isLead(nameBytes[i + 1]) && i + 2 < n)) {
-            // Two single-byte characters share a cell. (A lead byte as the
-            // very last byte is a broken character and counts as single.)
-            out.units.push_back(nameBytes.mid(i, 2));
-            i += 2;
-        } else {
-            out.units.push_back(nameBytes.mid(i, 1));
-            i += 1;
-        }
+        qsizetype length = 1; // a lead byte at the very end is broken and stands alone
+        if (isLead(nameBytes[i]) && i + 1 < n)
+            length = 2;
+        else if (isSingleChar(nameBytes[i]) && i + 1 < n && isSingleChar(nameBytes[i + 1]))
+            length = 2; // two single-byte characters share a cell
+        out.units.push_back(nameBytes.mid(i, length));
+        i += length;
     }
     out.cells = static_cast<int>(out.units.size());
-    // A name whose units are all pairs but a lone last byte lays out as it
-    // always did: the last byte is not a cell of its own.
-    bool pairsBefore = true;
-    for (std::size_t k = 0; k + 1 < out.units.size(); ++k)
-        pairsBefore = pairsBefore && out.units[k].size() == 2;
-    if (!out.units.empty() && out.units.back().size() == 1 && pairsBefore) {
-        out.trailingSingle = true;
-        --out.cells;
-    }
     return out;
+}
+
+QString chimeiUnitText(const QByteArray &unitBytes)
+{
+    bool valid = true;
+    QString text = fromCp932(unitBytes, &valid);
+    if (!valid)
+        text.replace(QChar::ReplacementCharacter, u'?');
+    return text;
 }
 
 ChimeiLayout chimeiLayout(int cells, bool prefix)

@@ -38,15 +38,17 @@ QString substituteUnit(const QString &unit);
 
 // A name cut into drawing units along character boundaries: a double-byte
 // character is one unit; two consecutive single-byte characters share one;
-// a single-byte character followed by a double-byte one stands alone.
+// any other single byte stands alone (before a double-byte character, at the
+// very end, or a byte that is not code page 932). Every unit is a cell.
 struct ChimeiUnits {
     std::vector<QByteArray> units; // code page 932 bytes of each unit
     int cells = 0;                 // the n of the layout table
-    // A lone single byte at the very end is not counted in `cells` and is
-    // drawn at x0 + p * cells, as a name of odd byte length always was.
-    bool trailingSingle = false;
 };
 ChimeiUnits splitChimei(const QByteArray &nameBytes);
+
+// The text a unit draws: its characters, with "?" for every byte sequence
+// that is not code page 932.
+QString chimeiUnitText(const QByteArray &unitBytes);
 
 // The layout for n cells, with or without the prefix.
 struct ChimeiLayout {

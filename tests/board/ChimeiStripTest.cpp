@@ -103,10 +103,10 @@ TEST_F(ChimeiStripDots, EightCellsStandStillAndNineScroll)
         int width;
         bool scrolls;
     } cases[] = {
-        {u"一二三四五六七八", 0, 432, false},  {u"一二三四五六七八九", 0, 486, true},
-        {u"一二三四五六", 1, 432, false},      {u"一二三四五六七", 1, 486, true},
-        {u"ABCDEFGHIJKLMNOP", 0, 432, false},  {u"ABCDEFGHIJKLMNOPQ", 0, 432, false},
-        {u"ABCDEFGHIJKLMNOPQR", 0, 486, true},
+        {u"一二三四五六七八", 0, 432, false}, {u"一二三四五六七八九", 0, 486, true},
+        {u"一二三四五六", 1, 432, false},     {u"一二三四五六七", 1, 486, true},
+        {u"ABCDEFGHIJKLMNOP", 0, 432, false}, {u"ABCDEFGHIJKLMNOPQ", 0, 486, true},
+        {u"一二三四五六七A", 0, 432, false},  {u"一二三四五A", 1, 432, false},
     };
     for (const auto &c : cases) {
         strip.setTsugiwaMode(static_cast<std::int16_t>(c.prefixMode));
@@ -125,13 +125,27 @@ TEST_F(ChimeiStripDots, SubstitutionIsDrawnAndWrittenBack)
     EXPECT_EQ(litDots(strip, fore()), expectedDots(gothic(u"→"), 10, 0));
 }
 
-TEST_F(ChimeiStripDots, SingleByteBeforeDoubleByteGetsItsOwnCell)
+TEST_F(ChimeiStripDots, SingleBytesAloneGetTheirOwnCell)
 {
-    strip.SetChimei(QStringLiteral("A次"));
-    EXPECT_EQ(litDots(strip, fore()), unite({expectedDots(gothic(u"A"), 81, 0), expectedDots(gothic(u"次"), 297, 0)}));
-    // An aligned odd name keeps its last byte where it always was.
-    strip.SetChimei(QStringLiteral("ABC"));
-    EXPECT_EQ(litDots(strip, fore()), unite({expectedDots(gothic(u"AB"), 188, 0), expectedDots(gothic(u"C"), 188, 0)}));
+    const struct {
+        const char16_t *name;
+        std::vector<std::pair<const char16_t *, int>> cells; // unit and its x
+    } cases[] = {
+        {u"A次", {{u"A", 81}, {u"次", 297}}},
+        // A lone last byte stands in a cell of its own, not over the first.
+        {u"ABC", {{u"AB", 81}, {u"C", 297}}},
+        {u"第1", {{u"第", 81}, {u"1", 297}}},
+        {u"駅前A", {{u"駅", 54}, {u"前", 189}, {u"A", 324}}},
+        {u"ABCDE", {{u"AB", 54}, {u"CD", 189}, {u"E", 324}}},
+        {u"ターミナル2", {{u"タ", 0}, {u"ー", 75}, {u"ミ", 150}, {u"ナ", 225}, {u"ル", 300}, {u"2", 375}}},
+    };
+    for (const auto &c : cases) {
+        strip.SetChimei(QString::fromUtf16(c.name));
+        std::set<std::pair<int, int>> want;
+        for (const auto &[unit, x] : c.cells)
+            want.merge(expectedDots(gothic(unit), x, 0));
+        EXPECT_EQ(litDots(strip, fore()), want) << QString::fromUtf16(c.name).toStdString();
+    }
 }
 
 TEST_F(ChimeiStripDots, BoldNameWithRegularPrefixAndFaceModes)

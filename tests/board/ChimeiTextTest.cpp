@@ -90,38 +90,59 @@ TEST(ChimeiUnitsTest, SubstitutesBarsAndVerticalArrowsOnly)
         EXPECT_EQ(substituteUnit(QString::fromUtf16(c.in)), QString::fromUtf16(c.out));
 }
 
-TEST(ChimeiUnitsTest, UnitsFollowCharacterBoundaries)
+QByteArray sjis(const char16_t *text)
+{
+    return toCp932(QString::fromUtf16(text));
+}
+
+TEST(ChimeiUnitsTest, UnitsFollowCharacterBoundariesAndEachIsACell)
 {
     const struct {
-        const char16_t *name;
+        QByteArray name;
+        bool prefix;
         QStringList units;
-        int cells;
-        bool trailing;
+        std::vector<int> x; // left edge of each unit
     } cases[] = {
-        {u"系統設定", {u"系"_s, u"統"_s, u"設"_s, u"定"_s}, 4, false},
-        {u"", {}, 0, false},
-        // Without a straddle, exactly as byte pairs.
-        {u"AB", {u"AB"_s}, 1, false},
-        {u"ABC", {u"AB"_s, u"C"_s}, 1, true},
-        {u"A", {u"A"_s}, 0, true},
-        {u"次A", {u"次"_s, u"A"_s}, 1, true},
-        {u"AB次", {u"AB"_s, u"次"_s}, 2, false},
+        {sjis(u"系統設定"), false, {u"系"_s, u"統"_s, u"設"_s, u"定"_s}, {27, 135, 243, 351}},
+        {sjis(u""), false, {}, {}},
+        {sjis(u"AB"), false, {u"AB"_s}, {188}},
         // A single byte before a double-byte character stands alone.
-        {u"A次", {u"A"_s, u"次"_s}, 2, false},
-        {u"A次B", {u"A"_s, u"次"_s, u"B"_s}, 3, false},
-        {u"1丁目2", {u"1"_s, u"丁"_s, u"目"_s, u"2"_s}, 4, false},
-        {u"ABC次", {u"AB"_s, u"C"_s, u"次"_s}, 3, false},
-        {u"ｱｲｳ", {u"ｱｲ"_s, u"ｳ"_s}, 1, true},
+        {sjis(u"A次"), false, {u"A"_s, u"次"_s}, {81, 297}},
+        {sjis(u"AB次"), false, {u"AB"_s, u"次"_s}, {81, 297}},
+        {sjis(u"A次B"), false, {u"A"_s, u"次"_s, u"B"_s}, {54, 189, 324}},
+        {sjis(u"1丁目2"), false, {u"1"_s, u"丁"_s, u"目"_s, u"2"_s}, {27, 135, 243, 351}},
+        {sjis(u"ABC次"), false, {u"AB"_s, u"C"_s, u"次"_s}, {54, 189, 324}},
+        // A lone last single byte is a cell of its own.
+        {sjis(u"A"), false, {u"A"_s}, {188}},
+        {sjis(u"A"), true, {u"A"_s}, {242}},
+        {sjis(u"ABC"), false, {u"AB"_s, u"C"_s}, {81, 297}},
+        {sjis(u"第1"), false, {u"第"_s, u"1"_s}, {81, 297}},
+        {sjis(u"次A"), false, {u"次"_s, u"A"_s}, {81, 297}},
+        {sjis(u"ｱｲｳ"), false, {u"ｱｲ"_s, u"ｳ"_s}, {81, 297}},
+        {sjis(u"駅前A"), false, {u"駅"_s, u"前"_s, u"A"_s}, {54, 189, 324}},
+        {sjis(u"駅前A"), true, {u"駅"_s, u"前"_s, u"A"_s}, {135, 243, 351}},
+        {sjis(u"ABCDE"), false, {u"AB"_s, u"CD"_s, u"E"_s}, {54, 189, 324}},
+        {sjis(u"ターミナル2"),
+         false,
+         {u"タ"_s, u"ー"_s, u"ミ"_s, u"ナ"_s, u"ル"_s, u"2"_s},
+         {0, 75, 150, 225, 300, 375}},
+        // A byte that is no character shows as "?", alone in its cell.
+        {"AB\x81", false, {u"AB"_s, u"?"_s}, {81, 297}},
+        {"\x81", false, {u"?"_s}, {188}},
+        {sjis(u"駅") + "\x80", false, {u"駅"_s, u"?"_s}, {81, 297}},
+        {"ABC\xFF", false, {u"AB"_s, u"C"_s, u"?"_s}, {54, 189, 324}},
     };
     for (const auto &c : cases) {
-        const ChimeiUnits u = splitChimei(toCp932(QString::fromUtf16(c.name)));
+        const ChimeiUnits u = splitChimei(c.name);
         QStringList units;
         for (const QByteArray &b : u.units)
-            units << fromCp932(b);
-        const std::string name = QString::fromUtf16(c.name).toStdString();
+            units << chimeiUnitText(b);
+        const std::string name = c.name.toHex(' ').toStdString() + (c.prefix ? " prefix" : "");
         EXPECT_EQ(units, c.units) << name;
-        EXPECT_EQ(u.cells, c.cells) << name;
-        EXPECT_EQ(u.trailingSingle, c.trailing) << name;
+        ASSERT_EQ(u.cells, static_cast<int>(c.x.size())) << name;
+        const ChimeiLayout l = chimeiLayout(u.cells, c.prefix);
+        for (int k = 0; k < u.cells; ++k)
+            EXPECT_EQ(l.x0 + l.pitch * k, c.x[static_cast<std::size_t>(k)]) << name << " unit " << k;
     }
 }
 
