@@ -62,6 +62,24 @@ TEST(Snapshot, WritesTheBoardOfTheSampleRouteWithoutADisplay)
     EXPECT_GT(litPixels(shot, board::kStripRect, [&](QRgb p) { return p == dot; }), 200);
 }
 
+TEST(Snapshot, TheSampleRoutesFirstStopLightsNoCell)
+{
+    // No ticket is issued before the first stop, so no cell has a fare.
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("first.png"));
+    const ProgramRun run =
+        runMirtos({QStringLiteral("--snapshot"), png, QStringLiteral("--fare-dir"), QStringLiteral(MIRTOS_SAMPLE_DIR),
+                   QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--steps"), QStringLiteral("0")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QImage shot(png);
+    ASSERT_EQ(shot.size(), QSize(614, 304));
+    const auto amber = [](QRgb p) { return qRed(p) - qBlue(p) > 50 && qRed(p) > 150; };
+    for (int n = 1; n <= 40; ++n)
+        EXPECT_EQ(litPixels(shot, board::cellRect(n), amber), 0) << "cell " << n;
+    EXPECT_GT(litPixels(shot, board::kStripRect, [](QRgb p) { return p == qRgb(255, 192, 128); }), 200)
+        << "the first stop's name is shown";
+}
+
 TEST(Snapshot, LateNightDoublesTheFares)
 {
     QTemporaryDir dir;
