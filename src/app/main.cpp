@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/SamplePreset.h"
 #include "app/Simulator.h"
+#include "app/UiLocale.h"
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoundPlayer.h"
 #include "sound/Speaker.h"
@@ -65,6 +66,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // Month names, dates and file types in Japanese, as the texts around them.
+    applyUserInterfaceLocale();
     // Standard buttons and dialogs in Japanese: はい, いいえ, キャンセル.
     QTranslator qtJapanese;
     if (qtJapanese.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
