@@ -14,4 +14,13 @@ void applyUserInterfaceLocale(const QLocale &user)
     QLocale::setDefault(userInterfaceLocale(user));
 }
 
+QString FileTypeTranslator::translate(const char *context, const char *sourceText, const char *disambiguation,
+                                      int n) const
+{
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+        return {};
+    const QString text = qt_.translate("QFileDialog", sourceText, disambiguation, n);
+    return text.isEmpty() ? qt_.translate("QFileDialog", sourceText, nullptr, n) : text;
+}
+
 } // namespace mirtos

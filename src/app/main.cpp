@@ -73,6 +73,8 @@ int main(int argc, char **argv)
     if (qtJapanese.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtJapanese);
+    FileTypeTranslator fileTypes(qtJapanese); // "フォルダ" in the file chooser
+    QApplication::installTranslator(&fileTypes);
     ensureFontSubstitutions();
 
     // A snapshot shows nothing: messages go to stderr and sounds stay off.

@@ -1,7 +1,11 @@
 #include "app/UiLocale.h"
 
+#include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDate>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -48,6 +52,23 @@ TEST_F(UiLocale, DatesAndTheCalendarAreJapaneseAfterStartUp)
         ASSERT_NE(month, nullptr);
         EXPECT_EQ(month->text(), QStringLiteral("12月")) << who;
     }
+}
+
+TEST_F(UiLocale, TheFileChooserNamesFoldersInJapanese)
+{
+    QTranslator qt;
+    ASSERT_TRUE(qt.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    FileTypeTranslator fileTypes(qt);
+    QApplication::installTranslator(&qt);
+    QApplication::installTranslator(&fileTypes);
+    QTemporaryDir dir;
+    EXPECT_EQ(QAbstractFileIconProvider().type(QFileInfo(dir.path())), QStringLiteral("フォルダ"));
+    // Everything else comes from Qt's own catalogue, untouched.
+    EXPECT_EQ(fileTypes.translate("QFileDialog", "Folder", nullptr, -1), QString());
+    EXPECT_EQ(QApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    QApplication::removeTranslator(&fileTypes);
+    QApplication::removeTranslator(&qt);
 }
 
 } // namespace
