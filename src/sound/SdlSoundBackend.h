@@ -30,6 +30,7 @@ public:
     bool ready() const { return ready_; }
     bool silent() const { return silent_; } // running on the dummy driver
     int sampleRate() const { return frequency_; }
+    int bytesPerFrame() const { return bytesPerFrame_; } // of the mixed stream
 
     bool open(int channel, const QString &path) override;
     void play(int channel, std::function<void()> ended) override;

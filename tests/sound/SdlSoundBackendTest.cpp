@@ -1,6 +1,8 @@
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoundPlayer.h"
 
+#include "MixerClock.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,8 +26,10 @@ QString data(const char *name)
 
 // Runs the real event loop until `done` or the limit, without a nested loop
 // in the code under test.
-template <typename Pred>
-bool runUntil(Pred done, int limitMs)
+// The limit only keeps a broken build from hanging; no result depends on it.
+constexpr int kNoHang = 30000;
+
+template <typename Pred> bool runUntil(Pred done, int limitMs = kNoHang)
 {
     QElapsedTimer t;
     t.start();
@@ -79,80 +83,90 @@ TEST_F(SdlBackend, CachesByPathAndModificationTime)
 
 TEST_F(SdlBackend, ASoundEndsAfterItsLengthAndCloseSilencesItsEnd)
 {
-    ASSERT_TRUE(backend->open(1, data("tone-1s.wav")));
-    bool ended = false;
-    QElapsedTimer t;
-    t.start();
-    backend->play(1, [&] { ended = true; });
-    ASSERT_TRUE(runUntil([&] { return ended; }, 3000));
-    EXPECT_NEAR(static_cast<double>(t.elapsed()), 1000.0, 150.0);
+    {
+        test::MixerClock mixer(*backend, 1);
+        ASSERT_TRUE(backend->open(1, data("tone-1s.wav")));
+        bool ended = false;
+        backend->play(1, [&] { ended = true; });
+        ASSERT_TRUE(runUntil([&] { return ended; }));
+        EXPECT_NEAR(mixer.playedSeconds(), 1.0, 0.02) << "on the mixer's clock";
+    }
 
     // Replaying cuts off the first play: only the second one reports its end.
-    int ends = 0;
-    ASSERT_TRUE(backend->open(2, data("tone-1s.wav")));
-    backend->play(2, [&] { ends += 10; });
-    backend->play(2, [&] { ends += 1; });
-    ASSERT_TRUE(runUntil([&] { return ends > 0; }, 3000));
-    runUntil([] { return false; }, 50);
-    EXPECT_EQ(ends, 1);
+    {
+        test::MixerClock mixer(*backend, 2);
+        int ends = 0;
+        ASSERT_TRUE(backend->open(2, data("tone-1s.wav")));
+        backend->play(2, [&] { ends += 10; });
+        backend->play(2, [&] { ends += 1; });
+        ASSERT_TRUE(runUntil([&] { return ends > 0; }));
+        const double endedAt = mixer.seconds();
+        runUntil([&] { return mixer.seconds() > endedAt + 0.05; });
+        EXPECT_EQ(ends, 1);
+    }
 
+    test::MixerClock mixer(*backend, 3);
     bool closedEnded = false;
     ASSERT_TRUE(backend->open(3, data("tone-1s.wav")));
     backend->play(3, [&] { closedEnded = true; });
     backend->close(3);
-    runUntil([&] { return closedEnded; }, 1200);
+    // Well past the second the sound would have taken.
+    runUntil([&] { return closedEnded || mixer.seconds() > 1.2; });
     EXPECT_FALSE(closedEnded);
+    EXPECT_EQ(mixer.playedSeconds(), 0.0);
 }
 
 TEST_F(SdlBackend, PlayerRunsASynchronousMidiThroughTheRealMixer)
 {
+    // The pause after the sound runs on the injectable clock.
+    ManualClock time;
+    ScopedClock useTime{time};
+    test::MixerClock mixer(*backend, soundChannelIndex(QStringLiteral("S3")));
     SoundPlayer player(*backend);
     bool continued = false;
-    QElapsedTimer t;
-    t.start();
     player.PlaySnd(data("note-1s.mid"), QStringLiteral("S3"), 1, 100, [&] { continued = true; });
     EXPECT_FALSE(continued) << "returns at once";
-    ASSERT_TRUE(runUntil([&] { return continued; }, 4000));
-    // The MIDI's silence is trimmed: the call goes on about 1 s + 100 ms later.
-    EXPECT_NEAR(static_cast<double>(t.elapsed()), 1100.0, 200.0);
+    ASSERT_TRUE(runUntil([&] { return !player.waiting(2); }));
+    // The MIDI's silence is trimmed: the sound ends after about one second.
+    EXPECT_NEAR(mixer.playedSeconds(), 1.0, 0.05);
+    EXPECT_FALSE(continued) << "the pause follows the sound";
+    time.advance(99ms);
+    EXPECT_FALSE(continued);
+    time.advance(1ms);
+    EXPECT_TRUE(continued);
     player.CloseAllSnd();
 }
 
 TEST_F(SdlBackend, RawSamplesPlayForTheirLengthAtAnyRate)
 {
     constexpr int kPeak = 8000;
-    std::atomic<int> heard{0}; // the loudest mixed sample
-    backend->setPostMixObserver([&](const std::uint8_t *stream, int len) {
-        const auto *s = reinterpret_cast<const std::int16_t *>(stream);
-        for (int i = 0; i < len / 2; ++i)
-            if (std::abs(s[i]) > heard.load())
-                heard.store(std::abs(s[i]));
-    });
     // 11025 samples of a 440 Hz tone: as long as the rate makes them.
     std::vector<std::int16_t> tone(11025);
     for (std::size_t i = 0; i < tone.size(); ++i)
         tone[i] = static_cast<std::int16_t>(kPeak * std::sin(2 * std::numbers::pi * 440.0 * i / 22050.0));
-    for (const int rate : {11025, 22050, 44100}) {
-        heard.store(0);
-        bool ended = false;
-        QElapsedTimer t;
-        t.start();
-        ASSERT_TRUE(backend->playPcm(5, tone, rate, [&] { ended = true; })) << rate;
-        EXPECT_TRUE(backend->channelPlaying(5));
-        ASSERT_TRUE(runUntil([&] { return ended; }, 3000)) << rate;
-        EXPECT_NEAR(static_cast<double>(t.elapsed()), 11025.0 * 1000 / rate, 150.0) << rate;
-        EXPECT_FALSE(backend->channelPlaying(5));
-        EXPECT_NEAR(heard.load(), kPeak, kPeak / 10) << rate << ": converted, not distorted";
+    {
+        test::MixerClock mixer(*backend, 5);
+        for (const int rate : {11025, 22050, 44100}) {
+            mixer.restart();
+            bool ended = false;
+            ASSERT_TRUE(backend->playPcm(5, tone, rate, [&] { ended = true; })) << rate;
+            EXPECT_TRUE(backend->channelPlaying(5));
+            ASSERT_TRUE(runUntil([&] { return ended; })) << rate;
+            EXPECT_NEAR(mixer.playedSeconds(), 11025.0 / rate, 0.01) << rate;
+            EXPECT_FALSE(backend->channelPlaying(5));
+            EXPECT_NEAR(mixer.peak(), kPeak, kPeak / 10) << rate << ": converted, not distorted";
+        }
     }
-    backend->setPostMixObserver({});
 
     // Close stops it at once, and its end is never reported.
+    test::MixerClock mixer(*backend, 5);
     bool ended = false;
     ASSERT_TRUE(backend->playPcm(5, tone, 22050, [&] { ended = true; }));
     backend->close(5);
     EXPECT_FALSE(backend->channelPlaying(5));
-    runUntil([&] { return ended; }, 700);
+    runUntil([&] { return ended || mixer.seconds() > 0.7; });
     EXPECT_FALSE(ended);
+    EXPECT_EQ(mixer.playedSeconds(), 0.0);
 
     EXPECT_FALSE(backend->playPcm(5, {}, 22050, {})) << "no samples";
     EXPECT_FALSE(backend->playPcm(5, tone, 0, {})) << "no rate";
