@@ -5,6 +5,7 @@
 #include "sound/SpeechSynth.h"
 
 #include "FakeSoundBackend.h"
+#include "MixerClock.h"
 #include "supportlib/ByteReader.h"
 
 #include <QCoreApplication>
@@ -320,29 +321,30 @@ TEST_F(SpeakerOnTheMixer, SpeaksOnItsOwnChannelAndStopsAtOnce)
     for (int channel = 0; channel < kSpeechChannel; ++channel)
         EXPECT_FALSE(backend->channelPlaying(channel)) << "event channel " << channel;
 
-    runUntil([] { return false; }, 200);
+    test::MixerClock mixer(*backend, kSpeechChannel);
+    ASSERT_TRUE(runUntil([&] { return mixer.seconds() > 0.2; }, 30000));
     ASSERT_TRUE(playing());
-    QElapsedTimer t;
-    t.start();
     speaker->stop();
-    EXPECT_TRUE(runUntil([&] { return !playing(); }, 50));
-    EXPECT_LE(t.elapsed(), 50);
+    EXPECT_FALSE(playing()) << "stopped at once, before the loop runs again";
     EXPECT_FALSE(speaker->speaking());
-    runUntil([] { return false; }, 200);
-    EXPECT_FALSE(playing()) << "nothing comes back";
+    mixer.restart();
+    runUntil([&] { return mixer.seconds() > 0.4; }, 30000);
+    EXPECT_EQ(mixer.playedSeconds(), 0.0) << "nothing comes back";
 }
 
 TEST_F(SpeakerOnTheMixer, ALineEndsByItselfAndANewOneCutsTheOldOneOff)
 {
+    test::MixerClock mixer(*backend, kSpeechChannel);
     speaker->speak(kSampleLine); // about four seconds
-    ASSERT_TRUE(runUntil([&] { return playing(); }, 2000));
-    QElapsedTimer t;
-    t.start();
+    ASSERT_TRUE(runUntil([&] { return playing(); }, 30000));
+    const double before = mixer.playedSeconds();
     speaker->speak(QStringLiteral("次は。"));
     EXPECT_TRUE(speaker->speaking());
-    ASSERT_TRUE(runUntil([&] { return !speaker->speaking(); }, 5000));
-    EXPECT_LT(t.elapsed(), 2000);
-    EXPECT_GT(t.elapsed(), 200) << "the short line was heard";
+    ASSERT_TRUE(runUntil([&] { return !speaker->speaking(); }, 30000));
+    // On the mixer's clock: the rest of the long line up to the cut, then
+    // the short one.
+    EXPECT_LT(mixer.playedSeconds(), 3.0) << "the long line was cut off";
+    EXPECT_GT(mixer.playedSeconds() - before, 0.2) << "the short line was heard";
     EXPECT_FALSE(playing());
     EXPECT_EQ(speaker->status(), 0);
 }
@@ -511,14 +513,12 @@ protected:
 
 TEST_F(OpenJTalkSpeaker, SpeaksTheTextThroughTheProgramAndPlaysItsWav)
 {
+    test::MixerClock mixer(*backend, kSpeechChannel);
     speaker->configure(settings);
     speaker->speak(QStringLiteral("次は、お降りの方は"));
     EXPECT_EQ(speaker->status(), 0);
-    ASSERT_TRUE(runUntil([&] { return playing(); }, 3000));
-    QElapsedTimer t;
-    t.start();
-    ASSERT_TRUE(runUntil([&] { return !speaker->speaking(); }, 3000));
-    EXPECT_NEAR(static_cast<double>(t.elapsed()), 500.0, 150.0) << "the half-second tone was played";
+    ASSERT_TRUE(runUntil([&] { return !speaker->speaking(); }, 30000));
+    EXPECT_NEAR(mixer.playedSeconds(), 0.5, 0.01) << "the half-second tone was played";
     EXPECT_EQ(speaker->status(), 0);
     EXPECT_EQ(read("stdin.txt"), QStringLiteral("次は、オオリノカタは")) << "only the dictionary applied";
     const QStringList args = read("args.txt").split(u'\n', Qt::SkipEmptyParts);
