@@ -1,6 +1,7 @@
 #include "settings/ui/OptionsDialog.h"
 
 #include "board/ui/K_Degit.h"
+#include "supportlib/Fonts.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -14,6 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -576,6 +581,162 @@ TEST_F(OptionsDialogTest, WindowIsAFixedDialogWithoutCloseBox)
     EXPECT_TRUE(dialog.isHidden());
     // "OK" is inside the window.
     EXPECT_TRUE(dialog.rect().contains(dialog.okButton()->geometry()));
+}
+
+// A text that does not fit the box it is drawn in, as "where: text (needs
+// W×H, has W×H)"; measured with the widget's own font and style.
+QString cut(const QWidget *w, const QString &text, QSize needs, QSize has)
+{
+    if (needs.width() <= has.width() && needs.height() <= has.height())
+        return {};
+    const QString where =
+        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    return QStringLiteral("%1 「%2」 needs %3×%4, has %5×%6")
+        .arg(where, QString(text).replace(QLatin1Char('\n'), QLatin1Char('/')))
+        .arg(needs.width())
+        .arg(needs.height())
+        .arg(has.width())
+        .arg(has.height());
+}
+
+QString cutText(const QWidget *w)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    const QStyle *style = w->style();
+    if (const auto *l = qobject_cast<const QLabel *>(w)) {
+        if (l->text().isEmpty())
+            return {};
+        const int m = l->margin();
+        const int indent =
+            l->indent() >= 0 ? l->indent() : (l->frameWidth() > 0 ? fm.horizontalAdvance(QLatin1Char('x')) / 2 : 0);
+        const QRect has = l->contentsRect().adjusted(m, m, -m, -m);
+        if (l->wordWrap()) {
+            // Every wrapped line within the width, all of them within the height.
+            const QRect wrapped =
+                fm.boundingRect(QRect(0, 0, has.width(), 10000), Qt::TextWordWrap | l->alignment(), l->text());
+            return cut(w, l->text(), {wrapped.width(), l->heightForWidth(l->width())}, {has.width(), l->height()});
+        }
+        return cut(w, l->text(), fm.size(0, l->text()) + QSize(indent, 0), has.size());
+    }
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w)) {
+        if (b->text().isEmpty())
+            return {};
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+        if (qobject_cast<const QCheckBox *>(b))
+            contents = QStyle::SE_CheckBoxContents;
+        else if (qobject_cast<const QRadioButton *>(b))
+            contents = QStyle::SE_RadioButtonContents;
+        else if (const auto *push = qobject_cast<const QPushButton *>(b); push && push->autoDefault())
+            opt.features |= QStyleOptionButton::AutoDefaultButton;
+        const QRect has = style->subElementRect(contents, &opt, b);
+        return cut(w, b->text(), fm.size(Qt::TextShowMnemonic, b->text()), has.size());
+    }
+    if (const auto *g = qobject_cast<const QGroupBox *>(w)) {
+        if (g->title().isEmpty())
+            return {};
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = g->title();
+        opt.lineWidth = 1;
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect label = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+        return cut(w, g->title(), {label.right() + 1, label.height()}, g->size());
+    }
+    if (const auto *c = qobject_cast<const QComboBox *>(w)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        opt.frame = c->hasFrame();
+        const QRect has = style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        for (int i = 0; i < c->count(); ++i)
+            if (QString why = cut(w, c->itemText(i), fm.size(0, c->itemText(i)), has.size()); !why.isEmpty())
+                return why;
+    }
+    return {};
+}
+
+// Every control of the six pages, the selectors and "OK", including those
+// that only show while a switch is on.
+QList<QWidget *> allControls(OptionsDialog &dialog)
+{
+    QList<QWidget *> all;
+    for (QWidget *w : dialog.findChildren<QWidget *>())
+        if (w->window() == &dialog)
+            all << w;
+    return all;
+}
+
+TEST_F(OptionsDialogTest, EveryTextFitsItsBox)
+{
+    ensureFontSubstitutions();
+    OptionsDialog fresh(options, custom);
+    QStringList cuts;
+    for (QWidget *w : allControls(fresh))
+        if (QString why = cutText(w); !why.isEmpty())
+            cuts << why;
+    EXPECT_TRUE(cuts.isEmpty()) << cuts.size() << " texts cut:\n" << cuts.join(QLatin1Char('\n')).toStdString();
+}
+
+QString describe(const QWidget *w)
+{
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    QString text;
+    if (const auto *l = qobject_cast<const QLabel *>(w))
+        text = l->text();
+    else if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+        text = b->text();
+    else if (const auto *g = qobject_cast<const QGroupBox *>(w))
+        text = g->title();
+    return QString::fromLatin1(w->metaObject()->className()) + QStringLiteral("「%1」").arg(text.simplified());
+}
+
+TEST_F(OptionsDialogTest, NoControlOverlapsASiblingOrLeavesItsBox)
+{
+    // Stacked on purpose: the lists in the blank runs of the texts they
+    // complete, the automatic numbering check over the edge of the box it
+    // switches, and the note over its yellow band.
+    const std::set<std::pair<std::string, std::string>> stacked = {
+        {"InfoEnable0", "InfoCell0"},    {"InfoEnable1", "InfoCell1"},   {"InfoEnable2", "InfoCell2"},
+        {"InfoEnable3", "InfoCell3"},    {"InfoEnable3", "InfoDataCol"}, {"StepSndColumnText", "StepSndColumn"},
+        {"SeiriNumBox", "AutoSeiriNum"}, {"PanelNoteBand", "PanelNote"},
+    };
+    ensureFontSubstitutions();
+    Options all = options;
+    all.PanelIndividual = 1;
+    all.UseSeiriPrev = 1;
+    OptionsDialog fresh(all, custom);
+    // Shown, so the pages take their places in the stack.
+    fresh.show();
+    QStringList faults;
+    QList<QWidget *> parents{&fresh};
+    for (QWidget *w : allControls(fresh))
+        if (qobject_cast<QGroupBox *>(w) || qobject_cast<QStackedWidget *>(w))
+            parents << w;
+    for (QWidget *parent : parents) {
+        QList<QWidget *> shown;
+        for (QWidget *c : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!c->isHidden() && !c->isWindow())
+                shown << c;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            // A stack places its pages itself, the hidden ones once shown.
+            if (!qobject_cast<QStackedWidget *>(parent) && !parent->rect().contains(shown[i]->geometry()))
+                faults << describe(shown[i]) + QStringLiteral(" leaves ") + describe(parent);
+            for (qsizetype j = i + 1; j < shown.size(); ++j) {
+                if (!shown[i]->geometry().intersects(shown[j]->geometry()))
+                    continue;
+                const QString a = describe(shown[i]);
+                const QString b = describe(shown[j]);
+                if (!stacked.count({a.toStdString(), b.toStdString()}) &&
+                    !stacked.count({b.toStdString(), a.toStdString()}))
+                    faults << a + QStringLiteral(" overlaps ") + b;
+            }
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 // The standard choosers open without waiting and answer through the callback.

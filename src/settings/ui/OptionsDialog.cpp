@@ -25,6 +25,7 @@
 #include "settings/ui/OptionsDialog.h"
 
 #include "board/ui/K_Degit.h"
+#include "supportlib/Fonts.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -110,25 +111,45 @@ protected:
 // words flow around the list instead of running under it, whatever the font.
 class FlowAroundLabel : public QLabel {
 public:
-    FlowAroundLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+    FlowAroundLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+    {
+        // Wrapped, so its height follows its width (heightForWidth).
+        setWordWrap(true);
+    }
     void setObstacle(QWidget *sibling) { obstacle_ = sibling; }
+
+    int heightForWidth(int width) const override
+    {
+        const auto placed = place(width);
+        return placed.isEmpty() ? 0 : placed.back().first.y() + fontMetrics().height();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        const QFontMetrics fm(font());
+        const int ascent = fontMetrics().ascent();
+        for (const auto &[at, word] : place(width()))
+            p.drawText(at.x(), at.y() + ascent, word);
+    }
+
+private:
+    // The top left corner of each word.
+    QList<std::pair<QPoint, QString>> place(int width) const
+    {
+        const QFontMetrics fm = fontMetrics();
         const int lineHeight = fm.height();
         const int gap = fm.horizontalAdvance(QLatin1Char(' '));
         const QRect around = obstacle_ ? obstacle_->geometry().translated(-pos()) : QRect();
+        QList<std::pair<QPoint, QString>> placed;
         int x = 0;
         int y = 0;
         for (const QString &word : words()) {
             const int w = fm.horizontalAdvance(word);
             // A few moves at most: past the list, or to the next line.
             for (int move = 0; move < 8; ++move) {
-                if (x > 0 && x + w > width()) {
+                if (x > 0 && x + w > width) {
                     x = 0;
                     y += lineHeight;
                 } else if (around.intersects(QRect(x, y, w, lineHeight)) && x <= around.right()) {
@@ -137,12 +158,12 @@ protected:
                     break;
                 }
             }
-            p.drawText(x, y + fm.ascent(), word);
+            placed.push_back({QPoint(x, y), word});
             x += w + gap;
         }
+        return placed;
     }
 
-private:
     QStringList words() const
     {
         QStringList out;
@@ -340,14 +361,14 @@ struct OptionsDialog::Ui {
         return l;
     }
 
-    // `width` keeps a long text from running under the radio beside it.
-    QRadioButton *radio(QWidget *parent, const QString &text, QPoint at, const QString &name, int width = 0)
+    // A width keeps a long text from running under the radio beside it, a
+    // height the radio off the row below; 0 is as much as the text asks for.
+    QRadioButton *radio(QWidget *parent, const QString &text, QPoint at, const QString &name, QSize size = {})
     {
         auto *r = new QRadioButton(text, parent);
         r->move(at);
         r->adjustSize();
-        if (width > 0)
-            r->resize(width, r->height());
+        r->resize(size.width() > 0 ? size.width() : r->width(), size.height() > 0 ? size.height() : r->height());
         r->setObjectName(name);
         return r;
     }
@@ -493,6 +514,11 @@ struct OptionsDialog::Ui {
         };
         const int selectorY[6] = {3, 60, 116, 172, 228, 284};
 
+        // The positions were laid out for this proportional face at 9 points;
+        // a fixed-width Japanese face runs the texts under their neighbours.
+        ensureFontSubstitutions();
+        d.setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+
         pages = new QStackedWidget(&d);
         pages->setGeometry(97, 5, 533, 333);
         selectors = new QButtonGroup(&d);
@@ -552,8 +578,9 @@ struct OptionsDialog::Ui {
              {7, 20, 217, 38});
         label(s, QStringLiteral("整理券番号のバックライトカラー(文字色)"), {10, 66});
         label(s, QStringLiteral("OFF："), {17, 84});
-        label(s, QStringLiteral("ON1："), {83, 85});
-        label(s, QStringLiteral("ON2："), {154, 85});
+        // One row with "OFF：", clear of the colour buttons below.
+        label(s, QStringLiteral("ON1："), {83, 84});
+        label(s, QStringLiteral("ON2："), {154, 84});
         const int colourX[3] = {11, 81, 150};
         for (std::size_t i = 0; i < 3; ++i)
             colour(s, {colourX[i], 97, 64, 18}, o.SeiriNumColor[i], QStringLiteral("SeiriNumColor%1").arg(i));
@@ -573,26 +600,30 @@ struct OptionsDialog::Ui {
         for (std::size_t i = 0; i < 3; ++i) {
             QGroupBox *b = box(panel, stateTitle[i], stateRect[i], QStringLiteral("PanelStateBox%1").arg(i));
             panelStateBox[i] = b;
-            radioGroup(
-                {radio(b, QStringLiteral("内蔵"), {16, 16}, QStringLiteral("PanelUserBuiltin%1").arg(i), 110 - 16),
-                 radio(b, QStringLiteral("ユーザーパネル"), {110, 16}, QStringLiteral("PanelUserFile%1").arg(i))},
-                o.PanelUser[i]);
+            radioGroup({radio(b, QStringLiteral("内蔵"), {16, 16}, QStringLiteral("PanelUserBuiltin%1").arg(i),
+                              {110 - 16, 16}),
+                        radio(b, QStringLiteral("ユーザーパネル"), {110, 16}, QStringLiteral("PanelUserFile%1").arg(i),
+                              {0, 16})},
+                       o.PanelUser[i]);
             QLineEdit *path = edit(b, {7, 32, 216, 19}, o.PanelPath[i], QStringLiteral("PanelPath%1").arg(i));
             fileButton(b, {227, 32, 28, 20}, path, kPictureTitle, kPictureFilter);
         }
 
         auto *band = new QLabel(p);
+        band->setObjectName(QStringLiteral("PanelNoteBand"));
         band->setGeometry(28, 287, 336, 13);
         QPalette yellow = band->palette();
         yellow.setColor(QPalette::Window, QColor(255, 255, 0));
         band->setPalette(yellow);
         band->setAutoFillBackground(true);
-        note(p,
-             QStringLiteral(
-                 "※ユーザーパネルには、現在の機種に対応の画像をご使用ください。大きいパネルの場合、はみ出た部分"
-                 "（右・下）が切り取られます。逆に小さいパネルの場合は左上から表示され、余白部分はグレーになりま"
-                 "すのでご注意ください。"),
-             {18, 288, 498, 35});
+        QLabel *panelNote =
+            note(p,
+                 QStringLiteral(
+                     "※ユーザーパネルには、現在の機種に対応の画像をご使用ください。大きいパネルの場合、はみ出た部分"
+                     "（右・下）が切り取られます。逆に小さいパネルの場合は左上から表示され、余白部分はグレーになりま"
+                     "すのでご注意ください。"),
+                 {18, 288, 498, 35});
+        panelNote->setObjectName(QStringLiteral("PanelNote"));
     }
 
     void buildPage2(QGroupBox *p)
@@ -626,7 +657,7 @@ struct OptionsDialog::Ui {
             QStringLiteral("データの") + ideo(3) + spaces(2) + ideo(5) + QStringLiteral("列目の値を、") + spaces(2) +
                 tail,
         };
-        const QRect checkRect[4] = {{19, 29, 340, 19}, {19, 61, 294, 19}, {19, 92, 294, 19}, {19, 126, 361, 19}};
+        const QRect checkRect[4] = {{19, 29, 350, 19}, {19, 61, 294, 19}, {19, 92, 294, 19}, {19, 126, 405, 19}};
         const QPoint cellAt[4] = {{191, 27}, {113, 60}, {102, 92}, {218, 124}};
         std::array<QCheckBox *, 4> checks{};
         for (std::size_t i = 0; i < 4; ++i)
@@ -715,13 +746,15 @@ struct OptionsDialog::Ui {
         step->setObjectName(QStringLiteral("StepSndBox"));
         boxes->addWidget(step);
         QGroupBox *stepSync = box(step, QStringLiteral("再生方法"), {11, 15, 492, 44});
-        radioGroup({radio(stepSync, QStringLiteral("同期再生(サウンドが完全に再生された後で運賃切り替え)"), {12, 14},
-                          QStringLiteral("StepSndSync0"), 271 - 12),
-                    radio(stepSync, QStringLiteral("非同期再生(サウンドを再生しながら運賃切り替え)"), {271, 14},
-                          QStringLiteral("StepSndSync1"))},
+        // Side by side the two texts are wider than the box: each wraps
+        // onto a second line in its half.
+        radioGroup({wrappingRadio(stepSync, QStringLiteral("同期再生(サウンドが完全に再生された後で運賃切り替え)"),
+                                  {12, 14, 271 - 12, 26}, QStringLiteral("StepSndSync0")),
+                    wrappingRadio(stepSync, QStringLiteral("非同期再生(サウンドを再生しながら運賃切り替え)"),
+                                  {271, 14, 215, 26}, QStringLiteral("StepSndSync1"))},
                    o.StepSndSync);
-        QRadioButton *always =
-            radio(step, QStringLiteral("常に右記のサウンドを鳴らす"), {11, 68}, QStringLiteral("StepSndByColumn0"));
+        QRadioButton *always = radio(step, QStringLiteral("常に右記のサウンドを鳴らす"), {11, 68},
+                                     QStringLiteral("StepSndByColumn0"), {175 - 11, 85 - 68});
         sound(step, {175, 63, 305, kEditHeight}, {482, 62}, o.StepSnd, QStringLiteral("StepSnd"));
         QRadioButton *byColumn = wrappingRadio(
             step,
@@ -734,6 +767,7 @@ struct OptionsDialog::Ui {
                                                    QStringLiteral("列目") + spaces(21) + QStringLiteral("のデータが、"),
                                                step);
         columnText->setGeometry(11, 120, 88, 65);
+        columnText->setObjectName(QStringLiteral("StepSndColumnText"));
         QComboBox *column =
             list(step, {16, 141}, 56, numbers(150), o.StepSndColumn, 1, QStringLiteral("StepSndColumn"));
         column->raise();
@@ -752,13 +786,13 @@ struct OptionsDialog::Ui {
         pre->setObjectName(QStringLiteral("PreTapeSndBox"));
         boxes->addWidget(pre);
         QGroupBox *preSync = box(pre, QStringLiteral("再生方法"), {17, 16, 486, 48});
-        radioGroup({radio(preSync, QStringLiteral("同期再生(サウンドが完全に再生された後で放送開始)"), {13, 15},
-                          QStringLiteral("PreTapeSndSync0"), 267 - 13),
-                    radio(preSync, QStringLiteral("非同期再生(サウンドを再生しながら放送開始)"), {267, 15},
-                          QStringLiteral("PreTapeSndSync1"))},
+        radioGroup({wrappingRadio(preSync, QStringLiteral("同期再生(サウンドが完全に再生された後で放送開始)"),
+                                  {13, 15, 267 - 13, 26}, QStringLiteral("PreTapeSndSync0")),
+                    wrappingRadio(preSync, QStringLiteral("非同期再生(サウンドを再生しながら放送開始)"),
+                                  {267, 15, 213, 26}, QStringLiteral("PreTapeSndSync1"))},
                    o.PreTapeSndSync);
-        QRadioButton *preAlways =
-            radio(pre, QStringLiteral("常に右記のサウンドを鳴らす"), {8, 73}, QStringLiteral("PreTapeSndByFlag0"));
+        QRadioButton *preAlways = radio(pre, QStringLiteral("常に右記のサウンドを鳴らす"), {8, 73},
+                                        QStringLiteral("PreTapeSndByFlag0"), {172 - 8, 93 - 73});
         sound(pre, {172, 68, 305, kEditHeight}, {479, 67}, o.PreTapeSnd, QStringLiteral("PreTapeSnd"));
         QRadioButton *byFlag = wrappingRadio(
             pre,
@@ -814,9 +848,9 @@ struct OptionsDialog::Ui {
                            {10, 219, 516, 109}, QStringLiteral("SeiriDateBox"));
         QGroupBox *date = seiriDateBox;
         radioGroup({radio(date, QStringLiteral("システムの日付を使用（整理券印字と同時に日付を更新、デフォルト）"),
-                          {16, 16}, QStringLiteral("SeiriDateMode0")),
+                          {16, 16}, QStringLiteral("SeiriDateMode0"), {0, 37 - 16}),
                     radio(date, QStringLiteral("システムの日付を使用（系統設定した時点の日付を保持）"), {16, 37},
-                          QStringLiteral("SeiriDateMode1")),
+                          QStringLiteral("SeiriDateMode1"), {0, 54 - 37}),
                     radio(date, QStringLiteral("右記の日付に固定"), {16, 85}, QStringLiteral("SeiriDateMode2"))},
                    o.SeiriDateMode);
         note(date,
