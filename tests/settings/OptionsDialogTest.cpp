@@ -739,6 +739,49 @@ TEST_F(OptionsDialogTest, NoControlOverlapsASiblingOrLeavesItsBox)
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(OptionsDialogTest, ListsSitInTheBlankRunsOfTheirTextsCoveringNoWord)
+{
+    struct Case {
+        const char *check;
+        const char *list;
+        int run; // the blank runs of the text, counted from 0
+    };
+    const Case cases[] = {
+        {"InfoEnable0", "InfoCell0", 0},   {"InfoEnable1", "InfoCell1", 0}, {"InfoEnable2", "InfoCell2", 0},
+        {"InfoEnable3", "InfoDataCol", 0}, {"InfoEnable3", "InfoCell3", 1},
+    };
+    ensureFontSubstitutions();
+    OptionsDialog fresh(options, custom);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list);
+        auto *check = qobject_cast<QCheckBox *>(fresh.control(name(c.check)));
+        QWidget *list = fresh.control(name(c.list));
+        ASSERT_TRUE(check && list);
+        const QString text = check->text();
+        // The run's first and one-past-last character.
+        QList<std::pair<int, int>> runs;
+        for (int i = 0; i < text.size(); ++i) {
+            if (!text[i].isSpace())
+                continue;
+            int end = i;
+            while (end < text.size() && text[end].isSpace())
+                ++end;
+            runs.push_back({i, end});
+            i = end;
+        }
+        ASSERT_GT(runs.size(), c.run);
+        QStyleOptionButton opt;
+        opt.initFrom(check);
+        opt.text = text;
+        const int left = check->x() + check->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, check).left();
+        const QFontMetrics fm = check->fontMetrics();
+        const int from = left + fm.horizontalAdvance(text.left(runs[c.run].first));
+        const int to = left + fm.horizontalAdvance(text.left(runs[c.run].second));
+        EXPECT_GE(list->x(), from);
+        EXPECT_LE(list->x() + list->width(), to);
+    }
+}
+
 // The standard choosers open without waiting and answer through the callback.
 TEST(OptionChoosersStandard, ColourDialogUsesAndKeepsTheCustomTable)
 {

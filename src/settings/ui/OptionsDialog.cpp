@@ -48,6 +48,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOption>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -626,6 +627,36 @@ struct OptionsDialog::Ui {
         panelNote->setObjectName(QStringLiteral("PanelNote"));
     }
 
+    // The x, in the check's parent, that centres something `width` wide in
+    // blank run `run` (counted from 0) of the check's text.
+    static int inBlankRun(QCheckBox *check, int run, int width)
+    {
+        const QString text = check->text();
+        int from = 0;
+        int to = 0;
+        for (int i = 0, seen = 0; i < text.size(); ++i) {
+            if (!text[i].isSpace())
+                continue;
+            int end = i;
+            while (end < text.size() && text[end].isSpace())
+                ++end;
+            if (seen++ == run) {
+                from = i;
+                to = end;
+                break;
+            }
+            i = end;
+        }
+        QStyleOptionButton opt;
+        opt.initFrom(check);
+        opt.text = text;
+        const int left = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, check).left();
+        const QFontMetrics fm = check->fontMetrics();
+        const int start = fm.horizontalAdvance(text.left(from));
+        const int blank = fm.horizontalAdvance(text.mid(from, to - from));
+        return check->x() + left + start + (blank - width) / 2;
+    }
+
     void buildPage2(QGroupBox *p)
     {
         QGroupBox *colours =
@@ -658,18 +689,22 @@ struct OptionsDialog::Ui {
                 tail,
         };
         const QRect checkRect[4] = {{19, 29, 350, 19}, {19, 61, 294, 19}, {19, 92, 294, 19}, {19, 126, 405, 19}};
-        const QPoint cellAt[4] = {{191, 27}, {113, 60}, {102, 92}, {218, 124}};
+        const int cellY[4] = {27, 60, 92, 124};
         std::array<QCheckBox *, 4> checks{};
         for (std::size_t i = 0; i < 4; ++i)
             checks[i] = check(info, checkText[i], checkRect[i], o.InfoEnable[i], QStringLiteral("InfoEnable%1").arg(i));
         infoCountFromZero = check(info, QStringLiteral("0から数える"), {373, 30, 0, 0}, o.InfoCountFromZero,
                                   QStringLiteral("InfoCountFromZero"));
-        // The lists sit in the blank runs of the check texts, above them.
+        // The lists sit in the blank runs of the check texts, above them,
+        // wherever the face puts the runs.
+        const int lastRun[4] = {0, 0, 0, 1};
         for (std::size_t i = 0; i < 4; ++i) {
-            infoCell[i] = list(info, cellAt[i], 55, numbers(40), o.InfoCell[i], 1, QStringLiteral("InfoCell%1").arg(i));
+            infoCell[i] = list(info, {inBlankRun(checks[i], lastRun[i], 55), cellY[i]}, 55, numbers(40), o.InfoCell[i],
+                               1, QStringLiteral("InfoCell%1").arg(i));
             infoCell[i]->raise();
         }
-        infoDataCol = list(info, {94, 125}, 55, numbers(150), o.InfoDataCol, 1, QStringLiteral("InfoDataCol"));
+        infoDataCol = list(info, {inBlankRun(checks[3], 0, 55), 125}, 55, numbers(150), o.InfoDataCol, 1,
+                           QStringLiteral("InfoDataCol"));
         infoDataCol->raise();
         note(info,
              QStringLiteral(
