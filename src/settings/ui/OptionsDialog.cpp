@@ -515,7 +515,7 @@ struct OptionsDialog::Ui {
         };
         const int selectorY[6] = {3, 60, 116, 172, 228, 284};
 
-        // The positions were laid out for this proportional face at 9 points;
+        // The positions suit this proportional face at 9 points;
         // a fixed-width Japanese face runs the texts under their neighbours.
         ensureFontSubstitutions();
         d.setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
