@@ -75,7 +75,12 @@ Simulator::Simulator(QObject *parent)
     connectPanel();
 }
 
-Simulator::~Simulator() = default;
+Simulator::~Simulator()
+{
+    // A dialog still open at the end hides as it goes: that is no "OK".
+    if (optionsDialog_)
+        optionsDialog_->removeEventFilter(this);
+}
 
 QString Simulator::baseName()
 {
