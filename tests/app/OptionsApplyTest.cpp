@@ -4,6 +4,7 @@
 #include "board/PanelPicture.h"
 #include "supportlib/Clock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -171,6 +172,43 @@ TEST_F(OptionsApply, OptionsButtonDisablesBothWindowsThenRedrawsTheStopName)
     EXPECT_FALSE(sim.board().ChimeiCtl()->strip().canvasEmpty()) << "the stop name is drawn again";
     EXPECT_EQ(sim.board().ChimeiCtl()->strip().properties().TsugiwaMode, 2);
     EXPECT_FALSE(sim.commands().busy());
+}
+
+// The window manager's close box (a close event) and a dismissal both act as
+// "OK": the options reach the board and both windows take input again.
+TEST_F(OptionsApply, ClosingTheDialogByAnyMeansActsAsOk)
+{
+    const struct {
+        const char *how;
+        void (*close)(OptionsDialog &);
+    } ways[] = {
+        {"close event", [](OptionsDialog &d) { d.close(); }},
+        {"reject", [](OptionsDialog &d) { d.reject(); }},
+    };
+    for (const auto &way : ways) {
+        sim.panel().cmdOptions()->click();
+        ASSERT_TRUE(sim.optionsDialog()->isVisible()) << way.how;
+        sim.options().DegitBackColor = RGB(10, 20, 30);
+        way.close(*sim.optionsDialog());
+        EXPECT_FALSE(sim.optionsDialog()->isVisible()) << way.how;
+        EXPECT_TRUE(sim.board().isEnabled()) << way.how;
+        EXPECT_TRUE(sim.panel().isEnabled()) << way.how;
+        EXPECT_EQ(sim.board().Degit(1)->BackColor(), RGB(10, 20, 30)) << way.how << ": the options were applied";
+        EXPECT_FALSE(sim.commands().busy()) << way.how;
+        sim.options().DegitBackColor = RGB(0, 0, 0);
+        sim.SetProp();
+    }
+}
+
+TEST_F(OptionsApply, TheDialogCannotBeMinimised)
+{
+    sim.panel().cmdOptions()->click();
+    OptionsDialog &d = *sim.optionsDialog();
+    d.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(d.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(sim.board().isEnabled()) << "still open";
 }
 
 } // namespace

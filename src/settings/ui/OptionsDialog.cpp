@@ -544,11 +544,7 @@ struct OptionsDialog::Ui {
         buildPage5(page[5]);
 
         ok = button(&d, QStringLiteral("OK"), {533, 343, 92, 25}, QStringLiteral("OK"));
-        QObject::connect(ok, &QPushButton::clicked, &d, [this] {
-            if (d.SetProp)
-                d.SetProp();
-            d.hide();
-        });
+        QObject::connect(ok, &QPushButton::clicked, &d, [this] { d.closeAsOk(); });
     }
 
     void buildPage0(QGroupBox *p)
@@ -999,6 +995,34 @@ OptionsDialog::OptionsDialog(Options &options, std::array<OleColor, 17> &custCol
 }
 
 OptionsDialog::~OptionsDialog() = default;
+
+void OptionsDialog::closeAsOk()
+{
+    if (SetProp)
+        SetProp();
+    hide();
+}
+
+void OptionsDialog::reject()
+{
+    // The window manager's close box comes here too: there is no cancel.
+    closeAsOk();
+}
+
+void OptionsDialog::changeEvent(QEvent *event)
+{
+    // Minimised, the dialog would leave the board and the panel disabled
+    // with nothing on the screen to end that.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        if (isVisible()) {
+            show();
+            raise();
+            activateWindow();
+        }
+    }
+    QDialog::changeEvent(event);
+}
 
 void OptionsDialog::showOptions()
 {

@@ -84,10 +84,18 @@ public:
     QWidget *control(const QString &name) const;
     K_Degit *previewCell() const;
 
+    // "OK": the options applied, the dialog hidden. Closing the dialog by
+    // any other means does the same.
+    void closeAsOk();
+    void reject() override;
+
     // "yyyy/mm/dd" of a date.
     static QString dateField(const QDate &date);
     // The style list's twelve entries, in order.
     static QStringList styleEntries();
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     struct Ui;
