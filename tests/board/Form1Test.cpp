@@ -8,7 +8,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QMouseEvent>
 #include <QSpinBox>
+#include <QStyleHints>
 #include <QTime>
 
 #include <gtest/gtest.h>
@@ -97,6 +99,54 @@ TEST(Form1Position, KeptInTwips)
     EXPECT_EQ(board.GetFormInfo(), QPoint(150, 300));
     board.SetFormInfo(1500, -300); // off the screen: restored as it stands
     EXPECT_EQ(board.pos(), QPoint(100, -20));
+}
+
+// The board moves with the pointer only once the left button, held down, has
+// gone past the drag distance: a short click starts nothing that could
+// outlive its release.
+TEST(Form1Drag, MovesOnlyWhenTheHeldLeftButtonTravelsPastTheDragDistance)
+{
+    const int d = QGuiApplication::styleHints()->startDragDistance();
+    ASSERT_GT(d, 1);
+    const QPoint at(300, 110); // the background between the strip and the captions
+    enum Step { Press, Move, Release };
+    const struct {
+        const char *what;
+        Qt::MouseButton button;
+        std::vector<std::pair<Step, QPoint>> steps; // offsets from `at`
+        int moves;
+    } cases[] = {
+        {"a short click", Qt::LeftButton, {{Press, {}}, {Release, {}}}, 0},
+        {"a wobble within the distance", Qt::LeftButton, {{Press, {}}, {Move, {d - 1, 0}}, {Release, {d - 1, 0}}}, 0},
+        {"past the distance", Qt::LeftButton, {{Press, {}}, {Move, {d, d}}, {Move, {2 * d, d}}}, 1},
+        {"past the distance after a release", Qt::LeftButton, {{Press, {}}, {Release, {}}, {Move, {3 * d, 0}}}, 0},
+        {"a second press and drag",
+         Qt::LeftButton,
+         {{Press, {}}, {Release, {}}, {Press, {}}, {Move, {0, 2 * d}}, {Release, {0, 2 * d}}},
+         1},
+        {"the right button", Qt::RightButton, {{Press, {}}, {Move, {3 * d, 0}}, {Release, {3 * d, 0}}}, 0},
+    };
+    for (const auto &c : cases) {
+        Form1 board;
+        int moves = 0;
+        board.startSystemMove = [&moves] { ++moves; };
+        board.show();
+        Qt::MouseButtons held;
+        for (const auto &[step, offset] : c.steps) {
+            const QPointF p = at + offset;
+            const QPointF global = board.mapToGlobal(p);
+            if (step == Press)
+                held |= c.button;
+            else if (step == Release)
+                held &= ~c.button;
+            const QEvent::Type type = step == Press     ? QEvent::MouseButtonPress
+                                      : step == Release ? QEvent::MouseButtonRelease
+                                                        : QEvent::MouseMove;
+            QMouseEvent event(type, p, global, step == Move ? Qt::NoButton : c.button, held, Qt::NoModifier);
+            QApplication::sendEvent(&board, &event);
+        }
+        EXPECT_EQ(moves, c.moves) << c.what;
+    }
 }
 
 TEST(Form1Clock, HoursAndMinutesAsNumbers)

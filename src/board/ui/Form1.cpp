@@ -6,9 +6,11 @@
 
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTime>
 #include <QWindow>
 
@@ -76,6 +78,11 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
 
     picture_ = QImage(board::kBoardSize, QImage::Format_RGB32);
     picture_.fill(Qt::black);
+
+    startSystemMove = [this] {
+        if (windowHandle())
+            windowHandle()->startSystemMove();
+    };
 }
 
 void Form1::setPicture(const QImage &picture)
@@ -172,9 +179,32 @@ void Form1::paintEvent(QPaintEvent *)
 
 void Form1::mousePressEvent(QMouseEvent *event)
 {
-    // The left button drags the board; other buttons do nothing.
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    // The left button drags the board; other buttons do nothing. The move
+    // starts only once the pointer travels with the button held: a window
+    // system move begun by a click may not see the release and would go on
+    // following the pointer.
+    if (event->button() == Qt::LeftButton)
+        pressedAt_ = event->globalPosition();
+    event->accept();
+}
+
+void Form1::mouseMoveEvent(QMouseEvent *event)
+{
+    if (pressedAt_ && !(event->buttons() & Qt::LeftButton))
+        pressedAt_.reset();
+    if (pressedAt_ && (event->globalPosition() - *pressedAt_).manhattanLength() >=
+                          QGuiApplication::styleHints()->startDragDistance()) {
+        pressedAt_.reset();
+        if (startSystemMove)
+            startSystemMove();
+    }
+    event->accept();
+}
+
+void Form1::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        pressedAt_.reset();
     event->accept();
 }
 

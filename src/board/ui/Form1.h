@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace mirtos {
 
@@ -61,6 +62,9 @@ public:
 
     // Enables or disables the control panel while a cell's dialog is open.
     std::function<void(bool)> setPanelEnabled;
+    // Hands the board to the window system, which moves it with the pointer
+    // until the button is released; the window's own move by default.
+    std::function<void()> startSystemMove;
     // Called instead of closing: the program decides (it asks first).
     std::function<void()> closeRequested;
 
@@ -72,6 +76,8 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -83,6 +89,9 @@ private:
     ChimeiCtl_C2 *strip_ = nullptr;
     IntervalTimer timer1_;
     QImage picture_;
+    // Where the left button went down on the background, while it is held
+    // and no move has started.
+    std::optional<QPointF> pressedAt_;
 };
 
 } // namespace mirtos
