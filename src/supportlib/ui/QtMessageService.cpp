@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace mirtos {
 
 void QtMessageService::show(const Message &message, std::function<void(MessageAnswer)> done)
 {
-    auto *box = new QMessageBox(QApplication::activeWindow());
+    // The window the box interrupts takes the focus back when it closes;
+    // left to the window manager, it goes to whichever window it likes.
+    const QPointer<QWidget> before = QApplication::activeWindow();
+    auto *box = new QMessageBox(before);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->setWindowTitle(message.title.isEmpty() ? ProgramTitle() : message.title);
@@ -27,7 +31,9 @@ void QtMessageService::show(const Message &message, std::function<void(MessageAn
     } else {
         box->setStandardButtons(QMessageBox::Ok);
     }
-    QObject::connect(box, &QMessageBox::finished, box, [box, done = std::move(done)](int) {
+    QObject::connect(box, &QMessageBox::finished, box, [box, before, done = std::move(done)](int) {
+        if (before && before->isVisible())
+            before->activateWindow();
         if (!done)
             return;
         const auto *clicked = box->clickedButton();
