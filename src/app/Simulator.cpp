@@ -611,6 +611,12 @@ void Simulator::requestClose()
     });
 }
 
+void Simulator::endWithoutAsking()
+{
+    if (!closing_)
+        shutdown();
+}
+
 void Simulator::shutdown()
 {
     closing_ = true;

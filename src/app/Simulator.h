@@ -69,6 +69,9 @@ public:
     // Asks whether to end; on Yes runs the shutdown sequence and emits ended().
     void requestClose();
     bool closing() const { return closing_; }
+    // The shutdown sequence without the question (the session is ending);
+    // nothing when it has run already.
+    void endWithoutAsking();
 
     // The entry frames' double-click: frame i goes behind the other.
     void sendFrameBehind(int i);

@@ -2,6 +2,7 @@
 // optional; see --help.
 
 #include "app/CommandLine.h"
+#include "app/QuitSignals.h"
 #include "app/SamplePreset.h"
 #include "app/Simulator.h"
 #include "app/UiLocale.h"
@@ -91,6 +92,8 @@ int main(int argc, char **argv)
 
     Simulator sim;
     QObject::connect(&sim, &Simulator::ended, &app, &QCoreApplication::quit);
+    // A logout or `kill` ends the program as its close box does, unasked.
+    const QuitSignals quitSignals([&sim] { sim.endWithoutAsking(); });
     if (!cli.settingsDir.isEmpty())
         sim.setSettingsFolders(cli.settingsDir, cli.settingsDir);
 

@@ -44,6 +44,8 @@ constexpr qsizetype kCacheLimit = 64;
 
 bool openDevice()
 {
+    // SIGTERM and SIGINT belong to the program, not to SDL's event queue.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, 2, kChunkFrames, nullptr, 0) != 0) {
