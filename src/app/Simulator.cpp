@@ -7,6 +7,7 @@
 #include "supportlib/MessageService.h"
 #include "supportlib/Paths.h"
 #include "supportlib/TicketPlugin.h"
+#include "supportlib/WindowPlacement.h"
 #include "supportlib/ui/VersionBox.h"
 
 #include <QComboBox>
@@ -249,8 +250,9 @@ constexpr qint64 kSettingsSizeLimit = 4 * 1024 * 1024;
 void Simulator::GetCtrlDataInfo(SettingsRecord &r) const
 {
     const double t = board_->twipsPerPixel();
-    r.PanelLeft = static_cast<std::int32_t>(std::lround(panel_->x() * t));
-    r.PanelTop = static_cast<std::int32_t>(std::lround(panel_->y() * t));
+    const QPoint corner = panel_->frameTopLeft();
+    r.PanelLeft = static_cast<std::int32_t>(std::lround(corner.x() * t));
+    r.PanelTop = static_cast<std::int32_t>(std::lround(corner.y() * t));
     r.ScrollSpeed = entryWidgets_->speedBar()->value();
     r.ScrollWait = entryWidgets_->pauseBar()->value();
     r.EntryMode = panel_->state().EntryMode;
@@ -261,7 +263,10 @@ void Simulator::GetCtrlDataInfo(SettingsRecord &r) const
 bool Simulator::SetCtrlDataInfo(const SettingsRecord &r, QString *refusal)
 {
     const double t = board_->twipsPerPixel();
-    panel_->move(static_cast<int>(std::lround(r.PanelLeft / t)), static_cast<int>(std::lround(r.PanelTop / t)));
+    // The frame's corner as saved, unless that is off every screen.
+    const QPoint saved(static_cast<int>(std::lround(r.PanelLeft / t)), static_cast<int>(std::lround(r.PanelTop / t)));
+    panel_->setFramePlacement(
+        [saved](const QSize &frame) { return placeOnScreens(QRect(saved, frame), availableScreenAreas()).topLeft(); });
     // The bars refuse what they cannot show, and a refused bar keeps its
     // value; setting a bar to its own value changes nothing.
     QStringList refused;
@@ -581,13 +586,13 @@ void Simulator::start(bool showWindows)
         InitSpeech();
     panel_->raise();
 
-    // The board at the top-left, the panel at the bottom-right corner of the
-    // whole screen.
+    // The board at the top-left corner of the screen, the panel's frame at
+    // the bottom-right corner of the screen's available area.
     QScreen *screen = board_->screen() ? board_->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     board_->move(area.topLeft());
-    const QSize outer(panel_->outerWidth(), panel_->frameGeometry().height());
-    panel_->move(area.right() + 1 - outer.width(), area.bottom() + 1 - outer.height());
+    const QRect available = screen ? screen->availableGeometry() : area;
+    panel_->setFramePlacement([available](const QSize &frame) { return frameAtBottomRight(available, frame); });
 
     board_->applyOutline();
     board_->update();

@@ -5,6 +5,7 @@
 #include "board/PanelPicture.h"
 #include "sound/SoundPlayer.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -64,9 +65,10 @@ TEST_F(SimulatorRun, StartUpBlanksDefaultsPlacesAndShowsInOrder)
     EXPECT_FALSE(sim.board().mask().contains(QPoint(0, 0)));
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(sim.board().pos(), screen.topLeft());
-    EXPECT_EQ(sim.panel().x() + sim.panel().outerWidth(), screen.right() + 1);
-    EXPECT_EQ(sim.panel().frameGeometry().bottom(), screen.bottom());
+    EXPECT_EQ(sim.panel().frameGeometry().right(), available.right());
+    EXPECT_EQ(sim.panel().frameGeometry().bottom(), available.bottom());
     EXPECT_TRUE(sim.board().isVisible());
     EXPECT_TRUE(sim.panel().isVisible());
 }
@@ -113,6 +115,79 @@ TEST_F(SimulatorRun, ThePanelsCloseBoxAsksToo)
     sim.panel().close();
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(sim.panel().isVisible());
+}
+
+// Saved positions off every screen (a monitor unplugged, a damaged file) come
+// back whole onto the nearest screen; positions on a screen stay as saved.
+TEST_F(SimulatorRun, RestoredWindowsOffEveryScreenComeOntoTheNearest)
+{
+    sim.start();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char *what;
+        QPoint board, panel; // in pixels, as saved (15 twips each)
+        bool kept;
+    } cases[] = {
+        {"on the screen", available.topLeft() + QPoint(20, 30), available.topLeft() + QPoint(200, 100), true},
+        {"a damaged file", {72000 / 15, 10}, {-100000 / 15, 10}, false},
+        {"far below", {10, 90000}, {10, -90000}, false},
+    };
+    for (const auto &c : cases) {
+        SettingsRecord r = sim.currentSettings();
+        r.FormLeft = c.board.x() * 15;
+        r.FormTop = c.board.y() * 15;
+        r.PanelLeft = c.panel.x() * 15;
+        r.PanelTop = c.panel.y() * 15;
+        ASSERT_TRUE(sim.SetCtrlDataInfo(r, nullptr)) << c.what;
+        sim.board().SetFormInfo(r.FormLeft, r.FormTop);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(available.contains(sim.board().frameGeometry())) << c.what << ": the board";
+        EXPECT_TRUE(available.contains(sim.panel().frameGeometry())) << c.what << ": the panel";
+        if (c.kept) {
+            EXPECT_EQ(sim.board().pos(), c.board) << c.what;
+            EXPECT_EQ(sim.panel().frameTopLeft(), c.panel) << c.what;
+        }
+        const SettingsRecord saved = sim.currentSettings();
+        EXPECT_EQ(QPoint(saved.FormLeft, saved.FormTop) / 15, sim.board().pos()) << c.what;
+    }
+}
+
+// Under a window manager the frame's margins are known only once the panel
+// is mapped. The frame's corner is what goes: at the first start onto the
+// available area's bottom-right corner, and after a restart back where it
+// was saved, without creeping by the margins.
+TEST_F(SimulatorRun, ThePanelsFrameCornerIsPlacedOnceTheMarginsAreKnown)
+{
+    const QMargins margins(1, 22, 1, 1);
+    bool mapped = false;
+    sim.panel().frameMargins = [&] { return mapped ? margins : QMargins(); };
+    sim.start();
+    mapped = true;
+    QCoreApplication::processEvents(); // the window is exposed
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = sim.panel().geometry().marginsAdded(margins);
+    EXPECT_EQ(frame.right(), available.right());
+    EXPECT_EQ(frame.bottom(), available.bottom());
+    EXPECT_EQ(sim.panel().frameTopLeft(), frame.topLeft());
+
+    sim.panel().move(sim.panel().pos() - QPoint(100, 100)); // the user moves it
+    const QRect moved = sim.panel().geometry();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sim.panel().geometry(), moved) << "placed once only";
+
+    const SettingsRecord saved = sim.currentSettings();
+    for (int run = 0; run < 3; ++run) {
+        Simulator again;
+        bool againMapped = false;
+        again.panel().frameMargins = [&] { return againMapped ? margins : QMargins(); };
+        again.LoadSettings = [&] { ASSERT_TRUE(again.SetCtrlDataInfo(saved, nullptr)); };
+        again.start();
+        againMapped = true;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(again.panel().geometry(), moved) << run;
+        EXPECT_EQ(again.currentSettings().PanelLeft, saved.PanelLeft) << run;
+        EXPECT_EQ(again.currentSettings().PanelTop, saved.PanelTop) << run;
+    }
 }
 
 } // namespace

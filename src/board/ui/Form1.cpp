@@ -3,6 +3,7 @@
 #include "board/BoardGeometry.h"
 #include "board/Captions.h"
 #include "supportlib/MessageService.h"
+#include "supportlib/WindowPlacement.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
@@ -157,9 +158,11 @@ QPoint Form1::GetFormInfo() const
 
 void Form1::SetFormInfo(int leftTwips, int topTwips)
 {
-    // Restored as saved, even off the screen.
+    // Restored as saved while it is on a screen; off every screen (a monitor
+    // gone, a damaged file) it comes onto the nearest one, whole.
     const double t = twipsPerPixel();
-    move(static_cast<int>(std::lround(leftTwips / t)), static_cast<int>(std::lround(topTwips / t)));
+    const QPoint saved(static_cast<int>(std::lround(leftTwips / t)), static_cast<int>(std::lround(topTwips / t)));
+    move(placeOnScreens(QRect(saved, size()), availableScreenAreas()).topLeft());
 }
 
 void Form1::showClock(const QTime &time)

@@ -1,5 +1,8 @@
 #include "core/ui/frmCtl.h"
 
+#include "core/ui/PanelButtons.h"
+#include "supportlib/WindowPlacement.h"
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QClipboard>
@@ -13,9 +16,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-
-#include "core/ui/PanelButtons.h"
 #include <QScreen>
+#include <QWindow>
 
 namespace mirtos {
 
@@ -164,6 +166,51 @@ frmCtl::frmCtl(QWidget *parent)
             [this](int index) { state_.CorpIndex = static_cast<std::int16_t>(index); });
     connect(lateNight_, &QPushButton::toggled, this,
             [this](bool on) { state_.LateNight = static_cast<std::int16_t>(on ? 1 : 0); });
+
+    frameMargins = [this] { return windowHandle() ? windowHandle()->frameMargins() : QMargins(); };
+}
+
+void frmCtl::setFramePlacement(FramePlacement rule)
+{
+    placement_ = std::move(rule);
+    applyFramePlacement();
+}
+
+void frmCtl::applyFramePlacement()
+{
+    if (!placement_)
+        return;
+    placedWith_ = frameMargins ? frameMargins() : QMargins();
+    const QPoint corner = placement_(size().grownBy(placedWith_));
+    setGeometry(clientForFrame(corner, size(), placedWith_));
+}
+
+QPoint frmCtl::frameTopLeft() const
+{
+    const QMargins m = frameMargins ? frameMargins() : QMargins();
+    return geometry().topLeft() - QPoint(m.left(), m.top());
+}
+
+void frmCtl::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (QWindow *window = windowHandle())
+        window->installEventFilter(this); // once: a second install replaces the first
+}
+
+bool frmCtl::eventFilter(QObject *watched, QEvent *event)
+{
+    // Until the window manager's frame is known (an X11 window manager adds
+    // it after the window is mapped), the rule placed the client, not the
+    // frame: place again when the margins it used were not the real ones.
+    if (placement_ && watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        const QMargins now = frameMargins ? frameMargins() : QMargins();
+        if (now != placedWith_)
+            applyFramePlacement();
+        if (!now.isNull())
+            placement_ = nullptr; // placed for good: the user moves it from here
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmCtl::setPreviewOpen(bool open)

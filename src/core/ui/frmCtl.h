@@ -5,6 +5,7 @@
 
 #include "core/PanelState.h"
 
+#include <QMargins>
 #include <QWidget>
 
 #include <array>
@@ -82,13 +83,30 @@ public:
     // The two entry frames' place: the route entry fills it.
     QFrame *entryFrame(int i) const { return entry_[static_cast<std::size_t>(i)]; }
 
+    // Where the window's frame goes, given the frame's size (the client
+    // plus the window manager's margins): applied at once, and again once the
+    // window is exposed, by when the margins are known, so the frame's corner
+    // lands where the rule says and not the client's.
+    using FramePlacement = std::function<QPoint(const QSize &frameSize)>;
+    void setFramePlacement(FramePlacement rule);
+    // The frame's top-left corner on the screen, what is saved and restored.
+    QPoint frameTopLeft() const;
+    // The window manager's frame margins; the window's own by default.
+    std::function<QMargins()> frameMargins;
+
     // Called instead of closing: the program asks first.
     std::function<void()> closeRequested;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void applyFramePlacement();
+
+    FramePlacement placement_;
+    QMargins placedWith_;
     PanelState state_;
     std::array<QFrame *, 2> entry_{};
     QPushButton *blank_, *back_, *next_;
