@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -407,6 +409,61 @@ TEST_F(EntryWidgetsTest, BarsRunFromTheRightAndStartThere)
         EXPECT_EQ(b.bar->value(), b.minimum + 1) << b.what;
         QTest::keyClick(b.bar, Qt::Key_Right);
         EXPECT_EQ(b.bar->value(), b.minimum) << b.what;
+    }
+}
+
+// Where a part of a bar lies, as its style places it.
+QRect barPart(QScrollBar *bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.upsideDown = bar->invertedAppearance();
+    opt.state |= QStyle::State_Horizontal;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
+}
+
+TEST_F(EntryWidgetsTest, ArrowsAndTrackClicksMoveTheThumbTowardsTheClick)
+{
+    for (QScrollBar *bar : {widgets_.speedBar(), widgets_.pauseBar()}) {
+        const int low = bar->minimum(), high = bar->maximum(), page = bar->pageStep();
+        const struct {
+            const char *what;
+            int from;
+            QStyle::SubControl part;
+            int to;
+        } clicks[] = {
+            {"left arrow", low, QStyle::SC_ScrollBarSubLine, low + 1},
+            {"right arrow", low + 5, QStyle::SC_ScrollBarAddLine, low + 4},
+            {"right arrow at the right end", low, QStyle::SC_ScrollBarAddLine, low},
+            {"left arrow at the left end", high, QStyle::SC_ScrollBarSubLine, high},
+        };
+        for (const auto &c : clicks) {
+            bar->setValue(c.from);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, barPart(bar, c.part).center());
+            EXPECT_EQ(bar->value(), c.to) << c.what << " on " << high;
+        }
+
+        // The thumb at the right end (the smallest value): the track left of
+        // it pages towards the large end, so the thumb moves left.
+        bar->setValue(low);
+        const QRect thumbBefore = barPart(bar, QStyle::SC_ScrollBarSlider);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(thumbBefore.left() - 3, bar->height() / 2));
+        EXPECT_EQ(bar->value(), low + page) << "track left of the thumb, " << high;
+
+        bar->setValue(high);
+        const QRect thumbAtLeft = barPart(bar, QStyle::SC_ScrollBarSlider);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(thumbAtLeft.right() + 3, bar->height() / 2));
+        EXPECT_EQ(bar->value(), high - page) << "track right of the thumb, " << high;
+        EXPECT_LT(thumbAtLeft.left(), thumbBefore.left()) << "larger values lie further left, " << high;
+        bar->setValue(low);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -152,13 +153,55 @@ QString keyStyle(const char *colour, const char *pressed, int height)
 
 using panel_ui::button;
 
+// A bar with its largest value at the left end. The inverted appearance
+// puts the thumb there, but the arrows, the track and the context menu still
+// step as on a plain bar, away from where the user points: their steps are
+// turned round here. The keyboard and the thumb already follow the
+// appearance and are left alone.
+class LeftLargeBar final : public QScrollBar {
+public:
+    explicit LeftLargeBar(QWidget *parent) : QScrollBar(Qt::Horizontal, parent)
+    {
+        setInvertedAppearance(true);
+        // Emitted after the position has stepped and before the value
+        // follows it, so the position can still be set otherwise.
+        connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { turn(action); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        fromKeys_ = true;
+        QScrollBar::keyPressEvent(event);
+        fromKeys_ = false;
+    }
+
+private:
+    void turn(int action)
+    {
+        if (fromKeys_)
+            return;
+        const int from = value();
+        switch (action) {
+        case SliderSingleStepAdd: setSliderPosition(from - singleStep()); break;
+        case SliderSingleStepSub: setSliderPosition(from + singleStep()); break;
+        case SliderPageStepAdd: setSliderPosition(from - pageStep()); break;
+        case SliderPageStepSub: setSliderPosition(from + pageStep()); break;
+        case SliderToMinimum: setSliderPosition(maximum()); break;
+        case SliderToMaximum: setSliderPosition(minimum()); break;
+        default: break;
+        }
+    }
+
+    bool fromKeys_ = false;
+};
+
 QScrollBar *bar(QWidget *parent, const QRect &geometry, int minimum, int maximum)
 {
-    auto *b = new QScrollBar(Qt::Horizontal, parent);
+    auto *b = new LeftLargeBar(parent);
     b->setGeometry(geometry);
     b->setRange(minimum, maximum);
     b->setSingleStep(1);
-    b->setInvertedAppearance(true); // the largest value sits at the left end
     return b;
 }
 
