@@ -61,7 +61,7 @@ TEST_F(PanelWiring, DigitListsFeedTheOtherReset)
     sim.entry().sectionList(2)->setCurrentRow(3);
     sim.entry().resetButton(0)->click();
     time.advance(3s);
-    EXPECT_EQ(sim.route().RouteNo, QStringLiteral("1"));
+    EXPECT_EQ(sim.route().RouteNo, QStringLiteral("00001")) << "the lists left alone send their 0";
     EXPECT_EQ(sim.route().StartSection, 3);
     EXPECT_EQ(sim.route().CurRow, 2);
 }

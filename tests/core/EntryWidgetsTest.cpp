@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -195,13 +196,14 @@ TEST_F(EntryWidgetsTest, FacesColoursAndAlignment)
     }
 }
 
-TEST_F(EntryWidgetsTest, ListsHoldTenDigitsOneInViewNoneChosen)
+TEST_F(EntryWidgetsTest, ListsHoldTenDigitsWithTheShownOneChosen)
 {
     for (QListWidget *list : allLists()) {
         ASSERT_EQ(list->count(), 10);
         for (int d = 0; d < 10; ++d)
             EXPECT_EQ(list->item(d)->text(), QString::number(d));
-        EXPECT_TRUE(list->selectedItems().isEmpty());
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        EXPECT_EQ(list->row(list->selectedItems().first()), 0) << "what shows is what is sent";
         EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         // One item fills the whole list and the next one lies below it.
@@ -210,8 +212,8 @@ TEST_F(EntryWidgetsTest, ListsHoldTenDigitsOneInViewNoneChosen)
         EXPECT_GE(list->visualItemRect(list->item(1)).top(), list->height());
         EXPECT_EQ(shownRow(list), 0);
     }
-    EXPECT_EQ(widgets_.routeListDigits(), QString());
-    EXPECT_EQ(widgets_.sectionListDigits(), QString());
+    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("00000"));
+    EXPECT_EQ(widgets_.sectionListDigits(), QStringLiteral("000"));
 
     // Each list lies on the one to its left and the bar on the last route
     // list, so the left 13 pixels of each route list are what shows.
@@ -235,23 +237,46 @@ TEST_F(EntryWidgetsTest, DigitsJoinTheChosenListsLeftToRight)
 {
     widgets_.routeList(0)->setCurrentRow(1);
     widgets_.routeList(2)->setCurrentRow(2);
-    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("12"));
-    widgets_.routeList(4)->setCurrentRow(0);
-    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("120"));
-    widgets_.routeList(0)->clearSelection();
-    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("20"));
+    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("10200"));
+    widgets_.routeList(4)->setCurrentRow(7);
+    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("10207"));
 
-    widgets_.sectionList(0)->setCurrentRow(9);
-    widgets_.sectionList(2)->setCurrentRow(5);
-    EXPECT_EQ(widgets_.sectionListDigits(), QStringLiteral("95"));
-    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("20")) << "the two sets are apart";
+    // A list left alone sends the "0" it shows: 1 0 1 is section 101.
+    widgets_.sectionList(0)->setCurrentRow(1);
+    widgets_.sectionList(2)->setCurrentRow(1);
+    EXPECT_EQ(widgets_.sectionListDigits(), QStringLiteral("101"));
+    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("10207")) << "the two sets are apart";
 
     // What is chosen is what shows, however it was chosen.
     EXPECT_EQ(shownRow(widgets_.routeList(2)), 2);
-    EXPECT_EQ(shownRow(widgets_.sectionList(0)), 9);
+    EXPECT_EQ(shownRow(widgets_.sectionList(0)), 1);
     widgets_.sectionList(1)->item(7)->setSelected(true);
     EXPECT_EQ(shownRow(widgets_.sectionList(1)), 7);
-    EXPECT_EQ(widgets_.sectionListDigits(), QStringLiteral("975"));
+    EXPECT_EQ(widgets_.sectionListDigits(), QStringLiteral("171"));
+}
+
+TEST_F(EntryWidgetsTest, AListNeverLosesTheDigitItShows)
+{
+    QListWidget *list = widgets_.routeList(3);
+    list->setCurrentRow(4);
+    const struct {
+        const char *what;
+        std::function<void()> deselect;
+    } ways[] = {
+        {"cleared", [list] { list->clearSelection(); }},
+        {"item deselected", [list] { list->item(4)->setSelected(false); }},
+        {"control-click",
+         [list] {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, {4, 10});
+         }},
+    };
+    for (const auto &w : ways) {
+        w.deselect();
+        ASSERT_EQ(list->selectedItems().size(), 1) << w.what;
+        EXPECT_EQ(list->row(list->selectedItems().first()), 4) << w.what;
+        EXPECT_EQ(shownRow(list), 4) << w.what;
+        EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("00040")) << w.what;
+    }
 }
 
 TEST_F(EntryWidgetsTest, WheelAndArrowKeysStepTheChosenDigit)
@@ -286,7 +311,7 @@ TEST_F(EntryWidgetsTest, WheelAndArrowKeysStepTheChosenDigit)
     }
     for (int d = 0; d < 9; ++d)
         wheel(list, -120);
-    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("9")) << "stops at the last digit";
+    EXPECT_EQ(widgets_.routeListDigits(), QStringLiteral("09000")) << "stops at the last digit";
     EXPECT_EQ(clicks.count(), 0) << "the wheel and keys are not clicks";
 }
 
@@ -296,8 +321,6 @@ TEST_F(EntryWidgetsTest, AClickChoosesTheShownDigitAndIsReported)
     QSignalSpy sectionClicks(&widgets_, &EntryWidgets::sectionListClicked);
 
     wheel(widgets_.routeList(3), -120 * 4); // shows "4", chosen
-    widgets_.routeList(3)->clearSelection();
-    EXPECT_EQ(widgets_.routeListDigits(), QString());
 
     // The digit is read in the slot, so the click must have chosen first.
     QStringList seen;
@@ -305,7 +328,7 @@ TEST_F(EntryWidgetsTest, AClickChoosesTheShownDigitAndIsReported)
                      [&] { seen.append(widgets_.routeListDigits()); });
     QTest::mouseClick(widgets_.routeList(3)->viewport(), Qt::LeftButton, {}, QPoint(4, 10));
     EXPECT_EQ(routeClicks.count(), 1);
-    EXPECT_EQ(seen, QStringList{QStringLiteral("4")});
+    EXPECT_EQ(seen, QStringList{QStringLiteral("00040")});
     QTest::mouseClick(widgets_.routeList(3)->viewport(), Qt::LeftButton, {}, QPoint(4, 10));
     EXPECT_EQ(routeClicks.count(), 2) << "a click that changes nothing still counts";
     EXPECT_EQ(sectionClicks.count(), 0);
@@ -313,7 +336,7 @@ TEST_F(EntryWidgetsTest, AClickChoosesTheShownDigitAndIsReported)
     QTest::mouseClick(widgets_.sectionList(1)->viewport(), Qt::LeftButton, {}, QPoint(4, 10));
     EXPECT_EQ(sectionClicks.count(), 1);
     EXPECT_EQ(routeClicks.count(), 2);
-    EXPECT_EQ(widgets_.sectionListDigits(), QStringLiteral("0"));
+    EXPECT_EQ(widgets_.sectionListDigits(), QStringLiteral("000"));
 }
 
 TEST_F(EntryWidgetsTest, KeysAndResetsReportThemselves)

@@ -68,8 +68,9 @@ QLabel *blackLabel(QWidget *parent, const QString &text, const QRect &geometry, 
     return l;
 }
 
-// A digit wheel: ten items, exactly one of them in view. The wheel and the
-// arrow keys step the selection, so what shows is always what is chosen.
+// A digit wheel: ten items, exactly one of them in view and always chosen.
+// The wheel and the arrow keys step the selection, and a list is never left
+// without one, so what shows is always what the route set reads.
 class DigitList final : public QListWidget {
 public:
     DigitList(QWidget *parent, const QRect &geometry) : QListWidget(parent)
@@ -99,7 +100,10 @@ public:
             const QList<QListWidgetItem *> selected = selectedItems();
             if (!selected.isEmpty())
                 scrollToItem(selected.first(), QAbstractItemView::PositionAtTop);
+            else // a control-click or a clear: the shown digit stays chosen
+                item(std::max(indexAt(QPoint(0, 0)).row(), 0))->setSelected(true);
         });
+        setCurrentRow(0);
     }
 
     std::function<void()> onPress;

@@ -34,8 +34,8 @@ public:
     QLabel *speedValue() const { return speedValue_; }
     QLabel *pauseValue() const { return pauseValue_; }
 
-    // The selected digits of the route lists (or section lists), joined left
-    // to right; a list with no selection adds nothing.
+    // The chosen digits of the route lists (or section lists), joined left
+    // to right. Every list always has its shown digit chosen, "0" at start.
     QString routeListDigits() const;
     QString sectionListDigits() const;
 
