@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -406,6 +408,50 @@ TEST_F(EntryWidgetsTest, DoubleClickOnlyOnTheFrameBackground)
             EXPECT_EQ(frames.first().at(0).toInt(), c.frame) << c.what;
         }
     }
+}
+
+TEST_F(EntryWidgetsTest, OnlyTheFrameInFrontTakesFocusAndKeys)
+{
+    QSignalSpy keys(&widgets_, &EntryWidgets::keyPressed);
+    QSignalSpy resets(&widgets_, &EntryWidgets::resetClicked);
+    // Walks the Tab chain twice round from the list frame's reset, with a
+    // Space on every stop, and gives the frames the stops fell in.
+    const auto tabRound = [this] {
+        std::set<QWidget *> reached;
+        widgets_.resetButton(0)->isVisible() ? widgets_.resetButton(0)->setFocus() : widgets_.key(7)->setFocus();
+        for (int i = 0; i < 60; ++i) {
+            QWidget *focus = panel_.focusWidget();
+            if (!focus)
+                break;
+            reached.insert(focus);
+            QTest::keyClick(focus, Qt::Key_Space);
+            QTest::keyClick(panel_.focusWidget(), Qt::Key_Tab);
+        }
+        return reached;
+    };
+    const auto inside = [](const std::set<QWidget *> &reached, QWidget *frame) {
+        return std::count_if(reached.begin(), reached.end(), [frame](QWidget *w) { return frame->isAncestorOf(w); });
+    };
+
+    EXPECT_EQ(widgets_.front(), 0);
+    std::set<QWidget *> reached = tabRound();
+    EXPECT_EQ(inside(reached, keypadFrame_), 0) << "the keypad behind takes no focus";
+    EXPECT_GE(inside(reached, listFrame_), 1);
+    EXPECT_EQ(keys.count(), 0) << "nor a Space";
+    EXPECT_TRUE(keypadFrame_->isHidden());
+
+    listFrame_->lower(); // the keypad to the front
+    EXPECT_EQ(widgets_.front(), 1);
+    keys.clear();
+    resets.clear();
+    reached = tabRound();
+    EXPECT_EQ(inside(reached, listFrame_), 0) << "the lists behind take no focus";
+    EXPECT_EQ(inside(reached, keypadFrame_), 13) << "twelve keys and the reset";
+    EXPECT_GT(keys.count(), 0) << "Space presses the keypad's keys in front";
+    for (const QList<QVariant> &reset : resets)
+        EXPECT_EQ(reset.at(0).toInt(), 1);
+    EXPECT_TRUE(listFrame_->isHidden());
+    EXPECT_FALSE(keypadFrame_->isHidden());
 }
 
 TEST_F(EntryWidgetsTest, BarsRunFromTheRightAndStartThere)

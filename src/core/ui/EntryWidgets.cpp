@@ -300,6 +300,7 @@ EntryWidgets::EntryWidgets(QFrame *listFrame, QFrame *keypadFrame, QFrame *scrol
                 [this, source] { Q_EMIT resetClicked(source); });
     for (QFrame *frame : frames_)
         frame->installEventFilter(this);
+    showFront();
 
     // The scroll box.
     label(scrollBox, QStringLiteral("ｽｸﾛｰﾙ速度"), {4, 10, 65, 14}, Qt::AlignCenter);
@@ -343,6 +344,12 @@ QString EntryWidgets::sectionListDigits() const
     return digits;
 }
 
+int EntryWidgets::front() const
+{
+    const QObjectList &stack = frames_[0]->parent()->children(); // bottom first
+    return stack.indexOf(frames_[0]) > stack.indexOf(frames_[1]) ? 0 : 1;
+}
+
 void EntryWidgets::shapeKeys()
 {
     // The outline (2, 2)-(28, 25), right and bottom exclusive; a 2 x 2
@@ -352,8 +359,19 @@ void EntryWidgets::shapeKeys()
         key->setMask(outline);
 }
 
+void EntryWidgets::showFront()
+{
+    // The frame behind is covered whole; hidden, it also takes no focus, no
+    // key and no click.
+    const int shown = front();
+    frames_[static_cast<std::size_t>(shown)]->show();
+    frames_[static_cast<std::size_t>(1 - shown)]->hide();
+}
+
 bool EntryWidgets::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ZOrderChange)
+        showFront();
     if (event->type() == QEvent::MouseButtonDblClick) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         for (int i = 0; i < 2; ++i) {

@@ -23,7 +23,9 @@ public:
     EntryWidgets(QFrame *listFrame, QFrame *keypadFrame, QFrame *scrollBox, QObject *parent = nullptr);
 
     QFrame *frame(int i) const { return frames_[static_cast<std::size_t>(i)]; }
-    QListWidget *routeList(int i) const { return routeLists_[static_cast<std::size_t>(i)]; }     // 0 to 4, left to right
+    // The frame in front, 0 or 1: the upper of the two.
+    int front() const;
+    QListWidget *routeList(int i) const { return routeLists_[static_cast<std::size_t>(i)]; } // 0 to 4, left to right
     QListWidget *sectionList(int i) const { return sectionLists_[static_cast<std::size_t>(i)]; } // 0 to 2
     QPushButton *key(int k) const { return keys_[static_cast<std::size_t>(k)]; } // 0-9 digits, 10 "系統", 11 "区間"
     QPushButton *resetButton(int source) const { return resets_[static_cast<std::size_t>(source)]; }
@@ -56,6 +58,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showFront();
+
     std::array<QFrame *, 2> frames_{};
     std::array<QListWidget *, 5> routeLists_{};
     std::array<QListWidget *, 3> sectionLists_{};
