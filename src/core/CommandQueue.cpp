@@ -4,9 +4,9 @@
 
 namespace mirtos {
 
-void CommandQueue::post(Command command)
+void CommandQueue::post(Command command, Allowed allowed)
 {
-    queue_.push_back(std::move(command));
+    queue_.push_back({std::move(command), std::move(allowed)});
     if (!running_)
         runNext();
 }
@@ -16,9 +16,12 @@ void CommandQueue::runNext()
     // A loop rather than recursion: commands that finish at once must not
     // deepen the stack, however many are queued.
     while (!queue_.empty()) {
-        Command command = std::move(queue_.front());
+        Entry next = std::move(queue_.front());
         queue_.pop_front();
-        running_ = true;
+        running_ = true; // a rule that posts only queues behind
+        if (next.allowed && !next.allowed())
+            continue;
+        Command command = std::move(next.command);
         const unsigned long mine = ++generation_;
         auto finishedNow = std::make_shared<bool>(false);
         auto inside = std::make_shared<bool>(true);

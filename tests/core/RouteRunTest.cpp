@@ -320,6 +320,41 @@ TEST_F(RouteRun, CommandsDuringTheLampTestRunAfterIt)
     EXPECT_FALSE(queue.busy());
 }
 
+TEST(CommandQueueTest, AQueuedCommandNoLongerAllowedWhenItsTurnComesIsDropped)
+{
+    CommandQueue queue;
+    QStringList ran;
+    bool stepAllowed = true;
+    CommandQueue::Done release;
+    queue.post([&](CommandQueue::Done done) {
+        ran << QStringLiteral("wait");
+        release = done;
+    });
+    const auto step = [&] { ran << QStringLiteral("step"); };
+    queue.postNow(step, [&] { return stepAllowed; });
+    queue.postNow([&] { stepAllowed = false; }); // e.g. the board blanked
+    queue.postNow(step, [&] { return stepAllowed; });
+    queue.postNow([&] { ran << QStringLiteral("backlight"); }, [] { return true; });
+    queue.post([&](CommandQueue::Done done) {
+        ran << QStringLiteral("sound");
+        done();
+    });
+    EXPECT_EQ(ran, QStringList{QStringLiteral("wait")});
+    release();
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("wait"), QStringLiteral("step"), QStringLiteral("backlight"),
+                                QStringLiteral("sound")}))
+        << "the second step was asked when its turn came, and dropped";
+    EXPECT_FALSE(queue.busy());
+
+    // Asked at once when nothing waits; a refused waiting command holds
+    // nothing behind it.
+    queue.post([&](CommandQueue::Done) { ran << QStringLiteral("never"); }, [] { return false; });
+    EXPECT_FALSE(queue.busy());
+    queue.postNow(step);
+    EXPECT_EQ(ran.last(), QStringLiteral("step"));
+    EXPECT_FALSE(ran.contains(QStringLiteral("never")));
+}
+
 TEST_F(RouteRun, BlankAndShowAgainFollowTheEnableTable)
 {
     setRoute("123", "3");
