@@ -95,22 +95,38 @@ QString Simulator::versionBoxText()
     return versionText(baseName(), part(0), part(1), part(2), QDate::currentDate().year());
 }
 
+CommandQueue::Allowed Simulator::whileEnabled(QWidget *control) const
+{
+    // The control's own state and that of the frames or group holding it;
+    // the whole panel disabled under a dialog does not count.
+    return [control, panel = panel_.get()] { return control->isEnabledTo(panel); };
+}
+
 void Simulator::connectPanel()
 {
+    // A command queued behind one that waits runs only when the control
+    // that gave it is still enabled (a blanked board takes no steps, keys or
+    // route sets). The backlight, options and version are always allowed.
     EntryWidgets &e = *entryWidgets_;
     connect(&e, &EntryWidgets::keyPressed, this, [this](int k) {
-        queue_.postNow([this, k] {
-            keypad_.pressKey(k);
-            updateKeypadDisplay();
-        });
+        queue_.postNow(
+            [this, k] {
+                keypad_.pressKey(k);
+                updateKeypadDisplay();
+            },
+            whileEnabled(entryWidgets_->key(k)));
     });
-    connect(&e, &EntryWidgets::routeListClicked, this,
-            [this] { queue_.postNow([this] { keypad_.routeListClicked(); }); });
-    connect(&e, &EntryWidgets::sectionListClicked, this,
-            [this] { queue_.postNow([this] { keypad_.sectionListClicked(); }); });
-    connect(&e, &EntryWidgets::frameDoubleClicked, this,
-            [this](int i) { queue_.postNow([this, i] { sendFrameBehind(i); }); });
+    connect(&e, &EntryWidgets::routeListClicked, this, [this] {
+        queue_.postNow([this] { keypad_.routeListClicked(); }, whileEnabled(entryWidgets_->routeList(0)));
+    });
+    connect(&e, &EntryWidgets::sectionListClicked, this, [this] {
+        queue_.postNow([this] { keypad_.sectionListClicked(); }, whileEnabled(entryWidgets_->sectionList(0)));
+    });
+    connect(&e, &EntryWidgets::frameDoubleClicked, this, [this](int i) {
+        queue_.postNow([this, i] { sendFrameBehind(i); }, whileEnabled(entryWidgets_->frame(i)));
+    });
     connect(&e, &EntryWidgets::resetClicked, this, [this](int source) { postSetRoute(source); });
+    // Not dropped: the bar already shows its value, so the strip follows it.
     connect(&e, &EntryWidgets::scrollChanged, this, [this](int) {
         const int speed = entryWidgets_->speedBar()->value(), pause = entryWidgets_->pauseBar()->value();
         queue_.postNow([this, speed, pause] {
@@ -122,24 +138,29 @@ void Simulator::connectPanel()
         });
     });
 
-    connect(panel_->cmdBack(), &QPushButton::clicked, this,
-            [this] { queue_.post([this](CommandQueue::Done done) { display_.StepData(0, done); }); });
-    connect(panel_->cmdNext(), &QPushButton::clicked, this,
-            [this] { queue_.post([this](CommandQueue::Done done) { display_.StepData(1, done); }); });
-    connect(panel_->cmdBlank(), &QPushButton::toggled, this,
-            [this](bool on) { queue_.postNow([this, on] { panelCommands_.setBlank(on); }); });
+    connect(panel_->cmdBack(), &QPushButton::clicked, this, [this] {
+        queue_.post([this](CommandQueue::Done done) { display_.StepData(0, done); }, whileEnabled(panel_->cmdBack()));
+    });
+    connect(panel_->cmdNext(), &QPushButton::clicked, this, [this] {
+        queue_.post([this](CommandQueue::Done done) { display_.StepData(1, done); }, whileEnabled(panel_->cmdNext()));
+    });
+    connect(panel_->cmdBlank(), &QPushButton::toggled, this, [this](bool on) {
+        queue_.postNow([this, on] { panelCommands_.setBlank(on); }, whileEnabled(panel_->cmdBlank()));
+    });
     // The announcements: a line, then the stop display steps along when the
     // line reached says so (also when the position could not move).
     const auto tapeStep = [this](bool forward) {
-        queue_.post([this, forward](CommandQueue::Done done) {
-            auto stepIfAsked = [this, forward, done] {
-                if (tape_.GetTapeStepFlag(tape_.GetTapePos()) == 1)
-                    display_.StepData(forward ? 1 : 0, done);
-                else
-                    done();
-            };
-            forward ? tape_.TapeNext(stepIfAsked) : tape_.TapeBack(stepIfAsked);
-        });
+        queue_.post(
+            [this, forward](CommandQueue::Done done) {
+                auto stepIfAsked = [this, forward, done] {
+                    if (tape_.GetTapeStepFlag(tape_.GetTapePos()) == 1)
+                        display_.StepData(forward ? 1 : 0, done);
+                    else
+                        done();
+                };
+                forward ? tape_.TapeNext(stepIfAsked) : tape_.TapeBack(stepIfAsked);
+            },
+            whileEnabled(forward ? panel_->cmdTapeNext() : panel_->cmdTapeBack()));
     };
     connect(panel_->cmdTapeNext(), &QPushButton::clicked, this, [tapeStep] { tapeStep(true); });
     connect(panel_->cmdTapeBack(), &QPushButton::clicked, this, [tapeStep] { tapeStep(false); });
@@ -181,13 +202,15 @@ void Simulator::sendFrameBehind(int i)
 
 void Simulator::postSetRoute(int source, std::function<void(bool)> done)
 {
-    queue_.post([this, source, done = std::move(done)](CommandQueue::Done next) {
-        routeSet_.SetRoute(source, [done, next](bool ok) {
-            if (done)
-                done(ok);
-            next();
-        });
-    });
+    queue_.post(
+        [this, source, done = std::move(done)](CommandQueue::Done next) {
+            routeSet_.SetRoute(source, [done, next](bool ok) {
+                if (done)
+                    done(ok);
+                next();
+            });
+        },
+        whileEnabled(entryWidgets_->resetButton(source == 1 ? 1 : 0)));
 }
 
 void Simulator::setSpeaker(Speaker *speaker)

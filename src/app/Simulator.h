@@ -76,8 +76,9 @@ public:
     // The entry frames' double-click: frame i goes behind the other.
     void sendFrameBehind(int i);
 
-    // The route set of the entry's source, as the user's next command.
-    // `done` gets whether the first stop is shown.
+    // The route set of the entry's source, as the user's next command; it is
+    // dropped when the entry is disabled by its turn. `done` gets whether
+    // the first stop is shown (not called when dropped).
     void postSetRoute(int source, std::function<void(bool)> done = {});
 
     // The last announcement load the route set asked for (folder, key).
@@ -140,6 +141,8 @@ protected:
 
 private:
     void connectPanel();
+    // The rule for a command given by `control`: still enabled on the panel.
+    CommandQueue::Allowed whileEnabled(QWidget *control) const;
     void shutdown();
     void endShutdown();
     void updateKeypadDisplay();

@@ -1,6 +1,8 @@
 #include "app/Simulator.h"
 
 #include "../TestSupport.h"
+#include "../sound/FakeSoundBackend.h"
+#include "sound/SoundPlayer.h"
 #include "supportlib/Clock.h"
 
 #include <QApplication>
@@ -8,8 +10,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace mirtos {
 namespace {
@@ -21,16 +26,110 @@ class PanelWiring : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        setSoundPlayer(&player);
         sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
         sim.start();
     }
+    void TearDown() override { setSoundPlayer(nullptr); }
     void press(int k) { sim.entry().key(k)->click(); }
+
+    // Route 1 from section 1 on the keypad, lamp test over.
+    void routeSet()
+    {
+        sim.sendFrameBehind(0);
+        for (int k : {10, 1, 11, 1})
+            press(k);
+        sim.entry().resetButton(1)->click();
+        time.advance(3s);
+    }
+    // Steps wait for their sound to end from now on.
+    void synchronousStepSound()
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("step.wav"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        sim.options().StepSnd = path;
+        sim.options().StepSndSync = 0;
+    }
+    // The sound on S2 plays to its end.
+    void stepSoundEnds()
+    {
+        sound.end(1);
+        time.advance(0ms);
+    }
+    bool boardBlank()
+    {
+        for (int n = 1; n <= 40; ++n)
+            if (!sim.board().Degit(n)->Value().textForm().trimmed().isEmpty())
+                return false;
+        return sim.board().ChimeiCtl()->strip().canvasEmpty();
+    }
 
     ManualClock time;
     ScopedClock useTime{time};
     test::RecordingMessages messages;
+    test::FakeSoundBackend sound;
+    SoundPlayer player{sound};
+    QTemporaryDir dir;
     Simulator sim;
 };
+
+TEST_F(PanelWiring, CommandsQueuedBehindTheBlankSwitchAreDroppedWhenItForbidsThem)
+{
+    const struct {
+        const char *what;
+        std::function<void()> holdAndClick; // the board is blanked behind what holds the queue
+        std::function<void()> release;
+        int row; // the current row afterwards
+    } cases[] = {
+        {"step during the lamp test",
+         [this] {
+             sim.entry().resetButton(1)->click(); // lamp test
+             sim.panel().cmdBlank()->click();
+             sim.panel().cmdNext()->click();
+         },
+         [this] { time.advance(3s); }, 0},
+        {"送り, 表示消去, 送り",
+         [this] {
+             synchronousStepSound();
+             sim.panel().cmdNext()->click(); // waits for its sound
+             sim.panel().cmdBlank()->click();
+             sim.panel().cmdNext()->click();
+         },
+         [this] { stepSoundEnds(); }, 1},
+        {"送り, 表示消去, リセット",
+         [this] {
+             synchronousStepSound();
+             sim.panel().cmdNext()->click();
+             sim.panel().cmdBlank()->click();
+             sim.entry().resetButton(1)->click();
+         },
+         [this] { stepSoundEnds(); }, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        routeSet();
+        ASSERT_EQ(sim.route().CurRow, 0);
+        c.holdAndClick();
+        EXPECT_TRUE(sim.commands().busy());
+        c.release();
+        time.advance(3s); // a route set let through would end its lamp test here
+        EXPECT_FALSE(sim.commands().busy());
+        EXPECT_EQ(sim.panel().state().Blank, 1);
+        EXPECT_TRUE(boardBlank()) << "nothing wrote onto the blanked board";
+        EXPECT_EQ(sim.route().CurRow, c.row);
+        EXPECT_FALSE(sim.panel().cmdNext()->isEnabled());
+
+        // Shown again, the panel works as before.
+        sim.panel().cmdBlank()->click();
+        EXPECT_FALSE(boardBlank());
+        sim.options().StepSnd.clear();
+        sim.panel().cmdNext()->click();
+        EXPECT_EQ(sim.route().CurRow, c.row + 1);
+        EXPECT_TRUE(messages.shown.empty());
+    }
+}
 
 TEST_F(PanelWiring, KeypadRouteSetShowsTheFirstStopAfterTheLampTest)
 {
