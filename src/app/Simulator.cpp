@@ -37,6 +37,9 @@ Simulator::Simulator(QObject *parent)
       panelCommands_(route_, panel_->state(), boardSurface_, panelSurface_, display_), tape_(options_, nullptr)
 {
     entryWidgets_ = new EntryWidgets(panel_->entryFrame(0), panel_->entryFrame(1), panel_->scrollBox(), this);
+    shortcuts_ = new PanelShortcuts(*panel_, *entryWidgets_, this);
+    shortcuts_->install(board_.get());
+    shortcuts_->install(panel_.get());
     board_->imgRes[0] = builtInPanelPicture();
     board_->closeRequested = [this] { requestClose(); };
     panel_->closeRequested = [this] { requestClose(); };

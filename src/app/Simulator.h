@@ -12,6 +12,7 @@
 #include "core/RouteSet.h"
 #include "core/StopDisplay.h"
 #include "core/ui/EntryWidgets.h"
+#include "core/ui/PanelShortcuts.h"
 #include "core/ui/frmCtl.h"
 #include "settings/Options.h"
 #include "settings/SettingsFile.h"
@@ -152,6 +153,7 @@ private:
     std::unique_ptr<Form1> board_;
     std::unique_ptr<frmCtl> panel_;
     EntryWidgets *entryWidgets_ = nullptr;
+    PanelShortcuts *shortcuts_ = nullptr;
     BoardWindowSurface boardSurface_;
     PanelWindowSurface panelSurface_;
     CommandQueue queue_;

@@ -24,13 +24,28 @@ void PanelCommands::setBlank(bool on)
     display_.DispData(route_.CurRow + 1);
 }
 
+QStringList keyboardHelp()
+{
+    return {
+        QStringLiteral("キー操作（表示器・集中操作盤）"),
+        QStringLiteral("→ / PageDown / ↓：データ送り　← / PageUp / ↑：データ戻し"),
+        QStringLiteral("（↓ ↑ は数字リストを選んでいるときはその数字を変えます）"),
+        QStringLiteral("0〜9：数字　R：系統　S：区間　Enter：リセット"),
+        QStringLiteral("Space：放送 送り　Backspace：放送 戻し　Esc：■"),
+        QStringLiteral("B：表示消去　N：深夜料金　Ctrl+1 / 2 / 3：バックライト OFF / ON1 / ON2"),
+    };
+}
+
 QString versionText(const QString &baseName, int major, int minor, int revision, int year)
 {
     const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("機種：") + baseName + crlf +
-           QStringLiteral("バージョン：%1.%2.%3  ServiceRelease 1").arg(major).arg(minor).arg(revision) + crlf + crlf +
-           QStringLiteral("配布：mirtos プロジェクト") + crlf +
-           QStringLiteral("開発：mirtos 開発チーム (C) %1").arg(year) + crlf;
+    QString text = QStringLiteral("機種：") + baseName + crlf +
+                   QStringLiteral("バージョン：%1.%2.%3  ServiceRelease 1").arg(major).arg(minor).arg(revision) + crlf +
+                   crlf + QStringLiteral("配布：mirtos プロジェクト") + crlf +
+                   QStringLiteral("開発：mirtos 開発チーム (C) %1").arg(year) + crlf + crlf;
+    for (const QString &line : keyboardHelp())
+        text += line + crlf;
+    return text;
 }
 
 } // namespace mirtos

@@ -7,6 +7,7 @@
 #include "core/Surfaces.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -33,7 +34,12 @@ private:
     StopDisplay &display_;
 };
 
-// The version box's text, every line ending in CR LF.
+// The keyboard shortcuts of the board and the panel, one line each, for
+// the user.
+QStringList keyboardHelp();
+
+// The version box's text, every line ending in CR LF; the keyboard
+// shortcuts follow the credits.
 QString versionText(const QString &baseName, int major, int minor, int revision, int year);
 
 } // namespace mirtos

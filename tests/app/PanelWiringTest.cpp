@@ -7,10 +7,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,146 @@ TEST_F(PanelWiring, CommandsQueuedBehindTheBlankSwitchAreDroppedWhenItForbidsThe
         EXPECT_EQ(sim.route().CurRow, c.row + 1);
         EXPECT_TRUE(messages.shown.empty());
     }
+}
+
+// One key on a window, to its focused control as the keyboard would.
+void key(QWidget *window, Qt::Key k, Qt::KeyboardModifiers mods = {})
+{
+    QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, k, mods);
+}
+
+TEST_F(PanelWiring, KeysStepOnEitherWindowAndOnlyWhileTheButtonsAllow)
+{
+    QWidget *board = &sim.board(), *panel = &sim.panel();
+    key(board, Qt::Key_Right);
+    key(panel, Qt::Key_PageDown);
+    EXPECT_EQ(sim.route().CurRow, 0) << "no route yet: the step buttons are disabled";
+    EXPECT_FALSE(sim.commands().busy());
+
+    routeSet();
+    const struct {
+        QWidget *window;
+        Qt::Key key;
+        int row;
+    } steps[] = {
+        {board, Qt::Key_Right, 1},  {panel, Qt::Key_Right, 2}, {board, Qt::Key_PageDown, 3},
+        {panel, Qt::Key_Down, 4},   {board, Qt::Key_Down, 5},  {panel, Qt::Key_Left, 4},
+        {board, Qt::Key_PageUp, 3}, {panel, Qt::Key_Up, 2},    {board, Qt::Key_Up, 1},
+    };
+    for (const auto &s : steps) {
+        key(s.window, s.key);
+        EXPECT_EQ(sim.route().CurRow, s.row) << QKeySequence(s.key).toString().toStdString();
+    }
+
+    // Down and Up belong to a digit list that has the focus.
+    sim.sendFrameBehind(1);
+    QListWidget *list = sim.entry().sectionList(1);
+    list->setFocus();
+    key(panel, Qt::Key_Down);
+    key(panel, Qt::Key_Down);
+    key(panel, Qt::Key_Up);
+    EXPECT_EQ(sim.entry().sectionListDigits(), QStringLiteral("010"));
+    EXPECT_EQ(sim.route().CurRow, 1);
+    key(panel, Qt::Key_Right);
+    EXPECT_EQ(sim.route().CurRow, 2) << "the sides still step";
+
+    // B blanks: the steps are refused like their buttons, B shows again.
+    key(board, Qt::Key_B);
+    EXPECT_EQ(sim.panel().state().Blank, 1);
+    EXPECT_TRUE(boardBlank());
+    key(panel, Qt::Key_Right);
+    key(board, Qt::Key_Left);
+    EXPECT_EQ(sim.route().CurRow, 2);
+    EXPECT_TRUE(boardBlank());
+    key(panel, Qt::Key_B);
+    EXPECT_EQ(sim.panel().state().Blank, 0);
+    EXPECT_FALSE(boardBlank());
+}
+
+TEST_F(PanelWiring, KeysTypeIntoTheEntryInFrontAndEnterSetsTheRoute)
+{
+    QWidget *board = &sim.board(), *panel = &sim.panel();
+    // The keypad in front.
+    sim.sendFrameBehind(0);
+    for (Qt::Key k : {Qt::Key_5, Qt::Key_R, Qt::Key_1, Qt::Key_S, Qt::Key_0, Qt::Key_2})
+        key(board, k);
+    EXPECT_EQ(sim.entry().routeField()->text(), QStringLiteral("1"));
+    EXPECT_EQ(sim.entry().sectionField()->text(), QStringLiteral("02"));
+    const QString listsBefore = sim.entry().routeListDigits() + sim.entry().sectionListDigits();
+    EXPECT_EQ(listsBefore, QStringLiteral("00000000")) << "the lists behind take nothing";
+    key(panel, Qt::Key_Return);
+    EXPECT_EQ(sim.board().Degit(1)->Value(), DegitValue(QStringLiteral("8888"))) << "the lamp test";
+    time.advance(3s);
+    EXPECT_EQ(sim.route().RouteNo, QStringLiteral("1"));
+    EXPECT_EQ(sim.route().StartSection, 2);
+
+    // The digit lists in front: R and S go to the first list of each, each
+    // digit goes to the next list.
+    sim.sendFrameBehind(1);
+    for (Qt::Key k : {Qt::Key_R, Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_1, Qt::Key_7, Qt::Key_S, Qt::Key_0,
+                      Qt::Key_0, Qt::Key_3, Qt::Key_9})
+        key(panel, k);
+    EXPECT_EQ(sim.entry().routeListDigits(), QStringLiteral("00007")) << "the last list takes what follows";
+    EXPECT_EQ(sim.entry().sectionListDigits(), QStringLiteral("009"));
+    EXPECT_EQ(sim.entry().routeField()->text(), QStringLiteral("1")) << "the keypad behind takes nothing";
+    key(board, Qt::Key_R);
+    for (Qt::Key k :
+         {Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_1, Qt::Key_S, Qt::Key_0, Qt::Key_0, Qt::Key_4})
+        key(panel, k);
+    key(board, Qt::Key_Enter, Qt::KeypadModifier);
+    time.advance(3s);
+    EXPECT_EQ(sim.route().RouteNo, QStringLiteral("00001"));
+    EXPECT_EQ(sim.route().StartSection, 4);
+    EXPECT_TRUE(messages.shown.empty());
+
+    // Blanked, the entry takes no keys and Enter sets no route.
+    key(board, Qt::Key_B);
+    key(panel, Qt::Key_R);
+    key(panel, Qt::Key_2);
+    key(panel, Qt::Key_Return);
+    EXPECT_EQ(sim.entry().routeListDigits(), QStringLiteral("00001"));
+    EXPECT_FALSE(sim.commands().busy());
+    EXPECT_TRUE(boardBlank());
+}
+
+TEST_F(PanelWiring, KeysForTheAnnouncementsLateNightAndBacklight)
+{
+    QWidget *board = &sim.board(), *panel = &sim.panel();
+    key(board, Qt::Key_N);
+    EXPECT_EQ(sim.panel().state().LateNight, 1);
+    key(panel, Qt::Key_N);
+    EXPECT_EQ(sim.panel().state().LateNight, 0);
+    const struct {
+        Qt::Key key;
+        int backlight;
+    } lights[] = {{Qt::Key_2, 1}, {Qt::Key_3, 2}, {Qt::Key_1, 0}};
+    for (const auto &l : lights) {
+        key(l.backlight == 2 ? board : panel, l.key, Qt::ControlModifier);
+        EXPECT_EQ(sim.panel().state().Backlight, l.backlight);
+        EXPECT_TRUE(sim.panel().Option4(l.backlight)->isChecked());
+    }
+    EXPECT_TRUE(sim.entry().sectionField()->text().isEmpty()) << "Ctrl with a digit types nothing";
+
+    // The announcement keys press the group's buttons, and nothing while
+    // the group is disabled.
+    QSignalSpy next(sim.panel().cmdTapeNext(), &QPushButton::clicked);
+    QSignalSpy back(sim.panel().cmdTapeBack(), &QPushButton::clicked);
+    QSignalSpy stop(sim.panel().cmdTapeStop(), &QPushButton::clicked);
+    key(board, Qt::Key_Space);
+    key(board, Qt::Key_Backspace);
+    key(board, Qt::Key_Escape);
+    EXPECT_EQ(next.count() + back.count() + stop.count(), 0);
+    sim.panel().grpK_Tape()->setEnabled(true);
+    for (QPushButton *b : {sim.panel().cmdTapeNext(), sim.panel().cmdTapeBack(), sim.panel().cmdTapeStop()})
+        b->setEnabled(true);
+    sim.panel().cmdOptions()->setFocus(); // Space is the shortcut even on a focused button
+    key(panel, Qt::Key_Space);
+    key(board, Qt::Key_Backspace);
+    key(panel, Qt::Key_Escape);
+    EXPECT_EQ(next.count(), 1);
+    EXPECT_EQ(back.count(), 1);
+    EXPECT_EQ(stop.count(), 1);
+    EXPECT_EQ(sim.optionsDialog()->isVisible(), false);
 }
 
 TEST_F(PanelWiring, KeypadRouteSetShowsTheFirstStopAfterTheLampTest)

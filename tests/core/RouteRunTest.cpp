@@ -383,12 +383,22 @@ TEST(VersionTextTest, LinesEndInCrLf)
 {
     const QString text = versionText(QStringLiteral("mirtos"), 0, 1, 0, 2026);
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 6);
+    const QStringList keys = keyboardHelp();
+    ASSERT_EQ(lines.size(), 7 + keys.size());
     EXPECT_EQ(lines[0], QStringLiteral("機種：mirtos"));
     EXPECT_EQ(lines[1], QStringLiteral("バージョン：0.1.0  ServiceRelease 1"));
     EXPECT_TRUE(lines[2].isEmpty());
     EXPECT_TRUE(lines[4].endsWith(QStringLiteral("2026")));
     EXPECT_TRUE(lines[5].isEmpty());
+    EXPECT_EQ(lines.mid(6, keys.size()), keys) << "the keyboard follows the credits";
+    EXPECT_TRUE(lines.last().isEmpty());
+    // Every shortcut is named with what it does.
+    const QString help = keys.join(u'\n');
+    for (const char16_t *entry :
+         {u"→ / PageDown / ↓：データ送り", u"← / PageUp / ↑：データ戻し", u"Enter：リセット", u"0〜9：数字", u"R：系統",
+          u"S：区間", u"Space：放送 送り", u"Backspace：放送 戻し", u"Esc：■", u"B：表示消去", u"N：深夜料金",
+          u"Ctrl+1 / 2 / 3：バックライト OFF / ON1 / ON2"})
+        EXPECT_TRUE(help.contains(QString::fromUtf16(entry))) << QString::fromUtf16(entry).toStdString();
 }
 
 } // namespace

@@ -350,6 +350,39 @@ int EntryWidgets::front() const
     return stack.indexOf(frames_[0]) > stack.indexOf(frames_[1]) ? 0 : 1;
 }
 
+void EntryWidgets::typeKey(int k)
+{
+    if (k < 0 || k > 11)
+        return;
+    if (front() == 1) {
+        keys_[static_cast<std::size_t>(k)]->click(); // does nothing while disabled
+        return;
+    }
+    if (!frames_[0]->isEnabled())
+        return;
+    if (k >= 10) {
+        (k == 10 ? routeLists_[0] : sectionLists_[0])->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    const auto find = [](const auto &lists, QWidget *w) {
+        return static_cast<int>(std::find(lists.begin(), lists.end(), w) - lists.begin());
+    };
+    QWidget *focus = frames_[0]->window()->focusWidget();
+    const int inRoute = find(routeLists_, focus), inSection = find(sectionLists_, focus);
+    const bool route = inRoute < static_cast<int>(routeLists_.size());
+    const int at = route ? inRoute : inSection < static_cast<int>(sectionLists_.size()) ? inSection : 0;
+    QListWidget *list = route ? routeLists_[static_cast<std::size_t>(at)] : sectionLists_[static_cast<std::size_t>(at)];
+    list->setCurrentRow(k);
+    if (route)
+        Q_EMIT routeListClicked();
+    else
+        Q_EMIT sectionListClicked();
+    const int last = route ? static_cast<int>(routeLists_.size()) - 1 : static_cast<int>(sectionLists_.size()) - 1;
+    QListWidget *next = route ? routeLists_[static_cast<std::size_t>(std::min(at + 1, last))]
+                              : sectionLists_[static_cast<std::size_t>(std::min(at + 1, last))];
+    next->setFocus(Qt::ShortcutFocusReason);
+}
+
 void EntryWidgets::shapeKeys()
 {
     // The outline (2, 2)-(28, 25), right and bottom exclusive; a 2 x 2

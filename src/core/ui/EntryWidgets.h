@@ -41,6 +41,14 @@ public:
     QString routeListDigits() const;
     QString sectionListDigits() const;
 
+    // Typing on the keyboard into the frame in front. On the keypad these
+    // press its keys (10 "系統", 11 "区間"). On the digit lists "系統" and
+    // "区間" move to the first list of the route or the section, and a digit
+    // is chosen in the list with the focus (the first section list when
+    // none has it), reported as a click, and the focus moves to the next
+    // list of the same group. Nothing happens while the frame is disabled.
+    void typeKey(int k);
+
     // Cuts each key to its rounded outline (done once when the panel loads).
     void shapeKeys();
 

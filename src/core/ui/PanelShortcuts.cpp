@@ -1,0 +1,98 @@
+#include "core/ui/PanelShortcuts.h"
+
+#include "core/ui/EntryWidgets.h"
+#include "core/ui/frmCtl.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace mirtos {
+
+PanelShortcuts::PanelShortcuts(frmCtl &panel, EntryWidgets &entry, QObject *parent)
+    : QObject(parent), panel_(panel), entry_(entry)
+{
+    // Seen before the focused control, so that Space or Enter on a focused
+    // button still means its shortcut.
+    qApp->installEventFilter(this);
+}
+
+PanelShortcuts::~PanelShortcuts()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void PanelShortcuts::install(QWidget *window)
+{
+    windows_.emplace_back(window);
+}
+
+bool PanelShortcuts::inDigitList(QWidget *focus) const
+{
+    for (int i = 0; i < 5; ++i)
+        if (focus == entry_.routeList(i))
+            return true;
+    for (int i = 0; i < 3; ++i)
+        if (focus == entry_.sectionList(i))
+            return true;
+    return false;
+}
+
+bool PanelShortcuts::handle(const QKeyEvent &key, QWidget *focus)
+{
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    const int k = key.key();
+    // Stepping repeats while its key is held; the other keys act once and
+    // swallow their repeats.
+    const bool once = !key.isAutoRepeat();
+    const auto press = [once](QPushButton *button, bool repeats = false) {
+        if (once || repeats)
+            button->click(); // nothing while the button is disabled
+        return true;
+    };
+    const auto type = [this, once](int entryKey) {
+        if (once)
+            entry_.typeKey(entryKey);
+        return true;
+    };
+    if (mods == Qt::ControlModifier)
+        return k >= Qt::Key_1 && k <= Qt::Key_3 && press(panel_.Option4(k - Qt::Key_1));
+    if (mods != Qt::NoModifier)
+        return false;
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return type(k - Qt::Key_0);
+    switch (k) {
+    case Qt::Key_Right:
+    case Qt::Key_PageDown: return press(panel_.cmdNext(), true);
+    case Qt::Key_Left:
+    case Qt::Key_PageUp: return press(panel_.cmdBack(), true);
+    // Down and Up are a digit list's own while it has the focus.
+    case Qt::Key_Down: return !inDigitList(focus) && press(panel_.cmdNext(), true);
+    case Qt::Key_Up: return !inDigitList(focus) && press(panel_.cmdBack(), true);
+    case Qt::Key_R: return type(10);
+    case Qt::Key_S: return type(11);
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return press(entry_.resetButton(entry_.front()));
+    case Qt::Key_Space: return press(panel_.cmdTapeNext());
+    case Qt::Key_Backspace: return press(panel_.cmdTapeBack());
+    case Qt::Key_Escape: return press(panel_.cmdTapeStop());
+    case Qt::Key_B: return press(panel_.cmdBlank());
+    case Qt::Key_N: return press(panel_.cmdLateNight());
+    default: return false;
+    }
+}
+
+bool PanelShortcuts::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    QWidget *window = static_cast<QWidget *>(watched)->window();
+    for (const QPointer<QWidget> &w : windows_)
+        if (w == window)
+            return handle(*static_cast<QKeyEvent *>(event), window->focusWidget());
+    return false;
+}
+
+} // namespace mirtos
