@@ -6,69 +6,147 @@ namespace mirtos {
 
 namespace {
 
-struct Collector {
-    CsvResult *result;
-    QList<QByteArray> fields;
-    int currentLine = 1; // the physical line being fed
-    int startLine = 1;   // the line a record beginning now would start on
-    int recordLine = 0;  // where the record being built began (0: none yet)
-};
-
 // libcsv's state before the first character of a record (its ROW_NOT_BEGUN).
 constexpr int kRowNotBegun = 0;
 
-void onField(void *data, size_t len, void *user)
-{
-    auto *c = static_cast<Collector *>(user);
-    if (c->recordLine == 0)
-        c->recordLine = c->startLine;
-    c->fields.append(QByteArray(static_cast<const char *>(data), static_cast<qsizetype>(len)));
-}
-
-void onRecord(int, void *user)
-{
-    auto *c = static_cast<Collector *>(user);
-    c->result->records.push_back({c->recordLine ? c->recordLine : c->currentLine, std::move(c->fields)});
-    c->fields.clear();
-    c->recordLine = 0;
-}
-
 } // namespace
 
-CsvResult parseCsv(QByteArrayView data, CsvMode mode)
-{
-    CsvResult result;
+struct CsvReader::State {
     csv_parser parser;
-    if (csv_init(&parser, mode == CsvMode::Strict ? CSV_STRICT | CSV_STRICT_FINI : 0) != 0) {
-        result.error = QStringLiteral("CSV parser could not start");
-        return result;
+    bool started = false;
+    Sink sink;
+    QList<QByteArray> fields;
+    qsizetype fieldBytes = 0;
+    std::vector<CsvRecord> done; // complete, not yet handed on
+    int currentLine = 1;         // the physical line being fed
+    int startLine = 1;           // the line a record beginning now would start on
+    int recordLine = 0;          // where the record being built began (0: none yet)
+    bool lineStart = true;       // the next byte fed begins a physical line
+    QString error;
+    int errorLine = 0;
+
+    void fail(const QString &why)
+    {
+        error = why;
+        errorLine = recordLine ? recordLine : startLine;
     }
-    Collector collector{&result, {}, 1, 1, 0};
+
+    static void onField(void *data, size_t len, void *user)
+    {
+        auto *s = static_cast<State *>(user);
+        if (s->recordLine == 0)
+            s->recordLine = s->startLine;
+        s->fields.append(QByteArray(static_cast<const char *>(data), static_cast<qsizetype>(len)));
+        s->fieldBytes += static_cast<qsizetype>(len);
+    }
+
+    static void onRecord(int, void *user)
+    {
+        auto *s = static_cast<State *>(user);
+        CsvRecord record{s->recordLine ? s->recordLine : s->currentLine, std::move(s->fields)};
+        s->fields.clear();
+        s->fieldBytes = 0;
+        s->recordLine = 0;
+        s->done.push_back(std::move(record));
+    }
+
+    void handOn()
+    {
+        std::vector<CsvRecord> records = std::move(done);
+        done.clear();
+        for (CsvRecord &r : records)
+            sink(std::move(r));
+    }
+};
+
+CsvReader::CsvReader(CsvMode mode, Sink sink) : d_(std::make_unique<State>())
+{
+    d_->sink = std::move(sink);
+    if (csv_init(&d_->parser, mode == CsvMode::Strict ? CSV_STRICT | CSV_STRICT_FINI : 0) != 0)
+        d_->fail(QStringLiteral("CSV parser could not start"));
+    else
+        d_->started = true;
+}
+
+CsvReader::~CsvReader()
+{
+    if (d_->started)
+        csv_free(&d_->parser);
+}
+
+bool CsvReader::feed(QByteArrayView data)
+{
+    State &s = *d_;
+    if (!s.error.isEmpty())
+        return false;
     // Fed one physical line at a time, so each record knows where it began.
     qsizetype pos = 0;
     while (pos < data.size()) {
         qsizetype end = data.indexOf('\n', pos);
-        end = end < 0 ? data.size() : end + 1;
+        const bool wholeLine = end >= 0;
+        end = wholeLine ? end + 1 : data.size();
         const QByteArrayView line = data.sliced(pos, end - pos);
         // A line fed while no record is under way is where the next one starts.
-        if (collector.recordLine == 0 && collector.fields.isEmpty() && parser.pstate == kRowNotBegun)
-            collector.startLine = collector.currentLine;
-        if (csv_parse(&parser, line.data(), static_cast<size_t>(line.size()), onField, onRecord, &collector) !=
+        if (s.lineStart && s.recordLine == 0 && s.fields.isEmpty() && s.parser.pstate == kRowNotBegun)
+            s.startLine = s.currentLine;
+        if (csv_parse(&s.parser, line.data(), static_cast<size_t>(line.size()), State::onField, State::onRecord, &s) !=
             static_cast<size_t>(line.size())) {
-            result.error = QString::fromUtf8(csv_strerror(csv_error(&parser)));
-            result.errorLine = collector.recordLine ? collector.recordLine : collector.startLine;
-            csv_free(&parser);
-            return result;
+            s.fail(QString::fromUtf8(csv_strerror(csv_error(&s.parser))));
+            s.handOn();
+            return false;
         }
-        ++collector.currentLine;
+        s.handOn();
+        s.lineStart = wholeLine;
+        if (wholeLine)
+            ++s.currentLine;
         pos = end;
     }
-    --collector.currentLine; // the last line fed
-    if (csv_fini(&parser, onField, onRecord, &collector) != 0) {
-        result.error = QStringLiteral("a quoted field is not closed");
-        result.errorLine = collector.recordLine ? collector.recordLine : collector.startLine;
+    return true;
+}
+
+bool CsvReader::finish()
+{
+    State &s = *d_;
+    if (!s.error.isEmpty())
+        return false;
+    if (s.lineStart)
+        --s.currentLine; // the last line fed
+    if (csv_fini(&s.parser, State::onField, State::onRecord, &s) != 0) {
+        s.fail(QStringLiteral("a quoted field is not closed"));
+        return false;
     }
-    csv_free(&parser);
+    s.handOn();
+    return true;
+}
+
+const QString &CsvReader::error() const
+{
+    return d_->error;
+}
+
+int CsvReader::errorLine() const
+{
+    return d_->errorLine;
+}
+
+qsizetype CsvReader::pendingBytes() const
+{
+    return d_->fieldBytes + (d_->started ? static_cast<qsizetype>(d_->parser.entry_pos) : 0);
+}
+
+int CsvReader::pendingLine() const
+{
+    return d_->recordLine ? d_->recordLine : d_->startLine;
+}
+
+CsvResult parseCsv(QByteArrayView data, CsvMode mode)
+{
+    CsvResult result;
+    CsvReader reader(mode, [&](CsvRecord &&r) { result.records.push_back(std::move(r)); });
+    if (!reader.feed(data) || !reader.finish()) {
+        result.error = reader.error();
+        result.errorLine = reader.errorLine();
+    }
     return result;
 }
 

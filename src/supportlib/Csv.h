@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,6 +34,32 @@ enum class CsvMode {
 
 // Blank lines yield no record. Blanks around unquoted fields are dropped.
 CsvResult parseCsv(QByteArrayView data, CsvMode mode = CsvMode::Strict);
+
+// The same records from text fed in pieces of any size, each record handed
+// on as soon as it is complete: for files too large to hold whole. The sink
+// may throw: it runs outside the C parser.
+class CsvReader {
+public:
+    using Sink = std::function<void(CsvRecord &&)>;
+    explicit CsvReader(CsvMode mode, Sink sink);
+    ~CsvReader();
+    CsvReader(const CsvReader &) = delete;
+    CsvReader &operator=(const CsvReader &) = delete;
+
+    // False on a CSV error, and after one; see error() and errorLine().
+    bool feed(QByteArrayView data);
+    // The end of the text: hands on the last record.
+    bool finish();
+    const QString &error() const;
+    int errorLine() const;
+    // The bytes of the record not yet complete, and the line it began on.
+    qsizetype pendingBytes() const;
+    int pendingLine() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
 
 // One field written for CSV: quoted when it holds a comma, a quote, a line
 // break or blanks at its ends.
