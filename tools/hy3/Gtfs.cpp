@@ -11,9 +11,15 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -32,18 +38,74 @@ struct FeedError {
     QString message;
 };
 
-// The files of a feed, from a folder or from a .zip.
+constexpr qsizetype kChunkBytes = 64 * 1024;
+constexpr qsizetype kMaxRecordBytes = 64 * 1024; // real records are under 1 KB
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes % (qint64{1} << 30) == 0)
+        return QStringLiteral("%1 GB").arg(bytes >> 30);
+    if (bytes % (qint64{1} << 20) == 0)
+        return QStringLiteral("%1 MB").arg(bytes >> 20);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// Opened without waiting for a writer, so that a FIFO is seen for what it
+// is instead of blocking.
+int openNonBlocking(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// The files of a feed, from a folder or from a .zip, each read as a stream
+// of pieces. Only regular files are read; a zip entry is found by its plain
+// file name, whatever folders its name holds, and never leaves memory.
 class FeedFiles {
 public:
-    explicit FeedFiles(const QString &path) : path_(path)
+    using Sink = std::function<void(QByteArrayView)>;
+
+    FeedFiles(const QString &path, const GtfsLimits &limits) : path_(path), limits_(limits)
     {
-        const QFileInfo info(path);
-        if (info.isDir())
-            return;
-        if (!info.exists())
-            throw FeedError{QStringLiteral("%1: no such folder or file").arg(path)};
+        Descriptor fd(openNonBlocking(path));
+        if (fd.get() < 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                throw FeedError{QStringLiteral("%1: no such folder or file").arg(path)};
+            throw FeedError{QStringLiteral("cannot open %1: %2").arg(path, systemError())};
+        }
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
+            throw FeedError{QStringLiteral("cannot open %1: %2").arg(path, systemError())};
+        if (S_ISDIR(st.st_mode))
+            return; // a folder: each file is opened as it is read
+        if (!S_ISREG(st.st_mode))
+            throw FeedError{QStringLiteral("%1: neither a folder nor a regular file").arg(path)};
+        if (st.st_size > limits_.feedBytes)
+            throw FeedError{QStringLiteral("%1 is larger than %2, the most a feed may hold")
+                                .arg(path, sizeText(limits_.feedBytes))};
         int code = 0;
-        zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+        zip_ = zip_fdopen(fd.get(), ZIP_RDONLY, &code);
         if (!zip_) {
             zip_error_t error;
             zip_error_init_with_code(&error, code);
@@ -51,7 +113,30 @@ public:
             zip_error_fini(&error);
             throw FeedError{QStringLiteral("%1: neither a folder nor a readable .zip: %2").arg(path, why)};
         }
+        fd.release(); // the zip owns it
     }
+
+    // `zip` must outlive the feed.
+    FeedFiles(QByteArrayView zip, const GtfsLimits &limits) : path_(QStringLiteral("(zip in memory)")), limits_(limits)
+    {
+        if (zip.size() > limits_.feedBytes)
+            throw FeedError{QStringLiteral("%1 is larger than %2, the most a feed may hold")
+                                .arg(path_, sizeText(limits_.feedBytes))};
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t *source = zip_source_buffer_create(zip.data(), static_cast<zip_uint64_t>(zip.size()), 0, &error);
+        if (source)
+            zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+        if (!zip_) {
+            const QString why = QString::fromUtf8(zip_error_strerror(&error));
+            zip_error_fini(&error);
+            if (source)
+                zip_source_free(source);
+            throw FeedError{QStringLiteral("%1: not a readable .zip: %2").arg(path_, why)};
+        }
+        zip_error_fini(&error);
+    }
+
     ~FeedFiles()
     {
         if (zip_)
@@ -60,56 +145,144 @@ public:
     FeedFiles(const FeedFiles &) = delete;
     FeedFiles &operator=(const FeedFiles &) = delete;
 
-    // The bytes of `name`; nothing when the feed has no such file.
-    std::optional<QByteArray> read(const char *name) const
+    // Hands the bytes of `name` to `sink` piece by piece; false when the feed
+    // has no such file.
+    bool read(const char *name, const Sink &sink)
     {
         const QString file = QString::fromLatin1(name);
-        if (!zip_) {
-            QFile f(QDir(path_).filePath(file));
-            if (!f.exists())
-                return std::nullopt;
-            if (!f.open(QIODevice::ReadOnly))
-                throw FeedError{QStringLiteral("cannot open %1: %2").arg(f.fileName(), f.errorString())};
-            QByteArray data = f.readAll();
-            if (f.error() != QFileDevice::NoError)
-                throw FeedError{QStringLiteral("cannot read %1: %2").arg(f.fileName(), f.errorString())};
-            return data;
+        if (zip_)
+            return readEntry(name, file, sink);
+        const QString filePath = QDir(path_).filePath(file);
+        Descriptor fd(openNonBlocking(filePath));
+        if (fd.get() < 0) {
+            if (errno == ENOENT)
+                return false;
+            throw FeedError{QStringLiteral("cannot open %1: %2").arg(filePath, systemError())};
         }
-        // A zip made of a folder keeps the folder in its names.
-        const zip_int64_t index = zip_name_locate(zip_, name, ZIP_FL_NODIR);
-        if (index < 0)
-            return std::nullopt;
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
+            throw FeedError{QStringLiteral("cannot open %1: %2").arg(filePath, systemError())};
+        if (!S_ISREG(st.st_mode))
+            throw FeedError{QStringLiteral("%1 is not a regular file").arg(filePath)};
+        std::vector<char> buffer(static_cast<std::size_t>(kChunkBytes));
+        qint64 total = 0;
+        count(filePath, total, st.st_size); // refused before reading when it says it is too large
+        total = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw FeedError{QStringLiteral("cannot read %1: %2").arg(filePath, systemError())};
+            }
+            if (got == 0)
+                break;
+            count(filePath, total, got); // the file may grow while it is read
+            sink(QByteArrayView(buffer.data(), got));
+        }
+        inflated_ += total;
+        return true;
+    }
+
+    // Holding `bytes` more of the feed; refused beyond the limit.
+    void keep(qint64 bytes, const QString &file)
+    {
+        kept_ += bytes;
+        if (kept_ > limits_.keptBytes)
+            throw FeedError{QStringLiteral("%1: %2 needs more than %3 of memory, the most the reader holds of a feed")
+                                .arg(path_, file, sizeText(limits_.keptBytes))};
+    }
+    void release(qint64 bytes) { kept_ -= bytes; }
+
+private:
+    // Adds `more` to the `total` of `file` read so far.
+    void count(const QString &file, qint64 &total, qint64 more) const
+    {
+        total += more;
+        if (total > limits_.fileBytes)
+            throw FeedError{QStringLiteral("%1 holds more than %2, the most a feed file may hold")
+                                .arg(file, sizeText(limits_.fileBytes))};
+        if (inflated_ + total > limits_.feedBytes)
+            throw FeedError{QStringLiteral("%1 takes the files read past %2, the most a feed may hold")
+                                .arg(file, sizeText(limits_.feedBytes))};
+    }
+
+    // The one entry whose name, past its last folder, is `name`.
+    std::optional<zip_uint64_t> locate(const char *name, const QString &file) const
+    {
+        const zip_int64_t n = zip_get_num_entries(zip_, 0);
+        std::optional<zip_uint64_t> found;
+        QByteArray foundName;
+        for (zip_int64_t i = 0; i < n; ++i) {
+            const auto index = static_cast<zip_uint64_t>(i);
+            const char *entry = zip_get_name(zip_, index, ZIP_FL_ENC_RAW);
+            if (!entry)
+                continue;
+            const QByteArrayView whole(entry);
+            const qsizetype slash = std::max(whole.lastIndexOf('/'), whole.lastIndexOf('\\'));
+            if (whole.sliced(slash + 1) != QByteArrayView(name))
+                continue;
+            if (found)
+                throw FeedError{QStringLiteral("%1: two entries are named %2: %3 and %4")
+                                    .arg(path_, file, QString::fromUtf8(foundName), QString::fromUtf8(entry))};
+            found = index;
+            foundName = QByteArray(entry);
+        }
+        return found;
+    }
+
+    bool readEntry(const char *name, const QString &file, const Sink &sink)
+    {
+        const std::optional<zip_uint64_t> index = locate(name, file);
+        if (!index)
+            return false;
+        const QString where = QStringLiteral("%1: %2").arg(path_, file);
         const auto fail = [&] {
             return FeedError{
                 QStringLiteral("%1: cannot read %2: %3").arg(path_, file, QString::fromUtf8(zip_strerror(zip_)))};
         };
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(zip_, *index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
+            const mode_t mode = static_cast<mode_t>(attributes >> 16);
+            if ((mode & S_IFMT) != 0 && !S_ISREG(mode))
+                throw FeedError{QStringLiteral("%1 is not a regular file").arg(where)};
+        }
+        qint64 total = 0;
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-            throw fail();
-        if (st.size > (zip_uint64_t{1} << 30))
-            throw FeedError{QStringLiteral("%1: %2 is larger than 1 GB").arg(path_, file)};
-        QByteArray data(static_cast<qsizetype>(st.size), Qt::Uninitialized);
-        zip_file_t *f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
+        // A size the entry admits to is refused before anything is inflated.
+        if (zip_stat_index(zip_, *index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            count(where, total, static_cast<qint64>(std::min<zip_uint64_t>(st.size, zip_uint64_t{1} << 62)));
+        total = 0;
+        const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> f(zip_fopen_index(zip_, *index, 0), zip_fclose);
         if (!f)
             throw fail();
-        const zip_int64_t got = zip_fread(f, data.data(), st.size);
-        zip_fclose(f);
-        if (got != static_cast<zip_int64_t>(st.size))
-            throw fail();
-        return data;
+        std::vector<char> buffer(static_cast<std::size_t>(kChunkBytes));
+        for (;;) {
+            const zip_int64_t got = zip_fread(f.get(), buffer.data(), buffer.size());
+            if (got < 0)
+                throw fail();
+            if (got == 0)
+                break;
+            count(where, total, got); // what it inflates to, whatever it admits to
+            sink(QByteArrayView(buffer.data(), static_cast<qsizetype>(got)));
+        }
+        inflated_ += total;
+        return true;
     }
 
-private:
     QString path_;
+    GtfsLimits limits_;
     zip_t *zip_ = nullptr;
+    qint64 inflated_ = 0; // all files read so far
+    qint64 kept_ = 0;
 };
 
 // One CSV file of the feed, its columns found by name.
 struct Table {
     QString name;
     QHash<QByteArray, int> columns;
-    std::vector<CsvRecord> records; // without the header
 
     int column(const char *c) const { return columns.value(QByteArray(c), -1); }
     int required(const char *c) const
@@ -123,33 +296,70 @@ struct Table {
     {
         return c >= 0 && c < r.fields.size() ? r.fields[c] : QByteArray();
     }
+    // What holding the record's fields costs at most, overheads included.
+    static qint64 cost(const CsvRecord &r)
+    {
+        qint64 bytes = 0;
+        for (const QByteArray &f : r.fields)
+            bytes += f.size();
+        return 3 * bytes + 64 * (r.fields.size() + 2);
+    }
 };
 
-Table loadTable(const FeedFiles &feed, const char *name, bool required)
+// Streams `name` through `header`, called once with the columns (none when
+// the file is missing or empty), and `row`, called for each later record.
+void readTable(FeedFiles &feed, const char *name, bool required, const std::function<void(const Table &)> &header,
+               const std::function<void(const Table &, const CsvRecord &)> &row)
 {
     Table t;
     t.name = QString::fromLatin1(name);
-    const std::optional<QByteArray> data = feed.read(name);
-    if (!data) {
-        if (required)
-            throw FeedError{QStringLiteral("the feed has no %1").arg(t.name)};
-        return t;
-    }
-    QByteArrayView body(*data);
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body = body.sliced(3);
-    CsvResult csv = parseCsv(body, CsvMode::Lenient);
-    if (!csv.error.isEmpty())
-        throw FeedError{QStringLiteral("%1:%2: %3").arg(t.name).arg(csv.errorLine).arg(csv.error)};
-    if (csv.records.empty())
-        return t;
-    const QList<QByteArray> &header = csv.records.front().fields;
-    for (int i = 0; i < header.size(); ++i)
-        if (!t.columns.contains(header[i]))
-            t.columns.insert(header[i], i);
-    csv.records.erase(csv.records.begin());
-    t.records = std::move(csv.records);
-    return t;
+    bool headed = false;
+    CsvReader csv(CsvMode::Lenient, [&](CsvRecord &&r) {
+        if (headed) {
+            row(t, r);
+            return;
+        }
+        for (int i = 0; i < r.fields.size(); ++i)
+            if (!t.columns.contains(r.fields[i]))
+                t.columns.insert(r.fields[i], i);
+        headed = true;
+        header(t);
+    });
+    const auto check = [&](bool ok) {
+        if (!ok)
+            throw FeedError{QStringLiteral("%1:%2: %3").arg(t.name).arg(csv.errorLine()).arg(csv.error())};
+        if (csv.pendingBytes() > kMaxRecordBytes)
+            throw FeedError{QStringLiteral("%1:%2: a record longer than %3 bytes")
+                                .arg(t.name)
+                                .arg(csv.pendingLine())
+                                .arg(kMaxRecordBytes)};
+    };
+    QByteArray head; // the first bytes, until a byte order mark can be told
+    bool started = false;
+    const auto start = [&] {
+        started = true;
+        QByteArrayView body(head);
+        if (body.startsWith("\xEF\xBB\xBF"))
+            body = body.sliced(3);
+        check(csv.feed(body));
+        head.clear();
+    };
+    const bool found = feed.read(name, [&](QByteArrayView chunk) {
+        if (started) {
+            check(csv.feed(chunk));
+            return;
+        }
+        head += chunk;
+        if (head.size() >= 3)
+            start();
+    });
+    if (!found && required)
+        throw FeedError{QStringLiteral("the feed has no %1").arg(t.name)};
+    if (!started)
+        start();
+    check(csv.finish());
+    if (!headed)
+        header(t);
 }
 
 QString text(const QByteArray &utf8)
@@ -157,18 +367,29 @@ QString text(const QByteArray &utf8)
     return QString::fromUtf8(utf8);
 }
 
-// GTFS allows 25:10:00 and, in GTFS-JP feeds, 6:28:00.
+constexpr int kNoTime = -1;  // the field is empty
+constexpr int kBadTime = -2; // the field holds something else than a time
+constexpr int kMaxHours = 99;
+
+// GTFS allows 25:10:00 and, in GTFS-JP feeds, 6:28:00. Minutes and seconds
+// are below 60; hours below 100 (a service day runs past midnight, not for days).
 int secondsOf(const QByteArray &time)
 {
-    const QList<QByteArray> parts = time.trimmed().split(':');
+    const QByteArray t = time.trimmed();
+    if (t.isEmpty())
+        return kNoTime;
+    const QList<QByteArray> parts = t.split(':');
     if (parts.size() != 3)
-        return -1;
+        return kBadTime;
     int total = 0;
-    for (const QByteArray &p : parts) {
-        bool ok = false;
-        const int v = p.toInt(&ok);
-        if (!ok || v < 0)
-            return -1;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray &p = parts[i];
+        if (p.isEmpty() || p.size() > 2 ||
+            !std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return kBadTime;
+        const int v = p.toInt();
+        if (v > (i == 0 ? kMaxHours : 59))
+            return kBadTime;
         total = total * 60 + v;
     }
     return total;
@@ -201,14 +422,21 @@ struct Route {
     QString shortName, longName;
 };
 
-std::vector<Route> loadRoutes(const FeedFiles &feed)
+std::vector<Route> loadRoutes(FeedFiles &feed)
 {
-    const Table t = loadTable(feed, "routes.txt", true);
-    const int id = t.required("route_id"), shortName = t.column("route_short_name"),
-              longName = t.column("route_long_name");
     std::vector<Route> routes;
-    for (const CsvRecord &r : t.records)
-        routes.push_back({Table::field(r, id), text(Table::field(r, shortName)), text(Table::field(r, longName))});
+    int id = -1, shortName = -1, longName = -1;
+    readTable(
+        feed, "routes.txt", true,
+        [&](const Table &t) {
+            id = t.required("route_id");
+            shortName = t.column("route_short_name");
+            longName = t.column("route_long_name");
+        },
+        [&](const Table &t, const CsvRecord &r) {
+            feed.keep(Table::cost(r), t.name);
+            routes.push_back({Table::field(r, id), text(Table::field(r, shortName)), text(Table::field(r, longName))});
+        });
     return routes;
 }
 
@@ -248,13 +476,21 @@ struct Stop {
     QByteArray zone;
 };
 
-QHash<QByteArray, Stop> loadStops(const FeedFiles &feed)
+QHash<QByteArray, Stop> loadStops(FeedFiles &feed)
 {
-    const Table t = loadTable(feed, "stops.txt", true);
-    const int id = t.required("stop_id"), name = t.required("stop_name"), zone = t.column("zone_id");
     QHash<QByteArray, Stop> stops;
-    for (const CsvRecord &r : t.records)
-        stops.insert(Table::field(r, id), {text(Table::field(r, name)).trimmed(), Table::field(r, zone)});
+    int id = -1, name = -1, zone = -1;
+    readTable(
+        feed, "stops.txt", true,
+        [&](const Table &t) {
+            id = t.required("stop_id");
+            name = t.required("stop_name");
+            zone = t.column("zone_id");
+        },
+        [&](const Table &t, const CsvRecord &r) {
+            feed.keep(Table::cost(r), t.name);
+            stops.insert(Table::field(r, id), {text(Table::field(r, name)).trimmed(), Table::field(r, zone)});
+        });
     return stops;
 }
 
@@ -273,10 +509,9 @@ struct Names {
     }
 };
 
-Names loadNames(const FeedFiles &feed, const QHash<QByteArray, Stop> &stops)
+Names loadNames(FeedFiles &feed, const QHash<QByteArray, Stop> &stops)
 {
     Names names;
-    const Table t = loadTable(feed, "translations.txt", false);
     QSet<QString> read;
     const auto addReading = [&](const QString &surface, const QString &reading) {
         if (surface.isEmpty() || reading.isEmpty() || read.contains(surface))
@@ -284,41 +519,60 @@ Names loadNames(const FeedFiles &feed, const QHash<QByteArray, Stop> &stops)
         read.insert(surface);
         names.readings.emplace_back(surface, toKatakana(reading));
     };
-    if (t.column("trans_id") >= 0) {
-        // The first GTFS-JP edition: the Japanese text itself is the key.
-        const int id = t.required("trans_id"), lang = t.required("lang"), translation = t.required("translation");
-        for (const CsvRecord &r : t.records) {
-            const QByteArray l = Table::field(r, lang);
-            const QString key = text(Table::field(r, id)).trimmed(),
-                          value = text(Table::field(r, translation)).trimmed();
-            if (l == "ja-Hrkt")
-                addReading(key, value);
-            else if (l == "ja" && !value.isEmpty())
-                names.nameByText.insert(key, value);
-        }
-    } else if (t.column("table_name") >= 0) {
-        // The later form, keyed by the text or by the record.
-        const int table = t.required("table_name"), fieldName = t.required("field_name"), lang = t.required("language"),
-                  translation = t.required("translation"), record = t.column("record_id"),
-                  value = t.column("field_value");
-        for (const CsvRecord &r : t.records) {
-            if (Table::field(r, table) != "stops" || Table::field(r, fieldName) != "stop_name")
-                continue;
-            const QByteArray l = Table::field(r, lang), stopId = Table::field(r, record);
-            const QString tr = text(Table::field(r, translation)).trimmed();
-            QString surface = text(Table::field(r, value)).trimmed();
-            if (surface.isEmpty() && stops.contains(stopId))
-                surface = stops.value(stopId).name;
-            if (l == "ja-Hrkt")
-                addReading(surface, tr);
-            else if (l == "ja" && !tr.isEmpty()) {
-                if (!stopId.isEmpty())
-                    names.nameByStop.insert(stopId, tr);
-                else
-                    names.nameByText.insert(surface, tr);
+    enum { None, ByText, ByRecord } form = None;
+    int id = -1, lang = -1, translation = -1, table = -1, fieldName = -1, record = -1, value = -1;
+    readTable(
+        feed, "translations.txt", false,
+        [&](const Table &t) {
+            if (t.column("trans_id") >= 0) {
+                // The first GTFS-JP edition: the Japanese text itself is the key.
+                form = ByText;
+                id = t.required("trans_id");
+                lang = t.required("lang");
+                translation = t.required("translation");
+            } else if (t.column("table_name") >= 0) {
+                // The later form, keyed by the text or by the record.
+                form = ByRecord;
+                table = t.required("table_name");
+                fieldName = t.required("field_name");
+                lang = t.required("language");
+                translation = t.required("translation");
+                record = t.column("record_id");
+                value = t.column("field_value");
             }
-        }
-    }
+        },
+        [&](const Table &t, const CsvRecord &r) {
+            if (form == ByText) {
+                const QByteArray l = Table::field(r, lang);
+                const QString key = text(Table::field(r, id)).trimmed(),
+                              v = text(Table::field(r, translation)).trimmed();
+                if (l == "ja-Hrkt") {
+                    feed.keep(Table::cost(r), t.name);
+                    addReading(key, v);
+                } else if (l == "ja" && !v.isEmpty()) {
+                    feed.keep(Table::cost(r), t.name);
+                    names.nameByText.insert(key, v);
+                }
+            } else if (form == ByRecord) {
+                if (Table::field(r, table) != "stops" || Table::field(r, fieldName) != "stop_name")
+                    return;
+                const QByteArray l = Table::field(r, lang), stopId = Table::field(r, record);
+                const QString tr = text(Table::field(r, translation)).trimmed();
+                QString surface = text(Table::field(r, value)).trimmed();
+                if (surface.isEmpty() && stops.contains(stopId))
+                    surface = stops.value(stopId).name;
+                if (l == "ja-Hrkt") {
+                    feed.keep(Table::cost(r), t.name);
+                    addReading(surface, tr);
+                } else if (l == "ja" && !tr.isEmpty()) {
+                    feed.keep(Table::cost(r), t.name);
+                    if (!stopId.isEmpty())
+                        names.nameByStop.insert(stopId, tr);
+                    else
+                        names.nameByText.insert(surface, tr);
+                }
+            }
+        });
     return names;
 }
 
@@ -331,52 +585,103 @@ struct Pattern {
     int firstDeparture = -1; // seconds; -1 when no trip gives a time
 };
 
+constexpr int kMaxReportedTimes = 20;
+
 // Each route's distinct stop sequences, in the order their first trip has
-// in trips.txt. `onlyRoute` empty: every route.
-QHash<QByteArray, std::vector<Pattern>> loadPatterns(const FeedFiles &feed, const QByteArray &onlyRoute)
+// in trips.txt. `onlyRoute` empty: every route. Times that are not times go
+// to `doubts`, the first few with their line.
+QHash<QByteArray, std::vector<Pattern>> loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, QStringList &doubts)
 {
     struct Trip {
         QByteArray route, id;
+        qint32 firstSequence = 0;
+        int firstTime = kNoTime; // at the lowest sequence, the first such row
+        bool called = false;
     };
+    // Compact: a feed may hold millions of stop times.
     struct Call {
-        qint64 sequence;
-        QByteArray stop;
-        int time;
+        qint32 sequence;
+        qint32 stop; // index in stopIds
     };
+    constexpr qint64 kCallCost = 2 * qint64{sizeof(Call)}; // with the vectors' spare room
     std::vector<Trip> trips;
     QHash<QByteArray, int> tripIndex;
     {
-        const Table t = loadTable(feed, "trips.txt", true);
-        const int route = t.required("route_id"), id = t.required("trip_id");
-        for (const CsvRecord &r : t.records) {
-            const QByteArray routeId = Table::field(r, route), tripId = Table::field(r, id);
-            if ((!onlyRoute.isEmpty() && routeId != onlyRoute) || tripIndex.contains(tripId))
-                continue;
-            tripIndex.insert(tripId, static_cast<int>(trips.size()));
-            trips.push_back({routeId, tripId});
-        }
+        int route = -1, id = -1;
+        readTable(
+            feed, "trips.txt", true,
+            [&](const Table &t) {
+                route = t.required("route_id");
+                id = t.required("trip_id");
+            },
+            [&](const Table &t, const CsvRecord &r) {
+                const QByteArray routeId = Table::field(r, route), tripId = Table::field(r, id);
+                if ((!onlyRoute.isEmpty() && routeId != onlyRoute) || tripIndex.contains(tripId))
+                    return;
+                feed.keep(Table::cost(r) + qint64{sizeof(Trip)} + 2 * qint64{sizeof(std::vector<Call>)}, t.name);
+                tripIndex.insert(tripId, static_cast<int>(trips.size()));
+                trips.push_back({routeId, tripId});
+            });
     }
     std::vector<std::vector<Call>> calls(trips.size());
+    std::vector<QByteArray> stopIds;
+    QHash<QByteArray, qint32> stopIndex;
+    int badTimes = 0;
     {
-        const Table t = loadTable(feed, "stop_times.txt", true);
-        const int trip = t.required("trip_id"), stop = t.required("stop_id"), sequence = t.required("stop_sequence"),
-                  departure = t.column("departure_time"), arrival = t.column("arrival_time");
-        for (const CsvRecord &r : t.records) {
-            const int index = tripIndex.value(Table::field(r, trip), -1);
-            if (index < 0)
-                continue;
-            bool ok = false;
-            const qint64 seq = Table::field(r, sequence).toLongLong(&ok);
-            if (!ok)
-                throw FeedError{QStringLiteral("stop_times.txt:%1: stop_sequence \"%2\" is not a whole number")
-                                    .arg(r.line)
-                                    .arg(text(Table::field(r, sequence)))};
-            int time = secondsOf(Table::field(r, departure));
-            if (time < 0)
-                time = secondsOf(Table::field(r, arrival));
-            calls[static_cast<std::size_t>(index)].push_back({seq, Table::field(r, stop), time});
-        }
+        int trip = -1, stop = -1, sequence = -1, departure = -1, arrival = -1;
+        readTable(
+            feed, "stop_times.txt", true,
+            [&](const Table &t) {
+                trip = t.required("trip_id");
+                stop = t.required("stop_id");
+                sequence = t.required("stop_sequence");
+                departure = t.column("departure_time");
+                arrival = t.column("arrival_time");
+            },
+            [&](const Table &t, const CsvRecord &r) {
+                const int index = tripIndex.value(Table::field(r, trip), -1);
+                if (index < 0)
+                    return;
+                bool ok = false;
+                const QByteArray seqText = Table::field(r, sequence);
+                const int seq = seqText.toInt(&ok);
+                if (!ok)
+                    throw FeedError{QStringLiteral("stop_times.txt:%1: stop_sequence \"%2\" is not a whole number "
+                                                   "that fits 32 bits")
+                                        .arg(r.line)
+                                        .arg(text(seqText))};
+                const auto timeOf = [&](int column, const char *name) {
+                    const int time = secondsOf(Table::field(r, column));
+                    if (time == kBadTime && ++badTimes <= kMaxReportedTimes)
+                        doubts << QStringLiteral("stop_times.txt:%1: %2 \"%3\" is not a time (H:MM:SS, hours below "
+                                                 "%4): it is left out")
+                                      .arg(r.line)
+                                      .arg(QString::fromLatin1(name), text(Table::field(r, column)))
+                                      .arg(kMaxHours + 1);
+                    return time;
+                };
+                const int departs = timeOf(departure, "departure_time"), arrives = timeOf(arrival, "arrival_time");
+                const int time = departs >= 0 ? departs : arrives >= 0 ? arrives : kNoTime;
+
+                const QByteArray stopId = Table::field(r, stop);
+                auto known = stopIndex.constFind(stopId);
+                if (known == stopIndex.cend()) {
+                    feed.keep(2 * stopId.size() + 96, t.name);
+                    known = stopIndex.insert(stopId, static_cast<qint32>(stopIds.size()));
+                    stopIds.push_back(stopId);
+                }
+                feed.keep(kCallCost, t.name);
+                Trip &tr = trips[static_cast<std::size_t>(index)];
+                if (!tr.called || seq < tr.firstSequence) {
+                    tr.called = true;
+                    tr.firstSequence = seq;
+                    tr.firstTime = time;
+                }
+                calls[static_cast<std::size_t>(index)].push_back({seq, *known});
+            });
     }
+    if (badTimes > kMaxReportedTimes)
+        doubts << QStringLiteral("stop_times.txt: %1 more times are not times").arg(badTimes - kMaxReportedTimes);
 
     QHash<QByteArray, std::vector<Pattern>> patterns;
     QHash<QByteArray, int> known; // route and stop sequence -> index in the route's patterns
@@ -385,25 +690,29 @@ QHash<QByteArray, std::vector<Pattern>> loadPatterns(const FeedFiles &feed, cons
         if (c.empty())
             continue;
         std::stable_sort(c.begin(), c.end(), [](const Call &a, const Call &b) { return a.sequence < b.sequence; });
-        QByteArray key = trips[i].route;
+        QByteArray key = trips[i].route + '\x1f';
         for (const Call &call : c)
-            key += '\x1f' + call.stop;
+            key.append(reinterpret_cast<const char *>(&call.stop), sizeof call.stop);
         std::vector<Pattern> &list = patterns[trips[i].route];
         int index = known.value(key, -1);
         if (index < 0) {
+            feed.keep(2 * key.size() + qint64{sizeof(QByteArray) + 8} * static_cast<qint64>(c.size()) + 256,
+                      QStringLiteral("stop_times.txt"));
             index = static_cast<int>(list.size());
             known.insert(key, index);
             Pattern p;
             p.id = QString::number(index + 1);
             for (const Call &call : c)
-                p.stops.push_back(call.stop);
+                p.stops.push_back(stopIds[static_cast<std::size_t>(call.stop)]);
             list.push_back(std::move(p));
         }
         Pattern &p = list[static_cast<std::size_t>(index)];
         p.trips.push_back(trips[i].id);
-        const int start = c.front().time;
+        const int start = trips[i].firstTime;
         if (start >= 0 && (p.firstDeparture < 0 || start < p.firstDeparture))
             p.firstDeparture = start;
+        feed.release(kCallCost * static_cast<qint64>(c.size()));
+        std::vector<Call>().swap(c);
     }
     return patterns;
 }
@@ -446,55 +755,71 @@ QByteArray ruleKey(const QByteArray &route, const QByteArray &origin, const QByt
 }
 
 // Only the rules that can apply to `routeId`: its own and those for every route.
-FareRules loadFareRules(const FeedFiles &feed, const QByteArray &routeId, Report &report)
+FareRules loadFareRules(FeedFiles &feed, const QByteArray &routeId, Report &report)
 {
     FareRules rules;
     QHash<QByteArray, int> prices;
     {
-        const Table t = loadTable(feed, "fare_attributes.txt", false);
-        if (!t.records.empty()) {
-            const int id = t.required("fare_id"), price = t.required("price");
-            for (const CsvRecord &r : t.records) {
+        int id = -1, price = -1;
+        bool headed = false;
+        readTable(
+            feed, "fare_attributes.txt", false, [](const Table &) {},
+            [&](const Table &t, const CsvRecord &r) {
+                if (!headed) {
+                    id = t.required("fare_id");
+                    price = t.required("price");
+                    headed = true;
+                }
+                feed.keep(Table::cost(r), t.name);
                 bool ok = false;
                 const double v = Table::field(r, price).toDouble(&ok);
                 // The board's cells hold 16 bits.
                 prices.insert(Table::field(r, id), ok && v >= 0 && v <= 32767 ? qRound(v) : kMissing);
-            }
-        }
+            });
     }
-    const Table t = loadTable(feed, "fare_rules.txt", false);
-    if (t.records.empty()) {
-        report.warn(QStringLiteral("the feed has no fare rules: every fare is missing"));
-        return rules;
-    }
-    const int fare = t.required("fare_id"), route = t.column("route_id"), origin = t.column("origin_id"),
-              destination = t.column("destination_id"), contains = t.column("contains_id");
+    int fare = -1, route = -1, origin = -1, destination = -1, contains = -1;
+    bool anyRule = false;
     QSet<QByteArray> unpriced;
     QHash<QByteArray, int> containsIndex; // fare id and route -> rule
-    for (const CsvRecord &r : t.records) {
-        const QByteArray ruleRoute = Table::field(r, route);
-        if (!ruleRoute.isEmpty() && ruleRoute != routeId)
-            continue;
-        const QByteArray fareId = Table::field(r, fare);
-        const int price = prices.value(fareId, kMissing);
-        if (price == kMissing) {
-            unpriced.insert(fareId);
-            continue;
-        }
-        if (const QByteArray zone = Table::field(r, contains); !zone.isEmpty()) {
-            const QByteArray key = fareId + '\x1f' + ruleRoute;
-            int index = containsIndex.value(key, -1);
-            if (index < 0) {
-                index = static_cast<int>(rules.contains.size());
-                containsIndex.insert(key, index);
-                rules.contains.push_back({fareId, price, {}});
+    readTable(
+        feed, "fare_rules.txt", false, [](const Table &) {},
+        [&](const Table &t, const CsvRecord &r) {
+            if (!anyRule) {
+                fare = t.required("fare_id");
+                route = t.column("route_id");
+                origin = t.column("origin_id");
+                destination = t.column("destination_id");
+                contains = t.column("contains_id");
+                anyRule = true;
             }
-            rules.contains[static_cast<std::size_t>(index)].zones.insert(zone);
-            continue;
-        }
-        RuleSet &set = rules.byKey[ruleKey(ruleRoute, Table::field(r, origin), Table::field(r, destination))];
-        if (std::none_of(set.fares.begin(), set.fares.end(), [&](const auto &f) { return f.first == fareId; }))
-            set.fares.emplace_back(fareId, price);
+            const QByteArray ruleRoute = Table::field(r, route);
+            if (!ruleRoute.isEmpty() && ruleRoute != routeId)
+                return;
+            feed.keep(Table::cost(r), t.name);
+            const QByteArray fareId = Table::field(r, fare);
+            const int price = prices.value(fareId, kMissing);
+            if (price == kMissing) {
+                unpriced.insert(fareId);
+                return;
+            }
+            if (const QByteArray zone = Table::field(r, contains); !zone.isEmpty()) {
+                const QByteArray key = fareId + '\x1f' + ruleRoute;
+                int index = containsIndex.value(key, -1);
+                if (index < 0) {
+                    index = static_cast<int>(rules.contains.size());
+                    containsIndex.insert(key, index);
+                    rules.contains.push_back({fareId, price, {}});
+                }
+                rules.contains[static_cast<std::size_t>(index)].zones.insert(zone);
+                return;
+            }
+            RuleSet &set = rules.byKey[ruleKey(ruleRoute, Table::field(r, origin), Table::field(r, destination))];
+            if (std::none_of(set.fares.begin(), set.fares.end(), [&](const auto &f) { return f.first == fareId; }))
+                set.fares.emplace_back(fareId, price);
+        });
+    if (!anyRule) {
+        report.warn(QStringLiteral("the feed has no fare rules: every fare is missing"));
+        return rules;
     }
     for (RuleSet &set : rules.byKey) {
         for (const auto &f : set.fares)
@@ -813,13 +1138,17 @@ const Pattern &choosePattern(const std::vector<Pattern> &patterns, const GtfsImp
 
 int import(const GtfsImportOptions &o, QByteArray &out)
 {
-    const FeedFiles feed(o.feed);
+    FeedFiles feed(o.feed, o.limits);
     const QByteArray routeId = o.routeId.toUtf8();
     const std::vector<Route> routes = loadRoutes(feed);
     const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route &r) { return r.id == routeId; });
     if (route == routes.end())
         throw FeedError{QStringLiteral("the feed has no route %1 (see gtfs-list)").arg(o.routeId)};
-    const std::vector<Pattern> patterns = loadPatterns(feed, routeId).value(routeId);
+    Report report;
+    QStringList doubts;
+    const std::vector<Pattern> patterns = loadPatterns(feed, routeId, doubts).value(routeId);
+    for (const QString &d : doubts)
+        report.warn(d);
     if (patterns.empty())
         throw FeedError{QStringLiteral("route %1 has no trips with stop times").arg(o.routeId)};
     const Pattern &pattern = choosePattern(patterns, o);
@@ -830,7 +1159,6 @@ int import(const GtfsImportOptions &o, QByteArray &out)
         throw FeedError{
             QStringLiteral("pattern %1 has %2 stops: the board holds %3").arg(pattern.id).arg(n).arg(kFareTableRows)};
 
-    Report report;
     const QHash<QByteArray, Stop> allStops = loadStops(feed);
     const Names names = loadNames(feed, allStops);
 
@@ -961,44 +1289,81 @@ int import(const GtfsImportOptions &o, QByteArray &out)
 
 } // namespace
 
-int gtfsList(const QString &feedPath, QByteArray &out, QByteArray &err)
+namespace {
+
+void list(FeedFiles &feed, QByteArray &out, QByteArray &err)
 {
-    try {
-        const FeedFiles feed(feedPath);
-        const std::vector<Route> routes = loadRoutes(feed);
-        const QHash<QByteArray, std::vector<Pattern>> patterns = loadPatterns(feed, {});
-        const QHash<QByteArray, Stop> stops = loadStops(feed);
-        const Names names = loadNames(feed, stops);
-        const auto name = [&](const QByteArray &id) {
-            const auto it = stops.constFind(id);
-            return it == stops.cend() ? text(id) : names.display(id, *it);
-        };
-        QString listing;
-        for (const Route &route : routes) {
-            const auto found = patterns.constFind(route.id);
-            const std::size_t count = found == patterns.cend() ? 0 : found->size();
-            listing += QStringLiteral("route %1 %2 (key %3): %4\n")
-                           .arg(text(route.id), routeTitle(route))
-                           .arg(defaultKey(route))
-                           .arg(counted(static_cast<int>(count), "pattern"));
-            if (count == 0)
-                continue;
-            for (const Pattern &p : *found) {
-                listing += QStringLiteral("  pattern %1: %2, %3, %4 -> %5")
+    const std::vector<Route> routes = loadRoutes(feed);
+    QStringList doubts;
+    const QHash<QByteArray, std::vector<Pattern>> patterns = loadPatterns(feed, {}, doubts);
+    const QHash<QByteArray, Stop> stops = loadStops(feed);
+    const Names names = loadNames(feed, stops);
+    const auto name = [&](const QByteArray &id) {
+        const auto it = stops.constFind(id);
+        return it == stops.cend() ? text(id) : names.display(id, *it);
+    };
+    QString listing;
+    // The listing is held as UTF-16 and again as UTF-8.
+    const auto add = [&](const QString &line) {
+        feed.keep(4 * line.size(), QStringLiteral("the listing"));
+        listing += line;
+    };
+    for (const Route &route : routes) {
+        const auto found = patterns.constFind(route.id);
+        const std::size_t count = found == patterns.cend() ? 0 : found->size();
+        add(QStringLiteral("route %1 %2 (key %3): %4\n")
+                .arg(text(route.id), routeTitle(route))
+                .arg(defaultKey(route))
+                .arg(counted(static_cast<int>(count), "pattern")));
+        if (count == 0)
+            continue;
+        for (const Pattern &p : *found) {
+            QString line = QStringLiteral("  pattern %1: %2, %3, %4 -> %5")
                                .arg(p.id, counted(static_cast<int>(p.stops.size()), "stop"),
                                     counted(static_cast<int>(p.trips.size()), "trip"), name(p.stops.front()),
                                     name(p.stops.back()));
-                if (p.firstDeparture >= 0)
-                    listing += QStringLiteral(", first at %1").arg(clockText(p.firstDeparture));
-                listing += QStringLiteral(", trip %1\n").arg(text(p.trips.front()));
-            }
+            if (p.firstDeparture >= 0)
+                line += QStringLiteral(", first at %1").arg(clockText(p.firstDeparture));
+            line += QStringLiteral(", trip %1\n").arg(text(p.trips.front()));
+            add(line);
         }
-        out += listing.toUtf8();
+    }
+    out += listing.toUtf8();
+    for (const QString &d : doubts)
+        err += QStringLiteral("hy3: warning: %1\n").arg(d).toUtf8();
+}
+
+int listOrExplain(const std::function<void()> &run, QByteArray &err)
+{
+    try {
+        run();
         return kGtfsClean;
     } catch (const FeedError &e) {
         err += QStringLiteral("hy3: %1\n").arg(e.message).toUtf8();
         return kGtfsNotWritten;
     }
+}
+
+} // namespace
+
+int gtfsList(const QString &feedPath, QByteArray &out, QByteArray &err, const GtfsLimits &limits)
+{
+    return listOrExplain(
+        [&] {
+            FeedFiles feed(feedPath, limits);
+            list(feed, out, err);
+        },
+        err);
+}
+
+int gtfsListZip(QByteArrayView zip, QByteArray &out, QByteArray &err, const GtfsLimits &limits)
+{
+    return listOrExplain(
+        [&] {
+            FeedFiles feed(zip, limits);
+            list(feed, out, err);
+        },
+        err);
 }
 
 int gtfsImport(const GtfsImportOptions &options, QByteArray &out, QByteArray &err)

@@ -5,6 +5,7 @@
 // data left open.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace mirtos::hy3 {
@@ -13,6 +14,18 @@ enum GtfsExit {
     kGtfsClean = 0,      // written, nothing to warn about
     kGtfsWarnings = 1,   // written, and the report has warnings
     kGtfsNotWritten = 2, // nothing written: the command line, the feed or the folder is wrong
+};
+
+// The most the reader takes from a feed, so that a hostile one (a zip bomb,
+// a huge or endless file) is refused instead of filling the memory. Files are
+// read as streams and only what the command needs is kept, so memory follows
+// `keptBytes`, not the size of the files; the file caps bound the time spent.
+// The largest real feed at hand holds 4 MB in all (1.8 MB of fare rules, 1 MB
+// of stop times) and keeps under 30 MB.
+struct GtfsLimits {
+    qint64 fileBytes = qint64{512} << 20; // one file, as inflated
+    qint64 feedBytes = qint64{1} << 30;   // all the files read, as inflated
+    qint64 keptBytes = qint64{256} << 20; // held from them, counted generously
 };
 
 struct GtfsImportOptions {
@@ -24,11 +37,17 @@ struct GtfsImportOptions {
     int maxTickets = 40;
     bool merge = false; // join ticket numbers beyond maxTickets instead of ending the file early
     QString outDir;
+    GtfsLimits limits;
 };
 
 // Prints the routes of `feed` with their trip patterns to `out`. Returns
 // kGtfsClean, or kGtfsNotWritten with the reason in `err`.
-int gtfsList(const QString &feed, QByteArray &out, QByteArray &err);
+// Doubtful stop times are listed in `err` as warnings.
+int gtfsList(const QString &feed, QByteArray &out, QByteArray &err, const GtfsLimits &limits = {});
+
+// The same for a .zip held in memory: the reader's whole path short of the
+// file system, as a fuzzer drives it.
+int gtfsListZip(QByteArrayView zip, QByteArray &out, QByteArray &err, const GtfsLimits &limits = {});
 
 // Writes <key>.hy3, <key>tp.csv, readings.txt and report.txt to the output
 // folder; the report goes to `out` as well.
