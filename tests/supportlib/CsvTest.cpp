@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace mirtos {
 namespace {
 
@@ -64,4 +66,34 @@ TEST(Csv, FieldsAreQuotedOnlyWhenTheyNeedIt)
 }
 
 } // namespace
+TEST(Csv, TextFedInPiecesGivesTheSameRecordsAndLines)
+{
+    // Every cut, also inside quotes, line breaks and the last line.
+    const QByteArray text("a,b\r\n\n\"multi\nline\",\"q\"\"uote\"\r\n  padded , x\nlast");
+    const CsvResult whole = parseCsv(text);
+    ASSERT_TRUE(whole.error.isEmpty());
+    ASSERT_EQ(whole.records.size(), 4u);
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        std::vector<CsvRecord> got;
+        CsvReader reader(CsvMode::Strict, [&](CsvRecord &&r) { got.push_back(std::move(r)); });
+        ASSERT_TRUE(reader.feed(QByteArrayView(text).first(cut)));
+        ASSERT_TRUE(reader.feed(QByteArrayView(text).sliced(cut)));
+        ASSERT_TRUE(reader.finish());
+        ASSERT_EQ(got.size(), whole.records.size()) << cut;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].fields, whole.records[i].fields) << cut << " " << i;
+            EXPECT_EQ(got[i].line, whole.records[i].line) << cut << " " << i;
+        }
+    }
+    // The record under way, and a sink that throws leaves the reader whole.
+    CsvReader reader(CsvMode::Strict, [](CsvRecord &&r) {
+        if (r.fields.front() == "stop")
+            throw std::runtime_error("stopped");
+    });
+    ASSERT_TRUE(reader.feed("ok\n\n\"open"));
+    EXPECT_EQ(reader.pendingBytes(), 4);
+    EXPECT_EQ(reader.pendingLine(), 3);
+    EXPECT_THROW(reader.feed("\"\nstop\n"), std::runtime_error);
+}
+
 } // namespace mirtos

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 namespace mirtos {
@@ -550,6 +552,230 @@ TEST_F(GtfsImport, RinkoRoundTripsIntoTheProgram)
     const QString readings = QString::fromUtf8(readAll(QDir(outDir()).filePath(QStringLiteral("readings.txt"))));
     EXPECT_TRUE(readings.contains(QStringLiteral("\n川崎駅西口,カワサキエキニシグチ\n"))) << readings.toStdString();
     EXPECT_TRUE(readings.contains(QStringLiteral("\n番のりば,バンノリバ\n")));
+}
+
+// One entry of a zip written by the tests.
+struct ZipEntry {
+    QByteArray name;
+    QByteArray data;
+    mode_t mode = S_IFREG | 0644;
+};
+
+bool writeZip(const QString &path, const std::vector<ZipEntry> &entries)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        return false;
+    for (const ZipEntry &e : entries) { // libzip reads the buffers at zip_close
+        zip_source_t *src = zip_source_buffer(zip, e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
+        const zip_int64_t index = zip_file_add(zip, e.name.constData(), src, ZIP_FL_ENC_UTF_8);
+        if (index < 0 || zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                                          static_cast<zip_uint32_t>(e.mode) << 16) != 0) {
+            zip_discard(zip);
+            return false;
+        }
+    }
+    return zip_close(zip) == 0;
+}
+
+// The rinko feed as zip entries, under `folder`.
+std::vector<ZipEntry> rinkoEntries(const QByteArray &folder = {})
+{
+    std::vector<ZipEntry> entries;
+    for (const QString &name : QDir(rinko()).entryList({QStringLiteral("*.txt")}))
+        entries.push_back({folder + name.toUtf8(), readAll(QDir(rinko()).filePath(name))});
+    return entries;
+}
+
+void replaceEntry(std::vector<ZipEntry> &entries, const QByteArray &name, const QByteArray &data)
+{
+    for (ZipEntry &e : entries)
+        if (e.name.endsWith(name))
+            e.data = data;
+}
+
+TEST_F(GtfsImport, HostileZipsAreRefusedNamingTheFileAndTheCap)
+{
+    // Inflating far past the lowered caps: 8 MB of one repeated row.
+    const QByteArray bomb = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n" +
+                            QByteArray("x,7:00:00,7:00:00,s,1\n").repeated(400000);
+    const QByteArray near = QByteArray("stop_id,stop_name\n") + QByteArray("s,n\n").repeated(200000); // 800 KB
+    hy3::GtfsLimits small;
+    small.fileBytes = qint64{1} << 20;
+    small.feedBytes = qint64{3} << 19; // 1.5 MB
+    std::vector<ZipEntry> bombed = rinkoEntries(), twoLarge = rinkoEntries(), twice = rinkoEntries(),
+                          linked = rinkoEntries(), kept = rinkoEntries(QByteArrayLiteral("../../"));
+    replaceEntry(bombed, "stop_times.txt", bomb);
+    replaceEntry(twoLarge, "routes.txt",
+                 readAll(QDir(rinko()).filePath(QStringLiteral("routes.txt"))) +
+                     QByteArray("# padding\n").repeated(80000));
+    replaceEntry(twoLarge, "trips.txt", near);
+    twice.push_back({"copy/stops.txt", readAll(QDir(rinko()).filePath(QStringLiteral("stops.txt")))});
+    for (ZipEntry &e : linked)
+        if (e.name == "stops.txt")
+            e.mode = S_IFLNK | 0777;
+    const struct {
+        const char *what;
+        std::vector<ZipEntry> entries;
+        hy3::GtfsLimits limits;
+        QString error; // after "hy3: <zip>: "; empty: listed
+    } cases[] = {
+        {"zip bomb", bombed, small,
+         QStringLiteral("stop_times.txt holds more than 1 MB, the most a feed file may hold")},
+        {"feed past its cap", twoLarge, small,
+         QStringLiteral("trips.txt takes the files read past 1572864 bytes, the most a feed may hold")},
+        {"two entries of one name",
+         twice,
+         {},
+         QStringLiteral("two entries are named stops.txt: stops.txt and copy/stops.txt")},
+        {"an entry that is a link", linked, {}, QStringLiteral("stops.txt is not a regular file")},
+        {"folders in names are not followed", kept, {}, {}},
+        {"kept past its cap",
+         bombed,
+         {qint64{512} << 20, qint64{1} << 30, qint64{1} << 20},
+         QStringLiteral("stop_times.txt needs more than 1 MB of memory, the most the reader holds of a feed")},
+    };
+    const ToolRun plain = hy3({QStringLiteral("gtfs-list"), rinko()});
+    for (const auto &c : cases) {
+        // The bomb's one trip "x" is not in trips.txt: the reader keeps none of it.
+        std::vector<ZipEntry> entries = c.entries;
+        if (QByteArrayView(c.what) == "kept past its cap")
+            replaceEntry(entries, "trips.txt", "route_id,service_id,trip_id\n25000-1,S,x\n");
+        const QString zipPath = dir.filePath(QStringLiteral("feed.zip"));
+        ASSERT_TRUE(writeZip(zipPath, entries)) << c.what;
+        QByteArray out, err;
+        const int code = hy3::gtfsList(zipPath, out, err, c.limits);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(code, hy3::kGtfsClean) << c.what << err.toStdString();
+            EXPECT_EQ(out, plain.out) << c.what;
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("feed.zip")})
+                << c.what;
+            continue;
+        }
+        EXPECT_EQ(code, hy3::kGtfsNotWritten) << c.what;
+        EXPECT_EQ(QString::fromUtf8(err), QStringLiteral("hy3: %1: %2\n").arg(zipPath, c.error)) << c.what;
+        EXPECT_TRUE(out.isEmpty()) << c.what;
+        // The same from memory, as a fuzzer feeds it.
+        QByteArray memOut, memErr;
+        EXPECT_EQ(hy3::gtfsListZip(readAll(zipPath), memOut, memErr, c.limits), hy3::kGtfsNotWritten) << c.what;
+        EXPECT_EQ(QString::fromUtf8(memErr), QStringLiteral("hy3: (zip in memory): %1\n").arg(c.error)) << c.what;
+    }
+    QByteArray out, err;
+    EXPECT_EQ(hy3::gtfsListZip("PK\x03\x04 not a zip", out, err), hy3::kGtfsNotWritten);
+    EXPECT_TRUE(err.startsWith("hy3: (zip in memory): not a readable .zip: ")) << err.toStdString();
+}
+
+TEST_F(GtfsImport, FolderFeedsReadOnlyRegularFilesOfBoundedSize)
+{
+    // Each case is a copy of rinko with one file made hostile.
+    const QString feed = feedDir();
+    const auto fileIn = [&](const char *name) { return QDir(feed).filePath(QString::fromLatin1(name)); };
+    const struct {
+        const char *what;
+        const char *file;
+        std::function<bool(const QString &)> make;
+        QString error; // after "hy3: "
+    } cases[] = {
+        {"oversized (sparse) file", "stop_times.txt",
+         [](const QString &path) {
+             QFile f(path);
+             return f.open(QIODevice::ReadWrite) && f.resize((qint64{512} << 20) + 1);
+         },
+         QStringLiteral("%1 holds more than 512 MB, the most a feed file may hold")},
+        {"FIFO", "stop_times.txt", [](const QString &path) { return ::mkfifo(QFile::encodeName(path), 0600) == 0; },
+         QStringLiteral("%1 is not a regular file")},
+        {"link to /dev/zero", "stops.txt",
+         [](const QString &path) { return QFile::link(QStringLiteral("/dev/zero"), path); },
+         QStringLiteral("%1 is not a regular file")},
+        {"a record past 64 KB", "stops.txt",
+         [](const QString &path) {
+             return writeAll(path, "stop_id,stop_name\ns1,ok\ns2," + QByteArray(70000, 'x') + "\n");
+         },
+         QStringLiteral("stops.txt:3: a record longer than 65536 bytes")},
+        {"a record past several reads", "stops.txt",
+         [](const QString &path) {
+             return writeAll(path, "stop_id,stop_name\ns1,ok\n\ns2,\"" + QByteArray(300000, 'x'));
+         },
+         QStringLiteral("stops.txt:4: a record longer than 65536 bytes")},
+    };
+    for (const auto &c : cases) {
+        QDir(feed).removeRecursively();
+        QDir().mkpath(feed);
+        for (const QString &name : QDir(rinko()).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(QDir(rinko()).filePath(name), QDir(feed).filePath(name)));
+        QFile::remove(fileIn(c.file));
+        ASSERT_TRUE(c.make(fileIn(c.file))) << c.what;
+        const ToolRun r = hy3({QStringLiteral("gtfs-list"), feed});
+        EXPECT_EQ(r.code, hy3::kGtfsNotWritten) << c.what;
+        EXPECT_EQ(QString::fromUtf8(r.err),
+                  QStringLiteral("hy3: %1\n").arg(c.error.contains(u'%') ? c.error.arg(fileIn(c.file)) : c.error))
+            << c.what;
+    }
+
+    // The feed itself must be a folder or a regular file.
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo), 0600), 0);
+    for (const QString &path : {fifo, QStringLiteral("/dev/zero")}) {
+        const ToolRun r = hy3({QStringLiteral("gtfs-list"), path});
+        EXPECT_EQ(r.code, hy3::kGtfsNotWritten) << path.toStdString();
+        EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("hy3: %1: neither a folder nor a regular file\n").arg(path));
+    }
+}
+
+TEST_F(GtfsImport, TimesThatAreNotTimesAreReportedWithTheirRow)
+{
+    // Line 3 of stop_times.txt is the third stop's row (rows run backwards).
+    const struct {
+        QByteArray time;
+        bool bad;
+    } cases[] = {
+        {"0:99999999:00", true}, {"-1:00:00", true}, {"7:60:00", true},   {"7:00:60", true},   {"100:00:00", true},
+        {"seven", true},         {"7:00", true},     {"99:59:59", false}, {"25:10:00", false}, {"6:28:00", false},
+    };
+    for (const auto &c : cases) {
+        SynthFeed feed;
+        feed.visits = lettered(4);
+        feed.fare = [](int, int) { return 200; };
+        QDir(dir.path()).mkpath(QStringLiteral("feed"));
+        ASSERT_TRUE(feed.write(feedDir()));
+        const QString timesPath = QDir(feedDir()).filePath(QStringLiteral("stop_times.txt"));
+        QList<QByteArray> lines = readAll(timesPath).split('\n');
+        lines[2] = "T1,7:02:00," + c.time + ",s3,3\r";
+        ASSERT_TRUE(writeAll(timesPath, lines.join('\n')));
+        const QString warning =
+            QStringLiteral("stop_times.txt:3: departure_time \"%1\" is not a time (H:MM:SS, hours below 100): it is "
+                           "left out")
+                .arg(QString::fromUtf8(c.time));
+
+        QDir(outDir()).removeRecursively();
+        const ToolRun r = hy3({QStringLiteral("gtfs-import"), feedDir(), QStringLiteral("--route"), QStringLiteral("R"),
+                               QStringLiteral("-o"), outDir()});
+        EXPECT_EQ(r.code, c.bad ? hy3::kGtfsWarnings : hy3::kGtfsClean) << c.time.toStdString() << r.err.toStdString();
+        EXPECT_EQ(reportLines(r.out, "warning:"),
+                  c.bad ? QStringList{QStringLiteral("warning: ") + warning} : QStringList{})
+            << c.time.toStdString();
+        EXPECT_EQ(rows().size(), 4u) << c.time.toStdString();
+
+        const ToolRun list = hy3({QStringLiteral("gtfs-list"), feedDir()});
+        EXPECT_EQ(list.code, hy3::kGtfsClean);
+        EXPECT_EQ(QString::fromUtf8(list.err), c.bad ? QStringLiteral("hy3: warning: %1\n").arg(warning) : QString())
+            << c.time.toStdString();
+        EXPECT_TRUE(list.out.contains(", first at 7:00, trip T1\n")) << list.out.toStdString();
+    }
+
+    // A flood of bad times is summed up after the first twenty.
+    SynthFeed feed;
+    feed.visits = lettered(30);
+    feed.fare = [](int, int) { return 200; };
+    ASSERT_TRUE(feed.write(feedDir()));
+    const QString timesPath = QDir(feedDir()).filePath(QStringLiteral("stop_times.txt"));
+    ASSERT_TRUE(writeAll(timesPath, readAll(timesPath).replace(":00,7:0", ":00,x7:0")));
+    const ToolRun list = hy3({QStringLiteral("gtfs-list"), feedDir()});
+    const QStringList lines = QString::fromUtf8(list.err).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 21);
+    EXPECT_EQ(lines.back(), QStringLiteral("hy3: warning: stop_times.txt: 10 more times are not times"));
 }
 
 TEST(GtfsHelp, DocumentsTheCommandsAndTheirExitCodes)
