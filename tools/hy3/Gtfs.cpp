@@ -314,7 +314,16 @@ void readTable(FeedFiles &feed, const char *name, bool required, const std::func
     Table t;
     t.name = QString::fromLatin1(name);
     bool headed = false;
+    const auto tooLong = [&](int line) {
+        return FeedError{
+            QStringLiteral("%1:%2: a record longer than %3 bytes").arg(t.name).arg(line).arg(kMaxRecordBytes)};
+    };
     CsvReader csv(CsvMode::Lenient, [&](CsvRecord &&r) {
+        qsizetype bytes = 0;
+        for (const QByteArray &f : r.fields)
+            bytes += f.size();
+        if (bytes > kMaxRecordBytes)
+            throw tooLong(r.line);
         if (headed) {
             row(t, r);
             return;
@@ -329,10 +338,7 @@ void readTable(FeedFiles &feed, const char *name, bool required, const std::func
         if (!ok)
             throw FeedError{QStringLiteral("%1:%2: %3").arg(t.name).arg(csv.errorLine()).arg(csv.error())};
         if (csv.pendingBytes() > kMaxRecordBytes)
-            throw FeedError{QStringLiteral("%1:%2: a record longer than %3 bytes")
-                                .arg(t.name)
-                                .arg(csv.pendingLine())
-                                .arg(kMaxRecordBytes)};
+            throw tooLong(csv.pendingLine());
     };
     QByteArray head; // the first bytes, until a byte order mark can be told
     bool started = false;
