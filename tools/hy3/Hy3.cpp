@@ -31,7 +31,9 @@ commands:
   hy3 gtfs-list FEED       list the routes of a GTFS-JP feed (a folder or a
                            .zip) with the route key gtfs-import would use,
                            and each route's trip patterns: pattern id, stops,
-                           trips, first and last stop, first departure
+                           trips, first and last stop, first departure;
+                           stop times that are not times are warned of on
+                           standard error
   hy3 gtfs-import FEED --route ROUTE_ID [--pattern ID | --trip TRIP_ID]
                   [--key N] [--max-tickets N] [--merge] -o DIR
                            write one trip pattern of the route to DIR:
@@ -67,6 +69,11 @@ gtfs-import takes fares from fare_rules.txt by route, origin and destination
 contains_id rules; a stop pair that a loop meets twice takes its prices in
 order of trip length. Stops whose fares to every later stop are equal share
 a ticket number; in each row, numbers not yet issued are 0.
+
+A feed is a folder or a .zip of regular files; a zip entry is found by its
+file name, whatever folders it lies in, and two of one name are refused. The
+files read may hold 512 MB each and 1 GB in all (as inflated), a record
+64 KB, and what is held of them 256 MB.
 
 exit codes of dump, build and check:
   0  done; for check: no problems found
