@@ -337,7 +337,8 @@ SettingsRecord Simulator::currentSettings() const
 
 bool Simulator::saveSettingsFile(std::function<void()> done)
 {
-    const QByteArray image = encodeSettings(currentSettings());
+    QStringList cut;
+    const QByteArray image = encodeSettings(currentSettings(), &cut);
     QSaveFile file(settingsWritePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
         messages().show(Message{MessageKind::Plain, {}, failureText(kFileError, file.errorString()), {}},
@@ -346,6 +347,19 @@ bool Simulator::saveSettingsFile(std::function<void()> done)
                                 done();
                         });
         return false;
+    }
+    if (!cut.isEmpty()) {
+        // Told before the program may end: `done` waits for the box.
+        messages().show(
+            Message{MessageKind::Warning,
+                    {},
+                    QStringLiteral("次の設定は長すぎるため、保存できる長さで切りました: ") + cut.join(u'、'),
+                    {}},
+            [done = std::move(done)](MessageAnswer) {
+                if (done)
+                    done();
+            });
+        return true;
     }
     if (done)
         done();

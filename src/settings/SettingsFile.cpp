@@ -7,11 +7,12 @@ namespace mirtos {
 
 namespace {
 
-// One walk over the fields serves reading, writing and counting.
+// One walk over the fields serves reading, writing and counting. Each text
+// carries the name the user knows it by, for the report of cut texts.
 template <typename IO> void visit(SettingsRecord &r, IO &io)
 {
-    io.text(r.FareDir);
-    io.text(r.TapeDir);
+    io.text(r.FareDir, u"運賃データのフォルダー");
+    io.text(r.TapeDir, u"放送用データのフォルダー");
 
     io.i16(r.AutoSeiriNum);
     for (auto &c : r.SeiriNumColor)
@@ -23,8 +24,9 @@ template <typename IO> void visit(SettingsRecord &r, IO &io)
     for (auto &state : r.PanelUser)
         for (auto &f : state)
             io.i16(f);
-    for (auto &p : r.PanelPath)
-        io.text(p);
+    io.text(r.PanelPath[0], u"ユーザーパネル（OFF）");
+    io.text(r.PanelPath[1], u"ユーザーパネル（ON1）");
+    io.text(r.PanelPath[2], u"ユーザーパネル（ON2）");
 
     io.i32(r.DegitBackColor);
     io.i32(r.DegitBaseColor);
@@ -49,29 +51,31 @@ template <typename IO> void visit(SettingsRecord &r, IO &io)
     io.i16(r.TsugiwaFontMode);
     io.i16(r.TsugiwaBold);
 
-    io.text(r.SndRouteSet);
-    io.text(r.SndReset);
+    io.text(r.SndRouteSet, u"系統設定時のサウンド");
+    io.text(r.SndReset, u"リセット時のサウンド");
     for (auto &f : r.StepSndByColumn)
         io.i16(f);
     for (auto &f : r.StepSndSync)
         io.i16(f);
-    io.text(r.StepSnd);
+    io.text(r.StepSnd, u"送り・戻し時のサウンド");
     io.i16(r.StepSndColumn);
-    for (auto &t : r.StepSndByValue)
-        io.text(t);
+    io.text(r.StepSndByValue[0], u"送り・戻し時のサウンド（値 1）");
+    io.text(r.StepSndByValue[1], u"送り・戻し時のサウンド（値 2）");
+    io.text(r.StepSndByValue[2], u"送り・戻し時のサウンド（値 3）");
     for (auto &f : r.PreTapeSndByFlag)
         io.i16(f);
     for (auto &f : r.PreTapeSndSync)
         io.i16(f);
-    io.text(r.PreTapeSnd);
-    for (auto &t : r.PreTapeSndByValue)
-        io.text(t);
+    io.text(r.PreTapeSnd, u"放送前のサウンド");
+    io.text(r.PreTapeSndByValue[0], u"放送前のサウンド（フラグ 1）");
+    io.text(r.PreTapeSndByValue[1], u"放送前のサウンド（フラグ 2）");
+    io.text(r.PreTapeSndByValue[2], u"放送前のサウンド（フラグ 3）");
 
     io.i16(r.UseSeiriPrev);
-    io.text(r.SeiriPlgPath);
+    io.text(r.SeiriPlgPath, u"整理券プラグイン");
     for (auto &f : r.SeiriDateMode)
         io.i16(f);
-    io.text(r.SeiriFixedDate);
+    io.text(r.SeiriFixedDate, u"固定の日付");
 
     io.i16(r.EntryMode);
     io.i32(r.ScrollSpeed);
@@ -96,19 +100,18 @@ template <typename IO> void visit(SettingsRecord &r, IO &io)
 
 struct Writer {
     ByteWriter out;
+    QStringList cut;
     void i16(const std::int16_t &v) { out.writeI16(v); }
     void i32(const std::int32_t &v) { out.writeI32(v); }
-    void text(const QString &t)
+    void text(const QString &t, QStringView name)
     {
-        QByteArray bytes = toCp932(t);
-        // The count is 16 bits: a longer text is cut, at a character.
-        QString cut = t;
-        while (bytes.size() > 0xFFFF) {
-            cut.chop(1);
-            bytes = toCp932(cut);
-        }
-        out.writeU16(static_cast<std::uint16_t>(bytes.size()));
-        out.writeBytes(bytes);
+        // The count is 16 bits: a longer text is cut, between characters.
+        const QByteArray bytes = toCp932(t);
+        const qsizetype kept = cp932CutLength(bytes, 0xFFFF);
+        if (kept < bytes.size())
+            cut.append(name.toString());
+        out.writeU16(static_cast<std::uint16_t>(kept));
+        out.writeBytes(QByteArrayView(bytes).first(kept));
     }
 };
 
@@ -130,7 +133,7 @@ struct Reader {
         v = *r;
         ++fields;
     }
-    void text(QString &t)
+    void text(QString &t, QStringView)
     {
         if (failed)
             return;
@@ -149,7 +152,7 @@ struct Counter {
     int fields = 0;
     void i16(std::int16_t &) { ++fields; }
     void i32(std::int32_t &) { ++fields; }
-    void text(QString &) { ++fields; }
+    void text(QString &, QStringView) { ++fields; }
 };
 
 std::int16_t flag(bool chosen)
@@ -170,10 +173,12 @@ std::int16_t check(std::int16_t v)
 
 } // namespace
 
-QByteArray encodeSettings(const SettingsRecord &record)
+QByteArray encodeSettings(const SettingsRecord &record, QStringList *cut)
 {
     Writer w;
     visit(const_cast<SettingsRecord &>(record), w); // the writer only reads
+    if (cut)
+        *cut = std::move(w.cut);
     return w.out.take();
 }
 

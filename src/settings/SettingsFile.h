@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -73,8 +74,10 @@ struct SettingsRecord {
     friend bool operator==(const SettingsRecord &, const SettingsRecord &) = default;
 };
 
-// The file image of a record.
-QByteArray encodeSettings(const SettingsRecord &record);
+// The file image of a record. A text longer than its 16-bit count allows is
+// cut between characters; `cut` (when given) receives the names of the
+// texts cut, in file order, for the user.
+QByteArray encodeSettings(const SettingsRecord &record, QStringList *cut = nullptr);
 
 // Reads an image into `record`, field by field in file order. A field that
 // is not there in full keeps its value in `record`. Returns the number of

@@ -186,6 +186,21 @@ QByteArray MidB(QByteArrayView bytes, int start, int count)
     return bytes.sliced(from, end - from).toByteArray();
 }
 
+qsizetype cp932CutLength(QByteArrayView bytes, qsizetype limit)
+{
+    if (bytes.size() <= limit)
+        return bytes.size();
+    // A trail byte can look like a lead byte, so the walk starts at the front.
+    qsizetype at = 0;
+    while (at < limit) {
+        const qsizetype step = isLeadByte(static_cast<unsigned char>(bytes[at])) ? 2 : 1;
+        if (at + step > limit)
+            break;
+        at += step;
+    }
+    return at;
+}
+
 QString MidB_ASCII(const QString &text, int start, int count)
 {
     return fromCp932(MidB(toCp932(text), start, count));

@@ -36,4 +36,9 @@ QString MidB_ASCII(const QString &text, int start, int count);
 // The same on bytes already in code page 932.
 QByteArray MidB(QByteArrayView bytes, int start, int count);
 
+// The length of the longest start of `bytes` (code page 932) that is at most
+// `limit` bytes and ends between characters, so that no double-byte
+// character is split.
+qsizetype cp932CutLength(QByteArrayView bytes, qsizetype limit);
+
 } // namespace mirtos

@@ -445,5 +445,24 @@ TEST_F(SettingsRun, TheSamplePresetFillsOnlyWhatTheSettingsLeaveEmpty)
     }
 }
 
+TEST_F(SettingsRun, ATooLongTextIsSavedCutWithOneWarningNamingIt)
+{
+    auto first = startProgram();
+    first->options().FareDir = QStringLiteral("/f").repeated(65500);
+    first->options().PreTapeSnd = QStringLiteral("音").repeated(40000);
+    first->options().TapeDir = QStringLiteral("/tape");
+    ASSERT_TRUE(first->saveSettingsFile());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("次の設定は長すぎるため、保存できる長さで切りました: "
+                                                     "運賃データのフォルダー、放送前のサウンド"));
+    first.reset();
+    auto second = startProgram();
+    EXPECT_EQ(second->options().FareDir, QStringLiteral("/f").repeated(65500).left(0xFFFF));
+    EXPECT_EQ(second->options().PreTapeSnd, QStringLiteral("音").repeated(0x7FFF));
+    EXPECT_EQ(second->options().TapeDir, QStringLiteral("/tape"));
+    EXPECT_EQ(messages.shown.size(), 1u) << "reading the cut file says nothing more";
+}
+
 } // namespace
 } // namespace mirtos

@@ -75,6 +75,62 @@ TEST(SettingsFileLayout, RoundTripAndAShortFileKeepsTheRest)
     EXPECT_EQ(untouched, SettingsRecord{});
 }
 
+// The count is 16 bits: a text over 65535 bytes is cut between characters
+// and named in the report; the fields after it stay in place.
+TEST(SettingsFileLayout, ATextPastItsCountIsCutAtACharacterAndReported)
+{
+    const QString a = QStringLiteral("a"), kana = QStringLiteral("あ"); // 1 byte; 2 bytes: 0x82 0xA0
+    struct Case {
+        const char *what;
+        QString text;
+        QByteArray written;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"ascii", a.repeated(300), QByteArray(300, 'a'), false},
+        {"double-byte", kana.repeated(1000), QByteArray("\x82\xA0").repeated(1000), false},
+        {"exactly full, ascii", a.repeated(0xFFFF), QByteArray(0xFFFF, 'a'), false},
+        {"exactly full, ending double-byte", a.repeated(0xFFFD) + kana, QByteArray(0xFFFD, 'a') + "\x82\xA0", false},
+        {"one over", a.repeated(0x10000), QByteArray(0xFFFF, 'a'), true},
+        {"double-byte straddling the end", a.repeated(0xFFFE) + kana, QByteArray(0xFFFE, 'a'), true},
+        {"all double-byte, one over", kana.repeated(0x8000), QByteArray("\x82\xA0").repeated(0x7FFF), true},
+        {"131,000 characters", a.repeated(131000), QByteArray(0xFFFF, 'a'), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsRecord r;
+        r.FareDir = c.text;
+        r.TapeDir = QStringLiteral("/tape");
+        QStringList cut{QStringLiteral("stale")};
+        const QByteArray image = encodeSettings(r, &cut);
+        const auto n = static_cast<qsizetype>(c.written.size());
+        ASSERT_EQ(image.size(), 488 + n + 5);
+        EXPECT_EQ(static_cast<unsigned char>(image[0]) | static_cast<unsigned char>(image[1]) << 8, n);
+        EXPECT_TRUE(image.mid(2, n) == c.written);
+        EXPECT_EQ(image.mid(2 + n, 7), QByteArray("\x05\x00/tape", 7)) << "the next field follows the cut one";
+        EXPECT_EQ(cut, c.reported ? QStringList{QStringLiteral("運賃データのフォルダー")} : QStringList{});
+    }
+}
+
+TEST(SettingsFileLayout, EveryCutTextIsNamedInFileOrder)
+{
+    const QString tooLong = QStringLiteral("x").repeated(0x10000);
+    SettingsRecord r;
+    r.SeiriFixedDate = tooLong;
+    r.PanelPath[1] = tooLong;
+    r.StepSndByValue[2] = tooLong;
+    QStringList cut;
+    const QByteArray image = encodeSettings(r, &cut);
+    EXPECT_EQ(cut, (QStringList{QStringLiteral("ユーザーパネル（ON1）"),
+                                QStringLiteral("送り・戻し時のサウンド（値 3）"), QStringLiteral("固定の日付")}));
+    SettingsRecord read;
+    bool complete = false;
+    decodeSettings(image, read, &complete);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(read.PanelPath[1].size(), 0xFFFF);
+    EXPECT_EQ(read.SeiriFixedDate.size(), 0xFFFF);
+}
+
 TEST(SettingsFileLayout, AStoredChoiceIsItsLastNonZeroFlag)
 {
     const struct {
