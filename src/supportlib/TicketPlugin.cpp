@@ -2,6 +2,7 @@
 
 #include "supportlib/Cp932.h"
 #include "supportlib/Fonts.h"
+#include "supportlib/MessageService.h"
 #include "supportlib/Paths.h"
 
 #include <QDateTime>
@@ -15,10 +16,12 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace mirtos {
 
@@ -41,6 +44,20 @@ constexpr int kMaxStroke = 100;
 constexpr int kMaxFontSize = 500;
 // Longer data makes no barcode a ticket can hold, and keeps zint's work small.
 constexpr qsizetype kMaxBarcodeBytes = 256;
+
+// The drawing work of an element, estimated in the units of
+// kTicketWorkBudget. Text costs by character and pixel size: up to 64 px the
+// paint engine blits glyphs from its cache, above that it fills every
+// glyph's outline, some seventy times slower. Fills cost by painted pixel;
+// the budget holds any one element of the largest ticket.
+constexpr std::int64_t kElementWork = 10'000;
+constexpr std::int64_t kPixelWork = 2;
+constexpr int kCachedGlyphSize = 64;
+constexpr std::int64_t kCachedGlyphWork = 100;
+constexpr std::int64_t kOutlineGlyphWork = 7'000;
+constexpr std::int64_t kBarcodeByteWork = 1'000;
+static_assert(kElementWork + kPixelWork * kMaxTicketSide * kMaxTicketSide + kBarcodeByteWork * kMaxTicketTextChars <=
+              kTicketWorkBudget);
 
 QString atLine(int line, const QString &what)
 {
@@ -783,14 +800,58 @@ void drawText(QPainter &p, const TicketText &t, const QString &text)
     p.restore();
 }
 
-void drawFrame(QPainter &p, const TicketFrame &f)
+std::array<QRect, 4> frameSides(const TicketFrame &f)
 {
     const QRect &b = f.box;
     const int wx = std::min(f.width, (b.width() + 1) / 2), wy = std::min(f.width, (b.height() + 1) / 2);
-    p.fillRect(QRect(b.x(), b.y(), b.width(), wy), Qt::black);
-    p.fillRect(QRect(b.x(), b.bottom() - wy + 1, b.width(), wy), Qt::black);
-    p.fillRect(QRect(b.x(), b.y(), wx, b.height()), Qt::black);
-    p.fillRect(QRect(b.right() - wx + 1, b.y(), wx, b.height()), Qt::black);
+    return {QRect(b.x(), b.y(), b.width(), wy), QRect(b.x(), b.bottom() - wy + 1, b.width(), wy),
+            QRect(b.x(), b.y(), wx, b.height()), QRect(b.right() - wx + 1, b.y(), wx, b.height())};
+}
+
+void drawFrame(QPainter &p, const TicketFrame &f)
+{
+    for (const QRect &side : frameSides(f))
+        p.fillRect(side, Qt::black);
+}
+
+std::int64_t areaWithin(const QRect &r, const QRect &paper)
+{
+    const QRect inside = r.intersected(paper);
+    return inside.isEmpty() ? 0 : std::int64_t{inside.width()} * inside.height();
+}
+
+std::int64_t glyphWork(int size)
+{
+    return std::int64_t{size} * (size <= kCachedGlyphSize ? kCachedGlyphWork : kOutlineGlyphWork);
+}
+
+// The first `count` characters of `text`, one fewer when the cut would split
+// a surrogate pair.
+QString cutAt(const QString &text, qsizetype count)
+{
+    if (count >= text.size())
+        return text;
+    if (count > 0 && text[count - 1].isHighSurrogate())
+        --count;
+    return text.first(count);
+}
+
+// The work of a fill element, or -1 for elements that print text.
+std::int64_t fillWork(const TicketElement &element, const QRect &paper)
+{
+    if (const auto *l = std::get_if<TicketLine>(&element)) {
+        const double length = std::hypot(l->to.x() - l->from.x(), l->to.y() - l->from.y());
+        return kElementWork + kPixelWork * static_cast<std::int64_t>(std::ceil((length + 1) * l->width));
+    }
+    if (const auto *f = std::get_if<TicketFrame>(&element)) {
+        std::int64_t area = 0;
+        for (const QRect &side : frameSides(*f))
+            area += areaWithin(side, paper);
+        return kElementWork + kPixelWork * area;
+    }
+    if (const auto *i = std::get_if<TicketInvert>(&element))
+        return kElementWork + kPixelWork * areaWithin(i->box, paper);
+    return -1;
 }
 
 // Designs read through the calls, keyed by the file's path, modification
@@ -831,6 +892,17 @@ public:
         return design;
     }
 
+    // True the first time it is asked for a design read from the cache, so
+    // that a cut ticket is reported once per version of the file.
+    bool firstCut(const std::shared_ptr<const TicketDesign> &design)
+    {
+        std::lock_guard lock(mutex_);
+        for (Entry &e : entries_)
+            if (e.design == design)
+                return !std::exchange(e.cutReported, true);
+        return false;
+    }
+
 private:
     static constexpr std::size_t kCapacity = 8;
     struct Entry {
@@ -838,6 +910,7 @@ private:
         QDateTime modified;
         qint64 size = 0;
         std::shared_ptr<const TicketDesign> design;
+        bool cutReported = false;
     };
     std::mutex mutex_;
     std::vector<Entry> entries_;
@@ -892,34 +965,98 @@ std::optional<TicketDesign> readTicketDesign(const QString &path, QString *reaso
     return parseTicketDesign(data, reason);
 }
 
-QString expandTicketTemplate(const TicketTemplate &pattern, const TicketValues &values)
+QString expandTicketTemplate(const TicketTemplate &pattern, const TicketValues &values, bool *cut)
 {
     QString out;
+    // One character past the limit is enough to know the text is cut; the
+    // rest of a long value is never copied.
+    const qsizetype room = kMaxTicketTextChars + 1;
+    const auto add = [&](QStringView piece) { out += piece.first(std::min(piece.size(), room - out.size())); };
     for (const TemplatePiece &piece : pattern) {
+        if (out.size() >= room)
+            break;
         switch (piece.field) {
-        case TicketField::Literal: out += piece.text; break;
-        case TicketField::Ticket: out += padded(values.ticket, piece.width); break;
-        case TicketField::Stop: out += values.stop; break;
-        case TicketField::Date: out += values.date; break;
-        case TicketField::Time: out += values.time; break;
-        case TicketField::Route: out += padded(values.route, piece.width); break;
-        case TicketField::Row: out += padded(values.row, piece.width); break;
-        case TicketField::Company: out += values.company; break;
+        case TicketField::Literal: add(piece.text); break;
+        case TicketField::Ticket: add(padded(values.ticket, piece.width)); break;
+        case TicketField::Stop: add(values.stop); break;
+        case TicketField::Date: add(values.date); break;
+        case TicketField::Time: add(values.time); break;
+        case TicketField::Route: add(padded(values.route, piece.width)); break;
+        case TicketField::Row: add(padded(values.row, piece.width)); break;
+        case TicketField::Company: add(values.company); break;
         }
     }
-    return out;
+    const bool over = out.size() > kMaxTicketTextChars;
+    if (cut)
+        *cut = over;
+    return over ? cutAt(out, kMaxTicketTextChars) : out;
 }
 
-void drawTicket(QPainter &painter, const TicketDesign &design, const TicketValues &values)
+TicketPlan planTicket(const TicketDesign &design, const TicketValues &values, const QRect &paper)
+{
+    TicketPlan plan;
+    const auto fits = [&](std::int64_t work) { return work <= kTicketWorkBudget - plan.work; };
+    for (std::size_t index = 0; index < design.layout.size(); ++index) {
+        const TicketElement &element = design.layout[index];
+        if (const auto *t = std::get_if<TicketText>(&element)) {
+            bool over = false;
+            QString text = expandTicketTemplate(t->content, values, &over);
+            plan.cut |= over;
+            if (text.isEmpty())
+                continue;
+            // A text that does not fit in full prints as many characters as
+            // the work left allows.
+            const std::int64_t perChar = glyphWork(t->size);
+            const std::int64_t left = kTicketWorkBudget - plan.work - kElementWork;
+            const qsizetype room =
+                left <= 0 ? 0 : static_cast<qsizetype>(std::min<std::int64_t>(left / perChar, text.size()));
+            if (room < text.size()) {
+                plan.cut = true;
+                text = cutAt(text, room);
+                if (text.isEmpty())
+                    continue;
+            }
+            plan.work += kElementWork + perChar * text.size();
+            plan.items.push_back({index, std::move(text)});
+        } else if (const auto *b = std::get_if<TicketBarcode>(&element)) {
+            bool over = false;
+            QString data = expandTicketTemplate(b->pattern, values, &over);
+            // A barcode holding part of its data would scan as a wrong
+            // ticket: it is left out instead.
+            const std::int64_t work =
+                kElementWork + kPixelWork * areaWithin(b->box, paper) + kBarcodeByteWork * data.size();
+            if (over || !fits(work)) {
+                plan.cut = true;
+                continue;
+            }
+            plan.work += work;
+            plan.items.push_back({index, std::move(data)});
+        } else {
+            const std::int64_t work = fillWork(element, paper);
+            if (!fits(work)) {
+                plan.cut = true;
+                continue;
+            }
+            plan.work += work;
+            plan.items.push_back({index, {}});
+        }
+    }
+    return plan;
+}
+
+bool drawTicket(QPainter &painter, const TicketDesign &design, const TicketValues &values)
 {
     if (!painter.isActive())
-        return;
+        return false;
+    const TicketPlan plan =
+        planTicket(design, values, QRect(0, 0, painter.device()->width(), painter.device()->height()));
     ensureFontSubstitutions();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (const TicketElement &element : design.layout) {
+    for (const TicketPlanItem &item : plan.items) {
+        const TicketElement &element = design.layout[item.element];
         if (const auto *t = std::get_if<TicketText>(&element)) {
-            drawText(painter, *t, expandTicketTemplate(t->content, values));
+            drawText(painter, *t, item.text);
         } else if (const auto *l = std::get_if<TicketLine>(&element)) {
             painter.setPen(QPen(Qt::black, l->width, Qt::SolidLine, Qt::FlatCap));
             painter.drawLine(l->from, l->to);
@@ -931,10 +1068,11 @@ void drawTicket(QPainter &painter, const TicketDesign &design, const TicketValue
             painter.fillRect(i->box, Qt::white);
             painter.restore();
         } else if (const auto *b = std::get_if<TicketBarcode>(&element)) {
-            drawBarcode(painter, *b, expandTicketTemplate(b->pattern, values));
+            drawBarcode(painter, *b, item.text);
         }
     }
     painter.restore();
+    return plan.cut;
 }
 
 int QV4_GetPlgInfo(const QString &path, PlgInfo &record)
@@ -981,12 +1119,19 @@ void QV4_DrawSeiriken(const QString &path, QImage &picture, const QString &stopN
                         format == QImage::Format_ARGB32_Premultiplied;
     if (!direct)
         picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+    bool cut = false;
     {
         QPainter painter(&picture);
-        drawTicket(painter, *design, values);
+        cut = drawTicket(painter, *design, values);
     }
     if (!direct)
         picture.convertTo(format);
+    if (cut && cache().firstCut(design))
+        messages().show({MessageKind::Warning,
+                         {},
+                         QStringLiteral("整理券の図柄は描く量が多すぎるため、一部を省いて表示しています: %1")
+                             .arg(QFileInfo(path).fileName()),
+                         {}});
 }
 
 QStringList plgPropertyLines(const PlgInfo &record)

@@ -107,11 +107,36 @@ struct TicketValues {
 std::optional<TicketDesign> readTicketDesign(const QString &path, QString *reason = nullptr);
 std::optional<TicketDesign> parseTicketDesign(QByteArrayView data, QString *reason = nullptr);
 
-QString expandTicketTemplate(const TicketTemplate &pattern, const TicketValues &values);
+// No element prints more than this many characters: a longer expansion is
+// cut there (never inside a surrogate pair).
+inline constexpr int kMaxTicketTextChars = 256;
+
+// `cut` (when given) says whether the expansion was cut at the limit above.
+QString expandTicketTemplate(const TicketTemplate &pattern, const TicketValues &values, bool *cut = nullptr);
+
+// The drawing work one ticket may take, in units of about a nanosecond of a
+// desktop processor; the estimate of each element is in planTicket.
+inline constexpr std::int64_t kTicketWorkBudget = 12'000'000;
+
+// What one ticket draws: the layout's elements that fit the budget, in
+// order, each with the text it prints (text and barcode elements).
+struct TicketPlanItem {
+    std::size_t element = 0; // index into the layout
+    QString text;
+};
+struct TicketPlan {
+    std::vector<TicketPlanItem> items;
+    std::int64_t work = 0; // estimated, at most kTicketWorkBudget
+    bool cut = false;      // a text was cut or an element left out
+};
+// `paper` is the picture's rectangle: what lies outside it costs nothing.
+TicketPlan planTicket(const TicketDesign &design, const TicketValues &values, const QRect &paper);
 
 // Draws the design's layout onto the painter's device (the ticket's paper
-// already laid down by the caller). Needs a QGuiApplication for the fonts.
-void drawTicket(QPainter &painter, const TicketDesign &design, const TicketValues &values);
+// already laid down by the caller), within the work budget. Needs a
+// QGuiApplication for the fonts. True when the budget or the text limit cut
+// the ticket.
+bool drawTicket(QPainter &painter, const TicketDesign &design, const TicketValues &values);
 
 // The calls the program makes, each taking the design's path. They read the
 // file through a small cache keyed by path and modification time, so calling
@@ -121,6 +146,8 @@ QString QV4_SetPlgComment(const QString &path);           // the remarks (empty 
 QStringList QV4_SetCorpAddList(const QString &path);      // the company names
 // Draws onto `picture` (white, design width × height). An empty or invalid
 // path draws nothing; a company index outside the names gives an empty name.
+// The first ticket of a design that has to be cut says so with a warning;
+// the later ones of the same file draw cut without a word.
 void QV4_DrawSeiriken(const QString &path, QImage &picture, const QString &stopName, const QString &date,
                       const QString &time, std::int32_t route, std::int16_t ticket, std::int16_t row,
                       std::int16_t company);

@@ -1,5 +1,6 @@
 #include "supportlib/TicketPlugin.h"
 
+#include "../TestSupport.h"
 #include "supportlib/Cp932.h"
 
 #include <QDateTime>
@@ -365,6 +366,127 @@ TEST(TicketTemplate, FieldsExpand)
     const auto d = parseTicketDesign(design("barcode = 0, 0, 10, 10, qr, {route:3}"));
     ASSERT_TRUE(d);
     EXPECT_EQ(expandTicketTemplate(std::get<TicketBarcode>(d->layout.at(0)).pattern, negative), QStringLiteral("-005"));
+}
+
+TEST(TicketTemplate, AnExpansionPastTheLimitIsCutThere)
+{
+    const QString x = QStringLiteral("x"), pair = QStringLiteral("\U00020BB7"); // 𠮷: two UTF-16 units
+    struct Case {
+        const char *what;
+        QByteArray pattern;
+        QString stop;
+        QString expected;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"exactly full", "{stop}", x.repeated(256), x.repeated(256), false},
+        {"one over", "{stop}", x.repeated(257), x.repeated(256), true},
+        {"a literal before", "駅:{stop}", x.repeated(300), QStringLiteral("駅:") + x.repeated(254), true},
+        {"over across pieces", "{stop}{ticket:3}{stop}", x.repeated(200),
+         x.repeated(200) + QStringLiteral("007") + x.repeated(53), true},
+        {"a pair across the end", "{stop}", x.repeated(255) + pair, x.repeated(255), true},
+        {"a pair just inside", "{stop}", x.repeated(254) + pair + x, x.repeated(254) + pair, true},
+        {"the hostile name", "{stop}{stop}{stop}", x.repeated(32767), x.repeated(256), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto d = parseTicketDesign(design("text = 0, 0, 10, 10, gothic, 12, 0, left, " + c.pattern));
+        ASSERT_TRUE(d);
+        TicketValues v;
+        v.stop = c.stop;
+        v.ticket = 7;
+        bool cut = !c.cut;
+        EXPECT_EQ(expandTicketTemplate(std::get<TicketText>(d->layout.at(0)).content, v, &cut), c.expected);
+        EXPECT_EQ(cut, c.cut);
+    }
+}
+
+// 256 text elements printing a 32767-character stop name: every text is cut
+// at the limit, the budget ends the ticket early, and it still draws.
+TEST_F(TicketPlugin, AHostileDesignDrawsCutAndSaysSoOnce)
+{
+    QByteArray layout;
+    for (int i = 0; i < 256; ++i)
+        layout += "text = 0, " + QByteArray::number(i % 8 * 10) + ", 240, 10, gothic, 12, 0, left, {stop}\n";
+    const QByteArray data = design(layout);
+    const auto d = parseTicketDesign(data);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->layout.size(), 256u);
+    const QString stop = QStringLiteral("美術館前").repeated(8192).left(32767);
+    TicketValues v;
+    v.stop = stop;
+
+    const TicketPlan plan = planTicket(*d, v, QRect(0, 0, 240, 80));
+    EXPECT_TRUE(plan.cut);
+    ASSERT_FALSE(plan.items.empty());
+    EXPECT_LT(plan.items.size(), 256u) << "the budget leaves the last elements out";
+    EXPECT_LE(plan.work, kTicketWorkBudget);
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+        EXPECT_EQ(plan.items[i].element, i) << "drawn in order, from the first";
+        EXPECT_TRUE(stop.startsWith(plan.items[i].text));
+        EXPECT_FALSE(plan.items[i].text.isEmpty());
+    }
+    for (std::size_t i = 0; i + 1 < plan.items.size(); ++i)
+        EXPECT_EQ(plan.items[i].text, stop.left(kMaxTicketTextChars));
+    EXPECT_LE(plan.items.back().text.size(), kMaxTicketTextChars);
+
+    test::RecordingMessages messages;
+    const QString path = put(QStringLiteral("hostile.4SP"), data);
+    Printed p;
+    p.stop = stop;
+    EXPECT_GT(darkPixels(render(path, p), QRect(0, 0, 240, 80)), 500) << "the cut ticket shows";
+    render(path, p);
+    ASSERT_EQ(messages.shown.size(), 1u) << "said once, not on every step";
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral("整理券の図柄は描く量が多すぎるため、一部を省いて表示しています: hostile.4SP"));
+}
+
+TEST_F(TicketPlugin, TheBudgetLeavesOutWhatDoesNotFitAndDrawsTheRest)
+{
+    // A band over most of the largest ticket takes most of the budget; the
+    // second is left out, the number after it still prints.
+    const QByteArray data = design("invert = 0, 0, 2000, 1900\ninvert = 0, 0, 2000, 1900\n"
+                                   "text = 0, 1900, 200, 100, gothic, 40, 0, left, {ticket}",
+                                   2000, 2000);
+    const auto d = parseTicketDesign(data);
+    ASSERT_TRUE(d);
+    TicketValues v;
+    v.ticket = 7;
+    const TicketPlan plan = planTicket(*d, v, QRect(0, 0, 2000, 2000));
+    EXPECT_TRUE(plan.cut);
+    ASSERT_EQ(plan.items.size(), 2u);
+    EXPECT_EQ(plan.items[0].element, 0u);
+    EXPECT_EQ(plan.items[1].element, 2u);
+    EXPECT_EQ(plan.items[1].text, QStringLiteral("7"));
+
+    test::RecordingMessages messages;
+    const QImage picture = render(put(QStringLiteral("bands.4SP"), data), {.ticket = 7}, {2000, 2000});
+    EXPECT_EQ(qGray(picture.pixel(1000, 1000)), 0) << "one band, not two";
+    EXPECT_GT(darkPixels(picture, QRect(0, 1900, 200, 100)), 50) << "the number after it prints";
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(TicketPlugin, TheSamplesAreNotCut)
+{
+    test::RecordingMessages messages;
+    for (const char *file : {"plain.4SP", "dated.4SP", "barcode.4SP"}) {
+        SCOPED_TRACE(file);
+        const auto d = readTicketDesign(kSamples + QString::fromLatin1(file));
+        ASSERT_TRUE(d);
+        TicketValues v{.stop = QStringLiteral("県立ミルトス記念公園・美術館前"),
+                       .date = QStringLiteral("2026/12/20"),
+                       .time = QStringLiteral("10:42"),
+                       .company = QStringLiteral("ミルトス観光バス"),
+                       .route = 999,
+                       .ticket = 99,
+                       .row = 99};
+        const TicketPlan plan = planTicket(*d, v, QRect(0, 0, d->info.width(), d->info.height()));
+        EXPECT_FALSE(plan.cut);
+        EXPECT_EQ(plan.items.size(), d->layout.size());
+        render(kSamples + QString::fromLatin1(file), {}, {d->info.width(), d->info.height()});
+    }
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(TicketPlugin, TheTicketShowsItsNumber)
