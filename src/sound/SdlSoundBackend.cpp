@@ -1,6 +1,6 @@
 #include "sound/SdlSoundBackend.h"
 
-#include "sound/MidiDuration.h"
+#include "sound/SoundLength.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -53,11 +53,6 @@ bool openDevice()
         return false;
     }
     return true;
-}
-
-QString kindOf(const QString &path)
-{
-    return path.right(3).toUpper().remove(u' ');
 }
 
 // The renderer plays on past the music's last event (release and reverb
@@ -162,21 +157,27 @@ std::shared_ptr<SdlSoundBackend::Sound> SdlSoundBackend::load(const QString &pat
         return *it;
 
     // Read the file ourselves: any name opens, and SDL sees only bytes.
+    // The mixer decodes a whole sound into memory: what would play too long
+    // (or is too big to tell) is refused before it decodes.
+    if (info.size() > kMaxSoundFileBytes)
+        return nullptr;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    const QByteArray data = file.readAll();
+    const QByteArray data = file.read(kMaxSoundFileBytes + 1);
+    if (data.size() > kMaxSoundFileBytes)
+        return nullptr;
+    const auto length = soundLength(data);
+    if (!length || length->seconds > kMaxSoundSeconds)
+        return nullptr;
     ++decodes_;
     SDL_RWops *rw = SDL_RWFromConstMem(data.constData(), static_cast<int>(data.size()));
     Mix_Chunk *chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (!chunk)
         return nullptr;
-    const QString kind = kindOf(path);
-    if (kind == u"MID") {
-        if (const auto seconds = midiDurationSeconds(data))
-            cutAtMusicEnd(chunk, *seconds, frequency_, bytesPerFrame_);
-    }
-    if (kind == u"MID" || kind == u"MP3")
+    if (length->format == SoundFormat::Midi)
+        cutAtMusicEnd(chunk, length->seconds, frequency_, bytesPerFrame_);
+    if (length->format == SoundFormat::Midi || length->format == SoundFormat::Mp3)
         trimTrailingSilence(chunk, bytesPerFrame_);
 
     auto sound = std::make_shared<Sound>();
