@@ -1,5 +1,8 @@
 #include "sound/SpeechReading.h"
 
+#include "supportlib/MessageService.h"
+
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -15,6 +18,9 @@ namespace {
 // The IPA dictionary's features: part of speech first, the pronunciation
 // (発音) ninth.
 constexpr qsizetype kPronunciationField = 8;
+
+// Lines named in the report of refused dictionary entries.
+constexpr std::size_t kListedLines = 10;
 
 int digitValue(QChar c)
 {
@@ -51,17 +57,6 @@ QString belowTenThousand(int n)
     return out;
 }
 
-bool isKatakanaReading(QStringView s)
-{
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        const bool kana = (u >= u'\u30A1' && u <= u'\u30FA') || u == u'ー' || u == u'\u30FD' || u == u'\u30FE';
-        if (!kana && u != u'、' && u != u'。')
-            return false;
-    }
-    return !s.isEmpty();
-}
-
 // Unknown to MeCab: read as written, in the forms the voice knows
 // (half-width katakana and full-width Latin folded by NFKC).
 QString unknownReading(const QString &surface)
@@ -82,18 +77,6 @@ QString symbolReading(const QString &surface)
 }
 
 } // namespace
-
-QString hiraganaToKatakana(QStringView text)
-{
-    QString out = text.toString();
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
-        // ぁ..ゖ and the iteration marks ゝゞ sit 0x60 below their katakana.
-        if ((u >= u'\u3041' && u <= u'\u3096') || u == u'\u309D' || u == u'\u309E')
-            c = QChar(static_cast<char16_t>(u + 0x60));
-    }
-    return out;
-}
 
 QString numberReading(QStringView digits)
 {
@@ -176,29 +159,27 @@ bool ReadingConverter::open()
 
 void ReadingConverter::loadDictionary(const QString &path)
 {
-    entries_.clear();
-    longestEntry_ = 0;
+    dictionary_.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.startsWith(u'\uFEFF')) // a byte-order mark from Windows editors
-        text.remove(0, 1);
-    const QStringList lines = text.split(u'\n');
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        const QStringList fields = line.split(u',');
-        if (fields.size() != 2)
-            continue;
-        const QString surface = fields[0].trimmed();
-        const QString reading = hiraganaToKatakana(fields[1].trimmed());
-        if (surface.isEmpty() || !isKatakanaReading(reading))
-            continue;
-        entries_.insert(surface, reading);
-        longestEntry_ = qMax(longestEntry_, surface.size());
-    }
+    const std::vector<int> refused = dictionary_.load(file.readAll());
+    if (refused.empty())
+        return;
+    QStringList lines;
+    for (std::size_t i = 0; i < refused.size() && i < kListedLines; ++i)
+        lines << QString::number(refused[i]);
+    QString where = lines.join(QStringLiteral("、"));
+    if (refused.size() > kListedLines)
+        where += QStringLiteral(" ほか %1 行").arg(refused.size() - kListedLines);
+    messages().show({MessageKind::Warning,
+                     {},
+                     QStringLiteral("読み辞書 %1 の %2 行目は長すぎるため使いません（表記は %3 文字、読みは %4 "
+                                    "文字まで）。")
+                         .arg(QDir::toNativeSeparators(path), where)
+                         .arg(ReadingDictionary::kMaxWrittenLength)
+                         .arg(ReadingDictionary::kMaxReadingLength),
+                     {}});
 }
 
 QString ReadingConverter::reading(const QString &text) const
@@ -222,14 +203,11 @@ QString ReadingConverter::convert(const QString &text, bool readTheRest) const
     };
     qsizetype i = 0;
     while (i < text.size()) {
-        qsizetype matched = 0;
-        for (qsizetype len = qMin(longestEntry_, text.size() - i); len > 0 && !matched; --len) {
-            const auto it = entries_.constFind(text.mid(i, len));
-            if (it != entries_.constEnd()) {
-                flush();
-                out += *it;
-                matched = len;
-            }
+        QStringView entry;
+        qsizetype matched = dictionary_.match(text, i, &entry);
+        if (matched) {
+            flush();
+            out += entry;
         }
         if (!matched && readTheRest && digitValue(text[i]) >= 0) {
             qsizetype end = i;

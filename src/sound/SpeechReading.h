@@ -4,16 +4,14 @@
 // ("次は" -> "ツギワ", the particle read as it is spoken). Stop names MeCab
 // gets wrong are fixed by a reading dictionary applied first.
 
-#include <QHash>
+#include "sound/ReadingDictionary.h"
+
 #include <QString>
 #include <QStringView>
 
 #include <memory>
 
 namespace mirtos {
-
-// Hiragana to katakana; everything else unchanged.
-QString hiraganaToKatakana(QStringView text);
 
 // A run of ASCII or full-width digits read as a Japanese number ("2024" ->
 // "ニセンニジューヨン"); numbers with a leading zero or of 13 digits and more
@@ -36,10 +34,11 @@ public:
     bool isOpen() const { return static_cast<bool>(mecab_); }
 
     // Replaces the reading dictionary with the file's lines "表記,読み"
-    // (UTF-8). Blank lines, '#' comments and malformed lines are skipped; a
-    // missing file leaves the dictionary empty.
+    // (UTF-8; see ReadingDictionary::load). Entries refused as too long are
+    // reported, with the file and their lines; a missing file leaves the
+    // dictionary empty.
     void loadDictionary(const QString &path);
-    qsizetype dictionarySize() const { return entries_.size(); }
+    qsizetype dictionarySize() const { return dictionary_.size(); }
 
     // The katakana reading, keeping "、" and "。" for the pauses.
     QString reading(const QString &text) const;
@@ -54,8 +53,7 @@ private:
 
     QString dictionaryDir_;
     std::unique_ptr<MeCab> mecab_;
-    QHash<QString, QString> entries_;
-    qsizetype longestEntry_ = 0;
+    ReadingDictionary dictionary_;
 };
 
 } // namespace mirtos

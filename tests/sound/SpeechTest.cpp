@@ -4,11 +4,13 @@
 #include "sound/SpeechReading.h"
 #include "sound/SpeechSynth.h"
 
+#include "../TestSupport.h"
 #include "FakeSoundBackend.h"
 #include "MixerClock.h"
 #include "supportlib/ByteReader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -158,6 +160,64 @@ TEST_F(Reading, DictionaryEntriesAreReadAsWrittenTheLongestFirst)
     reading.loadDictionary(dir.filePath(QStringLiteral("missing.txt")));
     EXPECT_EQ(reading.dictionarySize(), 0);
     EXPECT_EQ(reading.reading(QStringLiteral("旭町")), QStringLiteral("アサヒマチ"));
+}
+
+TEST_F(Reading, OverlongEntriesAreRefusedAndReportedWithTheirLines)
+{
+    const QString written64(ReadingDictionary::kMaxWrittenLength, u'長');
+    const QString reading256(ReadingDictionary::kMaxReadingLength, u'ア');
+    const QByteArray text = (QStringLiteral("旭町,アサヒチョウ\n") +                         // 1
+                             written64 + QStringLiteral(",ナガイ\n") +                       // 2: at the limit
+                             u'超' + written64 + QStringLiteral(",チョウ\n") +               // 3: one over
+                             QStringLiteral("読,") + reading256 + u'\n' +                    // 4: at the limit
+                             QStringLiteral("読み,") + reading256 + QStringLiteral("ア\n") + // 5: one over
+                             QString(20000, u'字') + QStringLiteral(",ジ\n"))                // 6
+                                .toUtf8();
+    test::RecordingMessages shown;
+    const QString path = dictionary(text.constData());
+    reading.loadDictionary(path);
+    EXPECT_EQ(reading.dictionarySize(), 3);
+    ASSERT_EQ(shown.shown.size(), 1u);
+    EXPECT_EQ(shown.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(shown.shown[0].text, QStringLiteral("読み辞書 %1 の 3、5、6 行目は長すぎるため使いません（表記は 64 "
+                                                  "文字、読みは 256 文字まで）。")
+                                       .arg(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(reading.withDictionaryReadings(written64 + u'超' + written64), QStringLiteral("ナガイ超ナガイ"));
+    EXPECT_EQ(reading.withDictionaryReadings(QStringLiteral("読み")), reading256 + u'み');
+
+    // A well-formed file says nothing.
+    shown.shown.clear();
+    reading.loadDictionary(sampleDictionary());
+    EXPECT_TRUE(shown.shown.empty());
+}
+
+TEST(ReadingDictionaryTest, TheLongestEntryAtEachPlaceAndLaterLinesWin)
+{
+    ReadingDictionary d;
+    EXPECT_TRUE(
+        d.load("旭,アサヒ\n旭町,アサヒチョウ\n旭町三丁目,アサヒチョウサンチョウメ\n町,マチ\n旭,あさひ\n").empty());
+    EXPECT_EQ(d.size(), 4);
+    const struct {
+        const char16_t *text;
+        qsizetype from, length;
+        const char16_t *reading;
+    } cases[] = {
+        {u"旭町三丁目", 0, 5, u"アサヒチョウサンチョウメ"},
+        {u"旭町三丁", 0, 2, u"アサヒチョウ"}, // past 旭町 without reaching 旭町三丁目
+        {u"旭が丘", 0, 1, u"アサヒ"},         // the later line's reading, in katakana
+        {u"旭町", 1, 1, u"マチ"},
+        {u"新旭", 0, 0, u""},
+        {u"旭", 1, 0, u""},
+    };
+    for (const auto &c : cases) {
+        QStringView got;
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(d.match(text, c.from, &got), c.length) << text.toStdString();
+        EXPECT_EQ(got.toString(), QString::fromUtf16(c.reading)) << text.toStdString();
+    }
+    d.clear();
+    QStringView none;
+    EXPECT_EQ(d.match(u"旭", 0, &none), 0);
 }
 
 TEST_F(Reading, TheSampleDictionaryFixesTheSampleRoute)
