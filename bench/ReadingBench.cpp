@@ -1,0 +1,76 @@
+#include "sound/SpeechReading.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace mirtos;
+
+const QString kKanji = QStringLiteral("東西南北上下中央本新旧市町村駅前公園病院学校役所図書館神社寺山川橋田原");
+const QString kKana = QStringLiteral("アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモ");
+
+// Written forms of 2 to 64 characters, some of them sharing their starts.
+QString written(int n)
+{
+    QString s;
+    const int length = 2 + (n * 7) % 63;
+    for (int i = 0; i < length; ++i)
+        s += kKanji[(n / (i + 1) + i * 3) % kKanji.size()];
+    return s + QString::number(n);
+}
+
+struct LongLine {
+    QTemporaryDir dir;
+    ReadingConverter reading;
+    QString line;
+    bool open = false;
+
+    LongLine()
+    {
+        const QString path = dir.filePath(QStringLiteral("readings.txt"));
+        QByteArray lines;
+        QStringList entries;
+        for (int n = 0; n < 1000; ++n) {
+            entries << written(n);
+            lines += (entries.back() + u',' + kKana.mid(n % 20, 1 + n % 16) + u'\n').toUtf8();
+        }
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(lines);
+        f.close();
+        open = reading.open();
+        reading.loadDictionary(path);
+        for (int n = 0; line.size() < 4000; ++n)
+            line += n % 3 ? QStringLiteral("次は、") + entries[(n * 37) % 1000].left(5) + QStringLiteral("です。")
+                          : entries[(n * 53) % 1000];
+        line.truncate(4000);
+    }
+};
+
+// Readings of a 4,000-character line with a dictionary of 1,000 entries,
+// MeCab reading what the dictionary leaves.
+void BM_ReadingOfALongLine(benchmark::State &state)
+{
+    LongLine l;
+    if (!l.open) {
+        state.SkipWithError("no MeCab dictionary");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(l.reading.reading(l.line));
+}
+BENCHMARK(BM_ReadingOfALongLine)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// The same line with the dictionary's readings only (the Open JTalk path).
+void BM_DictionaryReadingsOfALongLine(benchmark::State &state)
+{
+    LongLine l;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(l.reading.withDictionaryReadings(l.line));
+}
+BENCHMARK(BM_DictionaryReadingsOfALongLine)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+} // namespace
