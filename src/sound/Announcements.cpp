@@ -3,10 +3,13 @@
 #include "sound/SoundPlayer.h"
 #include "supportlib/Cp932.h"
 #include "supportlib/Csv.h"
+#include "supportlib/MessageService.h"
 #include "supportlib/OsInfo.h"
 #include "supportlib/Paths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringList>
 
 namespace mirtos {
 
@@ -26,9 +29,29 @@ std::int16_t flagOf(const QList<QByteArray> &fields, int i)
     return ok && v >= -32768 && v <= 32767 ? static_cast<std::int16_t>(v) : std::int16_t{0};
 }
 
+// Lines named in the warning; a file of many long lines gets a count.
+constexpr std::size_t kListedLines = 10;
+
+void reportCutLines(const QString &path, const std::vector<int> &cut)
+{
+    QStringList lines;
+    for (std::size_t i = 0; i < cut.size() && i < kListedLines; ++i)
+        lines << QString::number(cut[i]);
+    QString where = lines.join(QStringLiteral("、"));
+    if (cut.size() > kListedLines)
+        where += QStringLiteral(" ほか %1 行").arg(cut.size() - kListedLines);
+    messages().show(
+        {MessageKind::Warning,
+         {},
+         QStringLiteral("アナウンスファイル %1 の %2 行目は長すぎるため、先頭の %3 文字だけを読み上げます。")
+             .arg(QDir::toNativeSeparators(path), where)
+             .arg(kMaxSpokenLength),
+         {}});
+}
+
 } // namespace
 
-std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data)
+std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vector<int> *cutLines)
 {
     const bool utf8 = data.startsWith("\xEF\xBB\xBF");
     if (utf8)
@@ -42,6 +65,11 @@ std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data)
         TapeLine line;
         const QByteArray text = rec.fields.isEmpty() ? QByteArray() : rec.fields[0];
         line.Text = utf8 ? QString::fromUtf8(text) : fromCp932(text);
+        if (line.Text.size() > kMaxSpokenLength) {
+            line.Text = cutToSpokenLength(line.Text);
+            if (cutLines)
+                cutLines->push_back(rec.line);
+        }
         line.StepFlag = flagOf(rec.fields, 1);
         line.SndFlag = flagOf(rec.fields, 2);
         lines.push_back(std::move(line));
@@ -73,9 +101,12 @@ void Announcements::LoadTapeData(const QString &folder, const QString &route)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return disable();
-    auto parsed = parseTapeFile(data);
+    std::vector<int> cut;
+    auto parsed = parseTapeFile(data, &cut);
     if (!parsed)
         return disable();
+    if (!cut.empty())
+        reportCutLines(found.path, cut);
     // Only a whole file replaces the list.
     lines_ = std::move(*parsed);
     pos_ = 0;

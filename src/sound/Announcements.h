@@ -23,8 +23,10 @@ struct TapeLine {
 
 // Reads an announcement file: code page 932 text (UTF-8 with a byte-order
 // mark is taken too), CR LF or LF line ends, three CSV fields a line. A
-// missing or non-numeric flag reads as 0. Nothing on a CSV error.
-std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data);
+// missing or non-numeric flag reads as 0. A text longer than
+// kMaxSpokenLength is cut there; `cutLines`, when given, receives the file
+// lines those records start on. Nothing on a CSV error.
+std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vector<int> *cutLines = nullptr);
 
 class Announcements {
 public:
@@ -42,7 +44,8 @@ public:
     void InitSpeech();
     // Reads <folder><route>tp.csv (the name matched without regard to case)
     // into a new list that replaces the old one only when the whole file was
-    // read; a missing or unreadable file disables the group.
+    // read; a missing or unreadable file disables the group. Texts cut for
+    // their length are reported in one warning.
     void LoadTapeData(const QString &folder, const QString &route);
 
     // One line forward or back, with its pre-announcement sound; `done`

@@ -12,6 +12,18 @@ namespace mirtos {
 // The mixer channel speech plays on; 0 to 3 are the event sounds.
 inline constexpr int kSpeechChannel = 4;
 
+// The longest text spoken, in UTF-16 code units: a line of a few minutes.
+// Longer texts are cut, so reading and synthesis stay bounded.
+inline constexpr qsizetype kMaxSpokenLength = 2000;
+
+// `text` cut at kMaxSpokenLength, never inside a surrogate pair.
+inline QString cutToSpokenLength(const QString &text)
+{
+    if (text.size() <= kMaxSpokenLength)
+        return text;
+    return text.left(text[kMaxSpokenLength - 1].isHighSurrogate() ? kMaxSpokenLength - 1 : kMaxSpokenLength);
+}
+
 // How the voice sounds; kept in a small file of its own.
 struct VoiceSettings {
     int rate = 160;   // words a minute, 80 to 450
@@ -32,7 +44,7 @@ class Speaker {
 public:
     virtual ~Speaker() = default;
     virtual bool available() const = 0;          // an engine could start
-    virtual void speak(const QString &text) = 0; // stops what is spoken, then speaks text
+    virtual void speak(const QString &text) = 0; // stops what is spoken, then speaks text (cut to kMaxSpokenLength)
     virtual void stop() = 0;                     // ends speech at once (within 50 ms)
     virtual int status() const = 0;              // after speak(): -1 when the engine could not speak, else 0
     virtual bool speaking() const = 0;

@@ -1,11 +1,13 @@
 #include "sound/Announcements.h"
 
 #include "../QtPrinters.h"
+#include "../TestSupport.h"
 #include "FakeSoundBackend.h"
 #include "sound/SoundPlayer.h"
 #include "supportlib/Clock.h"
 #include "supportlib/Cp932.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -63,6 +65,14 @@ TEST(TapeFile, FieldsQuotesLineEndsAndShiftJis)
     const auto bom = parseTapeFile("\xEF\xBB\xBF\xE6\xAC\xA1,1,0\n");
     ASSERT_TRUE(bom);
     EXPECT_EQ(bom->front().Text, QStringLiteral("次"));
+
+    // A cut never splits a surrogate pair.
+    const QString pairAtTheLimit = QString(kMaxSpokenLength - 1, u'a') + QStringLiteral("𠮷b");
+    std::vector<int> cut;
+    const auto cutLines = parseTapeFile("\xEF\xBB\xBF" + pairAtTheLimit.toUtf8() + ",0,0\n", &cut);
+    ASSERT_TRUE(cutLines);
+    EXPECT_EQ(cutLines->front().Text, QString(kMaxSpokenLength - 1, u'a'));
+    EXPECT_EQ(cut, std::vector<int>{1});
 }
 
 class Tape : public ::testing::Test {
@@ -176,6 +186,35 @@ TEST_F(Tape, MissingFileDisablesTheGroupAndKeepsTheList)
     tape.LoadTapeData(dir.path() + u'/', QStringLiteral("13"));
     EXPECT_EQ(log, QStringList{QStringLiteral("group 0")}) << "an unreadable file leaves nothing half-loaded";
     EXPECT_EQ(tape.lines().front().Text, QStringLiteral("一番"));
+}
+
+TEST_F(Tape, OverlongLinesAreCutAndReportedOnce)
+{
+    const QString longText(kMaxSpokenLength + 500, u'あ');
+    write("14tp.csv", (QStringLiteral("一番,0,0\r\n") + longText + QStringLiteral(",1,0\r\n\"三\r\n番\",0,0\r\n") +
+                       longText + u'い' + QStringLiteral(",0,0\r\n"))
+                          .toUtf8()
+                          .constData());
+    test::RecordingMessages shown;
+    tape.LoadTapeData(dir.path() + u'/', QStringLiteral("14"));
+    ASSERT_EQ(tape.GetTapeCount(), 4);
+    ASSERT_EQ(shown.shown.size(), 1u);
+    EXPECT_EQ(shown.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(shown.shown[0].text,
+              QStringLiteral("アナウンスファイル %1 の 2、5 行目は長すぎるため、先頭の 2000 文字だけを読み上げます。")
+                  .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("14tp.csv")))));
+    tape.TapeNext();
+    log.clear();
+    tape.TapeNext();
+    const QStringList spoken = log.filter(QStringLiteral("speak "));
+    ASSERT_EQ(spoken.size(), 1);
+    EXPECT_EQ(spoken[0].size(), 6 + kMaxSpokenLength);
+    EXPECT_TRUE(spoken[0] == QStringLiteral("speak ") + longText.left(kMaxSpokenLength));
+    EXPECT_EQ(tape.GetTapeStepFlag(2), 1) << "the flags after the text are kept";
+
+    shown.shown.clear();
+    tape.LoadTapeData(dir.path() + u'/', QStringLiteral("12"));
+    EXPECT_TRUE(shown.shown.empty()) << "short lines: no warning";
 }
 
 TEST_F(Tape, NoEngineMeansUnavailableAndAFailedSpeechIsStopped)
