@@ -10,10 +10,10 @@ namespace mirtos {
 
 namespace {
 
-// The reading is made on the caller's thread (MeCab takes well under a
-// millisecond for a line); synthesis runs on the synthesiser's worker, and
-// the samples go to the mixer when it is done. With an Open JTalk voice
-// configured and the program installed, that program speaks instead.
+// The reading (MeCab) and the synthesis run on the synthesiser's worker,
+// and the samples go to the mixer when it is done. With an Open JTalk voice
+// configured and the program installed, that program speaks instead, given
+// the text with the reading dictionary applied (no MeCab).
 class JapaneseSpeaker final : public Speaker {
 public:
     JapaneseSpeaker(SoundBackend &backend, const QString &readingDictionaryPath, const QString &mecabDictionaryDir)
@@ -69,9 +69,10 @@ public:
                                [this, serial](MonoPcm pcm) { play(serial, pcm.samples, pcm.sampleRate); });
             return;
         }
-        synth_.speakAsync(reading_.reading(text), [this, serial](std::vector<std::int16_t> samples) {
-            play(serial, samples, synth_.sampleRate());
-        });
+        // The worker is joined before reading_ goes (declared after it).
+        synth_.speakAsync(
+            text, [this](const QString &line) { return reading_.reading(line); },
+            [this, serial](std::vector<std::int16_t> samples) { play(serial, samples, synth_.sampleRate()); });
     }
 
     void stop() override

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 namespace mirtos {
 
@@ -18,6 +19,9 @@ namespace {
 // The IPA dictionary's features: part of speech first, the pronunciation
 // (発音) ninth.
 constexpr qsizetype kPronunciationField = 8;
+
+std::mutex g_observerMutex;
+std::function<void(const QString &)> g_observer;
 
 // Lines named in the report of refused dictionary entries.
 constexpr std::size_t kListedLines = 10;
@@ -182,8 +186,19 @@ void ReadingConverter::loadDictionary(const QString &path)
                      {}});
 }
 
+void setReadingObserver(std::function<void(const QString &)> observer)
+{
+    std::lock_guard lock(g_observerMutex);
+    g_observer = std::move(observer);
+}
+
 QString ReadingConverter::reading(const QString &text) const
 {
+    {
+        std::lock_guard lock(g_observerMutex);
+        if (g_observer)
+            g_observer(text);
+    }
     return convert(text, true);
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 
 namespace mirtos {
@@ -17,6 +18,10 @@ namespace mirtos {
 // "ニセンニジューヨン"); numbers with a leading zero or of 13 digits and more
 // are read digit by digit. Empty for anything that is not all digits.
 QString numberReading(QStringView digits);
+
+// For tests: `observer` sees every text ReadingConverter::reading() reads,
+// on the thread that reads it. Empty to remove.
+void setReadingObserver(std::function<void(const QString &)> observer);
 
 class ReadingConverter {
 public:
@@ -40,7 +45,8 @@ public:
     void loadDictionary(const QString &path);
     qsizetype dictionarySize() const { return dictionary_.size(); }
 
-    // The katakana reading, keeping "、" and "。" for the pauses.
+    // The katakana reading, keeping "、" and "。" for the pauses. Safe to
+    // call from any one thread at a time while the dictionary stays.
     QString reading(const QString &text) const;
     // Only the dictionary's readings put in, the rest left as written: for an
     // engine that reads kanji itself.

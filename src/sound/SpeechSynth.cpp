@@ -173,10 +173,20 @@ std::vector<std::int16_t> SpeechSynth::synthesise(const QString &kana, const std
 
 void SpeechSynth::speakAsync(const QString &kana, std::function<void(std::vector<std::int16_t>)> done)
 {
+    speakAsync(kana, {}, std::move(done));
+}
+
+void SpeechSynth::speakAsync(const QString &text, std::function<QString(const QString &)> toKana,
+                             std::function<void(std::vector<std::int16_t>)> done)
+{
     const std::uint64_t epoch = epoch_.load();
     const Parameters p{rate_.load(), pitch_.load(), volume_.load()};
     QObject *context = context_.get();
-    post({[this, context, epoch, p, done = std::move(done), utf8 = kana.toUtf8()](const std::atomic<bool> &own) {
+    post({[this, context, epoch, p, done = std::move(done), text,
+           toKana = std::move(toKana)](const std::atomic<bool> &own) {
+              const QByteArray utf8 = (toKana ? toKana(text) : text).toUtf8();
+              if (own.load())
+                  return;
               std::vector<std::int16_t> samples = synthesiseNow(utf8, p, own, nullptr);
               if (own.load())
                   return;

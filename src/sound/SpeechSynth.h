@@ -48,6 +48,10 @@ public:
     // Queues the text; `done` runs on the user-interface thread with the
     // samples, unless cancel() came first.
     void speakAsync(const QString &kana, std::function<void(std::vector<std::int16_t>)> done);
+    // The same for the kana `toKana` makes of `text` on the worker: reading a
+    // line (MeCab) takes time the user-interface thread should not spend.
+    void speakAsync(const QString &text, std::function<QString(const QString &)> toKana,
+                    std::function<void(std::vector<std::int16_t>)> done);
     // Stops the running synthesis at once and drops the queued ones.
     void cancel();
 

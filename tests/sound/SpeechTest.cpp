@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 namespace mirtos {
@@ -427,6 +428,49 @@ TEST_F(SpeakerOnTheMixer, StopDuringTheSynthesisPlaysNothingAndFreesTheEngine)
     speaker->speak(QStringLiteral("次は。"));
     ASSERT_TRUE(runUntil([&] { return playing(); }, 3000));
     EXPECT_LT(t.elapsed(), 300);
+}
+
+// Takes the samples the speaker hands over; plays nothing.
+class CapturingBackend final : public SoundBackend {
+public:
+    bool open(int, const QString &) override { return false; }
+    void play(int, std::function<void()>) override {}
+    void close(int) override {}
+    bool playPcm(int, const std::vector<std::int16_t> &mono, int, std::function<void()>) override
+    {
+        samples.push_back(mono);
+        return true;
+    }
+    std::vector<std::vector<std::int16_t>> samples;
+};
+
+TEST(SpeakerReadingTest, MadeOnTheWorker)
+{
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    QStringList texts;
+    setReadingObserver([&](const QString &text) {
+        std::lock_guard lock(mutex);
+        threads.push_back(std::this_thread::get_id());
+        texts << text;
+    });
+    CapturingBackend captured;
+    auto speaker = makeJapaneseSpeaker(captured, sampleDictionary());
+    ASSERT_TRUE(speaker->available());
+    speaker->speak(kSampleLine);
+    ASSERT_TRUE(runUntil([&] { return !captured.samples.empty(); }, 3000));
+    speaker->speak(repeated(QStringLiteral("次は、"), 1000));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return texts.size() == 2;
+        },
+        3000));
+    speaker->stop();
+    setReadingObserver({});
+    EXPECT_EQ(texts[0], kSampleLine);
+    for (const std::thread::id thread : threads)
+        EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 TEST_F(SpeakerOnTheMixer, StatusTellsWhenTheEngineCouldNotSpeak)
