@@ -54,8 +54,9 @@ public:
         jtalk_->setSettings(v);
     }
 
-    void speak(const QString &text) override
+    void speak(const QString &whole) override
     {
+        const QString text = cutToSpokenLength(whole);
         stop();
         if (!available()) {
             status_ = -1;

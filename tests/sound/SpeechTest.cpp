@@ -418,8 +418,8 @@ TEST_F(SpeakerOnTheMixer, StopDuringTheSynthesisPlaysNothingAndFreesTheEngine)
     EXPECT_FALSE(runUntil([&] { return playing(); }, 500));
     EXPECT_EQ(speaker->status(), 0) << "stopped, not failed";
 
-    // Some fifteen minutes of speech take the engine about a second; the
-    // next line must not wait for it.
+    // A line at the longest (some six minutes of speech) takes the engine
+    // about half a second; the next line must not wait for it.
     speaker->speak(repeated(kSampleLine, 200));
     std::this_thread::sleep_for(50ms); // under way, no longer queued
     speaker->stop();
@@ -444,7 +444,7 @@ public:
     std::vector<std::vector<std::int16_t>> samples;
 };
 
-TEST(SpeakerReadingTest, MadeOnTheWorker)
+TEST(SpeakerReadingTest, MadeOnTheWorkerAndCutToTheLimit)
 {
     std::mutex mutex;
     std::vector<std::thread::id> threads;
@@ -469,6 +469,7 @@ TEST(SpeakerReadingTest, MadeOnTheWorker)
     speaker->stop();
     setReadingObserver({});
     EXPECT_EQ(texts[0], kSampleLine);
+    EXPECT_EQ(texts[1].size(), kMaxSpokenLength) << "a long text is cut before it is read";
     for (const std::thread::id thread : threads)
         EXPECT_NE(thread, std::this_thread::get_id());
 }
