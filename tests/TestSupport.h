@@ -3,6 +3,7 @@
 
 #include "QtPrinters.h"
 #include "supportlib/MessageService.h"
+#include "supportlib/SafeFile.h"
 
 #include <vector>
 
@@ -28,6 +29,64 @@ public:
 
 private:
     MessageService *previous_;
+};
+
+// Makes every file write fail at one step, with `why` as the system's reason,
+// for the lifetime of the object. At Write, `acceptBytes` bytes reach the
+// file before the failure (a disk that fills up part way).
+class FailingFileWrites final : public FileWriteBackend {
+public:
+    enum Step { Open, Write, Flush, Sync, Close, Commit };
+
+    explicit FailingFileWrites(Step step, QString why = QStringLiteral("No space left on device"),
+                               qint64 acceptBytes = 0)
+        : step_(step), why_(std::move(why)), acceptBytes_(acceptBytes), previous_(setFileWriteBackend(this))
+    {}
+    ~FailingFileWrites() override { setFileWriteBackend(previous_); }
+    FailingFileWrites(const FailingFileWrites &) = delete;
+    FailingFileWrites &operator=(const FailingFileWrites &) = delete;
+
+    // Only the n-th commit (from 1) fails; 0: every one.
+    int failCommitNumber = 0;
+
+    bool open(QFile &file, const QString &tempPath, QString &why) override
+    {
+        return fail(Open, why) && FileWriteBackend::open(file, tempPath, why);
+    }
+    bool write(QFile &file, const QByteArray &bytes, QString &why) override
+    {
+        if (step_ == Write) {
+            file.write(bytes.left(acceptBytes_));
+            file.flush();
+        }
+        return fail(Write, why) && FileWriteBackend::write(file, bytes, why);
+    }
+    bool flush(QFile &file, QString &why) override { return fail(Flush, why) && FileWriteBackend::flush(file, why); }
+    bool sync(QFile &file, QString &why) override { return fail(Sync, why) && FileWriteBackend::sync(file, why); }
+    bool close(QFile &file, QString &why) override { return fail(Close, why) && FileWriteBackend::close(file, why); }
+    bool commit(const QString &tempPath, const QString &target, QString &why) override
+    {
+        ++commits_;
+        if (step_ == Commit && failCommitNumber != 0 && commits_ != failCommitNumber)
+            return FileWriteBackend::commit(tempPath, target, why);
+        return fail(Commit, why) && FileWriteBackend::commit(tempPath, target, why);
+    }
+
+private:
+    // False, with the reason, at the failing step.
+    bool fail(Step at, QString &why) const
+    {
+        if (at != step_)
+            return true;
+        why = why_;
+        return false;
+    }
+
+    Step step_;
+    QString why_;
+    qint64 acceptBytes_;
+    int commits_ = 0;
+    FileWriteBackend *previous_;
 };
 
 } // namespace mirtos::test
