@@ -6,6 +6,7 @@
 #include "sound/SoundPlayer.h"
 #include "supportlib/MessageService.h"
 #include "supportlib/Paths.h"
+#include "supportlib/SafeFile.h"
 #include "supportlib/TicketPlugin.h"
 #include "supportlib/WindowPlacement.h"
 #include "supportlib/ui/VersionBox.h"
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -337,15 +337,17 @@ SettingsRecord Simulator::currentSettings() const
 
 bool Simulator::saveSettingsFile(std::function<void()> done)
 {
+    const QString path = settingsWritePath();
     QStringList cut;
-    const QByteArray image = encodeSettings(currentSettings(), &cut);
-    QSaveFile file(settingsWritePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
-        messages().show(Message{MessageKind::Plain, {}, failureText(kFileError, file.errorString()), {}},
-                        [done = std::move(done)](MessageAnswer) {
-                            if (done)
-                                done();
-                        });
+    const WriteResult written = writeFileSafely(path, encodeSettings(currentSettings(), &cut));
+    if (!written) {
+        const QString text =
+            failureText(kFileError, QStringLiteral("設定ファイルを保存できません (%1)。").arg(written.error)) +
+            QStringLiteral("\r\nファイル: ") + QDir::toNativeSeparators(path);
+        messages().show(Message{MessageKind::Plain, {}, text, {}}, [done = std::move(done)](MessageAnswer) {
+            if (done)
+                done();
+        });
         return false;
     }
     if (!cut.isEmpty()) {
@@ -384,10 +386,8 @@ void Simulator::loadSettingsFile()
     if (info.size() > kSettingsSizeLimit)
         return failed(tooLarge);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showMessage(failureText(kFileError, file.errorString()));
-        return;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(QStringLiteral("設定ファイルを開けません (%1)。").arg(file.errorString()));
     const QByteArray data = file.read(kSettingsSizeLimit + 1);
     file.close();
     if (data.size() > kSettingsSizeLimit)
@@ -636,6 +636,11 @@ void Simulator::start(bool showWindows)
 
     board_->applyOutline();
     board_->update();
+    // A save killed half way leaves its temporary beside the settings file.
+    const QString name = baseName() + QStringLiteral(".in4");
+    removeStaleTemporaries(QDir(settingsFolder_).filePath(name));
+    if (!configFolder_.isEmpty())
+        removeStaleTemporaries(QDir(configFolder_).filePath(name));
     if (LoadSettings)
         LoadSettings();
     if (showWindows)

@@ -17,7 +17,9 @@
 
 #include <deque>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace mirtos {
 namespace {
@@ -51,6 +53,12 @@ public:
 private:
     MessageService *previous_;
 };
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
 
 // The settings file across two runs of the program.
 class SettingsRun : public ::testing::Test {
@@ -237,6 +245,83 @@ TEST_F(SettingsRun, AFailedWriteKeepsTheOldFile)
     QFile f(file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
+}
+
+// A disk that fills up at any step of the save: the old file stays whole and
+// the box names the file and the reason.
+TEST_F(SettingsRun, AFullDiskKeepsTheOldFileAndSaysSo)
+{
+    auto first = startProgram();
+    first->options().FareDir = QStringLiteral("/old");
+    ASSERT_TRUE(first->saveSettingsFile());
+    const QByteArray old = contents(file());
+    first->options().FareDir = QStringLiteral("/new");
+    for (const auto step : {test::FailingFileWrites::Write, test::FailingFileWrites::Flush,
+                            test::FailingFileWrites::Sync, test::FailingFileWrites::Commit}) {
+        SCOPED_TRACE(step);
+        messages.shown.clear();
+        test::FailingFileWrites full(step, QStringLiteral("No space left on device"), 100);
+        EXPECT_FALSE(first->saveSettingsFile());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].kind, MessageKind::Plain);
+        EXPECT_EQ(messages.shown[0].text,
+                  QStringLiteral("エラー Code:75\r\n内容:設定ファイルを保存できません (No space left on device)。\r\n"
+                                 "ファイル: ") +
+                      QDir::toNativeSeparators(file()));
+        EXPECT_EQ(contents(file()), old);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("app_tests.in4*")}, QDir::Files),
+                  QStringList{QStringLiteral("app_tests.in4")});
+    }
+}
+
+TEST_F(SettingsRun, TheStartRemovesTemporariesLeftByAKilledSave)
+{
+    startProgram()->saveSettingsFile();
+    const QByteArray saved = contents(file());
+    const QStringList left{QStringLiteral("app_tests.in4.XkQpTz"), QStringLiteral("app_tests.in4.7RTB2Q")};
+    const QStringList foreign{QStringLiteral("app_tests.in4.backup"), QStringLiteral("app_tests.in4.old"),
+                              QStringLiteral("other.in4.XkQpTz")};
+    QDir().mkpath(dir.filePath(QStringLiteral("config")));
+    const QString inConfig = dir.filePath(QStringLiteral("config/app_tests.in4.AbCdEf"));
+    QStringList made{inConfig};
+    for (const QString &name : left + foreign)
+        made << dir.filePath(name);
+    for (const QString &path : made) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto sim = startProgram();
+    EXPECT_TRUE(messages.shown.empty());
+    for (const QString &name : left)
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(inConfig));
+    for (const QString &name : foreign)
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    EXPECT_EQ(contents(file()), saved);
+}
+
+// A file that exists but cannot be opened; out of file handles even root
+// cannot open it.
+TEST_F(SettingsRun, AFileThatCannotBeOpenedIsNamed)
+{
+    auto sim = startProgram();
+    ASSERT_TRUE(sim->saveSettingsFile());
+    messages.shown.clear();
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit none = before;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    sim->loadSettingsFile();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral("エラー Code:75\r\n内容:設定ファイルを開けません (Too many open files)。\r\nファイル: ") +
+                  QDir::toNativeSeparators(file()));
 }
 
 TEST_F(SettingsRun, AFailedSaveAtShutdownEndsOnlyOnceItsMessageIsClosed)
