@@ -58,6 +58,12 @@ WriteResult prepare(const QString &path, const QByteArray &bytes, Prepared &out)
     WriteResult result;
     result.path = path;
     out.target = resolvedTarget(path);
+    // A device or a folder is never replaced by a file.
+    const QFileInfo old(out.target);
+    if (old.exists() && !old.isFile()) {
+        result.error = QStringLiteral("not a regular file");
+        return result;
+    }
     QString why;
     QFile file;
     for (int attempt = 0;; ++attempt) {
@@ -76,7 +82,6 @@ WriteResult prepare(const QString &path, const QByteArray &bytes, Prepared &out)
         return result;
     }
     // The new version keeps the permissions of the one it replaces.
-    const QFileInfo old(out.target);
     bool ok = !old.exists() || QFile::setPermissions(out.temp, old.permissions());
     if (!ok)
         why = file.errorString();

@@ -23,7 +23,8 @@ struct WriteResult {
 };
 
 // Writes `bytes` as the whole content of `path`. A symbolic link at `path` is
-// followed: its target is replaced. An existing file's permissions carry over.
+// followed: its target is replaced. An existing file's permissions carry over;
+// anything at `path` other than a regular file is refused.
 WriteResult writeFileSafely(const QString &path, const QByteArray &bytes);
 
 // Several files, all or none as far as the file system allows: every

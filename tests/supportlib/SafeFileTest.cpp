@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace mirtos {
 namespace {
 
@@ -183,9 +185,13 @@ TEST(SafeFile, ATargetThatCannotBeReplacedIsReported)
     put(folder + QStringLiteral("/inside"), "kept");
     const WriteResult r = writeFileSafely(folder, "new");
     EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(r.error, QStringLiteral("not a regular file"));
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(writeFileSafely(pipe, "new").error, QStringLiteral("not a regular file"));
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
     EXPECT_EQ(contents(folder + QStringLiteral("/inside")), "kept");
-    EXPECT_EQ(entries(dir), QStringList{QStringLiteral("mirtos.in4")});
+    EXPECT_EQ(entries(dir), (QStringList{QStringLiteral("mirtos.in4"), QStringLiteral("pipe")}));
 }
 
 TEST(SafeFile, OnlyOurTemporariesAreRemoved)
