@@ -2,6 +2,8 @@
 #include "Hy3.h"
 #include "Hy3Run.h"
 
+#include "../TestSupport.h"
+
 #include "core/FareTable.h"
 #include "sound/Announcements.h"
 #include "supportlib/Cp932.h"
@@ -495,6 +497,50 @@ TEST_F(GtfsImport, NothingIsWrittenWhenTheImportCannotStart)
         const ToolRun ok = hy3(withFeed(QStringList{QStringLiteral("--route"), QStringLiteral("R")} + choice));
         EXPECT_EQ(ok.code, hy3::kGtfsClean) << ok.err.toStdString();
         EXPECT_EQ(rows().size(), 3u);
+    }
+}
+
+// A disk that fills up: the files of the last import stay as they were and
+// nothing is reported as written that was not.
+TEST_F(GtfsImport, AFullDiskKeepsTheLastImport)
+{
+    SynthFeed feed;
+    feed.visits = lettered(3);
+    feed.fare = [](int, int) { return 200; };
+    ASSERT_EQ(import(feed).code, hy3::kGtfsClean);
+    const QStringList names{QStringLiteral("7.hy3"), QStringLiteral("7tp.csv"), QStringLiteral("readings.txt"),
+                            QStringLiteral("report.txt")};
+    const auto files = [&] {
+        QList<QByteArray> all;
+        for (const QString &name : names)
+            all << readAll(QDir(outDir()).filePath(name));
+        return all;
+    };
+    const QList<QByteArray> before = files();
+    feed.visits = lettered(4);
+    const QByteArray native = (QDir::toNativeSeparators(outDir()) + QDir::separator()).toUtf8();
+    {
+        test::FailingFileWrites full(test::FailingFileWrites::Flush);
+        const ToolRun r = import(feed);
+        EXPECT_EQ(r.code, hy3::kGtfsNotWritten);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_EQ(r.err, "hy3: cannot write " + native + "7.hy3: No space left on device; nothing written\n");
+        EXPECT_EQ(files(), before);
+        EXPECT_EQ(QDir(outDir()).entryList(QDir::Files | QDir::Hidden), names);
+    }
+    {
+        // The second file cannot replace its old version after the first did.
+        test::FailingFileWrites full(test::FailingFileWrites::Commit, QStringLiteral("Read-only file system"));
+        full.failCommitNumber = 2;
+        const ToolRun r = import(feed);
+        EXPECT_EQ(r.code, hy3::kGtfsPartlyWritten);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_EQ(r.err, ("hy3: cannot write " + native + "7tp.csv: Read-only file system; only " + native +
+                          "7.hy3 written, the other files keep their old versions\n"));
+        const QList<QByteArray> after = files();
+        EXPECT_NE(after[0], before[0]);
+        EXPECT_EQ(after.mid(1), before.mid(1));
+        EXPECT_EQ(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).size(), 4);
     }
 }
 

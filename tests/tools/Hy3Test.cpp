@@ -1,11 +1,15 @@
 #include "Hy3.h"
 #include "Hy3Run.h"
 
+#include "../TestSupport.h"
+
 #include "../core/FareFixtures.h"
 #include "core/FareTable.h"
 #include "supportlib/Cp932.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -156,6 +160,36 @@ TEST_F(Hy3Tool, CheckReportsStructuralDamage)
         EXPECT_EQ(r.code, hy3::kProblems) << c.expected;
         EXPECT_TRUE(r.err.contains(c.expected)) << c.expected << "\n" << r.err.toStdString();
     }
+}
+
+// A target that cannot be written keeps its old file, leaves no temporary
+// and fails the build.
+TEST_F(Hy3Tool, AFailedBuildKeepsTheOldFile)
+{
+    const QString out = path("1.hy3");
+    ASSERT_EQ(hy3({QStringLiteral("build"), sampleCsv(), QStringLiteral("-o"), out}).code, hy3::kOk);
+    const QByteArray old = readAll(out);
+    const QByteArray csv = csvRow("A", "1") + csvRow("B", "2");
+    {
+        QFile f(path("two.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(csv);
+    }
+    for (const auto step : {test::FailingFileWrites::Write, test::FailingFileWrites::Flush,
+                            test::FailingFileWrites::Sync, test::FailingFileWrites::Commit}) {
+        SCOPED_TRACE(step);
+        test::FailingFileWrites full(step, QStringLiteral("No space left on device"), 100);
+        const ToolRun r = hy3({QStringLiteral("build"), path("two.csv"), QStringLiteral("-o"), out});
+        EXPECT_EQ(r.code, hy3::kIoError);
+        EXPECT_EQ(r.err, "hy3: cannot write " + out.toUtf8() + ": No space left on device\n");
+        EXPECT_EQ(readAll(out), old);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("1.hy3*")}), QStringList{QStringLiteral("1.hy3")});
+    }
+    // A folder in the way, without any help from the test.
+    ASSERT_TRUE(QDir().mkdir(path("d.hy3")));
+    const ToolRun r = hy3({QStringLiteral("build"), path("two.csv"), QStringLiteral("-o"), path("d.hy3")});
+    EXPECT_EQ(r.code, hy3::kIoError);
+    EXPECT_TRUE(QFileInfo(path("d.hy3")).isDir());
 }
 
 TEST_F(Hy3Tool, UsageAndFileErrorsHaveTheirExitCodes)

@@ -3,12 +3,12 @@
 #include "core/FareFile.h"
 #include "supportlib/Cp932.h"
 #include "supportlib/Csv.h"
+#include "supportlib/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 #include <fcntl.h>
@@ -1101,20 +1101,29 @@ QByteArray tapeLine(const QString &line, int step, int sound)
     return csvField(toCp932(line)) + ',' + QByteArray::number(step) + ',' + QByteArray::number(sound) + "\r\n";
 }
 
+// Replacing a later file failed after earlier ones were replaced.
+struct PartlyWritten {
+    QString message;
+};
+
 // All files or none, as far as the file system allows: each is written in
-// full before any replaces its old version.
+// full and synced before any replaces its old version.
 void writeFiles(const QDir &dir, const std::vector<std::pair<QString, QByteArray>> &files)
 {
-    std::vector<std::unique_ptr<QSaveFile>> saved;
-    for (const auto &[name, data] : files) {
-        auto file = std::make_unique<QSaveFile>(dir.filePath(name));
-        if (!file->open(QIODevice::WriteOnly) || file->write(data) != data.size())
-            throw FeedError{QStringLiteral("cannot write %1: %2").arg(file->fileName(), file->errorString())};
-        saved.push_back(std::move(file));
-    }
-    for (const auto &file : saved)
-        if (!file->commit())
-            throw FeedError{QStringLiteral("cannot write %1: %2").arg(file->fileName(), file->errorString())};
+    std::vector<FileToWrite> writes;
+    for (const auto &[name, data] : files)
+        writes.push_back({dir.filePath(name), data});
+    QStringList written;
+    const WriteResult r = writeFilesSafely(writes, &written);
+    if (r)
+        return;
+    const QString failed = QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(r.path), r.error);
+    if (written.isEmpty())
+        throw FeedError{failed};
+    for (QString &path : written)
+        path = QDir::toNativeSeparators(path);
+    throw PartlyWritten{failed + QStringLiteral("; only %1 written, the other files keep their old versions")
+                                     .arg(written.join(QStringLiteral(", ")))};
 }
 
 const Pattern &choosePattern(const std::vector<Pattern> &patterns, const GtfsImportOptions &o)
@@ -1379,6 +1388,9 @@ int gtfsImport(const GtfsImportOptions &options, QByteArray &out, QByteArray &er
     } catch (const FeedError &e) {
         err += QStringLiteral("hy3: %1; nothing written\n").arg(e.message).toUtf8();
         return kGtfsNotWritten;
+    } catch (const PartlyWritten &e) {
+        err += QStringLiteral("hy3: %1\n").arg(e.message).toUtf8();
+        return kGtfsPartlyWritten;
     }
 }
 

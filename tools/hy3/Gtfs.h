@@ -11,9 +11,10 @@
 namespace mirtos::hy3 {
 
 enum GtfsExit {
-    kGtfsClean = 0,      // written, nothing to warn about
-    kGtfsWarnings = 1,   // written, and the report has warnings
-    kGtfsNotWritten = 2, // nothing written: the command line, the feed or the folder is wrong
+    kGtfsClean = 0,         // written, nothing to warn about
+    kGtfsWarnings = 1,      // written, and the report has warnings
+    kGtfsNotWritten = 2,    // nothing written: the command line, the feed or the folder is wrong
+    kGtfsPartlyWritten = 3, // a file could not be replaced after others were
 };
 
 // The most the reader takes from a feed, so that a hostile one (a zip bomb,

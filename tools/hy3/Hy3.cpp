@@ -5,9 +5,9 @@
 #include "core/FareFile.h"
 #include "supportlib/Cp932.h"
 #include "supportlib/Csv.h"
+#include "supportlib/SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace mirtos::hy3 {
@@ -86,6 +86,8 @@ exit codes of gtfs-list and gtfs-import:
   1  gtfs-import: written, with warnings in the report
   2  nothing written: the command line is wrong, or the feed or the output
      folder could not be used (the reason goes to standard error)
+  3  gtfs-import: written in part: a file could not be replaced after
+     others were (standard error names both)
 )";
 
 struct Output {
@@ -261,9 +263,9 @@ int build(const QString &csvPath, const QString &outPath, Output &io)
         io.line(QStringLiteral("hy3: internal error: rows could not be written"));
         return kProblems;
     }
-    QSaveFile file(outPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*image) != image->size() || !file.commit()) {
-        io.line(QStringLiteral("hy3: cannot write %1: %2").arg(outPath, file.errorString()));
+    const WriteResult written = writeFileSafely(outPath, *image);
+    if (!written) {
+        io.line(QStringLiteral("hy3: cannot write %1: %2").arg(outPath, written.error));
         return kIoError;
     }
     return kOk;
