@@ -11,9 +11,11 @@
 #include "sound/Speaker.h"
 #include "sound/ui/VoiceDialog.h"
 #include "supportlib/Fonts.h"
+#include "supportlib/SafeFile.h"
 #include "supportlib/ui/QtMessageService.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -105,6 +107,7 @@ int main(int argc, char **argv)
         readings = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("samples/readings.txt"));
     const QString voiceFile = QDir(QFileInfo(sim.settingsWritePath()).absolutePath())
                                   .filePath(Simulator::baseName() + QStringLiteral(".voice.ini"));
+    removeStaleTemporaries(voiceFile); // left by a save that was killed
     VoiceSettings voice;
     voice.load(settingsFolder.filePath(Simulator::baseName() + QStringLiteral(".voice.ini")));
     std::unique_ptr<Speaker> speaker;
@@ -116,7 +119,7 @@ int main(int argc, char **argv)
             ShowVoiceDlg(&sim.panel(), voice, speaker.get(), [&](const VoiceSettings &chosen) {
                 voice = chosen;
                 speaker->configure(voice);
-                voice.save(voiceFile);
+                saveVoiceSettings(voice, voiceFile);
             });
         };
     }

@@ -2,6 +2,7 @@
 // What the announcements ask of a speech engine.
 
 #include "sound/SoundBackend.h"
+#include "supportlib/SafeFile.h"
 
 #include <QString>
 
@@ -35,10 +36,15 @@ struct VoiceSettings {
 
     // Values outside their ranges are brought inside.
     VoiceSettings clamped() const;
-    bool load(const QString &path);       // false: no file, the values stay
-    bool save(const QString &path) const; // false: could not write
+    bool load(const QString &path); // false: no file, the values stay
+    // Replaces the file whole; on failure the old one stays.
+    WriteResult save(const QString &path) const;
     friend bool operator==(const VoiceSettings &, const VoiceSettings &) = default;
 };
+
+// Saves `v` to `path`; a failure is shown to the user with the file and the
+// reason. Returns whether it was saved.
+bool saveVoiceSettings(const VoiceSettings &v, const QString &path);
 
 class Speaker {
 public:

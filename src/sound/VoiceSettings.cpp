@@ -1,9 +1,10 @@
 #include "sound/Speaker.h"
 
-#include <QFile>
-#include <QSettings>
+#include "supportlib/MessageService.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace mirtos {
 
@@ -32,25 +33,51 @@ bool VoiceSettings::load(const QString &path)
     return true;
 }
 
-bool VoiceSettings::save(const QString &path) const
+namespace {
+
+// A text as an INI value that QSettings reads back unchanged: quoted, so that
+// commas, semicolons and edge spaces stay text, with its escapes doubled and
+// a leading '@' (QSettings' mark for typed values) doubled too.
+QByteArray iniText(const QString &text)
 {
-    // Written whole through a temporary file, so a failed write keeps the old one.
-    const QString temp = path + QStringLiteral(".new");
-    {
-        QSettings file(temp, QSettings::IniFormat);
-        file.clear();
-        file.setValue(QStringLiteral("voice/rate"), rate);
-        file.setValue(QStringLiteral("voice/pitch"), pitch);
-        file.setValue(QStringLiteral("voice/volume"), volume);
-        file.setValue(QStringLiteral("voice/engine"), engine);
-        file.setValue(QStringLiteral("voice/voice"), voice);
-        file.setValue(QStringLiteral("voice/htsvoice"), htsVoice);
-        file.sync();
-        if (file.status() != QSettings::NoError)
-            return false;
+    QString v = text.startsWith(u'@') ? u'@' + text : text;
+    QString out = QStringLiteral("\"");
+    for (const QChar c : v) {
+        switch (c.unicode()) {
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'"': out += QStringLiteral("\\\""); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        default: out += c;
+        }
     }
-    QFile::remove(path);
-    return QFile::rename(temp, path);
+    return (out + u'"').toUtf8();
+}
+
+} // namespace
+
+WriteResult VoiceSettings::save(const QString &path) const
+{
+    QByteArray ini = "[voice]\n";
+    const auto line = [&ini](const char *key, const QByteArray &value) { ini += key + ('=' + value) + '\n'; };
+    line("rate", QByteArray::number(rate));
+    line("pitch", QByteArray::number(pitch));
+    line("volume", QByteArray::number(volume));
+    line("engine", iniText(engine));
+    line("voice", iniText(voice));
+    line("htsvoice", iniText(htsVoice));
+    return writeFileSafely(path, ini);
+}
+
+bool saveVoiceSettings(const VoiceSettings &v, const QString &path)
+{
+    const WriteResult r = v.save(path);
+    if (!r)
+        showMessage(QStringLiteral("音声の設定を保存できません (%1)。\r\nファイル: %2")
+                        .arg(r.error, QDir::toNativeSeparators(path)),
+                    MessageKind::Warning);
+    return r.ok;
 }
 
 } // namespace mirtos

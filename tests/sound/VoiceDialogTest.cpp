@@ -1,6 +1,10 @@
 #include "sound/ui/VoiceDialog.h"
 
 #include "../QtPrinters.h"
+#include "../TestSupport.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -44,6 +48,57 @@ TEST(VoiceSettingsFile, SavesLoadsAndClamps)
     wild.volume = -3;
     EXPECT_EQ(wild.clamped().rate, 450);
     EXPECT_EQ(wild.clamped().volume, 0);
+}
+
+TEST(VoiceSettingsFile, TextsComeBackAsTheyWere)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mirtos.voice.ini"));
+    VoiceSettings s;
+    s.engine = QStringLiteral("  open jtalk ; x=y  ");
+    s.voice = QStringLiteral("C:\\voices\\\"a\", b,c");
+    s.htsVoice = QStringLiteral("@Variant(\\0\\0)");
+    ASSERT_TRUE(s.save(path));
+    VoiceSettings back;
+    ASSERT_TRUE(back.load(path));
+    EXPECT_EQ(back.engine, s.engine);
+    EXPECT_EQ(back.voice, s.voice);
+    EXPECT_EQ(back.htsVoice, s.htsVoice);
+}
+
+// A failed save keeps the voice the user had and says so; the old file is
+// never removed before the new one is in place.
+TEST(VoiceSettingsFile, AFailedSaveKeepsTheOldFileAndSaysSo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mirtos.voice.ini"));
+    VoiceSettings old;
+    old.rate = 300;
+    ASSERT_TRUE(old.save(path));
+    VoiceSettings chosen;
+    chosen.rate = 100;
+    for (const auto step :
+         {test::FailingFileWrites::Open, test::FailingFileWrites::Flush, test::FailingFileWrites::Commit}) {
+        SCOPED_TRACE(step);
+        test::RecordingMessages messages;
+        test::FailingFileWrites full(step);
+        EXPECT_FALSE(saveVoiceSettings(chosen, path));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
+        EXPECT_EQ(messages.shown[0].text,
+                  QStringLiteral("音声の設定を保存できません (No space left on device)。\r\nファイル: ") +
+                      QDir::toNativeSeparators(path));
+        VoiceSettings back;
+        ASSERT_TRUE(back.load(path));
+        EXPECT_EQ(back.rate, 300);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("mirtos.voice.ini")});
+    }
+    test::RecordingMessages messages;
+    EXPECT_TRUE(saveVoiceSettings(chosen, path));
+    EXPECT_TRUE(messages.shown.empty());
+    VoiceSettings back;
+    ASSERT_TRUE(back.load(path));
+    EXPECT_EQ(back.rate, 100);
 }
 
 TEST(VoiceDialogTest, ShowsTheSettingsAndTheSampleUsesWhatIsShown)
