@@ -154,8 +154,15 @@ int main(int argc, char **argv)
                 if (*refused) // its message is on stderr
                     return exitWith(1);
                 const QImage board = sim.board().grab().toImage();
-                if (!board.save(cli.snapshot, "PNG")) {
-                    printErr(QStringLiteral("mirtos: cannot write ") + cli.snapshot);
+                QByteArray png;
+                QBuffer buffer(&png);
+                if (!buffer.open(QIODevice::WriteOnly) || !board.save(&buffer, "PNG")) {
+                    printErr(QStringLiteral("mirtos: cannot encode the board as PNG"));
+                    return exitWith(3);
+                }
+                const WriteResult written = writeFileSafely(cli.snapshot, png);
+                if (!written) {
+                    printErr(QStringLiteral("mirtos: cannot write %1: %2").arg(cli.snapshot, written.error));
                     return exitWith(3);
                 }
                 exitWith(0);

@@ -2,6 +2,8 @@
 
 #include "board/BoardGeometry.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -78,6 +80,26 @@ TEST(Snapshot, TheSampleRoutesFirstStopLightsNoCell)
         EXPECT_EQ(litPixels(shot, board::cellRect(n), amber), 0) << "cell " << n;
     EXPECT_GT(litPixels(shot, board::kStripRect, [](QRgb p) { return p == qRgb(255, 192, 128); }), 200)
         << "the first stop's name is shown";
+}
+
+// The kernel's always-full device takes the buffered bytes and refuses them
+// at the flush, as a full disk does; a folder cannot be replaced at all.
+TEST(Snapshot, APictureThatCannotBeWrittenExitsNonZero)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("board.png"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString &target : {QStringLiteral("/dev/full"), folder}) {
+        if (!QFileInfo::exists(target))
+            continue;
+        SCOPED_TRACE(target.toStdString());
+        const ProgramRun run =
+            runMirtos({QStringLiteral("--snapshot"), target, QStringLiteral("--fare-dir"),
+                       QStringLiteral(MIRTOS_SAMPLE_DIR), QStringLiteral("--route"), QStringLiteral("1")});
+        EXPECT_EQ(run.code, 3);
+        EXPECT_TRUE(run.err.contains("mirtos: cannot write " + target.toUtf8() + ": ")) << run.err.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 TEST(Snapshot, LateNightDoublesTheFares)
