@@ -425,6 +425,8 @@ void Simulator::loadSettingsFile()
     for (std::size_t i = 0; i < custColors_.size(); ++i)
         custColors_[i] = static_cast<OleColor>(r.CustColors[i]);
 
+    backlightBatch_ = true;
+    backlightReported_ = false;
     const RestoreResult restored = SetOptionInfo(r, options_, [this] {
         optionsDialog_->showOptions();
         Option4_Click(panel_->Option4(0)->isChecked() ? 0 : panel_->Option4(1)->isChecked() ? 1 : 2);
@@ -445,6 +447,7 @@ void Simulator::loadSettingsFile()
         refused << why;
     board_->SetFormInfo(r.FormLeft, r.FormTop);
     SetProp();
+    backlightBatch_ = backlightReported_ = false;
     if (!refused.isEmpty())
         showMessage(failureText(kInvalidValue, refused.join(QStringLiteral("\r\n"))) +
                     QStringLiteral("\r\n使えない値の設定は既定値のままです。\r\nファイル: ") +
@@ -467,10 +470,12 @@ void Simulator::Option4_Click(int i)
         if (FileExists(path)) {
             const QString file = resolveFileNoCase(path);
             const PanelPictureResult loaded = loadPanelPicture(file.isEmpty() ? path : file);
-            if (loaded.error)
-                messages().show(
-                    Message{MessageKind::Error, QStringLiteral("エラー"), backlightErrorText(loaded.error), {}});
-            else
+            if (loaded.error) {
+                if (!backlightReported_)
+                    messages().show(
+                        Message{MessageKind::Error, QStringLiteral("エラー"), backlightErrorText(loaded.error), {}});
+                backlightReported_ = backlightBatch_;
+            } else
                 board_->setPicture(loaded.picture);
         }
     } else {

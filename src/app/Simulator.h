@@ -170,6 +170,10 @@ private:
     QString configFolder_;
     bool asking_ = false;
     bool closing_ = false;
+    // One load switches the backlight twice (the restore, then SetProp): a
+    // picture that fails is shown once for the whole load.
+    bool backlightBatch_ = false;
+    bool backlightReported_ = false;
 };
 
 } // namespace mirtos

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -322,6 +323,42 @@ TEST_F(SettingsRun, AFileThatCannotBeOpenedIsNamed)
     EXPECT_EQ(messages.shown[0].text,
               QStringLiteral("エラー Code:75\r\n内容:設定ファイルを開けません (Too many open files)。\r\nファイル: ") +
                   QDir::toNativeSeparators(file()));
+}
+
+// A panel picture that cannot be loaded is reported once each time it is
+// tried: on the options' OK and on the next start.
+TEST_F(SettingsRun, ABadPanelPictureIsReportedOncePerAttempt)
+{
+    const QString broken = dir.filePath(QStringLiteral("broken.jpg"));
+    {
+        QFile junk(broken);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("this is not a picture");
+    }
+    const QString text =
+        QStringLiteral("エラーです。\r\n\r\nエラーコード：481　指定した画像の内容が不正です。この部分では扱えません。");
+    {
+        auto first = startProgram();
+        Options &o = first->options();
+        o.PanelIndividual = 1;
+        o.PanelUser[0] = 1;
+        o.PanelPath[0] = broken;
+        first->optionsDialog()->showOptions();
+        auto *ok = first->optionsDialog()->findChild<QPushButton *>(QStringLiteral("OK"));
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, text);
+        ASSERT_TRUE(first->saveSettingsFile());
+    }
+    messages.shown.clear();
+    auto second = startProgram();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages.shown[0].text, text);
+    // Pressing a backlight button is an attempt of its own.
+    second->Option4_Click(0);
+    EXPECT_EQ(messages.shown.size(), 2u);
 }
 
 TEST_F(SettingsRun, AFailedSaveAtShutdownEndsOnlyOnceItsMessageIsClosed)
