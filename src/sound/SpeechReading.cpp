@@ -186,6 +186,11 @@ void ReadingConverter::loadDictionary(const QString &path)
                      {}});
 }
 
+void ReadingConverter::loadDictionaryData(QByteArrayView utf8)
+{
+    (void)dictionary_.load(utf8);
+}
+
 void setReadingObserver(std::function<void(const QString &)> observer)
 {
     std::lock_guard lock(g_observerMutex);

@@ -6,6 +6,7 @@
 
 #include "sound/ReadingDictionary.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -43,6 +44,8 @@ public:
     // reported, with the file and their lines; a missing file leaves the
     // dictionary empty.
     void loadDictionary(const QString &path);
+    // The same from the file's bytes, without a report.
+    void loadDictionaryData(QByteArrayView utf8);
     qsizetype dictionarySize() const { return dictionary_.size(); }
 
     // The katakana reading, keeping "、" and "。" for the pauses. Safe to

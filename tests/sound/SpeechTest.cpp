@@ -221,6 +221,19 @@ TEST(ReadingDictionaryTest, TheLongestEntryAtEachPlaceAndLaterLinesWin)
     EXPECT_EQ(d.match(u"旭", 0, &none), 0);
 }
 
+TEST_F(Reading, TheDictionaryReadsFromBytesAsFromItsFile)
+{
+    const QByteArray bytes = "\xEF\xBB\xBF# 表記,読み\n旭町,あさひちょう\r\n欄がひとつ\n";
+    reading.loadDictionary(dictionary(bytes));
+    ReadingConverter fromBytes;
+    ASSERT_TRUE(fromBytes.open());
+    fromBytes.loadDictionaryData(bytes);
+    EXPECT_EQ(fromBytes.dictionarySize(), reading.dictionarySize());
+    EXPECT_EQ(fromBytes.reading(QStringLiteral("旭町")), QStringLiteral("アサヒチョウ"));
+    fromBytes.loadDictionaryData("");
+    EXPECT_EQ(fromBytes.dictionarySize(), 0);
+}
+
 TEST_F(Reading, TheSampleDictionaryFixesTheSampleRoute)
 {
     reading.loadDictionary(sampleDictionary());
