@@ -184,6 +184,12 @@ TEST_F(GtfsImport, ListsRinkoRoutesAndPatternsFromAFolderAndAZip)
     const ToolRun zipped = hy3({QStringLiteral("gtfs-list"), zipPath});
     EXPECT_EQ(zipped.code, hy3::kGtfsClean) << zipped.err.toStdString();
     EXPECT_EQ(zipped.out, folder.out);
+    QByteArray memoryOut, memoryErr;
+    EXPECT_EQ(hy3::gtfsListZip(readAll(zipPath), memoryOut, memoryErr), hy3::kGtfsClean) << memoryErr.toStdString();
+    EXPECT_EQ(memoryOut, folder.out);
+    memoryErr.clear();
+    EXPECT_EQ(hy3::gtfsListZip("routes.txt", memoryOut, memoryErr), hy3::kGtfsNotWritten);
+    EXPECT_TRUE(memoryErr.startsWith("hy3: (memory): not a readable .zip: ")) << memoryErr.toStdString();
 
     const ToolRun fromZip = hy3({QStringLiteral("gtfs-import"), zipPath, QStringLiteral("--route"),
                                  QStringLiteral("21000-0"), QStringLiteral("-o"), outDir()});
@@ -194,6 +200,26 @@ TEST_F(GtfsImport, ListsRinkoRoutesAndPatternsFromAFolderAndAZip)
                   .code,
               hy3::kGtfsClean);
     EXPECT_EQ(readAll(QDir(outDir()).filePath(QStringLiteral("1.hy3"))), zipImage);
+}
+
+TEST(GtfsTable, RecordsAreCountedUnderTheHeader)
+{
+    const struct {
+        const char *data;
+        qsizetype records;
+        const char *error;
+    } cases[] = {
+        {"route_id,route_short_name\n1,a\n2,b\n", 2, ""},
+        {"\xEF\xBB\xBFroute_id\r\n1\r\n", 1, ""},
+        {"route_id\n", 0, ""},
+        {"", 0, ""},
+        {"route_id\n\"1,2\n", 1, ""}, // open data's stray quotes are kept as text
+    };
+    for (const auto &c : cases) {
+        QByteArray err;
+        EXPECT_EQ(hy3::gtfsTableRecords(QStringLiteral("routes.txt"), c.data, err), c.records) << c.data;
+        EXPECT_TRUE(err.startsWith(c.error) && err.isEmpty() == (c.records >= 0)) << c.data << " " << err.toStdString();
+    }
 }
 
 TEST_F(GtfsImport, RinkoFaresAreTheRulesFares)

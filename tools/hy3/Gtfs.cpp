@@ -1381,6 +1381,30 @@ int gtfsListZip(QByteArrayView zip, QByteArray &out, QByteArray &err, const Gtfs
         err);
 }
 
+qsizetype gtfsTableRecords(const QString &name, QByteArrayView data, QByteArray &err)
+{
+    try {
+        qsizetype records = -1; // the header is no record
+        CsvReader csv(CsvMode::Lenient, [&](CsvRecord &&r) {
+            qsizetype bytes = 0;
+            for (const QByteArray &f : r.fields)
+                bytes += f.size();
+            if (bytes > kMaxRecordBytes)
+                throw FeedError{
+                    QStringLiteral("%1:%2: a record longer than %3 bytes").arg(name).arg(r.line).arg(kMaxRecordBytes)};
+            ++records;
+        });
+        if (data.startsWith("\xEF\xBB\xBF"))
+            data = data.sliced(3);
+        if (!csv.feed(data) || !csv.finish())
+            throw FeedError{QStringLiteral("%1:%2: %3").arg(name).arg(csv.errorLine()).arg(csv.error())};
+        return qMax<qsizetype>(records, 0);
+    } catch (const FeedError &e) {
+        err += QStringLiteral("hy3: %1\n").arg(e.message).toUtf8();
+        return -1;
+    }
+}
+
 int gtfsImport(const GtfsImportOptions &options, QByteArray &out, QByteArray &err)
 {
     try {

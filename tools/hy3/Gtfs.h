@@ -49,6 +49,9 @@ int gtfsList(const QString &feed, QByteArray &out, QByteArray &err, const GtfsLi
 // The same for a .zip held in memory: the reader's whole path short of the
 // file system, as a fuzzer drives it.
 int gtfsListZip(QByteArrayView zip, QByteArray &out, QByteArray &err, const GtfsLimits &limits = {});
+// One CSV file of a feed, read as the importer reads it: the number of
+// records under its header, or -1 with the reason in `err`.
+qsizetype gtfsTableRecords(const QString &name, QByteArrayView data, QByteArray &err);
 
 // Writes <key>.hy3, <key>tp.csv, readings.txt and report.txt to the output
 // folder; the report goes to `out` as well.
