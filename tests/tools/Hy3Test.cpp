@@ -72,6 +72,19 @@ TEST_F(Hy3Tool, TheBuiltSampleIsWhatTheBuildShips)
     EXPECT_EQ(readAll(path("s.hy3")), readAll(QStringLiteral(MIRTOS_SAMPLE_DIR "/1.hy3")));
 }
 
+TEST_F(Hy3Tool, TheBuildOfBytesIsTheBuildOfTheFile)
+{
+    QByteArray image, err;
+    EXPECT_EQ(hy3::buildFareImage(readAll(sampleCsv()), QStringLiteral("route1.csv"), image, err), hy3::kOk)
+        << err.toStdString();
+    EXPECT_EQ(image, readAll(QStringLiteral(MIRTOS_SAMPLE_DIR "/1.hy3")));
+
+    image.clear();
+    EXPECT_EQ(hy3::buildFareImage("a,1,2\n", QStringLiteral("x.csv"), image, err), hy3::kProblems);
+    EXPECT_EQ(err, "x.csv:1: expected 152 fields (stop name, ticket number, 150 columns), found 3\n");
+    EXPECT_TRUE(image.isEmpty());
+}
+
 TEST_F(Hy3Tool, BuildReadsShiftJisAndQuotedNames)
 {
     QByteArray csv = "StopName,TicketNo\n";

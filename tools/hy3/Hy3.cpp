@@ -168,11 +168,9 @@ std::optional<std::int16_t> parseInt16(const QByteArray &field)
     return static_cast<std::int16_t>(v);
 }
 
-int build(const QString &csvPath, const QString &outPath, Output &io)
+// The fare file image of a build CSV's bytes; messages name `csvPath`.
+int buildImage(const QByteArray &data, const QString &csvPath, QByteArray &image, Output &io)
 {
-    QByteArray data;
-    if (!readWhole(csvPath, data, io))
-        return kIoError;
     const Decoded text = detectEncoding(data);
     const CsvResult csv = parseCsv(text.body);
     if (!csv.error.isEmpty()) {
@@ -258,12 +256,24 @@ int build(const QString &csvPath, const QString &outPath, Output &io)
     if (failures > 0)
         return kProblems;
 
-    const auto image = serializeFareFile(rows);
-    if (!image) {
+    const auto written = serializeFareFile(rows);
+    if (!written) {
         io.line(QStringLiteral("hy3: internal error: rows could not be written"));
         return kProblems;
     }
-    const WriteResult written = writeFileSafely(outPath, *image);
+    image = *written;
+    return kOk;
+}
+
+int build(const QString &csvPath, const QString &outPath, Output &io)
+{
+    QByteArray data;
+    if (!readWhole(csvPath, data, io))
+        return kIoError;
+    QByteArray image;
+    if (const int code = buildImage(data, csvPath, image, io); code != kOk)
+        return code;
+    const WriteResult written = writeFileSafely(outPath, image);
     if (!written) {
         io.line(QStringLiteral("hy3: cannot write %1: %2").arg(outPath, written.error));
         return kIoError;
@@ -397,6 +407,13 @@ int gtfsImportCommand(const QStringList &args, Output &io)
 }
 
 } // namespace
+
+int buildFareImage(const QByteArray &csv, const QString &name, QByteArray &image, QByteArray &err)
+{
+    QByteArray unused;
+    Output io{unused, err};
+    return buildImage(csv, name, image, io);
+}
 
 int run(const QStringList &args, QByteArray &out, QByteArray &err)
 {

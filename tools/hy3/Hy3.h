@@ -18,4 +18,8 @@ enum ExitCode {
 // to `out` (data, UTF-8) and `err` (messages, UTF-8).
 int run(const QStringList &args, QByteArray &out, QByteArray &err);
 
+// What 'hy3 build' makes of CSV bytes: kOk with the fare file in `image`, or
+// kProblems with the reasons in `err` (their lines name `name`).
+int buildFareImage(const QByteArray &csv, const QString &name, QByteArray &image, QByteArray &err);
+
 } // namespace mirtos::hy3
