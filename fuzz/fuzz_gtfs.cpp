@@ -1,0 +1,84 @@
+// Any bytes as a GTFS feed, three ways: as a .zip (libzip's reading of the
+// archive and ours of its entries), as one CSV file of a feed (the table
+// reader), and cut at form feeds into the feed's files, zipped in memory and
+// listed (what the listing makes of routes, trips, stop times, stops and
+// translations). None may fault, and each refusal says why.
+#include "Gtfs.h"
+
+#include <zip.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void expectReason(int code, const QByteArray &err)
+{
+    if (code != mirtos::hy3::kGtfsClean && (code != mirtos::hy3::kGtfsNotWritten || err.isEmpty()))
+        std::abort();
+}
+
+// The parts as stored entries of a zip made in memory.
+QByteArray zipOf(const std::vector<QByteArrayView> &parts)
+{
+    static constexpr std::array<const char *, 5> names = {"routes.txt", "trips.txt", "stop_times.txt", "stops.txt",
+                                                          "translations.txt"};
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t *zip = out ? zip_open_from_source(out, ZIP_TRUNCATE, &error) : nullptr;
+    if (!zip)
+        std::abort();
+    zip_source_keep(out);
+    for (std::size_t i = 0; i < parts.size() && i < names.size(); ++i) {
+        zip_source_t *src = zip_source_buffer(zip, parts[i].data(), static_cast<zip_uint64_t>(parts[i].size()), 0);
+        const zip_int64_t index = src ? zip_file_add(zip, names[i], src, 0) : -1;
+        if (index < 0 || zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0)
+            std::abort();
+    }
+    if (zip_close(zip) != 0)
+        std::abort();
+    QByteArray bytes;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(out, &st) != 0 || zip_source_open(out) != 0)
+        std::abort();
+    bytes.resize(static_cast<qsizetype>(st.size));
+    if (zip_source_read(out, bytes.data(), st.size) != static_cast<zip_int64_t>(st.size))
+        std::abort();
+    zip_source_close(out);
+    zip_source_free(out);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    QByteArray out, err;
+    expectReason(mirtos::hy3::gtfsListZipData(bytes, out, err), err);
+
+    err.clear();
+    if (mirtos::hy3::gtfsTableRecords(QStringLiteral("stop_times.txt"), bytes, err) < 0 && err.isEmpty())
+        std::abort();
+
+    if (bytes.startsWith("PK"))
+        return 0;
+    std::vector<QByteArrayView> parts;
+    for (qsizetype start = 0;;) {
+        const qsizetype end = bytes.indexOf('\f', start);
+        parts.push_back(bytes.sliced(start, (end < 0 ? bytes.size() : end) - start));
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    const QByteArray zip = zipOf(parts);
+    out.clear();
+    err.clear();
+    expectReason(mirtos::hy3::gtfsListZipData(zip, out, err), err);
+    return 0;
+}
