@@ -1,36 +1,79 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (60 by
-# default). Any crash, leak or sanitizer report fails. New inputs that crash
-# are left in fuzz/regressions/ for the regression test.
+# default), two at a time (one a core). Any crash, leak or sanitizer report
+# fails. New inputs that crash are left in fuzz/regressions/<target>/, where
+# the test builds replay them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+
+# Each target's seeds are fuzz/corpus/<name>/; its name is the binary's
+# without "fuzz_".
+targets=(settings fare_file ticket_design gtfs tape midi reading voice_settings hy3_build)
 
 bash scripts/install-deps.sh >/dev/null
 CXX=clang++-14 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz
 
-# Seeds: the sample fare file, an empty-texts settings file and a sample
-# ticket design.
-mkdir -p build-fuzz/corpus/settings build-fuzz/corpus/fare build-fuzz/corpus/ticket
-cp fuzz/corpus/settings/* build-fuzz/corpus/settings/ 2>/dev/null || true
-cp fuzz/corpus/fare/* build-fuzz/corpus/fare/ 2>/dev/null || true
-cp fuzz/corpus/ticket/* build-fuzz/corpus/ticket/ 2>/dev/null || true
-
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The ticket design draws text: fontconfig's process-long caches are not ours.
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-for target in fuzz_settings fuzz_fare_file fuzz_ticket_design; do
-  corpus=build-fuzz/corpus/${target#fuzz_}
-  [ "$target" = fuzz_fare_file ] && corpus=build-fuzz/corpus/fare
-  dict=()
-  if [ "$target" = fuzz_ticket_design ]; then
-    corpus=build-fuzz/corpus/ticket
-    dict=(-dict=fuzz/ticket.dict)
+
+dictionary() {
+  case $1 in
+    tape | hy3_build) echo fuzz/csv.dict ;;
+    *) [ -f "fuzz/$1.dict" ] && echo "fuzz/$1.dict" ;;
+  esac
+  return 0
+}
+
+# One target; its output goes to build-fuzz/<name>.log.
+fuzz_one() {
+  local name=$1 corpus=build-fuzz/corpus/$1 dict
+  mkdir -p "$corpus" "fuzz/regressions/$name"
+  cp fuzz/corpus/"$name"/* "$corpus"/
+  dict=$(dictionary "$name")
+  ./build-fuzz/fuzz_"$name" -max_total_time="$seconds" -max_len=65536 -timeout=10 ${dict:+-dict="$dict"} \
+    -artifact_prefix="fuzz/regressions/$name/" "$corpus" >"build-fuzz/$name.log" 2>&1
+}
+
+failed=()
+report() {
+  local name=$1 status=$2
+  if [ "$status" -eq 0 ]; then
+    echo "== $name: $(grep -E '^Done [0-9]+ runs' "build-fuzz/$name.log" || echo done)"
+  else
+    echo "== $name FAILED (exit $status); the end of build-fuzz/$name.log:"
+    tail -n 40 "build-fuzz/$name.log"
+    failed+=("$name")
   fi
-  echo "== $target for ${seconds}s"
-  ./build-fuzz/$target -max_total_time="$seconds" -max_len=65536 -timeout=10 "${dict[@]}" \
-    -artifact_prefix=fuzz/regressions/ "$corpus"
+}
+
+for ((i = 0; i < ${#targets[@]}; i += 2)); do
+  first=${targets[i]}
+  second=${targets[i + 1]:-}
+  echo "== fuzzing $first${second:+ and $second} for ${seconds}s"
+  fuzz_one "$first" &
+  first_pid=$!
+  if [ -n "$second" ]; then
+    fuzz_one "$second" &
+    second_pid=$!
+  fi
+  status=0
+  wait "$first_pid" || status=$?
+  report "$first" "$status"
+  if [ -n "$second" ]; then
+    status=0
+    wait "$second_pid" || status=$?
+    report "$second" "$status"
+  fi
 done
+
+# Empty folders for targets that found nothing.
+rmdir fuzz/regressions/*/ 2>/dev/null || true
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing: faults in ${failed[*]}; the inputs are in fuzz/regressions/"
+  exit 1
+fi
 echo "fuzzing: no faults"
