@@ -3,6 +3,7 @@
 #include "sound/Speaker.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -12,16 +13,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     // QSettings reads only from a path: a file in memory where there is one.
-    static const QString dir =
-        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    static int serial = 0;
-    // A new name each time: QSettings caches a file it has read by its name.
-    const QString path =
-        QStringLiteral("%1/mirtos-fuzz-voice-%2-%3.ini").arg(dir).arg(QCoreApplication::applicationPid()).arg(++serial);
+    // One name for the process, so QSettings' cache of read files stays one
+    // entry; a new modification time each run makes it read the file again.
+    static const QString path =
+        QStringLiteral("%1/mirtos-fuzz-voice-%2.ini")
+            .arg(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+            .arg(QCoreApplication::applicationPid());
+    static qint64 serial = 0;
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) ||
-            f.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size)) != static_cast<qint64>(size))
+            f.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size)) != static_cast<qint64>(size) ||
+            !f.setFileTime(QDateTime::fromMSecsSinceEpoch(++serial * 1000), QFileDevice::FileModificationTime))
             std::abort();
     }
     mirtos::VoiceSettings settings;
