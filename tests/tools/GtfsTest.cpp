@@ -222,6 +222,27 @@ TEST(GtfsTable, RecordsAreCountedUnderTheHeader)
     }
 }
 
+TEST_F(GtfsImport, TimesTooLargeForTheClockGiveNoFirstDeparture)
+{
+    // 1193047 hours are 2^32 seconds and a half hour: a count that wraps
+    // would read as 0:31.
+    QDir(dir.path()).mkpath(QStringLiteral("feed"));
+    const auto put = [&](const char *name, const QByteArray &data) {
+        ASSERT_TRUE(writeAll(QDir(feedDir()).filePath(QString::fromLatin1(name)), data));
+    };
+    put("routes.txt", "route_id,route_short_name\nR,1\n");
+    put("trips.txt", "route_id,service_id,trip_id\nR,S,T\n");
+    put("stops.txt", "stop_id,stop_name\nA,a\nB,b\n");
+    for (const QByteArray time : {"1193047:00:00", "7:2147483647:00", "99999999999:00:00"}) {
+        put("stop_times.txt", "trip_id,departure_time,stop_id,stop_sequence\nT," + time + ",A,1\nT,,B,2\n");
+        const ToolRun listed = hy3({QStringLiteral("gtfs-list"), feedDir()});
+        ASSERT_EQ(listed.code, hy3::kGtfsClean) << listed.err.toStdString();
+        EXPECT_EQ(listed.out.toStdString(),
+                  "route R 1 (key 1): 1 pattern\n  pattern 1: 2 stops, 1 trip, a -> b, trip T\n")
+            << time.constData();
+    }
+}
+
 TEST_F(GtfsImport, RinkoFaresAreTheRulesFares)
 {
     const ToolRun r = hy3({QStringLiteral("gtfs-import"), rinko(), QStringLiteral("--route"), QStringLiteral("21000-0"),
