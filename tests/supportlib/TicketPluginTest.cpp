@@ -592,7 +592,7 @@ TEST_F(TicketPlugin, AnInvertedBandPrintsWhiteOnBlack)
 TEST(TicketFuzzInputs, KeptInputsReadWithoutFault)
 {
     int inputs = 0;
-    for (const char *folder : {"/fuzz/corpus/ticket", "/fuzz/regressions"}) {
+    for (const char *folder : {"/fuzz/corpus/ticket_design", "/fuzz/regressions/ticket_design"}) {
         const QDir dir(QStringLiteral(MIRTOS_SOURCE_DIR) + QString::fromLatin1(folder));
         for (const QString &name : dir.entryList(QDir::Files)) {
             if (name.endsWith(QStringLiteral(".md")))
