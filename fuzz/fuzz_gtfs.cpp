@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     QByteArray out, err;
-    expectReason(mirtos::hy3::gtfsListZipData(bytes, out, err), err);
+    expectReason(mirtos::hy3::gtfsListZip(bytes, out, err), err);
 
     err.clear();
     if (mirtos::hy3::gtfsTableRecords(QStringLiteral("stop_times.txt"), bytes, err) < 0 && err.isEmpty())
@@ -79,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray zip = zipOf(parts);
     out.clear();
     err.clear();
-    expectReason(mirtos::hy3::gtfsListZipData(zip, out, err), err);
+    expectReason(mirtos::hy3::gtfsListZip(zip, out, err), err);
     return 0;
 }
