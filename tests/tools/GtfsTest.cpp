@@ -189,7 +189,7 @@ TEST_F(GtfsImport, ListsRinkoRoutesAndPatternsFromAFolderAndAZip)
     EXPECT_EQ(memoryOut, folder.out);
     memoryErr.clear();
     EXPECT_EQ(hy3::gtfsListZip("routes.txt", memoryOut, memoryErr), hy3::kGtfsNotWritten);
-    EXPECT_TRUE(memoryErr.startsWith("hy3: (memory): not a readable .zip: ")) << memoryErr.toStdString();
+    EXPECT_TRUE(memoryErr.startsWith("hy3: (zip in memory): not a readable .zip: ")) << memoryErr.toStdString();
 
     const ToolRun fromZip = hy3({QStringLiteral("gtfs-import"), zipPath, QStringLiteral("--route"),
                                  QStringLiteral("21000-0"), QStringLiteral("-o"), outDir()});
