@@ -111,6 +111,26 @@ SpeechSynth::~SpeechSynth()
     context_.reset();
 }
 
+namespace {
+
+std::mutex g_synthesisObserverMutex;
+std::function<void(const QString &, bool)> g_synthesisObserver;
+
+void observeSynthesis(const QString &kana, bool cancelled)
+{
+    std::lock_guard lock(g_synthesisObserverMutex);
+    if (g_synthesisObserver)
+        g_synthesisObserver(kana, cancelled);
+}
+
+} // namespace
+
+void setSynthesisObserver(std::function<void(const QString &kana, bool cancelled)> observer)
+{
+    std::lock_guard lock(g_synthesisObserverMutex);
+    g_synthesisObserver = std::move(observer);
+}
+
 void SpeechSynth::post(Task task)
 {
     {
@@ -184,10 +204,11 @@ void SpeechSynth::speakAsync(const QString &text, std::function<QString(const QS
     QObject *context = context_.get();
     post({[this, context, epoch, p, done = std::move(done), text,
            toKana = std::move(toKana)](const std::atomic<bool> &own) {
-              const QByteArray utf8 = (toKana ? toKana(text) : text).toUtf8();
+              const QString kana = toKana ? toKana(text) : text;
               if (own.load())
-                  return;
-              std::vector<std::int16_t> samples = synthesiseNow(utf8, p, own, nullptr);
+                  return observeSynthesis(kana, true);
+              std::vector<std::int16_t> samples = synthesiseNow(kana.toUtf8(), p, own, nullptr);
+              observeSynthesis(kana, own.load());
               if (own.load())
                   return;
               QMetaObject::invokeMethod(

@@ -80,4 +80,8 @@ private:
     std::thread worker_;
 };
 
+// For tests: called on the worker once each queued line's synthesis ends,
+// with its kana and whether cancel() cut it off. Empty: nothing is called.
+void setSynthesisObserver(std::function<void(const QString &kana, bool cancelled)> observer);
+
 } // namespace mirtos

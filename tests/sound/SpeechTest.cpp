@@ -312,10 +312,7 @@ TEST_F(Synth, TheRateSetsTheSpeed)
 TEST_F(Synth, CancelEndsTheSynthesisEarly)
 {
     const QString kana = repeated(sampleKana(), 60); // about four minutes of speech
-    QElapsedTimer t;
-    t.start();
     const std::size_t whole = synth.synthesise(kana, never).size();
-    const qint64 wholeMs = t.elapsed();
 
     const std::atomic<bool> already{true};
     EXPECT_LT(synth.synthesise(kana, already).size(), static_cast<std::size_t>(synth.sampleRate() / 5))
@@ -326,12 +323,11 @@ TEST_F(Synth, CancelEndsTheSynthesisEarly)
         std::this_thread::sleep_for(10ms);
         cancel.store(true);
     });
-    t.restart();
     const std::size_t cut = synth.synthesise(kana, cancel).size();
-    const qint64 cutMs = t.elapsed();
     canceller.join();
+    // The samples come block by block: a synthesis that ignored the flag
+    // would hand over the whole text.
     EXPECT_LT(cut, whole / 2);
-    EXPECT_LT(cutMs, wholeMs / 2) << "whole: " << wholeMs << " ms";
 }
 
 TEST_F(Synth, ResultsArriveOnTheUiThreadAndCancelDropsWhatWasNotDelivered)
@@ -431,16 +427,33 @@ TEST_F(SpeakerOnTheMixer, StopDuringTheSynthesisPlaysNothingAndFreesTheEngine)
     EXPECT_FALSE(runUntil([&] { return playing(); }, 500));
     EXPECT_EQ(speaker->status(), 0) << "stopped, not failed";
 
-    // A line at the longest (some six minutes of speech) takes the engine
-    // about half a second; the next line must not wait for it.
+    // A line at the longest (some six minutes of speech): the stop cuts its
+    // synthesis off, so the next line does not wait for it to finish.
+    std::mutex seenMutex;
+    std::vector<std::pair<QString, bool>> seen; // kana, cut off
+    setSynthesisObserver([&](const QString &kana, bool cancelled) {
+        std::lock_guard lock(seenMutex);
+        seen.emplace_back(kana, cancelled);
+    });
+    std::atomic<bool> underWay{false}; // its reading is being made on the worker
+    setReadingObserver([&](const QString &text) {
+        if (text.size() > 1000)
+            underWay.store(true);
+    });
     speaker->speak(repeated(kSampleLine, 200));
-    std::this_thread::sleep_for(50ms); // under way, no longer queued
+    const bool started = runUntil([&] { return underWay.load(); }, 10000);
     speaker->stop();
-    QElapsedTimer t;
-    t.start();
     speaker->speak(QStringLiteral("次は。"));
-    ASSERT_TRUE(runUntil([&] { return playing(); }, 3000));
-    EXPECT_LT(t.elapsed(), 300);
+    const bool played = runUntil([&] { return playing(); }, 10000);
+    setSynthesisObserver({});
+    setReadingObserver({});
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(played);
+    std::lock_guard lock(seenMutex);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_GT(seen[0].first.size(), 1000) << "the long line came first";
+    EXPECT_TRUE(seen[0].second) << "and was cut off, not finished";
+    EXPECT_FALSE(seen[1].second) << "the short line was made whole";
 }
 
 // Takes the samples the speaker hands over; plays nothing.
@@ -664,11 +677,10 @@ TEST_F(OpenJTalkSpeaker, AFailedRunSetsTheStatusAndStopKillsAHangingOne)
     speaker->stop();
     EXPECT_FALSE(speaker->speaking());
     setMode("ok");
-    QElapsedTimer t;
-    t.start();
+    // The hanging run sleeps for 30 s: only a killed one lets the next line
+    // play within the wait.
     speaker->speak(QStringLiteral("次は"));
-    ASSERT_TRUE(runUntil([&] { return playing(); }, 3000)) << "the hanging run does not hold the next line";
-    EXPECT_LT(t.elapsed(), 1000);
+    ASSERT_TRUE(runUntil([&] { return playing(); }, 10000)) << "the hanging run does not hold the next line";
 }
 
 TEST_F(OpenJTalkSpeaker, WithoutTheProgramOrAVoiceESpeakSpeaks)
