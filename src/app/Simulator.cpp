@@ -110,6 +110,7 @@ void Simulator::connectPanel()
     // A command queued behind one that waits runs only when the control
     // that gave it is still enabled (a blanked board takes no steps, keys or
     // route sets). The backlight, options and version are always allowed.
+    // Steps, urgent commands and entry edits are queued as CommandQueue says.
     EntryWidgets &e = *entryWidgets_;
     connect(&e, &EntryWidgets::keyPressed, this, [this](int k) {
         queue_.postNow(
@@ -117,16 +118,19 @@ void Simulator::connectPanel()
                 keypad_.pressKey(k);
                 updateKeypadDisplay();
             },
-            whileEnabled(entryWidgets_->key(k)));
+            whileEnabled(entryWidgets_->key(k)), CommandQueue::Kind::Entry);
     });
     connect(&e, &EntryWidgets::routeListClicked, this, [this] {
-        queue_.postNow([this] { keypad_.routeListClicked(); }, whileEnabled(entryWidgets_->routeList(0)));
+        queue_.postNow([this] { keypad_.routeListClicked(); }, whileEnabled(entryWidgets_->routeList(0)),
+                       CommandQueue::Kind::Entry);
     });
     connect(&e, &EntryWidgets::sectionListClicked, this, [this] {
-        queue_.postNow([this] { keypad_.sectionListClicked(); }, whileEnabled(entryWidgets_->sectionList(0)));
+        queue_.postNow([this] { keypad_.sectionListClicked(); }, whileEnabled(entryWidgets_->sectionList(0)),
+                       CommandQueue::Kind::Entry);
     });
     connect(&e, &EntryWidgets::frameDoubleClicked, this, [this](int i) {
-        queue_.postNow([this, i] { sendFrameBehind(i); }, whileEnabled(entryWidgets_->frame(i)));
+        queue_.postNow([this, i] { sendFrameBehind(i); }, whileEnabled(entryWidgets_->frame(i)),
+                       CommandQueue::Kind::Entry);
     });
     connect(&e, &EntryWidgets::resetClicked, this, [this](int source) { postSetRoute(source); });
     // Not dropped: the bar already shows its value, so the strip follows it.
@@ -142,13 +146,16 @@ void Simulator::connectPanel()
     });
 
     connect(panel_->cmdBack(), &QPushButton::clicked, this, [this] {
-        queue_.post([this](CommandQueue::Done done) { display_.StepData(0, done); }, whileEnabled(panel_->cmdBack()));
+        queue_.post([this](CommandQueue::Done done) { display_.StepData(0, done); }, whileEnabled(panel_->cmdBack()),
+                    CommandQueue::Kind::Step);
     });
     connect(panel_->cmdNext(), &QPushButton::clicked, this, [this] {
-        queue_.post([this](CommandQueue::Done done) { display_.StepData(1, done); }, whileEnabled(panel_->cmdNext()));
+        queue_.post([this](CommandQueue::Done done) { display_.StepData(1, done); }, whileEnabled(panel_->cmdNext()),
+                    CommandQueue::Kind::Step);
     });
     connect(panel_->cmdBlank(), &QPushButton::toggled, this, [this](bool on) {
-        queue_.postNow([this, on] { panelCommands_.setBlank(on); }, whileEnabled(panel_->cmdBlank()));
+        queue_.postNow([this, on] { panelCommands_.setBlank(on); }, whileEnabled(panel_->cmdBlank()),
+                       CommandQueue::Kind::Urgent);
     });
     // The announcements: a line, then the stop display steps along when the
     // line reached says so (also when the position could not move).
@@ -163,7 +170,7 @@ void Simulator::connectPanel()
                 };
                 forward ? tape_.TapeNext(stepIfAsked) : tape_.TapeBack(stepIfAsked);
             },
-            whileEnabled(forward ? panel_->cmdTapeNext() : panel_->cmdTapeBack()));
+            whileEnabled(forward ? panel_->cmdTapeNext() : panel_->cmdTapeBack()), CommandQueue::Kind::Step);
     };
     connect(panel_->cmdTapeNext(), &QPushButton::clicked, this, [tapeStep] { tapeStep(true); });
     connect(panel_->cmdTapeBack(), &QPushButton::clicked, this, [tapeStep] { tapeStep(false); });
@@ -175,7 +182,7 @@ void Simulator::connectPanel()
     });
     for (int i = 0; i < 3; ++i)
         connect(panel_->Option4(i), &QPushButton::clicked, this,
-                [this, i] { queue_.postNow([this, i] { Option4_Click(i); }); });
+                [this, i] { queue_.postNow([this, i] { Option4_Click(i); }, {}, CommandQueue::Kind::Urgent); });
     connect(panel_->cmdOptions(), &QPushButton::clicked, this,
             [this] { queue_.post([this](CommandQueue::Done done) { showOptionsDialog(done); }); });
     connect(panel_->cmdVersion(), &QPushButton::clicked, this, [this] {
@@ -213,7 +220,7 @@ void Simulator::postSetRoute(int source, std::function<void(bool)> done)
                 next();
             });
         },
-        whileEnabled(entryWidgets_->resetButton(source == 1 ? 1 : 0)));
+        whileEnabled(entryWidgets_->resetButton(source == 1 ? 1 : 0)), CommandQueue::Kind::Urgent);
 }
 
 void Simulator::setSpeaker(Speaker *speaker)

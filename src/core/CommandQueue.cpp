@@ -1,12 +1,27 @@
 #include "core/CommandQueue.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace mirtos {
 
-void CommandQueue::post(Command command, Allowed allowed)
+void CommandQueue::post(Command command, Allowed allowed, Kind kind)
 {
-    queue_.push_back({std::move(command), std::move(allowed)});
+    const auto isStep = [](const Entry &e) { return e.kind == Kind::Step; };
+    if (kind == Kind::Step) {
+        if (static_cast<std::size_t>(std::count_if(queue_.begin(), queue_.end(), isStep)) >= maxWaitingSteps)
+            return;
+        queue_.push_back({std::move(command), std::move(allowed), kind});
+    } else if (kind == Kind::Urgent) {
+        queue_.erase(std::remove_if(queue_.begin(), queue_.end(), isStep), queue_.end());
+        // The urgent commands and entry edits waiting go first, in their order.
+        const auto rest = std::stable_partition(queue_.begin(), queue_.end(), [](const Entry &e) {
+            return e.kind == Kind::Urgent || e.kind == Kind::Entry;
+        });
+        queue_.insert(rest, {std::move(command), std::move(allowed), kind});
+    } else {
+        queue_.push_back({std::move(command), std::move(allowed), kind});
+    }
     if (!running_)
         runNext();
 }

@@ -5,6 +5,13 @@
 // strip scrolls. A command may be given a rule saying whether it is still
 // allowed: the rule is asked when the command's turn comes, and a command no
 // longer allowed then (its button disabled meanwhile) is dropped.
+//
+// Steps pile up fastest (quick clicks behind a step sound), so only a few
+// wait and a click beyond them is dropped. An urgent command (blank, route
+// set, backlight) waits for no step: it drops the steps waiting, since the
+// driver has moved on, and runs right after the command running, ahead of
+// what else waits. Only the urgent commands and route entry edits given
+// before it stay ahead of it (a route set reads what was typed).
 
 #include <deque>
 #include <functional>
@@ -16,18 +23,26 @@ public:
     using Done = std::function<void()>;
     using Command = std::function<void(Done)>;
     using Allowed = std::function<bool()>;
+    enum class Kind {
+        Normal,
+        Step,   // the data and announcement steps
+        Entry,  // route and section entry edits
+        Urgent, // blank, route set, backlight
+    };
+    static constexpr std::size_t maxWaitingSteps = 10;
 
-    // Runs `command` now when nothing runs, else after what is queued.
-    void post(Command command, Allowed allowed = {});
+    // Runs `command` now when nothing runs, else after what is queued (an
+    // urgent one as above; a step beyond the limit not at all).
+    void post(Command command, Allowed allowed = {}, Kind kind = Kind::Normal);
     // For commands that never wait.
-    void postNow(std::function<void()> action, Allowed allowed = {})
+    void postNow(std::function<void()> action, Allowed allowed = {}, Kind kind = Kind::Normal)
     {
         post(
             [action = std::move(action)](Done done) {
                 action();
                 done();
             },
-            std::move(allowed));
+            std::move(allowed), kind);
     }
 
     bool busy() const { return running_; }
@@ -37,6 +52,7 @@ private:
     struct Entry {
         Command command;
         Allowed allowed;
+        Kind kind;
     };
 
     void runNext();

@@ -61,6 +61,12 @@ protected:
         sound.end(1);
         time.advance(0ms);
     }
+    // Each step sound plays to its end, until no command waits.
+    void endStepSounds()
+    {
+        for (int i = 0; i < 1000 && sim.commands().busy(); ++i)
+            stepSoundEnds();
+    }
     bool boardBlank()
     {
         for (int n = 1; n <= 40; ++n)
@@ -132,6 +138,100 @@ TEST_F(PanelWiring, CommandsQueuedBehindTheBlankSwitchAreDroppedWhenItForbidsThe
         EXPECT_EQ(sim.route().CurRow, c.row + 1);
         EXPECT_TRUE(messages.shown.empty());
     }
+}
+
+TEST_F(PanelWiring, QuickStepClicksBehindASynchronousSoundWaitOnlyUpToTen)
+{
+    const struct {
+        int clicks;
+        int row; // after every sound has ended
+    } cases[] = {{200, 1 + 10}, {12, 1 + 10}, {11, 11}, {5, 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clicks);
+        routeSet();
+        synchronousStepSound();
+        for (int i = 0; i < c.clicks; ++i)
+            sim.panel().cmdNext()->click();
+        EXPECT_EQ(sim.route().CurRow, 1) << "the first step runs, and waits for its sound";
+        endStepSounds();
+        EXPECT_EQ(sim.route().CurRow, c.row);
+        EXPECT_FALSE(sim.commands().busy());
+        sim.options().StepSnd.clear();
+    }
+}
+
+TEST_F(PanelWiring, BlankRouteSetAndBacklightRunRightAfterTheStepRunningAndDropTheWaitingOnes)
+{
+    const struct {
+        const char *what;
+        std::function<void()> click;
+        std::function<void()> check; // right after the running step's sound ends
+        int row;                     // once everything has run
+    } cases[] = {
+        {"表示消去", [this] { sim.panel().cmdBlank()->click(); },
+         [this] {
+             EXPECT_EQ(sim.panel().state().Blank, 1);
+             EXPECT_TRUE(boardBlank());
+         },
+         1},
+        {"リセット", [this] { sim.entry().resetButton(1)->click(); },
+         [this] {
+             EXPECT_EQ(sim.board().Degit(1)->Value(), DegitValue(QStringLiteral("8888"))) << "the lamp test";
+             time.advance(3s);
+         },
+         0},
+        {"バックライト", [this] { sim.panel().Option4(1)->click(); },
+         [this] { EXPECT_EQ(sim.panel().state().Backlight, 1); }, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        routeSet();
+        sim.panel().Option4(0)->click();
+        synchronousStepSound();
+        for (int i = 0; i < 50; ++i)
+            sim.panel().cmdNext()->click();
+        c.click();
+        EXPECT_EQ(sim.route().CurRow, 1);
+        stepSoundEnds();
+        c.check();
+        EXPECT_FALSE(sim.commands().busy()) << "no waiting step is left";
+        EXPECT_EQ(sim.route().CurRow, c.row);
+        endStepSounds();
+        EXPECT_EQ(sim.route().CurRow, c.row);
+
+        if (sim.panel().state().Blank == 1)
+            sim.panel().cmdBlank()->click();
+        sim.options().StepSnd.clear();
+    }
+}
+
+TEST_F(PanelWiring, UrgentCommandsKeepTheirOrderAndTheEntryTypedBeforeThem)
+{
+    routeSet();
+    synchronousStepSound();
+    sim.panel().cmdNext()->click();
+    for (int i = 0; i < 5; ++i)
+        sim.panel().cmdNext()->click();
+    // Route 1 from section 3, typed behind the steps, then set; the
+    // backlight switched twice around it.
+    sim.panel().Option4(2)->click();
+    for (int k : {10, 1, 11, 3})
+        press(k);
+    sim.entry().resetButton(1)->click();
+    sim.panel().Option4(1)->click();
+    for (int i = 0; i < 5; ++i)
+        sim.panel().cmdNext()->click(); // these wait behind the route set
+    EXPECT_EQ(sim.route().CurRow, 1);
+    stepSoundEnds();
+    EXPECT_EQ(sim.panel().state().Backlight, 2);
+    EXPECT_EQ(sim.board().Degit(1)->Value(), DegitValue(QStringLiteral("8888")));
+    EXPECT_TRUE(sim.commands().busy());
+    time.advance(3s);
+    EXPECT_EQ(sim.panel().state().Backlight, 1) << "the second backlight click after the route set";
+    EXPECT_EQ(sim.route().StartSection, 3) << "the route set read what was typed before it";
+    EXPECT_EQ(sim.route().CurRow, 2 + 1) << "row 3, and the first step clicked after the route set";
+    endStepSounds();
+    EXPECT_EQ(sim.route().CurRow, 2 + 5) << "the steps clicked after the route set run";
 }
 
 // One key on a window, to its focused control as the keyboard would.

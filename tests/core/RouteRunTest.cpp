@@ -355,6 +355,53 @@ TEST(CommandQueueTest, AQueuedCommandNoLongerAllowedWhenItsTurnComesIsDropped)
     EXPECT_FALSE(ran.contains(QStringLiteral("never")));
 }
 
+TEST(CommandQueueTest, StepsWaitUpToTenAndUrgentCommandsGoAheadDroppingThem)
+{
+    using Kind = CommandQueue::Kind;
+    CommandQueue queue;
+    QStringList ran;
+    CommandQueue::Done release;
+    const auto hold = [&](CommandQueue::Done done) {
+        ran << QStringLiteral("hold");
+        release = done;
+    };
+    const auto give = [&](const QString &name, Kind kind) { queue.postNow([&ran, name] { ran << name; }, {}, kind); };
+
+    queue.post(hold);
+    for (int i = 0; i < 200; ++i)
+        give(QStringLiteral("step"), Kind::Step);
+    EXPECT_EQ(queue.queued(), CommandQueue::maxWaitingSteps);
+    give(QStringLiteral("key"), Kind::Normal);
+    give(QStringLiteral("step"), Kind::Step); // the eleventh waiting step
+    release();
+    EXPECT_EQ(ran.count(QStringLiteral("step")), 10);
+    EXPECT_EQ(ran.last(), QStringLiteral("key"));
+    EXPECT_FALSE(queue.busy());
+
+    ran.clear();
+    queue.post(hold);
+    give(QStringLiteral("step"), Kind::Step);
+    give(QStringLiteral("options"), Kind::Normal);
+    give(QStringLiteral("digit"), Kind::Entry);
+    give(QStringLiteral("step"), Kind::Step);
+    give(QStringLiteral("blank"), Kind::Urgent);
+    give(QStringLiteral("version"), Kind::Normal);
+    give(QStringLiteral("light"), Kind::Urgent);
+    give(QStringLiteral("step after"), Kind::Step);
+    give(QStringLiteral("route set"), Kind::Urgent);
+    release();
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("hold"), QStringLiteral("digit"), QStringLiteral("blank"),
+                                QStringLiteral("light"), QStringLiteral("route set"), QStringLiteral("options"),
+                                QStringLiteral("version")}))
+        << "urgent in the order given, behind the entry edit before them; every waiting step dropped";
+    EXPECT_FALSE(queue.busy());
+
+    // Nothing dropped holds the queue: an urgent command given now runs at once.
+    give(QStringLiteral("now"), Kind::Urgent);
+    EXPECT_EQ(ran.last(), QStringLiteral("now"));
+    EXPECT_FALSE(queue.busy());
+}
+
 TEST_F(RouteRun, BlankAndShowAgainFollowTheEnableTable)
 {
     setRoute("123", "3");
