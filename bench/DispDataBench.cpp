@@ -1,5 +1,5 @@
 #include "app/Simulator.h"
-#include "core/FareFixtures.h"
+#include "farefile/FareFixtures.h"
 
 #include <QTemporaryDir>
 

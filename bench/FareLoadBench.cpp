@@ -1,5 +1,5 @@
-#include "core/FareFixtures.h"
 #include "core/FareTable.h"
+#include "farefile/FareFixtures.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 // Any bytes as a fare file: parsing must never read past the data, and a
 // file it reads in full must write back to rows that read the same.
-#include "core/FareFile.h"
+#include "farefile/FareFile.h"
 
 #include <cstdlib>
 

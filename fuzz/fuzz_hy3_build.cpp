@@ -2,7 +2,7 @@
 // fare file it makes reads back in full with as many rows as it was built
 // from.
 #include "Hy3.h"
-#include "core/FareFile.h"
+#include "farefile/FareFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 # Fails when a logic source (outside a ui/ folder and src/app) includes Qt Widgets.
 file(GLOB_RECURSE sources
   ${SOURCE_DIR}/src/core/*.cpp ${SOURCE_DIR}/src/core/*.h
+  ${SOURCE_DIR}/src/farefile/*.cpp ${SOURCE_DIR}/src/farefile/*.h
   ${SOURCE_DIR}/src/board/*.cpp ${SOURCE_DIR}/src/board/*.h
   ${SOURCE_DIR}/src/sound/*.cpp ${SOURCE_DIR}/src/sound/*.h
   ${SOURCE_DIR}/src/settings/*.cpp ${SOURCE_DIR}/src/settings/*.h

@@ -2,7 +2,7 @@
 // The loaded route: the fare table, the position in it, and the loader that
 // turns a fare folder, a route key and a section into a loaded table.
 
-#include "core/FareFile.h"
+#include "farefile/FareFile.h"
 
 #include <QString>
 #include <QVariant>

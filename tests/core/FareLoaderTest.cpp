@@ -1,7 +1,7 @@
 #include "core/FareTable.h"
 
 #include "../TestSupport.h"
-#include "FareFixtures.h"
+#include "../farefile/FareFixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "core/StopDisplay.h"
 
 #include "../TestSupport.h"
+#include "../farefile/FareFixtures.h"
 #include "../sound/FakeSoundBackend.h"
 #include "FakeSurfaces.h"
-#include "FareFixtures.h"
 #include "sound/SoundPlayer.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "../TestSupport.h"
 
-#include "../core/FareFixtures.h"
+#include "../farefile/FareFixtures.h"
 #include "core/FareTable.h"
 #include "supportlib/Cp932.h"
 

@@ -1,6 +1,6 @@
 #include "Gtfs.h"
 
-#include "core/FareFile.h"
+#include "farefile/FareFile.h"
 #include "supportlib/Cp932.h"
 #include "supportlib/Csv.h"
 #include "supportlib/SafeFile.h"

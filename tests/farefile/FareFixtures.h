@@ -1,7 +1,7 @@
 #pragma once
 // Fare file images for tests, written with the project's own writer.
 
-#include "core/FareFile.h"
+#include "farefile/FareFile.h"
 
 #include <QFile>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "core/FareFile.h"
+#include "farefile/FareFile.h"
 
 #include "FareFixtures.h"
 
