@@ -1,5 +1,6 @@
 #include "supportlib/MessageService.h"
-#include "supportlib/TicketPlugin.h"
+#include "ticket/TicketCache.h"
+#include "ticket/TicketDesign.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,7 +1,8 @@
 // Any bytes as a ticket design: reading must never fault, whatever it makes
 // of them, and a design it accepts must stay inside its own limits and draw
 // without fault (the barcodes go through zint with the fuzzed patterns).
-#include "supportlib/TicketPlugin.h"
+#include "ticket/TicketDesign.h"
+#include "ticket/TicketDrawing.h"
 
 #include <QGuiApplication>
 #include <QImage>

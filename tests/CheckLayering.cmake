@@ -5,7 +5,8 @@ file(GLOB_RECURSE sources
   ${SOURCE_DIR}/src/board/*.cpp ${SOURCE_DIR}/src/board/*.h
   ${SOURCE_DIR}/src/sound/*.cpp ${SOURCE_DIR}/src/sound/*.h
   ${SOURCE_DIR}/src/settings/*.cpp ${SOURCE_DIR}/src/settings/*.h
-  ${SOURCE_DIR}/src/supportlib/*.cpp ${SOURCE_DIR}/src/supportlib/*.h)
+  ${SOURCE_DIR}/src/supportlib/*.cpp ${SOURCE_DIR}/src/supportlib/*.h
+  ${SOURCE_DIR}/src/ticket/*.cpp ${SOURCE_DIR}/src/ticket/*.h)
 set(bad "")
 foreach(f IN LISTS sources)
   if(f MATCHES "/ui/")

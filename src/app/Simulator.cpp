@@ -7,9 +7,10 @@
 #include "supportlib/MessageService.h"
 #include "supportlib/Paths.h"
 #include "supportlib/SafeFile.h"
-#include "supportlib/TicketPlugin.h"
 #include "supportlib/WindowPlacement.h"
 #include "supportlib/ui/VersionBox.h"
+#include "ticket/TicketCache.h"
+#include "ticket/TicketDesign.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 // Boarding-ticket (整理券) designs: the ".4SP" file that says what a ticket
-// machine prints, and the calls the board makes on it. A design is data
-// only, a small INI-style text (docs/ticket-plugin.md); loading one never
-// runs code, and a file that does not read cleanly is simply not a design.
+// machine prints. A design is data only, a small INI-style text
+// (docs/ticket-plugin.md); loading one never runs code, and a file that does
+// not read cleanly is simply not a design.
 
 #include <QByteArrayView>
 #include <QList>
@@ -16,9 +16,6 @@
 #include <optional>
 #include <variant>
 #include <vector>
-
-class QImage;
-class QPainter;
 
 namespace mirtos {
 
@@ -102,6 +99,9 @@ struct TicketValues {
     int row = 0; // 1-based stop row
 };
 
+// A ticket picture is at most this many pixels wide and high.
+inline constexpr int kMaxTicketSide = 2000;
+
 // Reads a design. On failure `reason` (when given) says why, in Japanese, for
 // the details of the "not a plug-in" message.
 std::optional<TicketDesign> readTicketDesign(const QString &path, QString *reason = nullptr);
@@ -111,46 +111,12 @@ std::optional<TicketDesign> parseTicketDesign(QByteArrayView data, QString *reas
 // cut there (never inside a surrogate pair).
 inline constexpr int kMaxTicketTextChars = 256;
 
+// The first `count` characters of `text`, one fewer when the cut would split
+// a surrogate pair.
+QString cutTicketText(const QString &text, qsizetype count);
+
 // `cut` (when given) says whether the expansion was cut at the limit above.
 QString expandTicketTemplate(const TicketTemplate &pattern, const TicketValues &values, bool *cut = nullptr);
-
-// The drawing work one ticket may take, in units of about a nanosecond of a
-// desktop processor; the estimate of each element is in planTicket.
-inline constexpr std::int64_t kTicketWorkBudget = 12'000'000;
-
-// What one ticket draws: the layout's elements that fit the budget, in
-// order, each with the text it prints (text and barcode elements).
-struct TicketPlanItem {
-    std::size_t element = 0; // index into the layout
-    QString text;
-};
-struct TicketPlan {
-    std::vector<TicketPlanItem> items;
-    std::int64_t work = 0; // estimated, at most kTicketWorkBudget
-    bool cut = false;      // a text was cut or an element left out
-};
-// `paper` is the picture's rectangle: what lies outside it costs nothing.
-TicketPlan planTicket(const TicketDesign &design, const TicketValues &values, const QRect &paper);
-
-// Draws the design's layout onto the painter's device (the ticket's paper
-// already laid down by the caller), within the work budget. Needs a
-// QGuiApplication for the fonts. True when the budget or the text limit cut
-// the ticket.
-bool drawTicket(QPainter &painter, const TicketDesign &design, const TicketValues &values);
-
-// The calls the program makes, each taking the design's path. They read the
-// file through a small cache keyed by path and modification time, so calling
-// them on every step costs a stat.
-int QV4_GetPlgInfo(const QString &path, PlgInfo &record); // non-zero when valid; record zeroed otherwise
-QString QV4_SetPlgComment(const QString &path);           // the remarks (empty when invalid)
-QStringList QV4_SetCorpAddList(const QString &path);      // the company names
-// Draws onto `picture` (white, design width × height). An empty or invalid
-// path draws nothing; a company index outside the names gives an empty name.
-// The first ticket of a design that has to be cut says so with a warning;
-// the later ones of the same file draw cut without a word.
-void QV4_DrawSeiriken(const QString &path, QImage &picture, const QString &stopName, const QString &date,
-                      const QString &time, std::int32_t route, std::int16_t ticket, std::int16_t row,
-                      std::int16_t company);
 
 // The option dialog's property list for a record.
 QStringList plgPropertyLines(const PlgInfo &record);
