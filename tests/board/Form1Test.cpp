@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSpinBox>
 #include <QStyleHints>
 #include <QTime>
@@ -20,33 +21,129 @@ namespace {
 
 using test::openDegitDialog;
 
-TEST(Form1Layout, EveryElementAtItsPlace)
+} // namespace
+namespace test {
+namespace {
+
+// Paints the widgets it filters as solid rectangles of one colour, so that
+// where they lie shows in a grab of their window.
+class SolidPaint : public QObject {
+public:
+    explicit SolidPaint(QColor colour) : colour_(colour) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (event->type() != QEvent::Paint || !w)
+            return false;
+        QPainter p(w);
+        p.fillRect(w->rect(), colour_);
+        return true;
+    }
+
+private:
+    QColor colour_;
+};
+
+} // namespace
+} // namespace test
+namespace {
+
+// The painted window is read at each element's design rectangle: its own
+// background fills the rectangle's inner corners and stops right outside them.
+// Empty when every corner is right, else the first corner that is not.
+std::string paintedAt(const QImage &shot, QRgb inside, const QRect &r)
 {
+    {
+        const struct {
+            QPoint in, outX, outY;
+        } corners[] = {
+            {r.topLeft(), r.topLeft() + QPoint(-1, 0), r.topLeft() + QPoint(0, -1)},
+            {r.topRight(), r.topRight() + QPoint(1, 0), r.topRight() + QPoint(0, -1)},
+            {r.bottomLeft(), r.bottomLeft() + QPoint(-1, 0), r.bottomLeft() + QPoint(0, 1)},
+            {r.bottomRight(), r.bottomRight() + QPoint(1, 0), r.bottomRight() + QPoint(0, 1)},
+        };
+        const auto at = [&](QPoint p) { return shot.pixel(p) & 0xFFFFFF; };
+        for (const auto &c : corners) {
+            const auto where = [](QPoint p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); };
+            if (at(c.in) != (inside & 0xFFFFFF))
+                return "not filled at " + where(c.in);
+            if (at(c.outX) == (inside & 0xFFFFFF))
+                return "filled past " + where(c.outX);
+            if (at(c.outY) == (inside & 0xFFFFFF))
+                return "filled past " + where(c.outY);
+        }
+        return {};
+    }
+}
+
+TEST(Form1Layout, EveryElementPaintsAtItsPlace)
+{
+    constexpr int cellX[10] = {48, 103, 157, 212, 266, 321, 375, 430, 484, 539};
+    constexpr int cellY[4] = {143, 182, 220, 259};
+    constexpr int captionY[4] = {126, 163, 202, 241};
+    const QColor cellBack(128, 128, 128), captionMark(255, 0, 255), stripBack(0, 0, 255), clockBack(0, 255, 255);
+
     Form1 board;
     EXPECT_EQ(board.size(), QSize(614, 304));
     EXPECT_TRUE(board.windowFlags() & Qt::FramelessWindowHint);
-    const struct {
-        int n, x, y;
-    } corners[] = {{1, 48, 143}, {10, 539, 143}, {11, 48, 182}, {25, 266, 220}, {31, 48, 259}, {40, 539, 259}};
-    for (const auto &c : corners) {
-        EXPECT_EQ(board.Degit(c.n)->geometry(), QRect(c.x, c.y, 52, 20)) << c.n;
-        EXPECT_EQ(board.lblSeiriNum(c.n)->geometry().topLeft().x(), c.x) << c.n;
-    }
-    const int captionY[4] = {126, 163, 202, 241};
-    for (int n = 1; n <= 40; ++n) {
-        EXPECT_EQ(board.Degit(n)->geometry(), board::cellRect(n));
-        const QLabel *caption = board.lblSeiriNum(n);
-        EXPECT_EQ(caption->geometry(), QRect(board::cellRect(n).x(), captionY[(n - 1) / 10], 52, 16)) << n;
-        EXPECT_EQ(caption->text().size(), n < 10 ? 1 : 2);
-        EXPECT_EQ(caption->palette().color(QPalette::WindowText), QColor(0, 128, 0));
-    }
-    EXPECT_EQ(board.lblSeiriNum(1)->text(), QStringLiteral("１"));
-    EXPECT_EQ(board.lblSeiriNum(40)->text(), QStringLiteral("４０"));
-    EXPECT_EQ(board.TimeDegit(0)->geometry(), QRect(288, 4, 26, 20));
-    EXPECT_EQ(board.TimeDegit(1)->geometry(), QRect(315, 4, 26, 20));
     EXPECT_TRUE(board.TimeDegit(0)->isHidden());
     EXPECT_TRUE(board.TimeDegit(1)->isHidden());
-    EXPECT_EQ(board.ChimeiCtl()->geometry(), QRect(143, 35, 432, 56));
+    // Captions are transparent and the clock hidden: mark them so their places show.
+    test::SolidPaint marker(captionMark);
+    for (int n = 1; n <= 40; ++n)
+        board.lblSeiriNum(n)->installEventFilter(&marker);
+    board.ChimeiCtl()->setBackColor(RGB(0, 0, 255));
+    for (int i = 0; i < 2; ++i) {
+        board.TimeDegit(i)->setBackColor(RGB(0, 255, 255));
+        board.TimeDegit(i)->show();
+    }
+    const QImage shot = board.grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(614, 304));
+
+    for (int n = 1; n <= 40; ++n) {
+        const int x = cellX[(n - 1) % 10], y = cellY[(n - 1) / 10];
+        EXPECT_EQ(paintedAt(shot, cellBack.rgb(), QRect(x, y, 52, 20)), "") << "cell " << n;
+        EXPECT_EQ(paintedAt(shot, captionMark.rgb(), QRect(x, captionY[(n - 1) / 10], 52, 16)), "") << "caption " << n;
+    }
+    EXPECT_EQ(paintedAt(shot, stripBack.rgb(), QRect(143, 35, 432, 56)), "") << "strip";
+    EXPECT_EQ(paintedAt(shot, clockBack.rgb(), QRect(288, 4, 26, 20)), "") << "hours";
+    EXPECT_EQ(paintedAt(shot, clockBack.rgb(), QRect(315, 4, 26, 20)), "") << "minutes";
+}
+
+// Each caption's full-width number stands centred in its own rectangle, in green.
+TEST(Form1Layout, CaptionsShowTheirNumbersCentredInGreen)
+{
+    const struct {
+        int n;
+        QString text;
+        QRect rect;
+    } captions[] = {
+        {1, QStringLiteral("１"), {48, 126, 52, 16}},     {9, QStringLiteral("９"), {484, 126, 52, 16}},
+        {10, QStringLiteral("１０"), {539, 126, 52, 16}}, {27, QStringLiteral("２７"), {375, 202, 52, 16}},
+        {40, QStringLiteral("４０"), {539, 241, 52, 16}},
+    };
+    Form1 board;
+    const QImage shot = board.grab().toImage();
+    const QRgb green = qRgb(0, 128, 0);
+    for (const auto &c : captions) {
+        EXPECT_EQ(board.lblSeiriNum(c.n)->text(), c.text) << c.n;
+        // Green pixels around the caption, a margin wider than it on every side.
+        QRect box;
+        for (int y = c.rect.top() - 4; y <= c.rect.bottom() + 4; ++y)
+            for (int x = c.rect.left() - 4; x <= c.rect.right() + 4; ++x)
+                if ((shot.pixel(x, y) & 0xFFFFFF) == (green & 0xFFFFFF))
+                    box |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(box.isEmpty()) << c.n;
+        EXPECT_TRUE(c.rect.contains(box)) << c.n;
+        EXPECT_LE(std::abs((box.left() - c.rect.left()) - (c.rect.right() - box.right())), 3) << c.n;
+    }
+}
+
+TEST(Form1Layout, StripColourAndClockTimerAsDesigned)
+{
+    Form1 board;
     EXPECT_EQ(board.ChimeiCtl()->strip().properties().ForeColor, RGB(255, 192, 128));
     EXPECT_FALSE(board.Timer1().enabled());
     EXPECT_EQ(board.Timer1().interval(), std::chrono::milliseconds(1000));
