@@ -1,5 +1,8 @@
 #include "core/ui/frmCtl.h"
 
+#include "PaintedPlace.h"
+
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -33,52 +36,73 @@ TEST(frmCtlWindow, CaptionFrameAndSizes)
     EXPECT_EQ(panel.state().PreviewOpen, 0);
 }
 
-TEST(frmCtlWindow, EveryControlAtItsPlaceWithItsText)
+// The one descendant of `root` that shows `text` as a button, group or label.
+QWidget *withText(QWidget *root, const QString &text)
+{
+    QWidget *found = nullptr;
+    int count = 0;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        QString shown;
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            shown = b->text();
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            shown = g->title();
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            shown = l->text();
+        if (shown == text) {
+            found = w;
+            ++count;
+        }
+    }
+    return count == 1 ? found : nullptr;
+}
+
+TEST(frmCtlWindow, EveryControlPaintsAtItsPlaceWithItsText)
 {
     frmCtl panel;
+    panel.setPreviewOpen(true); // the preview pane's controls show only while it is open
+    panel.show();
+    // Positions in the panel's client area; controls inside a group or box
+    // sit at the group's place plus their own.
+    const QPoint tape(139, 84), light(231, 4), box(230, 52);
     const struct {
         const char *what;
-        QWidget *w;
-        QRect geometry;
-        const char16_t *text;
+        const char16_t *text; // found by it; nullptr: by `widget`
+        QWidget *widget;
+        QRect design;
         bool enabled;
     } controls[] = {
-        {"blank", panel.cmdBlank(), {142, 5, 85, 25}, u"表示消去", false},
-        {"back", panel.cmdBack(), {138, 33, 43, 50}, u"データ\n戻し", false},
-        {"next", panel.cmdNext(), {182, 33, 46, 50}, u"データ\n送り", false},
-        {"tape group", panel.grpK_Tape(), {139, 84, 86, 85}, u"音合使用不可", false},
-        {"tape back", panel.cmdTapeBack(), {5, 15, 39, 46}, u"戻し", false},
-        {"tape next", panel.cmdTapeNext(), {44, 15, 38, 46}, u"送り", false},
-        {"tape stop", panel.cmdTapeStop(), {5, 62, 39, 20}, u"■", false},
-        {"tape set", panel.cmdTapeSet(), {44, 62, 38, 20}, u"調整", false},
-        {"OFF", panel.Option4(0), {5, 22, 34, 22}, u"OFF", true},
-        {"ON1", panel.Option4(1), {41, 22, 34, 22}, u"ON1", true},
-        {"ON2", panel.Option4(2), {76, 22, 34, 22}, u"ON2", true},
-        {"scroll box", panel.scrollBox(), {230, 52, 115, 94}, nullptr, true},
-        {"late night", panel.cmdLateNight(), {7, 75, 101, 18}, u"深夜料金", true},
-        {"options", panel.cmdOptions(), {230, 150, 56, 20}, u"設定...", true},
-        {"version", panel.cmdVersion(), {286, 150, 58, 20}, u"ﾊﾞｰｼﾞｮﾝ", true},
-        {"preview", panel.cmdPreview(), {329, 3, 22, 20}, u">>", true},
-        {"preview label", panel.previewLabel(), {358, 9, 90, 15}, u"整理券プレビュー", true},
-        {"preview picture", panel.picPreview(), {361, 26, 220, 93}, nullptr, true},
-        {"companies", panel.cboCorp(), {362, 144, 200, 20}, nullptr, true},
-        {"entry 0", panel.entryFrame(0), {2, -4, 133, 175}, nullptr, true},
-        {"entry 1", panel.entryFrame(1), {2, -4, 133, 175}, nullptr, true},
+        {"blank", u"表示消去", nullptr, {142, 5, 85, 25}, false},
+        {"back", u"データ\n戻し", nullptr, {138, 33, 43, 50}, false},
+        {"next", u"データ\n送り", nullptr, {182, 33, 46, 50}, false},
+        {"tape group", u"音合使用不可", nullptr, {139, 84, 86, 85}, false},
+        {"tape back", u"戻し", nullptr, {tape + QPoint(5, 15), QSize(39, 46)}, false},
+        {"tape next", u"送り", nullptr, {tape + QPoint(44, 15), QSize(38, 46)}, false},
+        {"tape stop", u"■", nullptr, {tape + QPoint(5, 62), QSize(39, 20)}, false},
+        {"tape set", u"調整", nullptr, {tape + QPoint(44, 62), QSize(38, 20)}, false},
+        {"backlight frame", u"バックライト", nullptr, {231, 4, 113, 48}, true},
+        {"OFF", u"OFF", nullptr, {light + QPoint(5, 22), QSize(34, 22)}, true},
+        {"ON1", u"ON1", nullptr, {light + QPoint(41, 22), QSize(34, 22)}, true},
+        {"ON2", u"ON2", nullptr, {light + QPoint(76, 22), QSize(34, 22)}, true},
+        {"scroll box", nullptr, panel.scrollBox(), {230, 52, 115, 94}, true},
+        {"late night", u"深夜料金", nullptr, {box + QPoint(7, 75), QSize(101, 18)}, true},
+        {"options", u"設定...", nullptr, {230, 150, 56, 20}, true},
+        {"version", u"ﾊﾞｰｼﾞｮﾝ", nullptr, {286, 150, 58, 20}, true},
+        {"preview", u"<<", nullptr, {329, 3, 22, 20}, true},
+        {"preview label", u"整理券プレビュー", nullptr, {358, 9, 90, 15}, true},
+        {"preview picture", nullptr, panel.picPreview(), {361, 26, 220, 93}, true},
+        {"companies", nullptr, panel.cboCorp(), {362, 144, 200, 20}, true},
+        {"entry 0", nullptr, panel.entryFrame(0), {2, -4, 133, 175}, true},
+        {"entry 1", nullptr, panel.entryFrame(1), {2, -4, 133, 175}, true},
     };
     for (const auto &c : controls) {
-        EXPECT_EQ(c.w->geometry(), c.geometry) << c.what;
-        EXPECT_EQ(c.w->isEnabled(), c.enabled) << c.what;
-        if (!c.text)
-            continue;
-        QString text;
-        if (auto *b = qobject_cast<QPushButton *>(c.w))
-            text = b->text();
-        else if (auto *g = qobject_cast<QGroupBox *>(c.w))
-            text = g->title();
-        else if (auto *l = qobject_cast<QLabel *>(c.w))
-            text = l->text();
-        EXPECT_EQ(text, QString::fromUtf16(c.text)) << c.what;
+        QWidget *w = c.text ? withText(&panel, QString::fromUtf16(c.text)) : c.widget;
+        ASSERT_NE(w, nullptr) << c.what;
+        EXPECT_EQ(w->isEnabled(), c.enabled) << c.what;
+        EXPECT_EQ(test::paintsAt(&panel, w, c.design), "") << c.what;
     }
+    panel.setPreviewOpen(false);
+    EXPECT_EQ(panel.cmdPreview()->text(), QStringLiteral(">>"));
     for (QPushButton *toggle : {panel.cmdBlank(), panel.Option4(0), panel.Option4(1), panel.Option4(2),
                                 panel.cmdLateNight(), panel.cmdPreview()})
         EXPECT_TRUE(toggle->isCheckable()) << toggle->text().toStdString();
