@@ -1,5 +1,8 @@
 #include "core/ui/EntryWidgets.h"
 
+#include "PaintedPlace.h"
+
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
@@ -80,70 +83,89 @@ protected:
     EntryWidgets widgets_{listFrame_, keypadFrame_, scrollBox_};
 };
 
-TEST_F(EntryWidgetsTest, EveryElementAtItsPlaceInItsFrame)
+// The one descendant of `root` that shows `text` as a button or label.
+QWidget *withText(QWidget *root, const char16_t *text)
+{
+    QWidget *found = nullptr;
+    int count = 0;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        QString shown;
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            shown = b->text();
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            shown = l->text();
+        if (shown == QString::fromUtf16(text)) {
+            found = w;
+            ++count;
+        }
+    }
+    return count == 1 ? found : nullptr;
+}
+
+TEST_F(EntryWidgetsTest, EveryElementPaintsAtItsPlaceInItsFrame)
 {
     EntryWidgets &w = widgets_;
-    // The separator bar and the display box have no accessor: find them by
-    // what lies at a point only they cover.
+    // Design places are in the frame's pixels; the frames lie at these places in the panel.
+    const QPoint entry(2, -4), box(230, 52);
+    // Keys are whole here: the panel cuts their outline when it loads.
+    const auto key = [](int x, int y, int h = 26) { return QRect(x, y, 30, h); };
+    // The separator bar and the display box have no accessor and no text:
+    // found by a point only they cover, then placed by their pixels.
     QWidget *separator = listFrame_->childAt(76, 58);
     QWidget *displayBox = keypadFrame_->childAt(119, 31);
     const struct {
         const char *what;
+        const char16_t *text; // found by it in `frame`; nullptr: by `widget`
         QWidget *widget;
         QFrame *frame;
-        QRect geometry;
-        const char16_t *text; // nullptr: not checked
+        QPoint origin;
+        QRect design;
     } elements[] = {
-        {"title", labelWithText(listFrame_, u"系統設定"), listFrame_, {15, 17, 102, 25}, nullptr},
-        {"route caption", labelWithText(listFrame_, u"系\u3000統"), listFrame_, {16, 47, 47, 16}, nullptr},
-        {"section caption", labelWithText(listFrame_, u"区間"), listFrame_, {95, 47, 24, 16}, nullptr},
-        {"route list 0", w.routeList(0), listFrame_, {6, 61, 31, 21}, nullptr},
-        {"route list 1", w.routeList(1), listFrame_, {19, 61, 31, 21}, nullptr},
-        {"route list 2", w.routeList(2), listFrame_, {32, 61, 31, 21}, nullptr},
-        {"route list 3", w.routeList(3), listFrame_, {45, 61, 31, 21}, nullptr},
-        {"route list 4", w.routeList(4), listFrame_, {58, 61, 31, 21}, nullptr},
-        {"separator", separator, listFrame_, {71, 55, 11, 31}, nullptr},
-        {"section list 0", w.sectionList(0), listFrame_, {82, 61, 15, 21}, nullptr},
-        {"section list 1", w.sectionList(1), listFrame_, {98, 61, 15, 21}, nullptr},
-        {"section list 2", w.sectionList(2), listFrame_, {114, 61, 15, 21}, nullptr},
-        {"list reset", w.resetButton(0), listFrame_, {7, 97, 123, 21}, u"リセット"},
-        {"display box", displayBox, keypadFrame_, {17, 11, 103, 22}, nullptr},
-        {"route field", w.routeField(), keypadFrame_, {15, 12, 54, 21}, u""},
-        {"dash", labelWithText(keypadFrame_, u"-"), keypadFrame_, {75, 12, 10, 10}, nullptr},
-        {"section field", w.sectionField(), keypadFrame_, {86, 12, 31, 18}, u""},
-        {"key 7", w.key(7), keypadFrame_, {22, 38, 30, 26}, u"7"},
-        {"key 8", w.key(8), keypadFrame_, {54, 38, 30, 26}, u"8"},
-        {"key 9", w.key(9), keypadFrame_, {86, 38, 30, 26}, u"9"},
-        {"key 4", w.key(4), keypadFrame_, {22, 65, 30, 26}, u"4"},
-        {"key 5", w.key(5), keypadFrame_, {54, 65, 30, 26}, u"5"},
-        {"key 6", w.key(6), keypadFrame_, {86, 65, 30, 26}, u"6"},
-        {"key 1", w.key(1), keypadFrame_, {22, 93, 30, 26}, u"1"},
-        {"key 2", w.key(2), keypadFrame_, {54, 93, 30, 26}, u"2"},
-        {"key 3", w.key(3), keypadFrame_, {86, 93, 30, 26}, u"3"},
-        {"key 0", w.key(0), keypadFrame_, {22, 121, 30, 27}, u"0"},
-        {"route key", w.key(10), keypadFrame_, {54, 121, 30, 26}, u"系統"},
-        {"section key", w.key(11), keypadFrame_, {86, 121, 30, 26}, u"区間"},
-        {"keypad reset", w.resetButton(1), keypadFrame_, {22, 150, 92, 21}, u"リセット"},
-        {"speed caption", labelWithText(scrollBox_, u"ｽｸﾛｰﾙ速度"), scrollBox_, {4, 10, 65, 14}, nullptr},
-        {"speed value", w.speedValue(), scrollBox_, {70, 9, 38, 16}, u"1"},
-        {"speed bar", w.speedBar(), scrollBox_, {8, 27, 96, 12}, nullptr},
-        {"pause caption", labelWithText(scrollBox_, u"ｽｸﾛｰﾙ間隔"), scrollBox_, {4, 43, 64, 14}, nullptr},
-        {"pause value", w.pauseValue(), scrollBox_, {70, 41, 38, 16}, u"0"},
-        {"pause bar", w.pauseBar(), scrollBox_, {9, 60, 94, 12}, nullptr},
+        {"title", u"系統設定", nullptr, listFrame_, entry, {15, 17, 102, 25}},
+        {"route caption", u"系\u3000統", nullptr, listFrame_, entry, {16, 47, 47, 16}},
+        {"section caption", u"区間", nullptr, listFrame_, entry, {95, 47, 24, 16}},
+        {"route list 0", nullptr, w.routeList(0), listFrame_, entry, {6, 61, 31, 21}},
+        {"route list 1", nullptr, w.routeList(1), listFrame_, entry, {19, 61, 31, 21}},
+        {"route list 2", nullptr, w.routeList(2), listFrame_, entry, {32, 61, 31, 21}},
+        {"route list 3", nullptr, w.routeList(3), listFrame_, entry, {45, 61, 31, 21}},
+        {"route list 4", nullptr, w.routeList(4), listFrame_, entry, {58, 61, 31, 21}},
+        {"separator", nullptr, separator, listFrame_, entry, {71, 55, 11, 31}},
+        {"section list 0", nullptr, w.sectionList(0), listFrame_, entry, {82, 61, 15, 21}},
+        {"section list 1", nullptr, w.sectionList(1), listFrame_, entry, {98, 61, 15, 21}},
+        {"section list 2", nullptr, w.sectionList(2), listFrame_, entry, {114, 61, 15, 21}},
+        {"list reset", u"リセット", nullptr, listFrame_, entry, {7, 97, 123, 21}},
+        {"display box", nullptr, displayBox, keypadFrame_, entry, {17, 11, 103, 22}},
+        {"route field", nullptr, w.routeField(), keypadFrame_, entry, {15, 12, 54, 21}},
+        {"dash", u"-", nullptr, keypadFrame_, entry, {75, 12, 10, 10}},
+        {"section field", nullptr, w.sectionField(), keypadFrame_, entry, {86, 12, 31, 18}},
+        {"key 7", u"7", nullptr, keypadFrame_, entry, key(22, 38)},
+        {"key 8", u"8", nullptr, keypadFrame_, entry, key(54, 38)},
+        {"key 9", u"9", nullptr, keypadFrame_, entry, key(86, 38)},
+        {"key 4", u"4", nullptr, keypadFrame_, entry, key(22, 65)},
+        {"key 5", u"5", nullptr, keypadFrame_, entry, key(54, 65)},
+        {"key 6", u"6", nullptr, keypadFrame_, entry, key(86, 65)},
+        {"key 1", u"1", nullptr, keypadFrame_, entry, key(22, 93)},
+        {"key 2", u"2", nullptr, keypadFrame_, entry, key(54, 93)},
+        {"key 3", u"3", nullptr, keypadFrame_, entry, key(86, 93)},
+        {"key 0", u"0", nullptr, keypadFrame_, entry, key(22, 121, 27)},
+        {"route key", u"系統", nullptr, keypadFrame_, entry, key(54, 121)},
+        {"section key", u"区間", nullptr, keypadFrame_, entry, key(86, 121)},
+        {"keypad reset", u"リセット", nullptr, keypadFrame_, entry, {22, 150, 92, 21}},
+        {"speed caption", u"ｽｸﾛｰﾙ速度", nullptr, scrollBox_, box, {4, 10, 65, 14}},
+        {"speed value", u"1", nullptr, scrollBox_, box, {70, 9, 38, 16}},
+        {"speed bar", nullptr, w.speedBar(), scrollBox_, box, {8, 27, 96, 12}},
+        {"pause caption", u"ｽｸﾛｰﾙ間隔", nullptr, scrollBox_, box, {4, 43, 64, 14}},
+        {"pause value", u"0", nullptr, scrollBox_, box, {70, 41, 38, 16}},
+        {"pause bar", nullptr, w.pauseBar(), scrollBox_, box, {9, 60, 94, 12}},
     };
     for (const auto &e : elements) {
-        ASSERT_NE(e.widget, nullptr) << e.what;
-        EXPECT_EQ(e.widget->parentWidget(), e.frame) << e.what;
-        EXPECT_EQ(e.widget->geometry(), e.geometry) << e.what;
-        if (!e.text)
-            continue;
-        QString text;
-        if (auto *b = qobject_cast<QPushButton *>(e.widget))
-            text = b->text();
-        else if (auto *l = qobject_cast<QLabel *>(e.widget))
-            text = l->text();
-        EXPECT_EQ(text, QString::fromUtf16(e.text)) << e.what;
+        QWidget *widget = e.text ? withText(e.frame, e.text) : e.widget;
+        ASSERT_NE(widget, nullptr) << e.what;
+        EXPECT_TRUE(e.frame->isAncestorOf(widget)) << e.what;
+        EXPECT_EQ(test::paintsAt(&panel_, widget, e.design.translated(e.origin)), "") << e.what;
     }
+    EXPECT_EQ(w.routeField()->text(), QString());
+    EXPECT_EQ(w.sectionField()->text(), QString());
     EXPECT_EQ(w.frame(0), listFrame_);
     EXPECT_EQ(w.frame(1), keypadFrame_);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Where a widget shows in its painted window: the widget and everything in it
-// are painted as one solid colour, brought to the front, and the window is
+// are painted as one solid colour, brought to the front with its parents, and the window is
 // grabbed. Its design rectangle must be filled up to each edge and no further.
 
 #include <QImage>
@@ -45,7 +45,8 @@ inline std::string paintsAt(QWidget *window, QWidget *widget, const QRect &desig
         painted.push_back(child);
     for (QWidget *w : painted)
         w->installEventFilter(&paint);
-    widget->raise();
+    for (QWidget *w = widget; w && w != window; w = w->parentWidget())
+        w->raise();
     const QImage shot = window->grab().toImage();
     for (QWidget *w : painted)
         w->removeEventFilter(&paint);
