@@ -107,10 +107,22 @@ TEST(K_DegitWidget, CancelledDialogKeepsTheRules)
     EXPECT_EQ(cell.Shift(), 2);
 }
 
+// The dialog's line for each zero mode says, in full, what that mode draws.
 TEST(K_DegitWidget, EveryZeroModeLineSaysWhatItDoes)
 {
-    for (int mode = 0; mode <= 3; ++mode)
-        EXPECT_TRUE(DegitSettingsDialog::zeroModeText(mode).startsWith(QString::number(mode) + u':')) << mode;
+    const QString lines[4] = {
+        QStringLiteral("0: 0 と空欄は何も表示しない"),
+        QStringLiteral("1: 0 と空欄は「0」と表示する"),
+        QStringLiteral("2: -1 は「0」と表示し、0 は何も表示しない"),
+        QStringLiteral("3: -1・0・空欄はすべて「0」と表示する"),
+    };
+    DegitSettingsDialog dialog(4, DegitRules{});
+    for (int mode = 0; mode <= 3; ++mode) {
+        EXPECT_EQ(DegitSettingsDialog::zeroModeText(mode), lines[mode]) << mode;
+        QAbstractButton *button = dialog.zeroModeGroup()->button(mode);
+        ASSERT_NE(button, nullptr) << mode;
+        EXPECT_EQ(button->text(), lines[mode]) << mode;
+    }
 }
 
 } // namespace
