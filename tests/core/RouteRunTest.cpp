@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace mirtos {
 namespace {
 
@@ -402,28 +404,57 @@ TEST(CommandQueueTest, StepsWaitUpToTenAndUrgentCommandsGoAheadDroppingThem)
     EXPECT_FALSE(queue.busy());
 }
 
+// Blanking and showing the board again leave the panel's parts enabled as
+// the enable table says, whatever order the parts were switched in.
 TEST_F(RouteRun, BlankAndShowAgainFollowTheEnableTable)
 {
     setRoute("123", "3");
     PanelCommands commands(route, panelState, board, panel, display);
-    commands.setBlank(true);
-    QStringList blanked{QStringLiteral("chimei  (mode 1)")};
-    for (int n = 1; n <= 40; ++n)
-        blanked << QStringLiteral("reset %1 blank").arg(n);
-    blanked << QStringLiteral("clock stop") << QStringLiteral("entry off") << QStringLiteral("step off")
-            << QStringLiteral("tape off") << QStringLiteral("scroll off");
-    EXPECT_EQ(log, blanked);
-    EXPECT_EQ(panelState.Blank, 1);
-
-    log.clear();
-    commands.speechAvailable = [] { return true; };
-    commands.setBlank(false);
-    QStringList shown{QStringLiteral("entry on"), QStringLiteral("step on"), QStringLiteral("scroll on"),
-                      QStringLiteral("clock start"), QStringLiteral("tape on")};
-    EXPECT_EQ(log.mid(0, 5), shown);
-    EXPECT_FALSE(log.contains(QStringLiteral("cell 1=101"))) << "cells below the start section stay unlit";
-    EXPECT_TRUE(log.contains(QStringLiteral("cell 3=103")));
-    EXPECT_EQ(panelState.Blank, 0);
+    // The last state each part of the panel and the clock was put in.
+    std::map<QString, bool> state;
+    const auto follow = [&] {
+        for (const QString &line : std::as_const(log)) {
+            if (line == QStringLiteral("clock stop") || line == QStringLiteral("clock start"))
+                state[QStringLiteral("clock")] = line.endsWith(QStringLiteral("start"));
+            const QStringList words = line.split(u' ');
+            if (words.size() == 2 && (words[1] == QStringLiteral("on") || words[1] == QStringLiteral("off")))
+                state[words[0]] = words[1] == QStringLiteral("on");
+        }
+        log.clear();
+    };
+    const struct {
+        const char *what;
+        bool blank;
+        bool speech;
+        bool on; // entry, step buttons, scroll box, clock
+        bool tape;
+    } steps[] = {
+        {"blanked", true, true, false, false},
+        {"shown with speech", false, true, true, true},
+        {"blanked again", true, false, false, false},
+        {"shown without speech", false, false, true, false},
+    };
+    for (const auto &s : steps) {
+        commands.speechAvailable = [&] { return s.speech; };
+        commands.setBlank(s.blank);
+        follow();
+        EXPECT_EQ(panelState.Blank, s.blank ? 1 : 0) << s.what;
+        for (const char *part : {"entry", "step", "scroll", "clock"}) {
+            ASSERT_EQ(state.count(QString::fromLatin1(part)), 1u) << s.what << ": " << part << " never set";
+            EXPECT_EQ(state[QString::fromLatin1(part)], s.on) << s.what << ": " << part;
+        }
+        ASSERT_EQ(state.count(QStringLiteral("tape")), 1u) << s.what;
+        EXPECT_EQ(state[QStringLiteral("tape")], s.tape) << s.what << ": tape";
+        EXPECT_EQ(state.count(QStringLiteral("blank")), 0u) << s.what << ": the blank switch keeps its state";
+        if (s.blank) {
+            EXPECT_EQ(board.chimei, QString()) << s.what;
+            for (int n = 1; n <= 40; ++n)
+                EXPECT_EQ(board.cells[static_cast<std::size_t>(n)].textForm(), QString()) << s.what << " " << n;
+        } else {
+            EXPECT_EQ(board.cells[1].textForm(), QString()) << s.what << ": below the start section";
+            EXPECT_EQ(board.cells[3].textForm(), QStringLiteral("103")) << s.what;
+        }
+    }
 }
 
 TEST(VersionTextTest, LinesEndInCrLf)
