@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace mirtos {
@@ -192,16 +193,29 @@ TEST_F(FareLoader, MissingFolderIsReportedAndKeepsTheRoute)
     expectPreviousKept();
 }
 
+// A file that is there but cannot be opened: out of file handles, even root
+// cannot open it.
 TEST_F(FareLoader, UnreadableFileIsReportedAndKeepsTheRoute)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     loadPrevious();
     put(QStringLiteral("77.hy3"), imageOf(numberedRows(5)));
-    QFile::setPermissions(dir.filePath(QStringLiteral("77.hy3")), QFileDevice::Permissions{});
-    EXPECT_FALSE(route.LoadFareFile(folder(), QStringLiteral("77"), 1));
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit none = before;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool loaded = route.LoadFareFile(folder(), QStringLiteral("77"), 1);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+
+    EXPECT_FALSE(loaded);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("77.hy3")));
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Plain);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("運賃データを読み込めませんでした。\r\nファイル: ") +
+                                          QDir::toNativeSeparators(dir.filePath(QStringLiteral("77.hy3"))) +
+                                          QStringLiteral("\r\n内容: ファイルを開けません (Too many open files)。"));
     expectPreviousKept();
 }
 
