@@ -5,7 +5,13 @@
 #include "supportlib/MessageService.h"
 #include "supportlib/SafeFile.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mirtos::test {
 
@@ -88,5 +94,28 @@ private:
     int commits_ = 0;
     FileWriteBackend *previous_;
 };
+
+// Makes `file` unreadable for the program, also when the tests run as root
+// (root reads any file whatever its mode): the file loses every permission
+// and `body` runs with the effective user "nobody", its folder `folder`
+// left traversable (the group too: the process keeps root's group). Root
+// comes back afterwards. The open then fails with
+// "Permission denied" on every machine.
+template <typename Body> void withUnreadableFile(const QString &folder, const QString &file, Body body)
+{
+    const QByteArray dir = QFile::encodeName(QDir(folder).absolutePath());
+    struct stat before {};
+    ::stat(dir.constData(), &before);
+    ::chmod(dir.constData(), before.st_mode | S_IXGRP | S_IXOTH);
+    ::chmod(QFile::encodeName(file).constData(), 0);
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    if (root && ::seteuid(kNobody) != 0)
+        return;
+    body();
+    if (root)
+        (void)::seteuid(0);
+    ::chmod(dir.constData(), before.st_mode);
+}
 
 } // namespace mirtos::test

@@ -18,7 +18,6 @@
 
 #include <deque>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -301,27 +300,17 @@ TEST_F(SettingsRun, TheStartRemovesTemporariesLeftByAKilledSave)
     EXPECT_EQ(contents(file()), saved);
 }
 
-// A file that exists but cannot be opened; out of file handles even root
-// cannot open it.
+// A file that exists but cannot be opened is named in the message.
 TEST_F(SettingsRun, AFileThatCannotBeOpenedIsNamed)
 {
     auto sim = startProgram();
     ASSERT_TRUE(sim->saveSettingsFile());
     messages.shown.clear();
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
-    const int lowestFree = ::dup(0);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit none = before;
-    none.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    sim->loadSettingsFile();
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    test::withUnreadableFile(dir.path(), file(), [&] { sim->loadSettingsFile(); });
 
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
-              QStringLiteral("エラー Code:75\r\n内容:設定ファイルを開けません (Too many open files)。\r\nファイル: ") +
+              QStringLiteral("エラー Code:75\r\n内容:設定ファイルを開けません (Permission denied)。\r\nファイル: ") +
                   QDir::toNativeSeparators(file()));
 }
 

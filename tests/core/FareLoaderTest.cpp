@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace mirtos {
@@ -193,29 +192,21 @@ TEST_F(FareLoader, MissingFolderIsReportedAndKeepsTheRoute)
     expectPreviousKept();
 }
 
-// A file that is there but cannot be opened: out of file handles, even root
-// cannot open it.
+// A file that is there but cannot be opened.
 TEST_F(FareLoader, UnreadableFileIsReportedAndKeepsTheRoute)
 {
     loadPrevious();
     put(QStringLiteral("77.hy3"), imageOf(numberedRows(5)));
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
-    const int lowestFree = ::dup(0);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit none = before;
-    none.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    const bool loaded = route.LoadFareFile(folder(), QStringLiteral("77"), 1);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    bool loaded = true;
+    test::withUnreadableFile(dir.path(), dir.filePath(QStringLiteral("77.hy3")),
+                             [&] { loaded = route.LoadFareFile(folder(), QStringLiteral("77"), 1); });
 
     EXPECT_FALSE(loaded);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].kind, MessageKind::Plain);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("運賃データを読み込めませんでした。\r\nファイル: ") +
                                           QDir::toNativeSeparators(dir.filePath(QStringLiteral("77.hy3"))) +
-                                          QStringLiteral("\r\n内容: ファイルを開けません (Too many open files)。"));
+                                          QStringLiteral("\r\n内容: ファイルを開けません (Permission denied)。"));
     expectPreviousKept();
 }
 
