@@ -28,7 +28,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         sim.start();
         OptionChoosers fake;
-        fake.chooseFile = [this](QWidget *, const QString &title, const QString &, std::function<void(const QString &)> done) {
+        fake.chooseFile = [this](QWidget *, const QString &title, const QString &,
+                                 std::function<void(const QString &)> done) {
             titles << title;
             done(answer);
         };
@@ -38,7 +39,10 @@ protected:
     {
         return qobject_cast<QListWidget *>(sim.optionsDialog()->control(QStringLiteral("SeiriPlgProperties")));
     }
-    static QString sample(const char *name) { return QStringLiteral(MIRTOS_SOURCE_DIR "/samples/") + QString::fromLatin1(name); }
+    static QString sample(const char *name)
+    {
+        return QStringLiteral(MIRTOS_SOURCE_DIR "/samples/") + QString::fromLatin1(name);
+    }
 
     QTemporaryDir dir;
     ManualClock time;

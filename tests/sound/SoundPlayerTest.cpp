@@ -19,8 +19,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        for (const char *name : {"step.wav", "Bell.Wav", "chime.mp3", "tune.MID", "voice.wma", "song.midi",
-                                 "long.wave", "with space's \"quoted\".wav", "UPPER.WAV"})
+        for (const char *name : {"step.wav", "Bell.Wav", "chime.mp3", "tune.MID", "voice.wma", "song.midi", "long.wave",
+                                 "with space's \"quoted\".wav", "UPPER.WAV"})
             touch(QString::fromUtf8(name));
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.wav")));
     }
@@ -52,18 +52,30 @@ TEST_F(SoundChannels, WhatEachPathDoesToItsChannel)
         {"other ending: channel closed", path("voice.wma"), QStringLiteral("S2"), {QStringLiteral("close 1")}},
         {".midi is not MID", path("song.midi"), QStringLiteral("S2"), {QStringLiteral("close 1")}},
         {".wave is not WAV", path("long.wave"), QStringLiteral("S2"), {QStringLiteral("close 1")}},
-        {"mixed-case ending plays", path("Bell.Wav"), QStringLiteral("S2"),
+        {"mixed-case ending plays",
+         path("Bell.Wav"),
+         QStringLiteral("S2"),
          {QStringLiteral("close 1"), QStringLiteral("open 1 Bell.Wav"), QStringLiteral("play 1")}},
-        {"MP3", path("chime.mp3"), QStringLiteral("S2"),
+        {"MP3",
+         path("chime.mp3"),
+         QStringLiteral("S2"),
          {QStringLiteral("close 1"), QStringLiteral("open 1 chime.mp3"), QStringLiteral("play 1")}},
-        {"MID", path("tune.MID"), QStringLiteral("S2"),
+        {"MID",
+         path("tune.MID"),
+         QStringLiteral("S2"),
          {QStringLiteral("close 1"), QStringLiteral("open 1 tune.MID"), QStringLiteral("play 1")}},
-        {"spaces and quotes in the path", path("with space's \"quoted\".wav"), QStringLiteral("S2"),
+        {"spaces and quotes in the path",
+         path("with space's \"quoted\".wav"),
+         QStringLiteral("S2"),
          {QStringLiteral("close 1"), QStringLiteral("open 1 with space's \"quoted\".wav"), QStringLiteral("play 1")}},
-        {"name in another case opens the real file", path("upper.wav"), QStringLiteral("S2"),
+        {"name in another case opens the real file",
+         path("upper.wav"),
+         QStringLiteral("S2"),
          {QStringLiteral("close 1"), QStringLiteral("open 1 UPPER.WAV"), QStringLiteral("play 1")}},
         {"a wildcard exists but opens nothing", path("*.wav"), QStringLiteral("S2"), {QStringLiteral("close 1")}},
-        {"another channel leaves S2 alone", path("chime.mp3"), QStringLiteral("S3"),
+        {"another channel leaves S2 alone",
+         path("chime.mp3"),
+         QStringLiteral("S3"),
          {QStringLiteral("close 2"), QStringLiteral("open 2 chime.mp3"), QStringLiteral("play 2")}},
         {"no such channel", path("chime.mp3"), QStringLiteral("S5"), {}},
     };
@@ -148,9 +160,10 @@ TEST(SoundKindTest, LastThreeCharactersUpperCasedWithoutSpaces)
     const struct {
         const char16_t *path, *kind;
     } cases[] = {{u"a.wav", u"WAV"}, {u"a.Mp3", u"MP3"}, {u"a.mid", u"MID"}, {u"a.midi", u""},
-                 {u"a.wave", u""},   {u"xwav", u"WAV"},  {u"a.wav ", u""},  {u"", u""}};
+                 {u"a.wave", u""},   {u"xwav", u"WAV"},  {u"a.wav ", u""},   {u"", u""}};
     for (const auto &c : cases)
-        EXPECT_EQ(soundKind(QString::fromUtf16(c.path)), QString::fromUtf16(c.kind)) << QString::fromUtf16(c.path).toStdString();
+        EXPECT_EQ(soundKind(QString::fromUtf16(c.path)), QString::fromUtf16(c.kind))
+            << QString::fromUtf16(c.path).toStdString();
 }
 
 TEST(FileExistsTest, WildcardsAndCase)
@@ -164,9 +177,9 @@ TEST(FileExistsTest, WildcardsAndCase)
     const struct {
         const char *pattern;
         bool exists;
-    } cases[] = {{"Step.WAV", true}, {"step.wav", true}, {"*.wav", true}, {"s?ep.*", true},  {"*.MP3", true},
-                 {"*.mid", false},   {"ste.wav", false}, {"sub", false},  {"s*", true},      {"", false},
-                 {"x*", false}};
+    } cases[] = {{"Step.WAV", true}, {"step.wav", true}, {"*.wav", true},    {"s?ep.*", true},
+                 {"*.MP3", true},    {"*.mid", false},   {"ste.wav", false}, {"sub", false},
+                 {"s*", true},       {"", false},        {"x*", false}};
     for (const auto &c : cases)
         EXPECT_EQ(FileExists(dir.filePath(QString::fromLatin1(c.pattern))), c.exists) << c.pattern;
     EXPECT_FALSE(FileExists(QString()));
