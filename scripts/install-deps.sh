@@ -11,6 +11,8 @@ fi
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
+  # the format check (scripts/check-format.sh)
+  clang-format
   # Qt 6 and its Japanese translations for the standard dialogs
   qt6-base-dev qt6-translations-l10n libgl-dev
   # fonts: seven-segment digit faces and Japanese Gothic/Mincho faces
