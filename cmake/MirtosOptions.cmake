@@ -1,11 +1,16 @@
 # One interface target carries the compiler settings every project target uses.
 add_library(mirtos_options INTERFACE)
 target_compile_features(mirtos_options INTERFACE cxx_std_20)
-target_compile_options(mirtos_options INTERFACE -Wall -Wextra -Werror)
-# Every literal that becomes a QString must say its encoding.
+target_compile_options(mirtos_options INTERFACE
+  -Wall -Wextra -Werror -pedantic
+  -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast -Wcast-qual)
+# Every literal that becomes a QString must say its encoding, bytes never
+# turn into text unasked, and a connect() never narrows an argument.
 target_compile_definitions(mirtos_options INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_KEYWORDS)
 
 if(MIRTOS_SANITIZE)

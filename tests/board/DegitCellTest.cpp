@@ -128,12 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
         Shown{"negative fill ignored", 5, 0, -2, 0, u"5"}, Shown{"fill and shift", 7, 0, 2, 2, u"07  "},
         // Numbers wider than 16 bits (late-night fares) keep every digit.
         Shown{"wide", std::int64_t{65534}, 0, 0, 0, u"5534"}, Shown{"fraction", 2.5, 0, 0, 0, u"2.5"}),
-    [](const ::testing::TestParamInfo<Shown> &info) {
-        std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<Shown> &param) {
+        std::string name = param.param.what;
         for (char &ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch)))
                 ch = '_';
-        return name + '_' + std::to_string(info.index);
+        return name + '_' + std::to_string(param.index);
     });
 
 TEST(DegitCellReset, LampTestAndBlankDrawWithoutRulesAndRestoreThem)

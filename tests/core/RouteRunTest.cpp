@@ -83,9 +83,9 @@ protected:
     void TearDown() override { setSoundPlayer(nullptr); }
 
     // A route set that has finished, with the log cleared afterwards.
-    void setRoute(const char *route, const char *section)
+    void setRoute(const char *routeNo, const char *section)
     {
-        entered = {QString::fromLatin1(route), QString::fromLatin1(section)};
+        entered = {QString::fromLatin1(routeNo), QString::fromLatin1(section)};
         bool ok = false;
         routeSet.SetRoute(1, [&](bool r) { ok = r; });
         time.advance(3s);
@@ -280,10 +280,11 @@ TEST_F(RouteRun, StepSoundChosenByColumnValue)
         options.StepSndByValue[static_cast<std::size_t>(v)] = dir.filePath(QStringLiteral("v%1.wav").arg(v));
     // Rows 2 to 5 hold 1, 2, 3 and 4 in column 41; row 1 holds 0.
     const char *expected[] = {"sound S2 v1.wav", "sound S2 v2.wav", "sound S2 v3.wav", nullptr};
-    for (const char *sound : expected) {
+    for (const char *played : expected) {
         log.clear();
         display.StepData(1);
-        EXPECT_EQ(log.filter(QStringLiteral("sound")), sound ? QStringList{QString::fromLatin1(sound)} : QStringList{});
+        EXPECT_EQ(log.filter(QStringLiteral("sound")),
+                  played ? QStringList{QString::fromLatin1(played)} : QStringList{});
         EXPECT_FALSE(log.filter(QStringLiteral("chimei")).isEmpty()) << "the row changes either way";
     }
     log.clear();

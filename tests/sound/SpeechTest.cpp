@@ -224,7 +224,7 @@ TEST(ReadingDictionaryTest, TheLongestEntryAtEachPlaceAndLaterLinesWin)
 TEST_F(Reading, TheDictionaryReadsFromBytesAsFromItsFile)
 {
     const QByteArray bytes = "\xEF\xBB\xBF# 表記,読み\n旭町,あさひちょう\r\n欄がひとつ\n";
-    reading.loadDictionary(dictionary(bytes));
+    reading.loadDictionary(dictionary(bytes.constData()));
     ReadingConverter fromBytes;
     ASSERT_TRUE(fromBytes.open());
     fromBytes.loadDictionaryData(bytes);

@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, Cp932RoundTrip,
                                            RoundTrip{"IBM extension", u"髙", "\xFB\xFC"},
                                            RoundTrip{"fullwidth tilde", u"～", "\x81\x60"},
                                            RoundTrip{"backslash stays", u"a\\b", "a\\b"}),
-                         [](const ::testing::TestParamInfo<RoundTrip> &info) {
-                             std::string name = info.param.what;
+                         [](const ::testing::TestParamInfo<RoundTrip> &param) {
+                             std::string name = param.param.what;
                              for (char &ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';

@@ -777,7 +777,8 @@ TEST_F(GtfsImport, FolderFeedsReadOnlyRegularFilesOfBoundedSize)
              return f.open(QIODevice::ReadWrite) && f.resize((qint64{512} << 20) + 1);
          },
          QStringLiteral("%1 holds more than 512 MB, the most a feed file may hold")},
-        {"FIFO", "stop_times.txt", [](const QString &path) { return ::mkfifo(QFile::encodeName(path), 0600) == 0; },
+        {"FIFO", "stop_times.txt",
+         [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
          QStringLiteral("%1 is not a regular file")},
         {"link to /dev/zero", "stops.txt",
          [](const QString &path) { return QFile::link(QStringLiteral("/dev/zero"), path); },
@@ -809,7 +810,7 @@ TEST_F(GtfsImport, FolderFeedsReadOnlyRegularFilesOfBoundedSize)
 
     // The feed itself must be a folder or a regular file.
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString &path : {fifo, QStringLiteral("/dev/zero")}) {
         const ToolRun r = hy3({QStringLiteral("gtfs-list"), path});
         EXPECT_EQ(r.code, hy3::kGtfsNotWritten) << path.toStdString();
