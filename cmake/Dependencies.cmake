@@ -1,0 +1,57 @@
+# Every outside library the project uses is found here, once, and each is an
+# imported target: targets link the target and get its headers as system
+# headers (-isystem), so the project's warnings never fire inside them.
+# Used by the main project and by the fuzz project alike.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(PkgConfig REQUIRED)
+
+# mirtos_find_library(<target> <header> <library> [HINT_INC dir] [HINT_LIB dir])
+# for a library that ships neither a CMake nor a pkg-config file.
+function(mirtos_find_library target header library)
+  cmake_parse_arguments(F "" "HINT_INC;HINT_LIB" "" ${ARGN})
+  string(MAKE_C_IDENTIFIER "${target}" var)
+  string(TOUPPER "${var}" var)
+  find_path(${var}_INCLUDE_DIR ${header} HINTS ${F_HINT_INC} REQUIRED)
+  find_library(${var}_LIBRARY ${library} HINTS ${F_HINT_LIB} REQUIRED)
+  add_library(${target} UNKNOWN IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES
+    IMPORTED_LOCATION ${${var}_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${${var}_INCLUDE_DIR})
+endfunction()
+
+# mirtos_pkg_library(<target> <pkg-config module>)
+function(mirtos_pkg_library target module)
+  string(MAKE_C_IDENTIFIER "${module}" prefix)
+  string(TOUPPER "MIRTOS_PKG_${prefix}" prefix)
+  pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET GLOBAL ${module})
+  add_library(${target} ALIAS PkgConfig::${prefix})
+endfunction()
+
+# libcsv and libzint (Debian libcsv-dev, libzint-dev) ship no CMake or
+# pkg-config file.
+mirtos_find_library(Csv::csv csv.h csv)
+mirtos_find_library(Zint::zint zint.h zint)
+
+# MeCab ships no pkg-config file; mecab-config names its directories.
+find_program(MECAB_CONFIG mecab-config)
+if(MECAB_CONFIG)
+  execute_process(COMMAND ${MECAB_CONFIG} --inc-dir OUTPUT_VARIABLE MECAB_INC_HINT OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${MECAB_CONFIG} --libs-only-L OUTPUT_VARIABLE MECAB_LIB_HINT OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REPLACE "-L" "" MECAB_LIB_HINT "${MECAB_LIB_HINT}")
+endif()
+mirtos_find_library(Mirtos::mecab mecab.h mecab HINT_INC "${MECAB_INC_HINT}" HINT_LIB "${MECAB_LIB_HINT}")
+
+mirtos_pkg_library(Mirtos::sdl2_mixer SDL2_mixer)
+mirtos_pkg_library(Mirtos::espeak_ng espeak-ng)
+mirtos_pkg_library(Mirtos::libzip libzip)
+
+if(MIRTOS_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  # zbar reads the drawn barcodes back; only the tests need it.
+  mirtos_find_library(Mirtos::zbar zbar.h zbar)
+endif()
+
+if(MIRTOS_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
