@@ -19,6 +19,17 @@ if(MIRTOS_SANITIZE)
   target_link_options(mirtos_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# A fuzz build instruments every library for libFuzzer's coverage and checks
+# it with the sanitizers; only the fuzz_* executables link libFuzzer's main.
+if(MIRTOS_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "MIRTOS_FUZZ needs clang (CXX=clang++-14)")
+  endif()
+  target_compile_options(mirtos_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(mirtos_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 # Logic targets may use Qt Core and Gui only; widget code lives in *_ui targets.
 # A logic target therefore cannot even find <QWidget>: Widgets' include path
 # is never on its command line.

@@ -12,8 +12,9 @@ seconds=${1:-60}
 targets=(settings fare_file ticket_design gtfs tape midi reading voice_settings hy3_build)
 
 bash scripts/install-deps.sh >/dev/null
-CXX=clang++-14 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz
+CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMIRTOS_FUZZ=ON -DMIRTOS_BUILD_TESTS=OFF -DMIRTOS_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz --target fuzzers
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -34,7 +35,7 @@ fuzz_one() {
   mkdir -p "$corpus" "fuzz/regressions/$name"
   cp fuzz/corpus/"$name"/* "$corpus"/
   dict=$(dictionary "$name")
-  ./build-fuzz/fuzz_"$name" -max_total_time="$seconds" -max_len=65536 -timeout=10 ${dict:+-dict="$dict"} \
+  ./build-fuzz/fuzz/fuzz_"$name" -max_total_time="$seconds" -max_len=65536 -timeout=10 ${dict:+-dict="$dict"} \
     -artifact_prefix="fuzz/regressions/$name/" "$corpus" >"build-fuzz/$name.log" 2>&1
 }
 
