@@ -1,5 +1,6 @@
 #include "board/ui/Form1.h"
 
+#include "../PaintedPlace.h"
 #include "DialogProbe.h"
 #include "PixelProbe.h"
 #include "board/BoardGeometry.h"
@@ -22,32 +23,6 @@ namespace {
 using test::openDegitDialog;
 
 } // namespace
-namespace test {
-namespace {
-
-// Paints the widgets it filters as solid rectangles of one colour, so that
-// where they lie shows in a grab of their window.
-class SolidPaint : public QObject {
-public:
-    explicit SolidPaint(QColor colour) : colour_(colour) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (event->type() != QEvent::Paint || !w)
-            return false;
-        QPainter p(w);
-        p.fillRect(w->rect(), colour_);
-        return true;
-    }
-
-private:
-    QColor colour_;
-};
-
-} // namespace
-} // namespace test
 namespace {
 
 // The painted window is read at each element's design rectangle: its own

@@ -1,6 +1,6 @@
 #include "core/ui/EntryWidgets.h"
 
-#include "PaintedPlace.h"
+#include "../PaintedPlace.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -83,25 +83,6 @@ protected:
     EntryWidgets widgets_{listFrame_, keypadFrame_, scrollBox_};
 };
 
-// The one descendant of `root` that shows `text` as a button or label.
-QWidget *withText(QWidget *root, const char16_t *text)
-{
-    QWidget *found = nullptr;
-    int count = 0;
-    for (QWidget *w : root->findChildren<QWidget *>()) {
-        QString shown;
-        if (auto *b = qobject_cast<QAbstractButton *>(w))
-            shown = b->text();
-        else if (auto *l = qobject_cast<QLabel *>(w))
-            shown = l->text();
-        if (shown == QString::fromUtf16(text)) {
-            found = w;
-            ++count;
-        }
-    }
-    return count == 1 ? found : nullptr;
-}
-
 TEST_F(EntryWidgetsTest, EveryElementPaintsAtItsPlaceInItsFrame)
 {
     EntryWidgets &w = widgets_;
@@ -159,7 +140,7 @@ TEST_F(EntryWidgetsTest, EveryElementPaintsAtItsPlaceInItsFrame)
         {"pause bar", nullptr, w.pauseBar(), scrollBox_, box, {9, 60, 94, 12}},
     };
     for (const auto &e : elements) {
-        QWidget *widget = e.text ? withText(e.frame, e.text) : e.widget;
+        QWidget *widget = e.text ? test::withText(e.frame, QString::fromUtf16(e.text)) : e.widget;
         ASSERT_NE(widget, nullptr) << e.what;
         EXPECT_TRUE(e.frame->isAncestorOf(widget)) << e.what;
         EXPECT_EQ(test::paintsAt(&panel_, widget, e.design.translated(e.origin)), "") << e.what;

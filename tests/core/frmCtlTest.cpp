@@ -1,6 +1,6 @@
 #include "core/ui/frmCtl.h"
 
-#include "PaintedPlace.h"
+#include "../PaintedPlace.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -34,27 +34,6 @@ TEST(frmCtlWindow, CaptionFrameAndSizes)
     panel.cmdPreview()->click();
     EXPECT_EQ(panel.outerWidth(), 359);
     EXPECT_EQ(panel.state().PreviewOpen, 0);
-}
-
-// The one descendant of `root` that shows `text` as a button, group or label.
-QWidget *withText(QWidget *root, const QString &text)
-{
-    QWidget *found = nullptr;
-    int count = 0;
-    for (QWidget *w : root->findChildren<QWidget *>()) {
-        QString shown;
-        if (auto *b = qobject_cast<QAbstractButton *>(w))
-            shown = b->text();
-        else if (auto *g = qobject_cast<QGroupBox *>(w))
-            shown = g->title();
-        else if (auto *l = qobject_cast<QLabel *>(w))
-            shown = l->text();
-        if (shown == text) {
-            found = w;
-            ++count;
-        }
-    }
-    return count == 1 ? found : nullptr;
 }
 
 TEST(frmCtlWindow, EveryControlPaintsAtItsPlaceWithItsText)
@@ -96,7 +75,7 @@ TEST(frmCtlWindow, EveryControlPaintsAtItsPlaceWithItsText)
         {"entry 1", nullptr, panel.entryFrame(1), {2, -4, 133, 175}, true},
     };
     for (const auto &c : controls) {
-        QWidget *w = c.text ? withText(&panel, QString::fromUtf16(c.text)) : c.widget;
+        QWidget *w = c.text ? test::withText(&panel, QString::fromUtf16(c.text)) : c.widget;
         ASSERT_NE(w, nullptr) << c.what;
         EXPECT_EQ(w->isEnabled(), c.enabled) << c.what;
         EXPECT_EQ(test::paintsAt(&panel, w, c.design), "") << c.what;

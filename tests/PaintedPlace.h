@@ -3,7 +3,10 @@
 // are painted as one solid colour, brought to the front with its parents, and the window is
 // grabbed. Its design rectangle must be filled up to each edge and no further.
 
+#include <QAbstractButton>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRect>
@@ -14,6 +17,8 @@
 
 namespace mirtos::test {
 
+// Paints the widgets it filters as solid rectangles of one colour, so that
+// where they lie shows in a grab of their window.
 class SolidPaint : public QObject {
 public:
     explicit SolidPaint(QColor colour) : colour_(colour) {}
@@ -69,6 +74,28 @@ inline std::string paintsAt(QWidget *window, QWidget *widget, const QRect &desig
             return "painted past " + where(e.out);
     }
     return {};
+}
+
+// The one descendant of `root` that shows `text` as a button, group or label;
+// null when none or several do.
+inline QWidget *withText(QWidget *root, const QString &text)
+{
+    QWidget *found = nullptr;
+    int count = 0;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        QString shown;
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            shown = b->text();
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            shown = g->title();
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            shown = l->text();
+        if (shown == text) {
+            found = w;
+            ++count;
+        }
+    }
+    return count == 1 ? found : nullptr;
 }
 
 } // namespace mirtos::test
