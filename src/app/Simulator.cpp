@@ -182,14 +182,14 @@ void Simulator::connectPanel()
             ShowVoiceDlg();
     });
     for (int i = 0; i < 3; ++i)
-        connect(panel_->Option4(i), &QPushButton::clicked, this,
-                [this, i] { queue_.postNow([this, i] { Option4_Click(i); }, {}, CommandQueue::Kind::Urgent); });
+        connect(panel_->backlightButton(i), &QPushButton::clicked, this,
+                [this, i] { queue_.postNow([this, i] { setBacklight(i); }, {}, CommandQueue::Kind::Urgent); });
     connect(panel_->cmdOptions(), &QPushButton::clicked, this,
             [this] { queue_.post([this](CommandQueue::Done done) { showOptionsDialog(done); }); });
     connect(panel_->cmdVersion(), &QPushButton::clicked, this, [this] {
         queue_.post([this](CommandQueue::Done done) {
             board_->setEnabled(false);
-            Call_dlg110(panel_.get(), 1, versionBoxText(), [this, done] {
+            showVersionBox(panel_.get(), 1, versionBoxText(), [this, done] {
                 board_->setEnabled(true);
                 done();
             });
@@ -437,7 +437,7 @@ void Simulator::loadSettingsFile()
     backlightReported_ = false;
     const RestoreResult restored = SetOptionInfo(r, options_, [this] {
         optionsDialog_->showOptions();
-        Option4_Click(panel_->Option4(0)->isChecked() ? 0 : panel_->Option4(1)->isChecked() ? 1 : 2);
+        setBacklight(panel_->backlightButton(0)->isChecked() ? 0 : panel_->backlightButton(1)->isChecked() ? 1 : 2);
     });
     optionsDialog_->showOptions();
     if (K_Degit *preview = optionsDialog_->previewCell()) {
@@ -467,7 +467,7 @@ void Simulator::loadSettingsFile()
             MessageKind::Warning);
 }
 
-void Simulator::Option4_Click(int i)
+void Simulator::setBacklight(int i)
 {
     i = qBound(0, i, 2);
     const auto index = static_cast<std::size_t>(i);
@@ -518,8 +518,8 @@ void Simulator::SetProp()
     strip->strip().setTsugiwaColor(o.TsugiwaColor);
     strip->strip().setTsugiwaFontMode(o.TsugiwaFontMode);
     strip->strip().setTsugiwaBold(o.TsugiwaBold == 1);
-    const int b = panel_->Option4(0)->isChecked() ? 0 : panel_->Option4(1)->isChecked() ? 1 : 2;
-    Option4_Click(b);
+    const int b = panel_->backlightButton(0)->isChecked() ? 0 : panel_->backlightButton(1)->isChecked() ? 1 : 2;
+    setBacklight(b);
 }
 
 void Simulator::showOptionsDialog(std::function<void()> closed)

@@ -89,7 +89,7 @@ public:
 
     // The backlight switch to state i (0 OFF, 1 ON1, 2 ON2): the panel
     // picture and the caption colour.
-    void Option4_Click(int i);
+    void setBacklight(int i);
     // Applies the options to the board: captions, cells, clock, strip and
     // backlight, in that order.
     void SetProp();

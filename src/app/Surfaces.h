@@ -21,14 +21,14 @@ public:
     void setChimei(const QString &text) override { board_.ChimeiCtl()->SetChimei(text); }
     void stopClock() override
     {
-        board_.Timer1().setEnabled(false);
+        board_.clockTimer().setEnabled(false);
         board_.TimeDegit(0)->setValue(QString());
         board_.TimeDegit(1)->setValue(QString());
     }
     void startClockIfShown() override
     {
         if (board_.TimeDegit(0)->isVisible())
-            board_.Timer1().setEnabled(true);
+            board_.clockTimer().setEnabled(true);
     }
 
 private:

@@ -42,7 +42,7 @@ TEST_F(OptionsApply, DefaultBacklightShowsTheBuiltInPictureAndItsColour)
         QColor colour;
     } cases[] = {{1, QColor(0, 192, 0)}, {2, QColor(0, 192, 0)}, {0, QColor(0, 128, 0)}};
     for (const auto &c : cases) {
-        sim.Option4_Click(c.state);
+        sim.setBacklight(c.state);
         EXPECT_EQ(sim.board().picture(), builtIn) << c.state;
         EXPECT_EQ(captionColour(1), c.colour) << c.state;
         EXPECT_EQ(captionColour(40), c.colour) << c.state;
@@ -70,22 +70,22 @@ TEST_F(OptionsApply, UserPicturesMissingDamagedCutAndUnused)
     o.PanelPath = {file("big.bmp"), file("broken.jpg"), file("missing.bmp")};
 
     // Not individual: the built-in pictures, whatever the user chose.
-    sim.Option4_Click(0);
+    sim.setBacklight(0);
     EXPECT_EQ(sim.board().picture(), builtInPanelPicture());
 
     o.PanelIndividual = 1;
-    sim.Option4_Click(0);
+    sim.setBacklight(0);
     const QImage cut = sim.board().picture();
     ASSERT_EQ(cut.size(), QSize(614, 304));
     EXPECT_EQ(cut.pixel(613, 303), qRgb(255, 0, 0)) << "the top-left 614 x 304, never scaled";
     EXPECT_EQ(cut.pixel(0, 0), QColor(Qt::blue).rgb());
 
-    sim.Option4_Click(2); // missing: the picture stays, no message
+    sim.setBacklight(2); // missing: the picture stays, no message
     EXPECT_EQ(sim.board().picture(), cut);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(captionColour(1), QColor(0, 192, 0));
 
-    sim.Option4_Click(1); // damaged: reported, the picture stays, the colour changes
+    sim.setBacklight(1); // damaged: reported, the picture stays, the colour changes
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("エラー"));
@@ -95,7 +95,7 @@ TEST_F(OptionsApply, UserPicturesMissingDamagedCutAndUnused)
     EXPECT_EQ(sim.board().picture(), cut);
 
     o.PanelPath[0] = file("small.gif");
-    sim.Option4_Click(0);
+    sim.setBacklight(0);
     EXPECT_EQ(sim.board().picture().pixel(10, 10), QColor(Qt::green).rgb());
     EXPECT_EQ(sim.board().picture().pixel(300, 200), qRgb(192, 192, 192)) << "grey beyond a small picture";
 }

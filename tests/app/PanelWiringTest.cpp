@@ -180,13 +180,13 @@ TEST_F(PanelWiring, BlankRouteSetAndBacklightRunRightAfterTheStepRunningAndDropT
              time.advance(3s);
          },
          0},
-        {"バックライト", [this] { sim.panel().Option4(1)->click(); },
+        {"バックライト", [this] { sim.panel().backlightButton(1)->click(); },
          [this] { EXPECT_EQ(sim.panel().state().Backlight, 1); }, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         routeSet();
-        sim.panel().Option4(0)->click();
+        sim.panel().backlightButton(0)->click();
         synchronousStepSound();
         for (int i = 0; i < 50; ++i)
             sim.panel().cmdNext()->click();
@@ -214,11 +214,11 @@ TEST_F(PanelWiring, UrgentCommandsKeepTheirOrderAndTheEntryTypedBeforeThem)
         sim.panel().cmdNext()->click();
     // Route 1 from section 3, typed behind the steps, then set; the
     // backlight switched twice around it.
-    sim.panel().Option4(2)->click();
+    sim.panel().backlightButton(2)->click();
     for (int k : {10, 1, 11, 3})
         press(k);
     sim.entry().resetButton(1)->click();
-    sim.panel().Option4(1)->click();
+    sim.panel().backlightButton(1)->click();
     for (int i = 0; i < 5; ++i)
         sim.panel().cmdNext()->click(); // these wait behind the route set
     EXPECT_EQ(sim.route().CurRow, 1);
@@ -348,7 +348,7 @@ TEST_F(PanelWiring, KeysForTheAnnouncementsLateNightAndBacklight)
     for (const auto &l : lights) {
         key(l.backlight == 2 ? board : panel, l.key, Qt::ControlModifier);
         EXPECT_EQ(sim.panel().state().Backlight, l.backlight);
-        EXPECT_TRUE(sim.panel().Option4(l.backlight)->isChecked());
+        EXPECT_TRUE(sim.panel().backlightButton(l.backlight)->isChecked());
     }
     EXPECT_TRUE(sim.entry().sectionField()->text().isEmpty()) << "Ctrl with a digit types nothing";
 
@@ -427,7 +427,7 @@ TEST_F(PanelWiring, FrameDoubleClickScrollBarsAndBlank)
     EXPECT_FALSE(sim.panel().entryFrame(0)->isEnabled());
     EXPECT_FALSE(sim.panel().cmdNext()->isEnabled());
     EXPECT_FALSE(sim.panel().scrollBox()->isEnabled());
-    EXPECT_TRUE(sim.panel().Option4(1)->isEnabled()) << "the backlight stays usable";
+    EXPECT_TRUE(sim.panel().backlightButton(1)->isEnabled()) << "the backlight stays usable";
     EXPECT_TRUE(sim.board().ChimeiCtl()->strip().canvasEmpty());
     sim.panel().cmdBlank()->click();
     EXPECT_TRUE(sim.panel().entryFrame(0)->isEnabled());

@@ -101,7 +101,7 @@ TEST_F(SettingsRun, EverythingComesBackAfterARestart)
         first->panel().cmdPreview()->click();
         first->panel().cmdLateNight()->click();
         first->sendFrameBehind(1);
-        first->panel().Option4(2)->click();
+        first->panel().backlightButton(2)->click();
         ASSERT_TRUE(first->saveSettingsFile());
     }
     EXPECT_TRUE(QFile::exists(file()));
@@ -126,7 +126,7 @@ TEST_F(SettingsRun, EverythingComesBackAfterARestart)
     EXPECT_EQ(second->panel().cmdPreview()->text(), QStringLiteral("<<"));
     EXPECT_EQ(second->panel().state().LateNight, 1);
     EXPECT_EQ(second->panel().state().EntryMode, 1);
-    EXPECT_TRUE(second->panel().Option4(0)->isChecked()) << "the backlight always starts at OFF";
+    EXPECT_TRUE(second->panel().backlightButton(0)->isChecked()) << "the backlight always starts at OFF";
     EXPECT_EQ(second->board().lblSeiriNum(1)->text(), QStringLiteral("無 券")) << "applied to the board";
 }
 
@@ -346,7 +346,7 @@ TEST_F(SettingsRun, ABadPanelPictureIsReportedOncePerAttempt)
     EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
     EXPECT_EQ(messages.shown[0].text, text);
     // Pressing a backlight button is an attempt of its own.
-    second->Option4_Click(0);
+    second->setBacklight(0);
     EXPECT_EQ(messages.shown.size(), 2u);
 }
 

@@ -120,8 +120,8 @@ TEST(Form1Layout, StripColourAndClockTimerAsDesigned)
 {
     Form1 board;
     EXPECT_EQ(board.ChimeiCtl()->strip().properties().ForeColor, RGB(255, 192, 128));
-    EXPECT_FALSE(board.Timer1().enabled());
-    EXPECT_EQ(board.Timer1().interval(), std::chrono::milliseconds(1000));
+    EXPECT_FALSE(board.clockTimer().enabled());
+    EXPECT_EQ(board.clockTimer().interval(), std::chrono::milliseconds(1000));
 }
 
 TEST(Form1Layout, CellsAndStripPaintAtTheirPlaces)

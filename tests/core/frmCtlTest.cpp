@@ -82,10 +82,10 @@ TEST(frmCtlWindow, EveryControlPaintsAtItsPlaceWithItsText)
     }
     panel.setPreviewOpen(false);
     EXPECT_EQ(panel.cmdPreview()->text(), QStringLiteral(">>"));
-    for (QPushButton *toggle : {panel.cmdBlank(), panel.Option4(0), panel.Option4(1), panel.Option4(2),
-                                panel.cmdLateNight(), panel.cmdPreview()})
+    for (QPushButton *toggle : {panel.cmdBlank(), panel.backlightButton(0), panel.backlightButton(1),
+                                panel.backlightButton(2), panel.cmdLateNight(), panel.cmdPreview()})
         EXPECT_TRUE(toggle->isCheckable()) << toggle->text().toStdString();
-    EXPECT_TRUE(panel.Option4(0)->isChecked());
+    EXPECT_TRUE(panel.backlightButton(0)->isChecked());
     EXPECT_FALSE(panel.cmdLateNight()->isChecked());
     EXPECT_EQ(panel.cmdPreview()->toolTip(), QStringLiteral("整理券プレビューを開きます"));
     EXPECT_FALSE(panel.cboCorp()->isEditable());
@@ -102,8 +102,8 @@ TEST(frmCtlState, StartValuesAndSwitches)
     EXPECT_EQ(panel.state().ScrollSpeed, 1);
     panel.cmdLateNight()->click();
     EXPECT_EQ(panel.state().LateNight, 1);
-    panel.Option4(2)->click();
-    EXPECT_FALSE(panel.Option4(0)->isChecked()) << "one backlight at a time";
+    panel.backlightButton(2)->click();
+    EXPECT_FALSE(panel.backlightButton(0)->isChecked()) << "one backlight at a time";
     panel.cboCorp()->addItems({QStringLiteral("A社"), QStringLiteral("B社")});
     panel.cboCorp()->setCurrentIndex(1);
     EXPECT_EQ(panel.state().CorpIndex, 1);

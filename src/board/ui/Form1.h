@@ -27,7 +27,7 @@ public:
     QLabel *lblSeiriNum(int n) const { return captions_[static_cast<std::size_t>(n - 1)]; }
     K_Degit *TimeDegit(int i) const { return clock_[static_cast<std::size_t>(i)]; } // 0 hours, 1 minutes
     ChimeiCtl_C2 *ChimeiCtl() const { return strip_; }
-    IntervalTimer &Timer1() { return timer1_; }
+    IntervalTimer &clockTimer() { return timer1_; }
 
     // The built-in picture slots for OFF, ON1 and ON2.
     std::array<QImage, 3> imgRes;

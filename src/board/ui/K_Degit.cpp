@@ -78,7 +78,7 @@ void K_Degit::ShowSetDlg(std::function<void(int)> done)
 {
     const DegitRules rules{cell_.ZeroMode(), cell_.Shift(), cell_.FillZero()};
     QPointer<K_Degit> self(this);
-    Call_dlg100(this, cell_.Keta(), rules, [self, done = std::move(done)](int result, const DegitRules &edited) {
+    openCellSettings(this, cell_.Keta(), rules, [self, done = std::move(done)](int result, const DegitRules &edited) {
         if (!self)
             return;
         self->cell_.storeDialogRules(edited.zeroMode, edited.shift, edited.fillZero);

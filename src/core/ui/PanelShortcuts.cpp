@@ -58,7 +58,7 @@ bool PanelShortcuts::handle(const QKeyEvent &key, QWidget *focus)
         return true;
     };
     if (mods == Qt::ControlModifier)
-        return k >= Qt::Key_1 && k <= Qt::Key_3 && press(panel_.Option4(k - Qt::Key_1));
+        return k >= Qt::Key_1 && k <= Qt::Key_3 && press(panel_.backlightButton(k - Qt::Key_1));
     if (mods != Qt::NoModifier)
         return false;
     if (k >= Qt::Key_0 && k <= Qt::Key_9)

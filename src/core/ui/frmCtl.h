@@ -70,7 +70,7 @@ public:
     QPushButton *cmdTapeNext() const { return tapeNext_; }
     QPushButton *cmdTapeStop() const { return tapeStop_; }
     QPushButton *cmdTapeSet() const { return tapeSet_; }
-    QPushButton *Option4(int i) const { return backlight_[static_cast<std::size_t>(i)]; }
+    QPushButton *backlightButton(int i) const { return backlight_[static_cast<std::size_t>(i)]; }
     QFrame *scrollBox() const { return scrollBox_; }
     QPushButton *cmdLateNight() const { return lateNight_; }
     QPushButton *cmdOptions() const { return options_; }

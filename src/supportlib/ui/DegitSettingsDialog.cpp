@@ -71,7 +71,7 @@ void DegitSettingsDialog::setRules(const DegitRules &rules)
     fillZero_->setValue(rules.fillZero);
 }
 
-void Call_dlg100(QWidget *owner, std::int16_t keta, const DegitRules &rules, DegitDialogDone done)
+void openCellSettings(QWidget *owner, std::int16_t keta, const DegitRules &rules, DegitDialogDone done)
 {
     auto *dialog = new DegitSettingsDialog(keta, rules, owner ? owner->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -43,6 +43,6 @@ private:
 // window-modal on `owner`, without waiting. `done` gets 1 and the edited
 // rules when confirmed, 0 and the rules as they were when cancelled.
 using DegitDialogDone = std::function<void(int result, const DegitRules &rules)>;
-void Call_dlg100(QWidget *owner, std::int16_t keta, const DegitRules &rules, DegitDialogDone done);
+void openCellSettings(QWidget *owner, std::int16_t keta, const DegitRules &rules, DegitDialogDone done);
 
 } // namespace mirtos

@@ -9,7 +9,7 @@
 
 namespace mirtos {
 
-void Call_dlg110(QWidget *owner, int kind, const QString &text, std::function<void()> closed)
+void showVersionBox(QWidget *owner, int kind, const QString &text, std::function<void()> closed)
 {
     Q_UNUSED(kind);
     auto *box = new QDialog(owner ? owner->window() : nullptr);

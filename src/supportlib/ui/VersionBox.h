@@ -11,6 +11,6 @@ namespace mirtos {
 
 // Opens the box window-modal on `owner`, without waiting; `closed` runs when
 // the user closes it. `kind` is kept for the calling convention (1: text).
-void Call_dlg110(QWidget *owner, int kind, const QString &text, std::function<void()> closed);
+void showVersionBox(QWidget *owner, int kind, const QString &text, std::function<void()> closed);
 
 } // namespace mirtos
