@@ -61,8 +61,6 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (!ok || out.steps < 0)
             out.error = QStringLiteral("--steps takes a whole number from 0 up");
     }
-    if (out.route.isNull() && !out.snapshot.isEmpty())
-        out.route = QString(); // the snapshot's route set reads an empty route: 0.hy3
     const auto digits = [](const QString &s, int most) {
         if (s.size() > most)
             return false;
@@ -85,10 +83,6 @@ bool wantsSnapshot(int argc, char **argv)
             return true;
     return false;
 }
-
-} // namespace mirtos
-
-namespace mirtos {
 
 bool wantsHelp(int argc, char **argv)
 {

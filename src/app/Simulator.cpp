@@ -189,7 +189,7 @@ void Simulator::connectPanel()
     connect(panel_->cmdVersion(), &QPushButton::clicked, this, [this] {
         queue_.post([this](CommandQueue::Done done) {
             board_->setEnabled(false);
-            showVersionBox(panel_.get(), 1, versionBoxText(), [this, done] {
+            showVersionBox(panel_.get(), versionBoxText(), [this, done] {
                 board_->setEnabled(true);
                 done();
             });
@@ -684,7 +684,6 @@ void Simulator::shutdown()
 {
     closing_ = true;
     board_->ChimeiCtl()->SetChimei(QString());
-    board_->DeleteRgn();
     CloseAllSnd();
     if (ReleaseSpeech)
         ReleaseSpeech();

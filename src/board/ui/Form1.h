@@ -48,8 +48,6 @@ public:
 
     // Cuts the window to its rounded outline.
     void applyOutline();
-    // Nothing to free: the outline belongs to the window.
-    void DeleteRgn() {}
 
     // The window's left and top edge in twips (1/1440 inch).
     QPoint GetFormInfo() const;

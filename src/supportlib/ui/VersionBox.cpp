@@ -9,9 +9,8 @@
 
 namespace mirtos {
 
-void showVersionBox(QWidget *owner, int kind, const QString &text, std::function<void()> closed)
+void showVersionBox(QWidget *owner, const QString &text, std::function<void()> closed)
 {
-    Q_UNUSED(kind);
     auto *box = new QDialog(owner ? owner->window() : nullptr);
     box->setObjectName(QStringLiteral("VersionBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -10,7 +10,7 @@ class QWidget;
 namespace mirtos {
 
 // Opens the box window-modal on `owner`, without waiting; `closed` runs when
-// the user closes it. `kind` is kept for the calling convention (1: text).
-void showVersionBox(QWidget *owner, int kind, const QString &text, std::function<void()> closed);
+// the user closes it.
+void showVersionBox(QWidget *owner, const QString &text, std::function<void()> closed);
 
 } // namespace mirtos
