@@ -50,8 +50,7 @@ FareCellStatus toInt16(const QVariant &value, std::int16_t &out)
         if (!ok)
             return FareCellStatus::TypeMismatch;
     }
-    // Fractions round half to even, as the integer conversion of the
-    // original platform did.
+    // A fraction rounds half to even: 2.5 reads 2, 3.5 reads 4.
     const double r = std::nearbyint(d);
     if (!(r >= -32768.0 && r <= 32767.0))
         return FareCellStatus::Overflow;
