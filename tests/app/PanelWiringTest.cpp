@@ -305,18 +305,28 @@ TEST_F(PanelWiring, KeysTypeIntoTheEntryInFrontAndEnterSetsTheRoute)
     EXPECT_EQ(sim.route().RouteNo, QStringLiteral("1"));
     EXPECT_EQ(sim.route().StartSection, 2);
 
-    // The digit lists in front: R and S go to the first list of each, each
-    // digit goes to the next list.
+    // The digit lists in front: the same keys enter the same numbers, the
+    // typed digits right-aligned in each group's lists.
     sim.sendFrameBehind(1);
-    for (Qt::Key k : {Qt::Key_R, Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_1, Qt::Key_7, Qt::Key_S, Qt::Key_0,
-                      Qt::Key_0, Qt::Key_3, Qt::Key_9})
-        key(panel, k);
-    EXPECT_EQ(sim.entry().routeListDigits(), QStringLiteral("00007")) << "the last list takes what follows";
-    EXPECT_EQ(sim.entry().sectionListDigits(), QStringLiteral("009"));
+    const struct {
+        const char *keys;
+        const char *route, *section;
+    } typed[] = {
+        {"R1S1", "00001", "001"},       {"R57S12", "00057", "012"},
+        {"R1234567S9", "12345", "009"}, // digits past the last list are ignored
+        {"S3", "12345", "003"},         // a new section keeps the route
+        {"R0S", "00000", "000"},        // each key clears only its own group
+        {"4", "00000", "004"},          // after S, digits go to the section
+    };
+    for (const auto &t : typed) {
+        for (const char *c = t.keys; *c; ++c)
+            key(panel, *c == 'R' ? Qt::Key_R : *c == 'S' ? Qt::Key_S : static_cast<Qt::Key>(Qt::Key_0 + (*c - '0')));
+        EXPECT_EQ(sim.entry().routeListDigits(), QLatin1String(t.route)) << t.keys;
+        EXPECT_EQ(sim.entry().sectionListDigits(), QLatin1String(t.section)) << t.keys;
+    }
     EXPECT_EQ(sim.entry().routeField()->text(), QStringLiteral("1")) << "the keypad behind takes nothing";
     key(board, Qt::Key_R);
-    for (Qt::Key k :
-         {Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_1, Qt::Key_S, Qt::Key_0, Qt::Key_0, Qt::Key_4})
+    for (Qt::Key k : {Qt::Key_1, Qt::Key_S, Qt::Key_4})
         key(panel, k);
     key(board, Qt::Key_Enter, Qt::KeypadModifier);
     time.advance(3s);

@@ -360,27 +360,30 @@ void EntryWidgets::typeKey(int k)
     }
     if (!frames_[0]->isEnabled())
         return;
+    // The lists show the typed digits right-aligned, so "R 1" means route 1
+    // here as it does on the keypad.
+    const auto show = [this](auto &lists) {
+        const auto n = static_cast<qsizetype>(lists.size());
+        const QString digits = QString(n - typed_.size(), u'0') + typed_;
+        for (qsizetype i = 0; i < n; ++i)
+            lists[static_cast<std::size_t>(i)]->setCurrentRow(digits.at(i).digitValue());
+        lists.back()->setFocus(Qt::ShortcutFocusReason);
+    };
     if (k >= 10) {
-        (k == 10 ? routeLists_[0] : sectionLists_[0])->setFocus(Qt::ShortcutFocusReason);
+        typingRoute_ = k == 10;
+        typed_.clear();
+    } else if (typed_.size() < static_cast<qsizetype>(typingRoute_ ? routeLists_.size() : sectionLists_.size())) {
+        typed_ += QChar(u'0' + k);
+    } else {
         return;
     }
-    const auto find = [](const auto &lists, QWidget *w) {
-        return static_cast<int>(std::find(lists.begin(), lists.end(), w) - lists.begin());
-    };
-    QWidget *focus = frames_[0]->window()->focusWidget();
-    const int inRoute = find(routeLists_, focus), inSection = find(sectionLists_, focus);
-    const bool route = inRoute < static_cast<int>(routeLists_.size());
-    const int at = route ? inRoute : inSection < static_cast<int>(sectionLists_.size()) ? inSection : 0;
-    QListWidget *list = route ? routeLists_[static_cast<std::size_t>(at)] : sectionLists_[static_cast<std::size_t>(at)];
-    list->setCurrentRow(k);
-    if (route)
+    if (typingRoute_) {
+        show(routeLists_);
         Q_EMIT routeListClicked();
-    else
+    } else {
+        show(sectionLists_);
         Q_EMIT sectionListClicked();
-    const int last = route ? static_cast<int>(routeLists_.size()) - 1 : static_cast<int>(sectionLists_.size()) - 1;
-    QListWidget *next = route ? routeLists_[static_cast<std::size_t>(std::min(at + 1, last))]
-                              : sectionLists_[static_cast<std::size_t>(std::min(at + 1, last))];
-    next->setFocus(Qt::ShortcutFocusReason);
+    }
 }
 
 void EntryWidgets::shapeKeys()

@@ -42,11 +42,13 @@ public:
     QString sectionListDigits() const;
 
     // Typing on the keyboard into the frame in front. On the keypad these
-    // press its keys (10 "系統", 11 "区間"). On the digit lists "系統" and
-    // "区間" move to the first list of the route or the section, and a digit
-    // is chosen in the list with the focus (the first section list when
-    // none has it), reported as a click, and the focus moves to the next
-    // list of the same group. Nothing happens while the frame is disabled.
+    // press its keys (10 "系統", 11 "区間"). On the digit lists the same
+    // keys enter the same number: "系統" or "区間" sets that group's lists to
+    // 0, and each digit after it shifts in from the right, as many as the
+    // group has lists (more are ignored, as on the keypad); digits before
+    // either key go to the section, the keypad's first target. Each change
+    // is reported as a click of that group. Nothing happens while the frame
+    // is disabled.
     void typeKey(int k);
 
     // Cuts each key to its rounded outline (done once when the panel loads).
@@ -73,6 +75,8 @@ private:
     std::array<QListWidget *, 3> sectionLists_{};
     std::array<QPushButton *, 12> keys_{};
     std::array<QPushButton *, 2> resets_{};
+    bool typingRoute_ = false; // the group typed digits go to on the lists
+    QString typed_;            // the digits typed into it since its key
     QLabel *routeField_ = nullptr;
     QLabel *sectionField_ = nullptr;
     QScrollBar *speedBar_ = nullptr;
