@@ -1,4 +1,4 @@
-#include "supportlib/MessageService.h"
+#include "base/MessageService.h"
 #include "ticket/TicketCache.h"
 #include "ticket/TicketDesign.h"
 

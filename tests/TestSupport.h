@@ -2,8 +2,8 @@
 // Helpers shared by the suites.
 
 #include "QtPrinters.h"
-#include "supportlib/MessageService.h"
-#include "supportlib/SafeFile.h"
+#include "base/MessageService.h"
+#include "base/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,13 +6,13 @@
 #include "app/SamplePreset.h"
 #include "app/Simulator.h"
 #include "app/UiLocale.h"
+#include "base/Fonts.h"
+#include "base/SafeFile.h"
+#include "base/ui/QtMessageService.h"
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoundPlayer.h"
 #include "sound/Speaker.h"
 #include "sound/ui/VoiceDialog.h"
-#include "supportlib/Fonts.h"
-#include "supportlib/SafeFile.h"
-#include "supportlib/ui/QtMessageService.h"
 
 #include <QApplication>
 #include <QBuffer>

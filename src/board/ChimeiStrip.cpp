@@ -1,6 +1,6 @@
 #include "board/ChimeiStrip.h"
 
-#include "supportlib/Cp932.h"
+#include "base/Cp932.h"
 
 #include <QPainter>
 

@@ -6,10 +6,10 @@
 // Scrolling runs on the injectable clock: the strip computes the canvas'
 // position from the time, so nothing loops, sleeps or nests.
 
+#include "base/Clock.h"
+#include "base/OleColor.h"
 #include "board/ChimeiText.h"
 #include "board/DotGlyphs.h"
-#include "supportlib/Clock.h"
-#include "supportlib/OleColor.h"
 
 #include <QImage>
 #include <QString>

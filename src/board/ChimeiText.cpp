@@ -1,6 +1,6 @@
 #include "board/ChimeiText.h"
 
-#include "supportlib/Cp932.h"
+#include "base/Cp932.h"
 
 namespace mirtos {
 

@@ -6,7 +6,7 @@
 // filling and shift apply only to a copy while drawing, so reading Value()
 // back returns what was written.
 
-#include "supportlib/OleColor.h"
+#include "base/OleColor.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "board/DegitRenderer.h"
 
-#include "supportlib/Fonts.h"
+#include "base/Fonts.h"
 
 #include <QFontMetricsF>
 #include <QHash>

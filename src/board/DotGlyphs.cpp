@@ -1,6 +1,6 @@
 #include "board/DotGlyphs.h"
 
-#include "supportlib/Fonts.h"
+#include "base/Fonts.h"
 
 #include <QFontMetrics>
 #include <QImage>

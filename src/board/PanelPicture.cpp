@@ -1,7 +1,7 @@
 #include "board/PanelPicture.h"
 
+#include "base/Fonts.h"
 #include "board/BoardGeometry.h"
-#include "supportlib/Fonts.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #include "core/FareTable.h"
 
-#include "supportlib/MessageService.h"
-#include "supportlib/Paths.h"
+#include "base/MessageService.h"
+#include "base/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "core/RouteSet.h"
 
+#include "base/MessageService.h"
+#include "base/Paths.h"
 #include "core/RouteEntry.h"
 #include "sound/SoundPlayer.h"
-#include "supportlib/MessageService.h"
-#include "supportlib/Paths.h"
 
 #include <exception>
 

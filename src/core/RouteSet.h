@@ -3,11 +3,11 @@
 // runs the three-second lamp test and shows the first stop. The lamp test
 // waits on the clock; the caller's `done` runs when the route set is over.
 
+#include "base/Clock.h"
 #include "core/FareTable.h"
 #include "core/StopDisplay.h"
 #include "core/Surfaces.h"
 #include "settings/Options.h"
-#include "supportlib/Clock.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "farefile/FareFile.h"
 
-#include "supportlib/ByteReader.h"
-#include "supportlib/Cp932.h"
+#include "base/ByteReader.h"
+#include "base/Cp932.h"
 
 namespace mirtos {
 

@@ -2,7 +2,7 @@
 // Every user option. One record, shared: the options dialog edits it in
 // place, and every reader sees a change at once.
 
-#include "supportlib/OleColor.h"
+#include "base/OleColor.h"
 
 #include <QDate>
 #include <QString>

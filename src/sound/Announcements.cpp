@@ -1,11 +1,10 @@
 #include "sound/Announcements.h"
 
+#include "base/Cp932.h"
+#include "base/Csv.h"
+#include "base/MessageService.h"
+#include "base/Paths.h"
 #include "sound/SoundPlayer.h"
-#include "supportlib/Cp932.h"
-#include "supportlib/Csv.h"
-#include "supportlib/MessageService.h"
-#include "supportlib/OsInfo.h"
-#include "supportlib/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +13,6 @@
 namespace mirtos {
 
 namespace {
-
-bool onAnUnsupportedSystem()
-{
-    return GetOsInfo() == u"Windows Vista";
-}
 
 std::int16_t flagOf(const QList<QByteArray> &fields, int i)
 {
@@ -79,7 +73,7 @@ std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vec
 
 void Announcements::InitSpeech()
 {
-    available_ = !onAnUnsupportedSystem() && speaker_ && speaker_->available();
+    available_ = speaker_ && speaker_->available();
     if (setGroupCaption)
         setGroupCaption(available_ ? QStringLiteral("音合使用可") : QStringLiteral("音合使用不可"));
     if (setGroupEnabled)
@@ -88,8 +82,6 @@ void Announcements::InitSpeech()
 
 void Announcements::LoadTapeData(const QString &folder, const QString &route)
 {
-    if (onAnUnsupportedSystem())
-        return;
     const auto disable = [this] {
         if (setGroupEnabled)
             setGroupEnabled(false);

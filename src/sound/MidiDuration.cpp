@@ -1,6 +1,6 @@
 #include "sound/MidiDuration.h"
 
-#include "supportlib/ByteReader.h"
+#include "base/ByteReader.h"
 
 #include <algorithm>
 #include <cstdint>

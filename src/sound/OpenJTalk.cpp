@@ -1,6 +1,6 @@
 #include "sound/OpenJTalk.h"
 
-#include "supportlib/ByteReader.h"
+#include "base/ByteReader.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "sound/SoundLength.h"
 
+#include "base/ByteReader.h"
 #include "sound/MidiDuration.h"
-#include "supportlib/ByteReader.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "sound/SoundPlayer.h"
 
-#include "supportlib/Paths.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 
 #include "sound/SoundBackend.h"
 
-#include "supportlib/Clock.h"
+#include "base/Clock.h"
 
 #include <QString>
 

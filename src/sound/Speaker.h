@@ -1,8 +1,8 @@
 #pragma once
 // What the announcements ask of a speech engine.
 
+#include "base/SafeFile.h"
 #include "sound/SoundBackend.h"
-#include "supportlib/SafeFile.h"
 
 #include <QString>
 

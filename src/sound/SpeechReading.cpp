@@ -1,6 +1,6 @@
 #include "sound/SpeechReading.h"
 
-#include "supportlib/MessageService.h"
+#include "base/MessageService.h"
 
 #include <QDir>
 #include <QFile>

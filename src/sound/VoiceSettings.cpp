@@ -1,6 +1,6 @@
 #include "sound/Speaker.h"
 
-#include "supportlib/MessageService.h"
+#include "base/MessageService.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "ticket/TicketCache.h"
 
-#include "supportlib/MessageService.h"
-#include "supportlib/Paths.h"
+#include "base/MessageService.h"
+#include "base/Paths.h"
 #include "ticket/TicketDrawing.h"
 
 #include <QDateTime>

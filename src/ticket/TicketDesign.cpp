@@ -1,7 +1,7 @@
 #include "ticket/TicketDesign.h"
 
-#include "supportlib/Cp932.h"
-#include "supportlib/Paths.h"
+#include "base/Cp932.h"
+#include "base/Paths.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "ticket/TicketDrawing.h"
 
-#include "supportlib/Fonts.h"
+#include "base/Fonts.h"
 
 #include <QFont>
 #include <QFontMetricsF>

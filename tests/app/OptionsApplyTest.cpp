@@ -1,8 +1,8 @@
 #include "app/Simulator.h"
 
 #include "../TestSupport.h"
+#include "base/Clock.h"
 #include "board/PanelPicture.h"
-#include "supportlib/Clock.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "../TestSupport.h"
 #include "../sound/FakeSoundBackend.h"
+#include "base/Clock.h"
 #include "sound/SoundPlayer.h"
-#include "supportlib/Clock.h"
 
 #include <QApplication>
 #include <QDialog>

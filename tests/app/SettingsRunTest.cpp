@@ -3,8 +3,8 @@
 #include "app/SamplePreset.h"
 
 #include "../TestSupport.h"
+#include "base/Clock.h"
 #include "settings/SettingsFile.h"
-#include "supportlib/Clock.h"
 
 #include <QComboBox>
 #include <QDir>

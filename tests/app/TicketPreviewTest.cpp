@@ -1,7 +1,7 @@
 #include "app/Simulator.h"
 
 #include "../TestSupport.h"
-#include "supportlib/Clock.h"
+#include "base/Clock.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 // Finds the cell settings dialog a test has opened.
 
-#include "supportlib/ui/DegitSettingsDialog.h"
+#include "board/ui/DegitSettingsDialog.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 #include "DialogProbe.h"
 #include "PixelProbe.h"
 #include "board/BoardGeometry.h"
-#include "supportlib/ui/DegitSettingsDialog.h"
+#include "board/ui/DegitSettingsDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

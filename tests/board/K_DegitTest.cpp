@@ -2,7 +2,7 @@
 
 #include "DialogProbe.h"
 #include "PixelProbe.h"
-#include "supportlib/ui/DegitSettingsDialog.h"
+#include "board/ui/DegitSettingsDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

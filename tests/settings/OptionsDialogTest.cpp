@@ -1,7 +1,7 @@
 #include "settings/ui/OptionsDialog.h"
 
+#include "base/Fonts.h"
 #include "board/ui/K_Degit.h"
-#include "supportlib/Fonts.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

@@ -3,9 +3,9 @@
 #include "../QtPrinters.h"
 #include "../TestSupport.h"
 #include "FakeSoundBackend.h"
+#include "base/Clock.h"
+#include "base/Cp932.h"
 #include "sound/SoundPlayer.h"
-#include "supportlib/Clock.h"
-#include "supportlib/Cp932.h"
 
 #include <QDir>
 #include <QFile>

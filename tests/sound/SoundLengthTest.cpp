@@ -1,7 +1,7 @@
 #include "sound/SoundLength.h"
 #include "sound/SdlSoundBackend.h"
 
-#include "supportlib/ByteReader.h"
+#include "base/ByteReader.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "sound/SoundPlayer.h"
 
 #include "FakeSoundBackend.h"
-#include "supportlib/Paths.h"
+#include "base/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "../TestSupport.h"
 #include "FakeSoundBackend.h"
 #include "MixerClock.h"
-#include "supportlib/ByteReader.h"
+#include "base/ByteReader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "../TestSupport.h"
 #include "TicketTestSupport.h"
-#include "supportlib/Cp932.h"
+#include "base/Cp932.h"
 #include "ticket/TicketCache.h"
 #include "ticket/TicketDrawing.h"
 

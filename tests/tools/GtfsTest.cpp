@@ -4,10 +4,10 @@
 
 #include "../TestSupport.h"
 
+#include "base/Cp932.h"
+#include "base/Csv.h"
 #include "core/FareTable.h"
 #include "sound/Announcements.h"
-#include "supportlib/Cp932.h"
-#include "supportlib/Csv.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "../TestSupport.h"
 
 #include "../farefile/FareFixtures.h"
+#include "base/Cp932.h"
 #include "core/FareTable.h"
-#include "supportlib/Cp932.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 
 #include "Gtfs.h"
 
+#include "base/Cp932.h"
+#include "base/Csv.h"
+#include "base/SafeFile.h"
 #include "farefile/FareFile.h"
-#include "supportlib/Cp932.h"
-#include "supportlib/Csv.h"
-#include "supportlib/SafeFile.h"
 
 #include <QFile>
 #include <QStringDecoder>

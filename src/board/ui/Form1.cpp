@@ -1,9 +1,9 @@
 #include "board/ui/Form1.h"
 
+#include "base/MessageService.h"
+#include "base/WindowPlacement.h"
 #include "board/BoardGeometry.h"
 #include "board/Captions.h"
-#include "supportlib/MessageService.h"
-#include "supportlib/WindowPlacement.h"
 
 #include <QBitmap>
 #include <QCloseEvent>

@@ -4,9 +4,9 @@
 // under their ticket-number captions, two (hidden) clock cells and the
 // stop-name strip. It is dragged by its background.
 
+#include "base/Clock.h"
 #include "board/ui/ChimeiCtl_C2.h"
 #include "board/ui/K_Degit.h"
-#include "supportlib/Clock.h"
 
 #include <QImage>
 #include <QLabel>

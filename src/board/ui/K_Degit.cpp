@@ -1,7 +1,7 @@
 #include "board/ui/K_Degit.h"
 
 #include "board/DegitRenderer.h"
-#include "supportlib/ui/DegitSettingsDialog.h"
+#include "board/ui/DegitSettingsDialog.h"
 
 #include <QMouseEvent>
 #include <QPainter>

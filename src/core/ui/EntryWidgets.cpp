@@ -1,6 +1,6 @@
 #include "core/ui/EntryWidgets.h"
 
-#include "supportlib/Fonts.h"
+#include "base/Fonts.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSlider>

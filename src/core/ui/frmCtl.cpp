@@ -1,7 +1,7 @@
 #include "core/ui/frmCtl.h"
 
+#include "base/WindowPlacement.h"
 #include "core/ui/PanelButtons.h"
-#include "supportlib/WindowPlacement.h"
 
 #include <QAction>
 #include <QButtonGroup>

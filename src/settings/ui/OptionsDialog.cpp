@@ -24,8 +24,8 @@
 
 #include "settings/ui/OptionsDialog.h"
 
+#include "base/Fonts.h"
 #include "board/ui/K_Degit.h"
-#include "supportlib/Fonts.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>

@@ -3,8 +3,8 @@
 // in place (there is no cancel), and "OK", which applies the options to the
 // board and hides the dialog.
 
+#include "base/OleColor.h"
 #include "settings/Options.h"
-#include "supportlib/OleColor.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // Message boxes on screen: application-modal, but opened without a nested
 // event loop, so the caller returns at once and the answer comes back later.
 
-#include "supportlib/MessageService.h"
+#include "base/MessageService.h"
 
 namespace mirtos {
 

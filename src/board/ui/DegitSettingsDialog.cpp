@@ -1,4 +1,4 @@
-#include "supportlib/ui/DegitSettingsDialog.h"
+#include "board/ui/DegitSettingsDialog.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "supportlib/Csv.h"
+#include "base/Csv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "supportlib/SafeFile.h"
+#include "base/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "supportlib/ui/VersionBox.h"
+#include "app/VersionBox.h"
 
-#include "supportlib/MessageService.h"
+#include "base/MessageService.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

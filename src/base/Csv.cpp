@@ -1,4 +1,4 @@
-#include "supportlib/Csv.h"
+#include "base/Csv.h"
 
 #include <csv.h>
 

@@ -1,4 +1,4 @@
-#include "supportlib/Fonts.h"
+#include "base/Fonts.h"
 
 #include <QFont>
 

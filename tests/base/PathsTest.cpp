@@ -1,4 +1,4 @@
-#include "supportlib/Paths.h"
+#include "base/Paths.h"
 
 #include <QDir>
 #include <QFile>

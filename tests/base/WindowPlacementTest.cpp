@@ -1,4 +1,4 @@
-#include "supportlib/WindowPlacement.h"
+#include "base/WindowPlacement.h"
 
 #include "../QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "supportlib/ui/QtMessageService.h"
+#include "base/ui/QtMessageService.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "supportlib/Clock.h"
+#include "base/Clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
