@@ -1,22 +1,59 @@
-# Fails when a logic source (outside a ui/ folder and src/app) includes Qt Widgets.
-file(GLOB_RECURSE sources
-  ${SOURCE_DIR}/src/core/*.cpp ${SOURCE_DIR}/src/core/*.h
-  ${SOURCE_DIR}/src/farefile/*.cpp ${SOURCE_DIR}/src/farefile/*.h
-  ${SOURCE_DIR}/src/board/*.cpp ${SOURCE_DIR}/src/board/*.h
-  ${SOURCE_DIR}/src/sound/*.cpp ${SOURCE_DIR}/src/sound/*.h
-  ${SOURCE_DIR}/src/settings/*.cpp ${SOURCE_DIR}/src/settings/*.h
-  ${SOURCE_DIR}/src/supportlib/*.cpp ${SOURCE_DIR}/src/supportlib/*.h
-  ${SOURCE_DIR}/src/ticket/*.cpp ${SOURCE_DIR}/src/ticket/*.h)
+# Fails when a source includes a layer above its own, or when a logic source
+# (outside a ui/ folder and src/app) includes Qt Widgets.
+#
+# Layers, lowest first; a folder may include its own layer and the ones
+# below it, never one beside it or above it. A ui/ folder may also include
+# the ui/ folders of the layers below; a logic folder never includes ui/.
+set(ranks base:0 farefile:1 board:1 ticket:1 settings:2 sound:3 core:4 app:5)
+
+function(rank_of layer out)
+  set(r "")
+  foreach(entry IN LISTS ranks)
+    string(REPLACE ":" ";" pair "${entry}")
+    list(GET pair 0 name)
+    list(GET pair 1 value)
+    if(name STREQUAL layer)
+      set(r ${value})
+    endif()
+  endforeach()
+  set(${out} "${r}" PARENT_SCOPE)
+endfunction()
+
 set(bad "")
-foreach(f IN LISTS sources)
-  if(f MATCHES "/ui/")
-    continue()
-  endif()
-  file(STRINGS ${f} lines REGEX "#include[ \t]*[<\"](QtWidgets/|QWidget|QApplication|QDialog|QMessageBox|board/ui/|supportlib/ui/)")
-  if(lines)
-    list(APPEND bad "${f}: ${lines}")
-  endif()
+foreach(entry IN LISTS ranks)
+  string(REPLACE ":" ";" pair "${entry}")
+  list(GET pair 0 layer)
+  list(GET pair 1 rank)
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/src/${layer}/*.cpp ${SOURCE_DIR}/src/${layer}/*.h)
+  foreach(f IN LISTS sources)
+    set(inUi FALSE)
+    if(f MATCHES "/ui/" OR layer STREQUAL "app")
+      set(inUi TRUE)
+    endif()
+    file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS includes)
+      if(NOT inUi AND line MATCHES "[<\"](QtWidgets/|QWidget|QApplication|QDialog|QMessageBox)")
+        list(APPEND bad "${f}: widget code in a logic target: ${line}")
+      endif()
+      if(NOT line MATCHES "\"([a-z]+)/([^\"]*)\"")
+        continue()
+      endif()
+      set(target ${CMAKE_MATCH_1})
+      set(rest ${CMAKE_MATCH_2})
+      rank_of(${target} targetRank)
+      if(targetRank STREQUAL "")
+        continue()
+      endif()
+      if(NOT target STREQUAL layer AND targetRank GREATER_EQUAL rank)
+        list(APPEND bad "${f}: includes ${target}, which is not below ${layer}: ${line}")
+      endif()
+      if(NOT inUi AND rest MATCHES "^ui/")
+        list(APPEND bad "${f}: a logic source includes widget code: ${line}")
+      endif()
+    endforeach()
+  endforeach()
 endforeach()
 if(bad)
-  message(FATAL_ERROR "Widget code in a logic target:\n${bad}")
+  list(JOIN bad "\n" text)
+  message(FATAL_ERROR "Layering broken:\n${text}")
 endif()
