@@ -1,5 +1,7 @@
 #include "app/Simulator.h"
 #include "farefile/FareFixtures.h"
+#include "sound/SoundBackend.h"
+#include "sound/SoundPlayer.h"
 
 #include <QTemporaryDir>
 
@@ -12,7 +14,9 @@ using namespace mirtos;
 // One full row onto the real board: 40 fares, the preview and the strip.
 void BM_DispDataFullRow(benchmark::State &state)
 {
-    Simulator sim;
+    SilentSoundBackend silence;
+    SoundPlayer player(silence);
+    Simulator sim(player);
     std::vector<FareRow> rows = test::numberedRows(30);
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (int c = 1; c <= 40; ++c)

@@ -1,4 +1,6 @@
 #include "app/Simulator.h"
+#include "sound/SoundBackend.h"
+#include "sound/SoundPlayer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,7 +19,9 @@ void startupToFirstPaint(benchmark::State &state)
         t.start();
         bool painted = false;
         {
-            Simulator sim;
+            SilentSoundBackend silence;
+            SoundPlayer player(silence);
+            Simulator sim(player);
             QObject::connect(&sim.board(), &Form1::painted, [&] { painted = true; });
             sim.start();
             while (!painted && t.elapsed() < 5000)

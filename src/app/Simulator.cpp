@@ -30,12 +30,13 @@
 
 namespace mirtos {
 
-Simulator::Simulator(QObject *parent)
-    : QObject(parent), options_(Options::atCreation(QDate::currentDate())), board_(std::make_unique<Form1>()),
-      panel_(std::make_unique<frmCtl>()), boardSurface_(*board_), panelSurface_(*panel_), keypad_(options_),
-      display_(route_, panel_->state(), options_, boardSurface_, panelSurface_),
-      routeSet_(route_, options_, boardSurface_, panelSurface_, display_),
-      panelCommands_(route_, panel_->state(), boardSurface_, panelSurface_, display_), tape_(options_, nullptr)
+Simulator::Simulator(SoundPlayer &player, QObject *parent)
+    : QObject(parent), player_(player), options_(Options::atCreation(QDate::currentDate())),
+      board_(std::make_unique<Form1>()), panel_(std::make_unique<frmCtl>()), boardSurface_(*board_),
+      panelSurface_(*panel_), keypad_(options_, player_),
+      display_(route_, panel_->state(), options_, boardSurface_, panelSurface_, player_),
+      routeSet_(route_, options_, boardSurface_, panelSurface_, display_, player_),
+      panelCommands_(route_, panel_->state(), boardSurface_, panelSurface_, display_), tape_(options_, nullptr, player_)
 {
     entryWidgets_ = new EntryWidgets(panel_->entryFrame(0), panel_->entryFrame(1), panel_->scrollBox(), this);
     shortcuts_ = new PanelShortcuts(*panel_, *entryWidgets_, this);
@@ -684,7 +685,7 @@ void Simulator::shutdown()
 {
     closing_ = true;
     board_->ChimeiCtl()->SetChimei(QString());
-    CloseAllSnd();
+    player_.CloseAllSnd();
     if (ReleaseSpeech)
         ReleaseSpeech();
     // A failed save is told before the program ends: the end waits for the

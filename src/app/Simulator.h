@@ -18,6 +18,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/ui/OptionsDialog.h"
 #include "sound/Announcements.h"
+#include "sound/SoundPlayer.h"
 
 #include <QObject>
 
@@ -29,7 +30,8 @@ namespace mirtos {
 class Simulator : public QObject {
     Q_OBJECT
 public:
-    explicit Simulator(QObject *parent = nullptr);
+    // Every sound of the program plays through `player`, which outlives it.
+    explicit Simulator(SoundPlayer &player, QObject *parent = nullptr);
     ~Simulator() override;
 
     Form1 &board() { return *board_; }
@@ -148,6 +150,7 @@ private:
     void endShutdown();
     void updateKeypadDisplay();
 
+    SoundPlayer &player_;
     Options options_;
     RouteState route_;
     std::unique_ptr<Form1> board_;

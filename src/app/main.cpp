@@ -85,14 +85,12 @@ int main(int argc, char **argv)
     if (!snapshot)
         setMessageService(&messageBoxes);
     std::unique_ptr<SdlSoundBackend> audio;
-    std::unique_ptr<SoundPlayer> player;
-    if (!snapshot) {
+    SilentSoundBackend silence;
+    if (!snapshot)
         audio = std::make_unique<SdlSoundBackend>();
-        player = std::make_unique<SoundPlayer>(*audio);
-        setSoundPlayer(player.get());
-    }
+    SoundPlayer player(audio ? static_cast<SoundBackend &>(*audio) : silence);
 
-    Simulator sim;
+    Simulator sim(player);
     QObject::connect(&sim, &Simulator::ended, &app, &QCoreApplication::quit);
     // A logout or `kill` ends the program as its close box does, unasked.
     const QuitSignals quitSignals([&sim] { sim.endWithoutAsking(); });
@@ -171,7 +169,6 @@ int main(int argc, char **argv)
     }
 
     const int rc = app.exec();
-    setSoundPlayer(nullptr);
     setMessageService(nullptr);
     return rc;
 }

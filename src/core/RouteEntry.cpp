@@ -8,7 +8,7 @@ void RouteEntry::pressKey(int k)
 {
     if (k < 0 || k > kKeySection)
         return;
-    PlaySnd(options_.SndReset, QStringLiteral("S1"), 0, 0);
+    player_.PlaySnd(options_.SndReset, QStringLiteral("S1"), 0, 0);
     if (k == kKeyRoute) {
         KeypadTarget = Target::Route;
         RouteField.clear();
@@ -28,12 +28,12 @@ void RouteEntry::pressKey(int k)
 
 void RouteEntry::routeListClicked()
 {
-    PlaySnd(options_.SndReset, QStringLiteral("S1"), 0, 0);
+    player_.PlaySnd(options_.SndReset, QStringLiteral("S1"), 0, 0);
 }
 
 void RouteEntry::sectionListClicked()
 {
-    PlaySnd(options_.SndRouteSet, QStringLiteral("S1"), 0, 0);
+    player_.PlaySnd(options_.SndRouteSet, QStringLiteral("S1"), 0, 0);
 }
 
 std::int16_t clampSection(const QString &sectionText)

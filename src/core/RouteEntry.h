@@ -3,6 +3,7 @@
 // each field may grow.
 
 #include "settings/Options.h"
+#include "sound/SoundPlayer.h"
 
 #include <QString>
 
@@ -16,7 +17,7 @@ public:
     static constexpr int kKeyRoute = 10;   // "系統"
     static constexpr int kKeySection = 11; // "区間"
 
-    explicit RouteEntry(const Options &options) : options_(options) {}
+    RouteEntry(const Options &options, SoundPlayer &player) : options_(options), player_(player) {}
 
     Target KeypadTarget = Target::Section;
     QString RouteField;
@@ -32,6 +33,7 @@ public:
 
 private:
     const Options &options_;
+    SoundPlayer &player_;
 };
 
 // The section as the route set reads it: a decimal number (empty: 0), then

@@ -18,7 +18,7 @@ void RouteSet::SetRoute(int source, std::function<void(bool)> done)
 {
     const QString fareDir = folderWithSeparator(options_.FareDir);
     const QString tapeDir = folderWithSeparator(options_.TapeDir);
-    PlaySnd(options_.SndRouteSet, QStringLiteral("S1"), 0, 0);
+    player_.PlaySnd(options_.SndRouteSet, QStringLiteral("S1"), 0, 0);
 
     route_.RouteNo.clear();
     const EnteredRoute entered = readEntry ? readEntry(source) : EnteredRoute{};

@@ -8,6 +8,7 @@
 #include "core/StopDisplay.h"
 #include "core/Surfaces.h"
 #include "settings/Options.h"
+#include "sound/SoundPlayer.h"
 
 #include <QString>
 
@@ -24,8 +25,9 @@ class RouteSet {
 public:
     static constexpr Clock::Duration kLampTest = std::chrono::milliseconds(3000);
 
-    RouteSet(RouteState &route, const Options &options, BoardSurface &board, PanelSurface &panel, StopDisplay &display)
-        : route_(route), options_(options), board_(board), panel_(panel), display_(display)
+    RouteSet(RouteState &route, const Options &options, BoardSurface &board, PanelSurface &panel, StopDisplay &display,
+             SoundPlayer &player)
+        : route_(route), options_(options), board_(board), panel_(panel), display_(display), player_(player)
     {}
 
     // What the entry holds for a source (0 digit lists, 1 keypad).
@@ -49,6 +51,7 @@ private:
     BoardSurface &board_;
     PanelSurface &panel_;
     StopDisplay &display_;
+    SoundPlayer &player_;
     Clock::TimerId lampTest_ = 0;
 };
 

@@ -111,7 +111,7 @@ void StopDisplay::StepData(int direction, std::function<void()> done)
     if (sound.isEmpty())
         return show();
     // Synchronous: the new fares appear once the sound has ended.
-    PlaySnd(sound, QStringLiteral("S2"), options_.StepSndSync == 0 ? 1 : 0, 0, show);
+    player_.PlaySnd(sound, QStringLiteral("S2"), options_.StepSndSync == 0 ? 1 : 0, 0, show);
 }
 
 } // namespace mirtos

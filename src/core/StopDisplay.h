@@ -5,6 +5,7 @@
 #include "core/PanelState.h"
 #include "core/Surfaces.h"
 #include "settings/Options.h"
+#include "sound/SoundPlayer.h"
 
 #include <QDateTime>
 
@@ -15,8 +16,8 @@ namespace mirtos {
 class StopDisplay {
 public:
     StopDisplay(RouteState &route, PanelState &panel, const Options &options, BoardSurface &board,
-                PanelSurface &panelSurface)
-        : route_(route), panel_(panel), options_(options), board_(board), panelSurface_(panelSurface)
+                PanelSurface &panelSurface, SoundPlayer &player)
+        : route_(route), panel_(panel), options_(options), board_(board), panelSurface_(panelSurface), player_(player)
     {}
 
     // Row 1 to 301 of the fare table onto the board: fares from the start
@@ -46,6 +47,7 @@ private:
     const Options &options_;
     BoardSurface &board_;
     PanelSurface &panelSurface_;
+    SoundPlayer &player_;
 };
 
 // The date as the route set and the ticket give it: mm-dd-yyyy.

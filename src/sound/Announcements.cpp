@@ -131,7 +131,7 @@ void Announcements::playThenSpeak(const QString &sound, const QString &channel, 
     if (sound.isEmpty())
         return speakNow();
     // Synchronous: the speech begins once the sound has ended.
-    PlaySnd(sound, channel, options_.PreTapeSndSync == 0 ? 1 : 0, 0, speakNow);
+    player_.PlaySnd(sound, channel, options_.PreTapeSndSync == 0 ? 1 : 0, 0, speakNow);
 }
 
 void Announcements::TapeNext(std::function<void()> done)

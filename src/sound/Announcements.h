@@ -3,6 +3,7 @@
 // "送り" / "戻し" / "■" / "調整" acting on it through a speech engine.
 
 #include "settings/Options.h"
+#include "sound/SoundPlayer.h"
 #include "sound/Speaker.h"
 
 #include <QByteArrayView>
@@ -30,7 +31,9 @@ std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vec
 
 class Announcements {
 public:
-    Announcements(const Options &options, Speaker *speaker) : options_(options), speaker_(speaker) {}
+    Announcements(const Options &options, Speaker *speaker, SoundPlayer &player)
+        : options_(options), speaker_(speaker), player_(player)
+    {}
 
     // The group on the panel.
     std::function<void(bool)> setGroupEnabled;
@@ -68,6 +71,7 @@ private:
 
     const Options &options_;
     Speaker *speaker_;
+    SoundPlayer &player_;
     std::vector<TapeLine> lines_;
     int pos_ = 0;
     bool available_ = false;

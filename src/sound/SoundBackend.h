@@ -36,4 +36,13 @@ public:
     }
 };
 
+// A back end that plays nothing: every file fails to open, so every play
+// goes on at once.
+class SilentSoundBackend final : public SoundBackend {
+public:
+    bool open(int, const QString &) override { return false; }
+    void play(int, std::function<void()>) override {}
+    void close(int) override {}
+};
+
 } // namespace mirtos

@@ -1,6 +1,7 @@
 #include "app/Simulator.h"
 
 #include "../TestSupport.h"
+#include "../sound/FakeSoundBackend.h"
 #include "base/Clock.h"
 #include "board/PanelPicture.h"
 
@@ -31,7 +32,9 @@ protected:
     ManualClock time;
     ScopedClock useTime{time};
     test::RecordingMessages messages;
-    Simulator sim;
+    test::FakeSoundBackend sound;
+    SoundPlayer player{sound};
+    Simulator sim{player};
 };
 
 TEST_F(OptionsApply, DefaultBacklightShowsTheBuiltInPictureAndItsColour)

@@ -29,11 +29,9 @@ class PanelWiring : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setSoundPlayer(&player);
         sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
         sim.start();
     }
-    void TearDown() override { setSoundPlayer(nullptr); }
     void press(int k) { sim.entry().key(k)->click(); }
 
     // Route 1 from section 1 on the keypad, lamp test over.
@@ -81,7 +79,7 @@ protected:
     test::FakeSoundBackend sound;
     SoundPlayer player{sound};
     QTemporaryDir dir;
-    Simulator sim;
+    Simulator sim{player};
 };
 
 TEST_F(PanelWiring, CommandsQueuedBehindTheBlankSwitchAreDroppedWhenItForbidsThem)

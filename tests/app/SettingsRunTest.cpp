@@ -3,6 +3,7 @@
 #include "app/SamplePreset.h"
 
 #include "../TestSupport.h"
+#include "../sound/FakeSoundBackend.h"
 #include "base/Clock.h"
 #include "settings/SettingsFile.h"
 
@@ -66,7 +67,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     std::unique_ptr<Simulator> startProgram()
     {
-        auto sim = std::make_unique<Simulator>();
+        auto sim = std::make_unique<Simulator>(player);
         sim->setSettingsFolders(dir.path(), dir.filePath(QStringLiteral("config")));
         sim->start();
         return sim;
@@ -77,6 +78,8 @@ protected:
     ManualClock time;
     ScopedClock useTime{time};
     test::RecordingMessages messages;
+    test::FakeSoundBackend sound;
+    SoundPlayer player{sound};
 };
 
 TEST_F(SettingsRun, EverythingComesBackAfterARestart)
@@ -369,7 +372,7 @@ TEST_F(SettingsRun, AFailedSaveAtShutdownEndsOnlyOnceItsMessageIsClosed)
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("writable"))));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Simulator sim;
+        Simulator sim{player};
         sim.setSettingsFolders(c.folder, c.config);
         sim.start();
         if (!c.blockingFolder.isEmpty()) {
@@ -447,14 +450,14 @@ TEST_F(SettingsRun, OnlyARegularFileOfAPlausibleSizeIsRead)
 
 TEST_F(SettingsRun, ReadOnlyFolderUsesTheUserConfiguration)
 {
-    auto sim = std::make_unique<Simulator>();
+    auto sim = std::make_unique<Simulator>(player);
     const QString config = dir.filePath(QStringLiteral("config"));
     sim->setSettingsFolders(dir.filePath(QStringLiteral("missing-install-dir")), config);
     EXPECT_EQ(sim->settingsWritePath(), config + QStringLiteral("/app_tests.in4"));
     sim->start();
     sim->options().FareDir = QStringLiteral("/from-config");
     ASSERT_TRUE(sim->saveSettingsFile());
-    auto again = std::make_unique<Simulator>();
+    auto again = std::make_unique<Simulator>(player);
     again->setSettingsFolders(dir.filePath(QStringLiteral("missing-install-dir")), config);
     again->start();
     EXPECT_EQ(again->options().FareDir, QStringLiteral("/from-config"));
@@ -470,7 +473,7 @@ TEST_F(SettingsRun, TheNextStartReadsWhereTheLastSaveWent)
         ASSERT_TRUE(QDir().mkpath(install));
         ASSERT_TRUE(QDir().mkpath(config));
         const auto run = [&] {
-            auto sim = std::make_unique<Simulator>();
+            auto sim = std::make_unique<Simulator>(player);
             sim->folderWritable = [install, installWritable](const QString &folder) {
                 return folder == install ? installWritable : QFileInfo(folder).isWritable();
             };

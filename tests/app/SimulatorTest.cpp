@@ -18,7 +18,6 @@ class SimulatorRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setSoundPlayer(&player);
         const auto step = [this](const char *name) { return [this, name] { trace << QString::fromLatin1(name); }; };
         sim.createOptionsDialog = step("options dialog");
         sim.InitSpeech = step("speech");
@@ -30,12 +29,11 @@ protected:
         };
         QObject::connect(&sim, &Simulator::ended, [this] { trace << QStringLiteral("ended"); });
     }
-    void TearDown() override { setSoundPlayer(nullptr); }
 
     test::RecordingMessages messages;
     test::FakeSoundBackend sound;
     SoundPlayer player{sound};
-    Simulator sim;
+    Simulator sim{player};
     QStringList trace;
 };
 
@@ -177,7 +175,7 @@ TEST_F(SimulatorRun, ThePanelsFrameCornerIsPlacedOnceTheMarginsAreKnown)
 
     const SettingsRecord saved = sim.currentSettings();
     for (int run = 0; run < 3; ++run) {
-        Simulator again;
+        Simulator again{player};
         bool againMapped = false;
         again.panel().frameMargins = [&] { return againMapped ? margins : QMargins(); };
         again.LoadSettings = [&] { ASSERT_TRUE(again.SetCtrlDataInfo(saved, nullptr)); };

@@ -1,6 +1,7 @@
 #include "app/Simulator.h"
 
 #include "../TestSupport.h"
+#include "../sound/FakeSoundBackend.h"
 #include "base/Clock.h"
 
 #include <QAction>
@@ -48,7 +49,9 @@ protected:
     ManualClock time;
     ScopedClock useTime{time};
     test::RecordingMessages messages;
-    Simulator sim;
+    test::FakeSoundBackend sound;
+    SoundPlayer player{sound};
+    Simulator sim{player};
     QString answer;
     QStringList titles;
 };

@@ -72,7 +72,6 @@ protected:
         options.SndRouteSet = dir.filePath(QStringLiteral("routeset.wav"));
         options.SndReset = dir.filePath(QStringLiteral("key.wav"));
         options.TsugiwaMode = 1;
-        setSoundPlayer(&player);
         routeSet.readEntry = [this](int) { return entered; };
         routeSet.LoadTapeData = [this](const QString &folder, const QString &key) {
             log << QStringLiteral("tape %1 %2").arg(folder == dir.path() + u'/').arg(key);
@@ -80,7 +79,6 @@ protected:
         routeSet.today = [] { return QDate(2026, 12, 20); };
         display.now = [] { return QDateTime(QDate(2026, 12, 21), QTime(8, 30, 0)); };
     }
-    void TearDown() override { setSoundPlayer(nullptr); }
 
     // A route set that has finished, with the log cleared afterwards.
     void setRoute(const char *routeNo, const char *section)
@@ -105,8 +103,8 @@ protected:
     PanelState panelState;
     test::FakeBoard board{log};
     test::FakePanel panel{log};
-    StopDisplay display{route, panelState, options, board, panel};
-    RouteSet routeSet{route, options, board, panel, display};
+    StopDisplay display{route, panelState, options, board, panel, player};
+    RouteSet routeSet{route, options, board, panel, display, player};
     EnteredRoute entered;
 };
 
@@ -178,7 +176,7 @@ TEST(SectionClampTest, EmptyZeroAndTooLarge)
 
 TEST_F(RouteRun, KeypadFieldsTargetsAndSounds)
 {
-    RouteEntry entry(options);
+    RouteEntry entry(options, player);
     const auto press = [&](std::initializer_list<int> keys) {
         for (int k : keys)
             entry.pressKey(k);
@@ -304,6 +302,28 @@ TEST_F(RouteRun, SynchronousStepSoundShowsTheRowAfterItEnds)
     EXPECT_EQ(log, QStringList{QStringLiteral("sound S2 step.wav")});
     EXPECT_FALSE(done);
     sound.end(1);
+    time.advance(0ms);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(log.contains(QStringLiteral("chimei 停留所2 (mode 1)")));
+}
+
+// The step sound goes to the player the display was given and to no other;
+// a synchronous step waits for that player's sound.
+TEST_F(RouteRun, StepPlaysOnS2OfItsOwnPlayerAndWaitsForIt)
+{
+    setRoute("123", "1");
+    options.StepSnd = dir.filePath(QStringLiteral("step.wav"));
+    options.StepSndSync = 0;
+    test::FakeSoundBackend own;
+    SoundPlayer ownPlayer{own};
+    StopDisplay ownDisplay{route, panelState, options, board, panel, ownPlayer};
+    bool done = false;
+    ownDisplay.StepData(1, [&] { done = true; });
+    EXPECT_EQ(own.log,
+              (QStringList{QStringLiteral("close 1"), QStringLiteral("open 1 step.wav"), QStringLiteral("play 1")}));
+    EXPECT_TRUE(log.isEmpty()) << "nothing through the other player, no row yet";
+    EXPECT_TRUE(ownPlayer.waiting(1));
+    own.end(1);
     time.advance(0ms);
     EXPECT_TRUE(done);
     EXPECT_TRUE(log.contains(QStringLiteral("chimei 停留所2 (mode 1)")));

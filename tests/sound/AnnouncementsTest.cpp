@@ -89,7 +89,6 @@ protected:
             options.PreTapeSndByValue[static_cast<std::size_t>(f)] = dir.filePath(QStringLiteral("f%1.wav").arg(f));
         options.PreTapeSndSync = 1;
         write("12Tp.csv", "一番,1,1\r\n二番,0,2\r\n三番,1,4\r\n");
-        setSoundPlayer(&player);
         tape.setGroupEnabled = [this](bool on) { log << QStringLiteral("group %1").arg(on); };
         tape.setButtonsEnabled = [this](bool on) { log << QStringLiteral("buttons %1").arg(on); };
         tape.setGroupCaption = [this](const QString &c) { log << c; };
@@ -97,7 +96,6 @@ protected:
         tape.LoadTapeData(dir.path() + u'/', QStringLiteral("12"));
         log.clear();
     }
-    void TearDown() override { setSoundPlayer(nullptr); }
     void write(const char *name, const char *text)
     {
         QFile f(dir.filePath(QString::fromLatin1(name)));
@@ -113,7 +111,7 @@ protected:
     SoundPlayer player{backend};
     Options options;
     FakeSpeaker speaker{log};
-    Announcements tape{options, &speaker};
+    Announcements tape{options, &speaker, player};
 };
 
 TEST_F(Tape, PositionsFollowTheTableAtTheStartInsideAndAtTheEnd)
