@@ -105,33 +105,4 @@ void SoundPlayer::CloseAllSnd()
         backend_.close(ch);
 }
 
-namespace {
-SoundPlayer *installed = nullptr;
-}
-
-void setSoundPlayer(SoundPlayer *player)
-{
-    installed = player;
-}
-
-SoundPlayer *soundPlayer()
-{
-    return installed;
-}
-
-void PlaySnd(const QString &path, const QString &channel, std::int16_t wait, std::int16_t pause,
-             std::function<void()> then)
-{
-    if (installed)
-        installed->PlaySnd(path, channel, wait, pause, std::move(then));
-    else if (then)
-        then();
-}
-
-void CloseAllSnd()
-{
-    if (installed)
-        installed->CloseAllSnd();
-}
-
 } // namespace mirtos

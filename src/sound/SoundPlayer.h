@@ -60,13 +60,4 @@ private:
     std::vector<Clock::TimerId> pauses_;
 };
 
-// The player the program's parts play through. Until one is installed,
-// nothing plays and continuations run at once.
-void setSoundPlayer(SoundPlayer *player);
-SoundPlayer *soundPlayer();
-
-void PlaySnd(const QString &path, const QString &channel, std::int16_t wait, std::int16_t pause,
-             std::function<void()> then = {});
-void CloseAllSnd();
-
 } // namespace mirtos

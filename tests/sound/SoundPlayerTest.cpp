@@ -142,19 +142,6 @@ TEST_F(SoundChannels, CloseAllClosesEveryChannelAndDropsWaitingCallers)
     EXPECT_FALSE(continued);
 }
 
-TEST_F(SoundChannels, ModuleFunctionsGoThroughTheInstalledPlayer)
-{
-    bool continued = false;
-    PlaySnd(path("step.wav"), QStringLiteral("S1"), 0, 0, [&] { continued = true; });
-    EXPECT_TRUE(continued) << "without a player, callers still go on";
-    EXPECT_TRUE(backend.log.isEmpty());
-    setSoundPlayer(&player);
-    PlaySnd(path("step.wav"), QStringLiteral("S1"), 0, 0);
-    CloseAllSnd();
-    setSoundPlayer(nullptr);
-    EXPECT_EQ(backend.log.size(), 3 + 4);
-}
-
 TEST(SoundKindTest, LastThreeCharactersUpperCasedWithoutSpaces)
 {
     const struct {
