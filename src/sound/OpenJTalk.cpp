@@ -1,48 +1,43 @@
 #include "sound/OpenJTalk.h"
 
 #include "base/ByteReader.h"
+#include "base/RiffReader.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace mirtos {
 
 std::optional<MonoPcm> readMonoWav(QByteArrayView data)
 {
-    ByteReader r(data);
-    const auto riff = r.readBytes(4);
-    const auto riffSize = r.readI32();
-    const auto wave = r.readBytes(4);
-    if (!riff || *riff != "RIFF" || !riffSize || !wave || *wave != "WAVE")
+    RiffReader riff(data, "WAVE");
+    if (!riff.valid())
         return std::nullopt;
     int sampleRate = 0; // known once the format chunk was read
-    while (!r.atEnd()) {
-        const auto id = r.readBytes(4);
-        const auto size = r.readI32();
-        if (!id || !size || *size < 0)
+    while (const auto chunk = riff.next()) {
+        if (chunk->size > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
             return std::nullopt;
-        if (*id == "data") {
+        if (chunk->id == "data") {
             if (sampleRate <= 0)
                 return std::nullopt;
             MonoPcm pcm;
             pcm.sampleRate = sampleRate;
-            const qsizetype count = qMin<qsizetype>(*size, r.remaining()) / 2;
+            ByteReader s(chunk->body);
+            const qsizetype count = chunk->body.size() / 2;
             pcm.samples.reserve(static_cast<std::size_t>(count));
             for (qsizetype i = 0; i < count; ++i)
-                pcm.samples.push_back(*r.readI16());
+                pcm.samples.push_back(*s.readI16());
             return pcm;
         }
-        const auto body = r.readBytes(*size);
-        if (!body)
+        if (chunk->cut())
             return std::nullopt;
-        if (*size & 1)
-            r.readBytes(1); // chunks are padded to even sizes
-        if (*id == "fmt ") {
-            ByteReader f(*body);
+        if (chunk->id == "fmt ") {
+            ByteReader f(chunk->body);
             const auto format = f.readU16();
             const auto channels = f.readU16();
             const auto rate = f.readI32();

@@ -1,6 +1,7 @@
 #include "sound/SoundLength.h"
 
 #include "base/ByteReader.h"
+#include "base/RiffReader.h"
 #include "sound/MidiDuration.h"
 
 #include <array>
@@ -11,34 +12,24 @@ namespace {
 
 std::optional<double> wavSeconds(QByteArrayView data)
 {
-    ByteReader r(data);
-    const auto riff = r.readBytes(4);
-    const auto riffSize = r.readI32();
-    const auto wave = r.readBytes(4);
-    if (!riff || *riff != "RIFF" || !riffSize || !wave || *wave != "WAVE")
+    RiffReader riff(data, "WAVE");
+    if (!riff.valid())
         return std::nullopt;
     std::optional<std::uint32_t> byteRate;
     std::optional<std::uint32_t> dataBytes;
     while (!dataBytes || !byteRate) {
-        const auto id = r.readBytes(4);
-        const auto size = r.readI32();
-        if (!id || !size)
+        const auto chunk = riff.next();
+        if (!chunk)
             return std::nullopt;
-        const auto bytes = static_cast<std::uint32_t>(*size);
-        if (*id == "data") {
+        if (chunk->id == "data") {
             // The size the header states: the decoder takes it at its word.
-            dataBytes = bytes;
-            if (!r.skip(bytes))
-                break; // the last chunk, or a cut one
+            dataBytes = chunk->size;
             continue;
         }
-        const auto body = r.readBytes(bytes);
-        if (!body)
+        if (chunk->cut())
             return std::nullopt;
-        if (bytes & 1)
-            r.skip(1); // chunks are padded to even sizes
-        if (*id == "fmt ") {
-            ByteReader f(*body);
+        if (chunk->id == "fmt ") {
+            ByteReader f(chunk->body);
             if (!f.skip(8))
                 return std::nullopt;
             const auto rate = f.readI32();
@@ -47,7 +38,7 @@ std::optional<double> wavSeconds(QByteArrayView data)
             byteRate = static_cast<std::uint32_t>(*rate);
         }
     }
-    if (!dataBytes || !byteRate || *byteRate == 0)
+    if (*byteRate == 0)
         return std::nullopt;
     return static_cast<double>(*dataBytes) / *byteRate;
 }

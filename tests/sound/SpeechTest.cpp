@@ -578,6 +578,7 @@ TEST(ReadMonoWavTest, SixteenBitMonoOnly)
         {"stereo", wav(48000, 2, 16, samples)},    {"8-bit", wav(48000, 1, 8, samples)},
         {"no format before the data", noFormat},   {"not RIFF", QByteArray(good).replace(0, 4, "RIFX")},
         {"cut inside the chunks", good.first(30)}, {"empty", QByteArray()},
+        {"no data chunk", good.first(48)},
     };
     for (const auto &b : bad)
         EXPECT_FALSE(readMonoWav(b.data)) << b.what;
