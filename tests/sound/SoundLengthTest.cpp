@@ -1,7 +1,7 @@
 #include "sound/SoundLength.h"
 #include "sound/SdlSoundBackend.h"
 
-#include "base/ByteReader.h"
+#include "WavFixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -46,23 +46,10 @@ QByteArray midiLasting(std::uint32_t seconds)
 // few hundred are there.
 QByteArray wavClaiming(double seconds)
 {
-    ByteWriter w;
-    w.writeBytes("RIFF");
-    w.writeI32(36 + 1000);
-    w.writeBytes("WAVEfmt ");
-    w.writeI32(16);
-    w.writeU16(1);
-    w.writeU16(2);
-    w.writeI32(44100);
-    w.writeI32(44100 * 4);
-    w.writeU16(4);
-    w.writeU16(16);
-    w.writeBytes("data");
-    w.writeI32(static_cast<std::int32_t>(seconds * 44100 * 4));
-    QByteArray out = w.data();
+    QByteArray samples;
     for (int i = 0; i < 1000; ++i)
-        out.append(static_cast<char>(i % 2 ? 0x10 : 0x00));
-    return out;
+        samples.append(static_cast<char>(i % 2 ? 0x10 : 0x00));
+    return test::wavFile(44100, 2, 16, samples, static_cast<std::int32_t>(seconds * 44100 * 4));
 }
 
 // MPEG-1 layer III frames at 128 kbit/s, 44.1 kHz: 417 bytes, 1152 samples each.

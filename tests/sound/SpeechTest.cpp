@@ -7,6 +7,7 @@
 #include "../TestSupport.h"
 #include "FakeSoundBackend.h"
 #include "MixerClock.h"
+#include "WavFixture.h"
 #include "base/ByteReader.h"
 
 #include <QCoreApplication>
@@ -532,28 +533,14 @@ TEST_F(SpeakerOnTheMixer, StatusTellsWhenTheEngineCouldNotSpeak)
 // A WAV file as open_jtalk writes one, with an odd-sized chunk before the data.
 QByteArray wav(int rate, int channels, int bits, const std::vector<std::int16_t> &samples)
 {
-    ByteWriter body;
-    body.writeBytes("fmt ");
-    body.writeI32(16);
-    body.writeU16(1);
-    body.writeU16(static_cast<std::uint16_t>(channels));
-    body.writeI32(rate);
-    body.writeI32(rate * channels * bits / 8);
-    body.writeU16(static_cast<std::uint16_t>(channels * bits / 8));
-    body.writeU16(static_cast<std::uint16_t>(bits));
-    body.writeBytes("LIST");
-    body.writeI32(3);
-    body.writeBytes(QByteArrayView("abc\0", 4)); // and its pad byte
-    body.writeBytes("data");
-    body.writeI32(static_cast<std::int32_t>(samples.size() * 2));
+    ByteWriter data;
     for (const std::int16_t v : samples)
-        body.writeI16(v);
-    ByteWriter file;
-    file.writeBytes("RIFF");
-    file.writeI32(static_cast<std::int32_t>(body.data().size() + 4));
-    file.writeBytes("WAVE");
-    file.writeBytes(body.data());
-    return file.data();
+        data.writeI16(v);
+    ByteWriter list;
+    list.writeBytes("LIST");
+    list.writeI32(3);
+    list.writeBytes(QByteArrayView("abc\0", 4)); // and its pad byte
+    return test::wavFile(rate, channels, bits, data.data(), std::nullopt, list.data());
 }
 
 TEST(ReadMonoWavTest, SixteenBitMonoOnly)
