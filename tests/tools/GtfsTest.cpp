@@ -205,7 +205,7 @@ TEST_F(GtfsImport, ListsRinkoRoutesAndPatternsFromAFolderAndAZip)
 TEST(GtfsTable, RecordsAreCountedUnderTheHeader)
 {
     const struct {
-        const char *data;
+        QByteArray data;
         qsizetype records;
         const char *error;
     } cases[] = {
@@ -214,11 +214,14 @@ TEST(GtfsTable, RecordsAreCountedUnderTheHeader)
         {"route_id\n", 0, ""},
         {"", 0, ""},
         {"route_id\n\"1,2\n", 1, ""}, // open data's stray quotes are kept as text
+        {"route_id\n1\n" + QByteArray(64 * 1024 + 1, 'x') + "\n", -1,
+         "hy3: routes.txt:3: a record longer than 65536 bytes\n"},
     };
     for (const auto &c : cases) {
+        const std::string shown = c.data.left(40).toStdString();
         QByteArray err;
-        EXPECT_EQ(hy3::gtfsTableRecords(QStringLiteral("routes.txt"), c.data, err), c.records) << c.data;
-        EXPECT_TRUE(err.startsWith(c.error) && err.isEmpty() == (c.records >= 0)) << c.data << " " << err.toStdString();
+        EXPECT_EQ(hy3::gtfsTableRecords(QStringLiteral("routes.txt"), c.data, err), c.records) << shown;
+        EXPECT_TRUE(err.startsWith(c.error) && err.isEmpty() == (c.records >= 0)) << shown << " " << err.toStdString();
     }
 }
 

@@ -306,6 +306,21 @@ struct Table {
     }
 };
 
+FeedError tooLongRecord(const QString &table, int line)
+{
+    return FeedError{QStringLiteral("%1:%2: a record longer than %3 bytes").arg(table).arg(line).arg(kMaxRecordBytes)};
+}
+
+// Every table is read through this: a record past kMaxRecordBytes refuses it.
+void checkRecordSize(const QString &table, const CsvRecord &r)
+{
+    qsizetype bytes = 0;
+    for (const QByteArray &f : r.fields)
+        bytes += f.size();
+    if (bytes > kMaxRecordBytes)
+        throw tooLongRecord(table, r.line);
+}
+
 // Streams `name` through `header`, called once with the columns (none when
 // the file is missing or empty), and `row`, called for each later record.
 void readTable(FeedFiles &feed, const char *name, bool required, const std::function<void(const Table &)> &header,
@@ -314,16 +329,8 @@ void readTable(FeedFiles &feed, const char *name, bool required, const std::func
     Table t;
     t.name = QString::fromLatin1(name);
     bool headed = false;
-    const auto tooLong = [&](int line) {
-        return FeedError{
-            QStringLiteral("%1:%2: a record longer than %3 bytes").arg(t.name).arg(line).arg(kMaxRecordBytes)};
-    };
     CsvReader csv(CsvMode::Lenient, [&](CsvRecord &&r) {
-        qsizetype bytes = 0;
-        for (const QByteArray &f : r.fields)
-            bytes += f.size();
-        if (bytes > kMaxRecordBytes)
-            throw tooLong(r.line);
+        checkRecordSize(t.name, r);
         if (headed) {
             row(t, r);
             return;
@@ -338,7 +345,7 @@ void readTable(FeedFiles &feed, const char *name, bool required, const std::func
         if (!ok)
             throw FeedError{QStringLiteral("%1:%2: %3").arg(t.name).arg(csv.errorLine()).arg(csv.error())};
         if (csv.pendingBytes() > kMaxRecordBytes)
-            throw tooLong(csv.pendingLine());
+            throw tooLongRecord(t.name, csv.pendingLine());
     };
     QByteArray head; // the first bytes, until a byte order mark can be told
     bool started = false;
@@ -1386,12 +1393,7 @@ qsizetype gtfsTableRecords(const QString &name, QByteArrayView data, QByteArray 
     try {
         qsizetype records = -1; // the header is no record
         CsvReader csv(CsvMode::Lenient, [&](CsvRecord &&r) {
-            qsizetype bytes = 0;
-            for (const QByteArray &f : r.fields)
-                bytes += f.size();
-            if (bytes > kMaxRecordBytes)
-                throw FeedError{
-                    QStringLiteral("%1:%2: a record longer than %3 bytes").arg(name).arg(r.line).arg(kMaxRecordBytes)};
+            checkRecordSize(name, r);
             ++records;
         });
         if (data.startsWith("\xEF\xBB\xBF"))
