@@ -1,6 +1,7 @@
 // Any bytes as a ticket design: reading must never fault, whatever it makes
 // of them, and a design it accepts must stay inside its own limits and draw
 // without fault (the barcodes go through zint with the fuzzed patterns).
+#include "../tests/ticket/SampleTicket.h"
 #include "ticket/TicketDesign.h"
 #include "ticket/TicketDrawing.h"
 
@@ -42,13 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Large pictures only cost time; the drawing code is the same.
     QImage picture(std::min(info.width(), 320), std::min(info.height(), 200), QImage::Format_RGB32);
     picture.fill(Qt::white);
-    mirtos::TicketValues values;
-    values.stop = QStringLiteral("市役所前");
-    values.date = QStringLiteral("2026/12/20");
-    values.time = QStringLiteral("10:42");
-    values.route = 12;
-    values.ticket = 7;
-    values.row = 5;
+    mirtos::TicketValues values = mirtos::test::sampleTicketValues();
     values.company = design->companies.value(0);
     QPainter painter(&picture);
     mirtos::drawTicket(painter, *design, values);

@@ -1,6 +1,7 @@
 #include "ticket/TicketDesign.h"
 
 #include "../TestSupport.h"
+#include "SampleTicket.h"
 #include "TicketTestSupport.h"
 #include "base/Cp932.h"
 #include "ticket/TicketCache.h"
@@ -219,13 +220,7 @@ TEST(TicketTemplate, FieldsExpand)
         {"{stop}・{company}|{date} {time}", QStringLiteral("市役所前・|2026/12/20 10:42")},
         {"{{ticket}} }}", QStringLiteral("{ticket} }")},
     };
-    TicketValues v;
-    v.stop = QStringLiteral("市役所前");
-    v.date = QStringLiteral("2026/12/20");
-    v.time = QStringLiteral("10:42");
-    v.route = 12;
-    v.row = 5;
-    v.ticket = 7;
+    const TicketValues v = sampleTicketValues();
     for (const Case &c : cases) {
         const auto d = parseTicketDesign(design("barcode = 0, 0, 10, 10, qr, " + c.pattern));
         ASSERT_TRUE(d) << c.pattern.constData();
