@@ -38,8 +38,7 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
       routeSet_(route_, options_, boardSurface_, panelSurface_, display_, player_),
       panelCommands_(route_, panel_->state(), boardSurface_, panelSurface_, display_), tape_(options_, nullptr, player_)
 {
-    entryWidgets_ = new EntryWidgets(panel_->entryFrame(0), panel_->entryFrame(1), panel_->scrollBox(), this);
-    shortcuts_ = new PanelShortcuts(*panel_, *entryWidgets_, this);
+    shortcuts_ = new PanelShortcuts(*panel_, panel_->entry(), this);
     shortcuts_->install(board_.get());
     shortcuts_->install(panel_.get());
     board_->imgRes[0] = builtInPanelPicture();
@@ -49,7 +48,7 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     routeSet_.readEntry = [this](int source) -> EnteredRoute {
         if (source == 1)
             return {keypad_.RouteField, keypad_.SectionField};
-        return {entryWidgets_->routeListDigits(), entryWidgets_->sectionListDigits()};
+        return {panel_->entry().routeListDigits(), panel_->entry().sectionListDigits()};
     };
     routeSet_.LoadTapeData = [this](const QString &folder, const QString &key) {
         lastTapeRequest_ = {folder, key};
@@ -113,31 +112,31 @@ void Simulator::connectPanel()
     // that gave it is still enabled (a blanked board takes no steps, keys or
     // route sets). The backlight, options and version are always allowed.
     // Steps, urgent commands and entry edits are queued as CommandQueue says.
-    EntryWidgets &e = *entryWidgets_;
+    EntryWidgets &e = panel_->entry();
     connect(&e, &EntryWidgets::keyPressed, this, [this](int k) {
         queue_.postNow(
             [this, k] {
                 keypad_.pressKey(k);
                 updateKeypadDisplay();
             },
-            whileEnabled(entryWidgets_->key(k)), CommandQueue::Kind::Entry);
+            whileEnabled(panel_->entry().key(k)), CommandQueue::Kind::Entry);
     });
     connect(&e, &EntryWidgets::routeListClicked, this, [this] {
-        queue_.postNow([this] { keypad_.routeListClicked(); }, whileEnabled(entryWidgets_->routeList(0)),
+        queue_.postNow([this] { keypad_.routeListClicked(); }, whileEnabled(panel_->entry().routeList(0)),
                        CommandQueue::Kind::Entry);
     });
     connect(&e, &EntryWidgets::sectionListClicked, this, [this] {
-        queue_.postNow([this] { keypad_.sectionListClicked(); }, whileEnabled(entryWidgets_->sectionList(0)),
+        queue_.postNow([this] { keypad_.sectionListClicked(); }, whileEnabled(panel_->entry().sectionList(0)),
                        CommandQueue::Kind::Entry);
     });
     connect(&e, &EntryWidgets::frameDoubleClicked, this, [this](int i) {
-        queue_.postNow([this, i] { sendFrameBehind(i); }, whileEnabled(entryWidgets_->frame(i)),
+        queue_.postNow([this, i] { sendFrameBehind(i); }, whileEnabled(panel_->entry().frame(i)),
                        CommandQueue::Kind::Entry);
     });
     connect(&e, &EntryWidgets::resetClicked, this, [this](int source) { postSetRoute(source); });
     // Not dropped: the bar already shows its value, so the strip follows it.
     connect(&e, &EntryWidgets::scrollChanged, this, [this](int) {
-        const int speed = entryWidgets_->speedBar()->value(), pause = entryWidgets_->pauseBar()->value();
+        const int speed = panel_->entry().speedBar()->value(), pause = panel_->entry().pauseBar()->value();
         queue_.postNow([this, speed, pause] {
             PanelState &s = panel_->state();
             s.ScrollSpeed = static_cast<std::int16_t>(speed);
@@ -200,8 +199,8 @@ void Simulator::connectPanel()
 
 void Simulator::updateKeypadDisplay()
 {
-    entryWidgets_->routeField()->setText(keypad_.RouteField);
-    entryWidgets_->sectionField()->setText(keypad_.SectionField);
+    panel_->entry().routeField()->setText(keypad_.RouteField);
+    panel_->entry().sectionField()->setText(keypad_.SectionField);
 }
 
 void Simulator::sendFrameBehind(int i)
@@ -222,7 +221,7 @@ void Simulator::postSetRoute(int source, std::function<void(bool)> done)
                 next();
             });
         },
-        whileEnabled(entryWidgets_->resetButton(source == 1 ? 1 : 0)), CommandQueue::Kind::Urgent);
+        whileEnabled(panel_->entry().resetButton(source == 1 ? 1 : 0)), CommandQueue::Kind::Urgent);
 }
 
 void Simulator::setSpeaker(Speaker *speaker)
@@ -288,8 +287,8 @@ void Simulator::GetCtrlDataInfo(SettingsRecord &r) const
     const QPoint corner = panel_->frameTopLeft();
     r.PanelLeft = static_cast<std::int32_t>(std::lround(corner.x() * t));
     r.PanelTop = static_cast<std::int32_t>(std::lround(corner.y() * t));
-    r.ScrollSpeed = entryWidgets_->speedBar()->value();
-    r.ScrollWait = entryWidgets_->pauseBar()->value();
+    r.ScrollSpeed = panel_->entry().speedBar()->value();
+    r.ScrollWait = panel_->entry().pauseBar()->value();
     r.EntryMode = panel_->state().EntryMode;
     r.PreviewOpen = panel_->cmdPreview()->isChecked() ? 1 : 0;
     r.LateNight = panel_->cmdLateNight()->isChecked() ? 1 : 0;
@@ -305,8 +304,8 @@ bool Simulator::SetCtrlDataInfo(const SettingsRecord &r, QString *refusal)
     // The bars refuse what they cannot show, and a refused bar keeps its
     // value; setting a bar to its own value changes nothing.
     QStringList refused;
-    for (QScrollBar *bar : {entryWidgets_->speedBar(), entryWidgets_->pauseBar()}) {
-        const bool speed = bar == entryWidgets_->speedBar();
+    for (QScrollBar *bar : {panel_->entry().speedBar(), panel_->entry().pauseBar()}) {
+        const bool speed = bar == panel_->entry().speedBar();
         const int v = speed ? r.ScrollSpeed : r.ScrollWait;
         if (v < bar->minimum() || v > bar->maximum()) {
             refused << refusalLine(speed ? QStringLiteral("ScrollSpeed") : QStringLiteral("ScrollWait"),
@@ -635,7 +634,7 @@ void Simulator::start(bool showWindows)
     if (showWindows)
         panel_->show();
     board_->setWindowTitle(QStringLiteral("ミルトス - 型番:") + baseName());
-    entryWidgets_->shapeKeys();
+    panel_->entry().shapeKeys();
     if (InitSpeech)
         InitSpeech();
     panel_->raise();

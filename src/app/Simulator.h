@@ -36,7 +36,6 @@ public:
 
     Form1 &board() { return *board_; }
     frmCtl &panel() { return *panel_; }
-    EntryWidgets &entry() { return *entryWidgets_; }
     Options &options() { return options_; }
     RouteState &route() { return route_; }
     RouteEntry &keypad() { return keypad_; }
@@ -155,7 +154,6 @@ private:
     RouteState route_;
     std::unique_ptr<Form1> board_;
     std::unique_ptr<frmCtl> panel_;
-    EntryWidgets *entryWidgets_ = nullptr;
     PanelShortcuts *shortcuts_ = nullptr;
     BoardWindowSurface boardSurface_;
     PanelWindowSurface panelSurface_;

@@ -32,7 +32,7 @@ protected:
         sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
         sim.start();
     }
-    void press(int k) { sim.entry().key(k)->click(); }
+    void press(int k) { sim.panel().entry().key(k)->click(); }
 
     // Route 1 from section 1 on the keypad, lamp test over.
     void routeSet()
@@ -40,7 +40,7 @@ protected:
         sim.sendFrameBehind(0);
         for (int k : {10, 1, 11, 1})
             press(k);
-        sim.entry().resetButton(1)->click();
+        sim.panel().entry().resetButton(1)->click();
         time.advance(3s);
     }
     // Steps wait for their sound to end from now on.
@@ -92,7 +92,7 @@ TEST_F(PanelWiring, CommandsQueuedBehindTheBlankSwitchAreDroppedWhenItForbidsThe
     } cases[] = {
         {"step during the lamp test",
          [this] {
-             sim.entry().resetButton(1)->click(); // lamp test
+             sim.panel().entry().resetButton(1)->click(); // lamp test
              sim.panel().cmdBlank()->click();
              sim.panel().cmdNext()->click();
          },
@@ -110,7 +110,7 @@ TEST_F(PanelWiring, CommandsQueuedBehindTheBlankSwitchAreDroppedWhenItForbidsThe
              synchronousStepSound();
              sim.panel().cmdNext()->click();
              sim.panel().cmdBlank()->click();
-             sim.entry().resetButton(1)->click();
+             sim.panel().entry().resetButton(1)->click();
          },
          [this] { stepSoundEnds(); }, 1},
     };
@@ -172,7 +172,7 @@ TEST_F(PanelWiring, BlankRouteSetAndBacklightRunRightAfterTheStepRunningAndDropT
              EXPECT_TRUE(boardBlank());
          },
          1},
-        {"リセット", [this] { sim.entry().resetButton(1)->click(); },
+        {"リセット", [this] { sim.panel().entry().resetButton(1)->click(); },
          [this] {
              EXPECT_EQ(sim.board().Degit(1)->Value(), DegitValue(QStringLiteral("8888"))) << "the lamp test";
              time.advance(3s);
@@ -215,7 +215,7 @@ TEST_F(PanelWiring, UrgentCommandsKeepTheirOrderAndTheEntryTypedBeforeThem)
     sim.panel().backlightButton(2)->click();
     for (int k : {10, 1, 11, 3})
         press(k);
-    sim.entry().resetButton(1)->click();
+    sim.panel().entry().resetButton(1)->click();
     sim.panel().backlightButton(1)->click();
     for (int i = 0; i < 5; ++i)
         sim.panel().cmdNext()->click(); // these wait behind the route set
@@ -263,12 +263,12 @@ TEST_F(PanelWiring, KeysStepOnEitherWindowAndOnlyWhileTheButtonsAllow)
 
     // Down and Up belong to a digit list that has the focus.
     sim.sendFrameBehind(1);
-    QListWidget *list = sim.entry().sectionList(1);
+    QListWidget *list = sim.panel().entry().sectionList(1);
     list->setFocus();
     key(panel, Qt::Key_Down);
     key(panel, Qt::Key_Down);
     key(panel, Qt::Key_Up);
-    EXPECT_EQ(sim.entry().sectionListDigits(), QStringLiteral("010"));
+    EXPECT_EQ(sim.panel().entry().sectionListDigits(), QStringLiteral("010"));
     EXPECT_EQ(sim.route().CurRow, 1);
     key(panel, Qt::Key_Right);
     EXPECT_EQ(sim.route().CurRow, 2) << "the sides still step";
@@ -293,9 +293,9 @@ TEST_F(PanelWiring, KeysTypeIntoTheEntryInFrontAndEnterSetsTheRoute)
     sim.sendFrameBehind(0);
     for (Qt::Key k : {Qt::Key_5, Qt::Key_R, Qt::Key_1, Qt::Key_S, Qt::Key_0, Qt::Key_2})
         key(board, k);
-    EXPECT_EQ(sim.entry().routeField()->text(), QStringLiteral("1"));
-    EXPECT_EQ(sim.entry().sectionField()->text(), QStringLiteral("02"));
-    const QString listsBefore = sim.entry().routeListDigits() + sim.entry().sectionListDigits();
+    EXPECT_EQ(sim.panel().entry().routeField()->text(), QStringLiteral("1"));
+    EXPECT_EQ(sim.panel().entry().sectionField()->text(), QStringLiteral("02"));
+    const QString listsBefore = sim.panel().entry().routeListDigits() + sim.panel().entry().sectionListDigits();
     EXPECT_EQ(listsBefore, QStringLiteral("00000000")) << "the lists behind take nothing";
     key(panel, Qt::Key_Return);
     EXPECT_EQ(sim.board().Degit(1)->Value(), DegitValue(QStringLiteral("8888"))) << "the lamp test";
@@ -319,10 +319,10 @@ TEST_F(PanelWiring, KeysTypeIntoTheEntryInFrontAndEnterSetsTheRoute)
     for (const auto &t : typed) {
         for (const char *c = t.keys; *c; ++c)
             key(panel, *c == 'R' ? Qt::Key_R : *c == 'S' ? Qt::Key_S : static_cast<Qt::Key>(Qt::Key_0 + (*c - '0')));
-        EXPECT_EQ(sim.entry().routeListDigits(), QLatin1String(t.route)) << t.keys;
-        EXPECT_EQ(sim.entry().sectionListDigits(), QLatin1String(t.section)) << t.keys;
+        EXPECT_EQ(sim.panel().entry().routeListDigits(), QLatin1String(t.route)) << t.keys;
+        EXPECT_EQ(sim.panel().entry().sectionListDigits(), QLatin1String(t.section)) << t.keys;
     }
-    EXPECT_EQ(sim.entry().routeField()->text(), QStringLiteral("1")) << "the keypad behind takes nothing";
+    EXPECT_EQ(sim.panel().entry().routeField()->text(), QStringLiteral("1")) << "the keypad behind takes nothing";
     key(board, Qt::Key_R);
     for (Qt::Key k : {Qt::Key_1, Qt::Key_S, Qt::Key_4})
         key(panel, k);
@@ -337,7 +337,7 @@ TEST_F(PanelWiring, KeysTypeIntoTheEntryInFrontAndEnterSetsTheRoute)
     key(panel, Qt::Key_R);
     key(panel, Qt::Key_2);
     key(panel, Qt::Key_Return);
-    EXPECT_EQ(sim.entry().routeListDigits(), QStringLiteral("00001"));
+    EXPECT_EQ(sim.panel().entry().routeListDigits(), QStringLiteral("00001"));
     EXPECT_FALSE(sim.commands().busy());
     EXPECT_TRUE(boardBlank());
 }
@@ -358,7 +358,7 @@ TEST_F(PanelWiring, KeysForTheAnnouncementsLateNightAndBacklight)
         EXPECT_EQ(sim.panel().state().Backlight, l.backlight);
         EXPECT_TRUE(sim.panel().backlightButton(l.backlight)->isChecked());
     }
-    EXPECT_TRUE(sim.entry().sectionField()->text().isEmpty()) << "Ctrl with a digit types nothing";
+    EXPECT_TRUE(sim.panel().entry().sectionField()->text().isEmpty()) << "Ctrl with a digit types nothing";
 
     // The announcement keys press the group's buttons, and nothing while
     // the group is disabled.
@@ -386,9 +386,9 @@ TEST_F(PanelWiring, KeypadRouteSetShowsTheFirstStopAfterTheLampTest)
 {
     for (int k : {10, 1, 11, 1})
         press(k);
-    EXPECT_EQ(sim.entry().routeField()->text(), QStringLiteral("1"));
-    EXPECT_EQ(sim.entry().sectionField()->text(), QStringLiteral("1"));
-    sim.entry().resetButton(1)->click();
+    EXPECT_EQ(sim.panel().entry().routeField()->text(), QStringLiteral("1"));
+    EXPECT_EQ(sim.panel().entry().sectionField()->text(), QStringLiteral("1"));
+    sim.panel().entry().resetButton(1)->click();
     EXPECT_EQ(sim.board().Degit(1)->Value(), DegitValue(QStringLiteral("8888")));
     EXPECT_FALSE(sim.panel().cmdNext()->isEnabled());
 
@@ -407,9 +407,9 @@ TEST_F(PanelWiring, KeypadRouteSetShowsTheFirstStopAfterTheLampTest)
 
 TEST_F(PanelWiring, DigitListsFeedTheOtherReset)
 {
-    sim.entry().routeList(4)->setCurrentRow(1);
-    sim.entry().sectionList(2)->setCurrentRow(3);
-    sim.entry().resetButton(0)->click();
+    sim.panel().entry().routeList(4)->setCurrentRow(1);
+    sim.panel().entry().sectionList(2)->setCurrentRow(3);
+    sim.panel().entry().resetButton(0)->click();
     time.advance(3s);
     EXPECT_EQ(sim.route().RouteNo, QStringLiteral("00001")) << "the lists left alone send their 0";
     EXPECT_EQ(sim.route().StartSection, 3);
@@ -420,8 +420,8 @@ TEST_F(PanelWiring, FrameDoubleClickScrollBarsAndBlank)
 {
     sim.sendFrameBehind(0);
     EXPECT_EQ(sim.panel().state().EntryMode, 0);
-    sim.entry().speedBar()->setValue(40);
-    sim.entry().pauseBar()->setValue(250);
+    sim.panel().entry().speedBar()->setValue(40);
+    sim.panel().entry().pauseBar()->setValue(250);
     const ChimeiProperties &strip = sim.board().ChimeiCtl()->strip().properties();
     EXPECT_EQ(strip.Speed, 40);
     EXPECT_EQ(strip.ScrollStartWait, 250);
@@ -429,7 +429,7 @@ TEST_F(PanelWiring, FrameDoubleClickScrollBarsAndBlank)
 
     for (int k : {10, 1, 11, 1})
         press(k);
-    sim.entry().resetButton(1)->click();
+    sim.panel().entry().resetButton(1)->click();
     time.advance(3s);
     sim.panel().cmdBlank()->click();
     EXPECT_FALSE(sim.panel().entryFrame(0)->isEnabled());
@@ -458,7 +458,7 @@ TEST_F(PanelWiring, VersionBoxHoldsTheBoardAndLaterCommands)
     EXPECT_FALSE(sim.board().isEnabled());
     sim.sendFrameBehind(1);
     press(10);
-    EXPECT_TRUE(sim.entry().routeField()->text().isEmpty());
+    EXPECT_TRUE(sim.panel().entry().routeField()->text().isEmpty());
     EXPECT_TRUE(sim.commands().busy());
     box->accept();
     EXPECT_TRUE(sim.board().isEnabled());

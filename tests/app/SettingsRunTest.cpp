@@ -99,8 +99,8 @@ TEST_F(SettingsRun, EverythingComesBackAfterARestart)
         first->board().Degit(7)->setShift(2);
         first->board().Degit(7)->setZeroMode(3);
         first->board().move(30, 40);
-        first->entry().speedBar()->setValue(300);
-        first->entry().pauseBar()->setValue(1200);
+        first->panel().entry().speedBar()->setValue(300);
+        first->panel().entry().pauseBar()->setValue(1200);
         first->panel().cmdPreview()->click();
         first->panel().cmdLateNight()->click();
         first->sendFrameBehind(1);
@@ -123,7 +123,7 @@ TEST_F(SettingsRun, EverythingComesBackAfterARestart)
     EXPECT_EQ(second->board().Degit(7)->ZeroMode(), 3);
     EXPECT_EQ(second->board().Degit(7)->Value(), DegitValue(QStringLiteral(" "))) << "blank until a route is set";
     EXPECT_EQ(second->board().pos(), QPoint(30, 40));
-    EXPECT_EQ(second->entry().speedBar()->value(), 300);
+    EXPECT_EQ(second->panel().entry().speedBar()->value(), 300);
     EXPECT_EQ(second->board().ChimeiCtl()->strip().properties().ScrollStartWait, 1200);
     EXPECT_EQ(second->panel().outerWidth(), 600) << "the preview pane opens as it was";
     EXPECT_EQ(second->panel().cmdPreview()->text(), QStringLiteral("<<"));
@@ -138,7 +138,7 @@ TEST_F(SettingsRun, NoFileIsSilentAndARefusedValueKeepsOnlyItsOwnDefault)
     auto fresh = startProgram();
     EXPECT_TRUE(messages.shown.empty());
     const Options defaults = fresh->options();
-    const int defaultSpeed = fresh->entry().speedBar()->value();
+    const int defaultSpeed = fresh->panel().entry().speedBar()->value();
     const SettingsRecord base = fresh->currentSettings();
     fresh.reset();
 
@@ -198,8 +198,8 @@ TEST_F(SettingsRun, NoFileIsSilentAndARefusedValueKeepsOnlyItsOwnDefault)
         EXPECT_EQ(o.SeiriNumStyle, r.SeiriNumStyle == 12 ? defaults.SeiriNumStyle : r.SeiriNumStyle);
         EXPECT_EQ(o.TsugiwaMode, 1);
         EXPECT_EQ(o.SeiriFixedDate, QStringLiteral("2030/12/31"));
-        EXPECT_EQ(second->entry().speedBar()->value(), r.ScrollSpeed == 300 ? 300 : defaultSpeed);
-        EXPECT_EQ(second->entry().pauseBar()->value(), 2500);
+        EXPECT_EQ(second->panel().entry().speedBar()->value(), r.ScrollSpeed == 300 ? 300 : defaultSpeed);
+        EXPECT_EQ(second->panel().entry().pauseBar()->value(), 2500);
         EXPECT_EQ(second->board().pos(), QPoint(40, 50)) << "the window keeps its saved place";
 
         // What is saved next is what was read, the refused setting aside.

@@ -1,5 +1,7 @@
 #include "core/ui/frmCtl.h"
 
+#include "core/ui/EntryWidgets.h"
+
 #include "../PaintedPlace.h"
 
 #include <QAbstractButton>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,20 @@ TEST(frmCtlState, StartValuesAndSwitches)
     panel.cboCorp()->addItems({QStringLiteral("A社"), QStringLiteral("B社")});
     panel.cboCorp()->setCurrentIndex(1);
     EXPECT_EQ(panel.state().CorpIndex, 1);
+}
+
+TEST(frmCtlEntry, ThePanelHoldsItsEntryWidgets)
+{
+    // The entry's widgets fill the panel's own frames: no one else builds
+    // them, and a second set would stack over the first.
+    frmCtl panel;
+    EntryWidgets &entry = panel.entry();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(entry.frame(i), panel.entryFrame(i)) << i;
+    EXPECT_EQ(entry.speedBar()->parentWidget(), panel.scrollBox());
+    EXPECT_EQ(entry.pauseBar()->parentWidget(), panel.scrollBox());
+    EXPECT_EQ(entry.key(10)->parentWidget(), panel.entryFrame(1));
+    EXPECT_EQ(panel.findChildren<EntryWidgets *>().size(), 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/ui/frmCtl.h"
 
 #include "base/WindowPlacement.h"
+#include "core/ui/EntryWidgets.h"
 #include "core/ui/PanelButtons.h"
 
 #include <QAction>
@@ -168,6 +169,8 @@ frmCtl::frmCtl(QWidget *parent)
             [this](bool on) { state_.LateNight = static_cast<std::int16_t>(on ? 1 : 0); });
 
     frameMargins = [this] { return windowHandle() ? windowHandle()->frameMargins() : QMargins(); };
+    // Last, so that the entry's widgets follow every other control.
+    entryWidgets_ = new EntryWidgets(entry_[0], entry_[1], scrollBox_, this);
 }
 
 void frmCtl::setFramePlacement(FramePlacement rule)

@@ -20,6 +20,8 @@ class QPushButton;
 
 namespace mirtos {
 
+class EntryWidgets;
+
 // Keeps a persistent picture and shows it: the ticket preview.
 class PreviewPicture : public QWidget {
     Q_OBJECT
@@ -82,6 +84,8 @@ public:
     QMenu *previewMenu() const { return menu_; }
     // The two entry frames' place: the route entry fills it.
     QFrame *entryFrame(int i) const { return entry_[static_cast<std::size_t>(i)]; }
+    // The route entry's widgets in the entry frames and the scroll box.
+    EntryWidgets &entry() const { return *entryWidgets_; }
 
     // Where the window's frame goes, given the frame's size (the client
     // plus the window manager's margins): applied at once, and again once the
@@ -119,6 +123,7 @@ private:
     PreviewPicture *picture_;
     QComboBox *corp_;
     QMenu *menu_;
+    EntryWidgets *entryWidgets_;
 };
 
 } // namespace mirtos
