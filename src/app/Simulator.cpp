@@ -6,7 +6,6 @@
 #include "base/SafeFile.h"
 #include "base/WindowPlacement.h"
 #include "board/PanelPicture.h"
-#include "board/PanelPictureFile.h"
 #include "settings/OptionRestore.h"
 #include "sound/SoundPlayer.h"
 #include "ticket/TicketCache.h"
@@ -433,11 +432,10 @@ void Simulator::loadSettingsFile()
     for (std::size_t i = 0; i < custColors_.size(); ++i)
         custColors_[i] = static_cast<OleColor>(r.CustColors[i]);
 
-    backlightBatch_ = true;
-    backlightReported_ = false;
+    board_->beginPictureBatch();
     const RestoreResult restored = SetOptionInfo(r, options_, [this] {
         optionsDialog_->showOptions();
-        setBacklight(panel_->backlightButton(0)->isChecked() ? 0 : panel_->backlightButton(1)->isChecked() ? 1 : 2);
+        setBacklight(panel_->checkedBacklight());
     });
     optionsDialog_->showOptions();
     if (K_Degit *preview = optionsDialog_->previewCell()) {
@@ -455,7 +453,7 @@ void Simulator::loadSettingsFile()
         refused << why;
     board_->SetFormInfo(r.FormLeft, r.FormTop);
     SetProp();
-    backlightBatch_ = backlightReported_ = false;
+    board_->endPictureBatch();
     if (!refused.isEmpty())
         showMessage(failureText(kInvalidValue, refused.join(QStringLiteral("\r\n"))) +
                     QStringLiteral("\r\n使えない値の設定は既定値のままです。\r\nファイル: ") +
@@ -467,59 +465,46 @@ void Simulator::loadSettingsFile()
             MessageKind::Warning);
 }
 
+namespace {
+
+BoardOptions boardOptionsOf(const Options &o)
+{
+    BoardOptions b;
+    b.captionsShown = o.AutoSeiriNum != 0;
+    b.captionStyle = o.SeiriNumStyle;
+    b.captionZeroPad = o.SeiriNumZeroPad;
+    b.captionColours = o.SeiriNumColor;
+    b.cellBack = o.DegitBackColor;
+    b.cellBase = o.DegitBaseColor;
+    b.cellLit = o.DegitLitColor;
+    b.stripBack = o.ChimeiBackColor;
+    b.stripFore = o.ChimeiForeColor;
+    b.stripFontMode = o.ChimeiFontMode;
+    b.stripBold = o.ChimeiBold == 1;
+    b.tsugiwaMode = o.TsugiwaMode;
+    b.tsugiwaColour = o.TsugiwaColor;
+    b.tsugiwaFontMode = o.TsugiwaFontMode;
+    b.tsugiwaBold = o.TsugiwaBold == 1;
+    for (std::size_t i = 0; i < 3; ++i)
+        b.ownPicture[i] = o.PanelIndividual == 1 && o.PanelUser[i] == 1;
+    b.picturePath = o.PanelPath;
+    return b;
+}
+
+} // namespace
+
 void Simulator::setBacklight(int i)
 {
     i = qBound(0, i, 2);
-    const auto index = static_cast<std::size_t>(i);
     panel_->state().Backlight = static_cast<std::int16_t>(i);
-    if (options_.PanelIndividual == 1 && options_.PanelUser[index] == 1) {
-        // A missing file keeps the picture, silently; a bad one is reported.
-        const QString &path = options_.PanelPath[index];
-        if (FileExists(path)) {
-            const QString file = resolveFileNoCase(path);
-            const PanelPictureResult loaded = loadPanelPicture(file.isEmpty() ? path : file);
-            if (loaded.error) {
-                if (!backlightReported_)
-                    messages().show(
-                        Message{MessageKind::Error, QStringLiteral("エラー"), backlightErrorText(loaded.error), {}});
-                backlightReported_ = backlightBatch_;
-            } else
-                board_->setPicture(loaded.picture);
-        }
-    } else {
-        board_->setPicture(board_->imgRes[index]);
-    }
-    board_->setCaptionColor(toQColor(options_.SeiriNumColor[index]));
+    board_->setBacklight(boardOptionsOf(options_), i);
 }
 
 void Simulator::SetProp()
 {
-    const Options &o = options_;
-    for (int n = 1; n <= 40; ++n)
-        board_->lblSeiriNum(n)->setVisible(o.AutoSeiriNum != 0);
-    board_->SeirikenNumSet(o.SeiriNumStyle, o.SeiriNumZeroPad);
-    const int backlight = qBound(0, static_cast<int>(panel_->state().Backlight), 2);
-    board_->setCaptionColor(toQColor(o.SeiriNumColor[static_cast<std::size_t>(backlight)]));
-    const auto colourCell = [&o](K_Degit *cell) {
-        cell->setBackColor(o.DegitBackColor);
-        cell->setBaseForeColor(o.DegitBaseColor);
-        cell->setDegitForeColor(o.DegitLitColor);
-    };
-    for (int n = 1; n <= 40; ++n)
-        colourCell(board_->Degit(n));
-    colourCell(board_->TimeDegit(0));
-    colourCell(board_->TimeDegit(1));
-    ChimeiCtl_C2 *strip = board_->ChimeiCtl();
-    strip->setBackColor(o.ChimeiBackColor);
-    strip->strip().setForeColor(o.ChimeiForeColor);
-    strip->strip().setFontMode(o.ChimeiFontMode);
-    strip->strip().setFontBold(o.ChimeiBold == 1);
-    strip->strip().setTsugiwaMode(o.TsugiwaMode);
-    strip->strip().setTsugiwaColor(o.TsugiwaColor);
-    strip->strip().setTsugiwaFontMode(o.TsugiwaFontMode);
-    strip->strip().setTsugiwaBold(o.TsugiwaBold == 1);
-    const int b = panel_->backlightButton(0)->isChecked() ? 0 : panel_->backlightButton(1)->isChecked() ? 1 : 2;
-    setBacklight(b);
+    const int b = panel_->checkedBacklight();
+    panel_->state().Backlight = static_cast<std::int16_t>(b);
+    board_->applyOptions(boardOptionsOf(options_), b);
 }
 
 void Simulator::showOptionsDialog(std::function<void()> closed)

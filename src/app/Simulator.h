@@ -88,11 +88,10 @@ public:
     // Runs after "調整" is pressed (the voice dialog).
     std::function<void()> ShowVoiceDlg;
 
-    // The backlight switch to state i (0 OFF, 1 ON1, 2 ON2): the panel
-    // picture and the caption colour.
+    // The backlight switch to state i (0 OFF, 1 ON1, 2 ON2) on the board,
+    // as the panel's state.
     void setBacklight(int i);
-    // Applies the options to the board: captions, cells, clock, strip and
-    // backlight, in that order.
+    // The options onto the board, with the backlight the panel has chosen.
     void SetProp();
     // The options dialog, created hidden at start-up (null before).
     OptionsDialog *optionsDialog() { return optionsDialog_.get(); }
@@ -171,10 +170,6 @@ private:
     QString configFolder_;
     bool asking_ = false;
     bool closing_ = false;
-    // One load switches the backlight twice (the restore, then SetProp): a
-    // picture that fails is shown once for the whole load.
-    bool backlightBatch_ = false;
-    bool backlightReported_ = false;
 };
 
 } // namespace mirtos

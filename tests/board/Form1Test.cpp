@@ -1,6 +1,7 @@
 #include "board/ui/Form1.h"
 
 #include "../PaintedPlace.h"
+#include "../TestSupport.h"
 #include "DialogProbe.h"
 #include "PixelProbe.h"
 #include "board/BoardGeometry.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QSpinBox>
 #include <QStyleHints>
+#include <QTemporaryDir>
 #include <QTime>
 
 #include <gtest/gtest.h>
@@ -227,6 +229,83 @@ TEST(Form1Clock, HoursAndMinutesAsNumbers)
     board.showClock(QTime(9, 5, 59));
     EXPECT_EQ(board.TimeDegit(0)->Value(), DegitValue(9));
     EXPECT_EQ(board.TimeDegit(1)->Value(), DegitValue(5));
+}
+
+// The options and the backlight are the board's own: the built-in slot or
+// the user's picture by state, the caption colour of that state, and a
+// picture that cannot be read told once per batch, every time outside one.
+TEST(Form1Options, BacklightPicturesColoursAndOneReportPerBatch)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString broken = dir.filePath(QStringLiteral("broken.jpg"));
+    {
+        QFile junk(broken);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("this is not a picture");
+    }
+    test::RecordingMessages messages;
+    Form1 board;
+    QImage slot(614, 304, QImage::Format_RGB32);
+    for (int i = 0; i < 3; ++i) {
+        slot.fill(QColor(10 * i, 0, 0));
+        board.imgRes[static_cast<std::size_t>(i)] = slot;
+    }
+    BoardOptions o;
+    o.captionColours = {RGB(1, 0, 0), RGB(0, 2, 0), RGB(0, 0, 3)};
+    const auto caption = [&board] { return board.lblSeiriNum(40)->palette().color(QPalette::WindowText); };
+    for (int i : {2, 0, 1}) {
+        board.setBacklight(o, i);
+        EXPECT_EQ(board.picture(), board.imgRes[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(caption(), toQColor(o.captionColours[static_cast<std::size_t>(i)])) << i;
+    }
+
+    o.ownPicture = {true, true, true};
+    o.picturePath = {broken, broken, dir.filePath(QStringLiteral("missing.bmp"))};
+    board.beginPictureBatch();
+    board.setBacklight(o, 0);
+    board.applyOptions(o, 1);
+    board.setBacklight(o, 2); // missing: kept, silently
+    EXPECT_EQ(messages.shown.size(), 1u) << "once for the whole batch";
+    EXPECT_EQ(board.picture(), board.imgRes[1]) << "a failing picture keeps the one shown";
+    EXPECT_EQ(caption(), QColor(0, 0, 3)) << "the colour changes all the same";
+    board.endPictureBatch();
+    board.setBacklight(o, 0);
+    board.setBacklight(o, 1);
+    ASSERT_EQ(messages.shown.size(), 3u) << "each switch outside a batch";
+    EXPECT_EQ(messages.shown[2].title, QStringLiteral("エラー"));
+    EXPECT_EQ(messages.shown[2].kind, MessageKind::Error);
+}
+
+TEST(Form1Options, ApplyOptionsReachesCaptionsCellsClockAndStrip)
+{
+    Form1 board;
+    BoardOptions o;
+    o.captionsShown = false;
+    o.captionStyle = 0;
+    o.cellBack = RGB(1, 2, 3);
+    o.cellBase = RGB(4, 5, 6);
+    o.cellLit = RGB(7, 8, 9);
+    o.stripBack = RGB(5, 5, 5);
+    o.stripFore = RGB(6, 6, 6);
+    o.tsugiwaColour = RGB(7, 7, 7);
+    o.stripBold = true;
+    o.tsugiwaBold = true;
+    board.applyOptions(o, 0);
+    for (int n : {1, 40})
+        EXPECT_TRUE(board.lblSeiriNum(n)->isHidden()) << n;
+    EXPECT_EQ(board.lblSeiriNum(1)->text(), QStringLiteral("１"));
+    for (K_Degit *cell : {board.Degit(1), board.Degit(40), board.TimeDegit(0), board.TimeDegit(1)}) {
+        EXPECT_EQ(cell->BackColor(), RGB(1, 2, 3));
+        EXPECT_EQ(cell->BaseForeColor(), RGB(4, 5, 6));
+        EXPECT_EQ(cell->DegitForeColor(), RGB(7, 8, 9));
+    }
+    const ChimeiProperties &strip = board.ChimeiCtl()->strip().properties();
+    EXPECT_EQ(strip.BackColor, RGB(5, 5, 5));
+    EXPECT_EQ(strip.ForeColor, RGB(6, 6, 6));
+    EXPECT_EQ(strip.TsugiwaColor, RGB(7, 7, 7));
+    EXPECT_TRUE(strip.FontBold);
+    EXPECT_TRUE(strip.TsugiwaBold);
 }
 
 class Form1CellSettings : public ::testing::Test {

@@ -1,9 +1,11 @@
 #include "board/ui/Form1.h"
 
 #include "base/MessageService.h"
+#include "base/Paths.h"
 #include "base/WindowPlacement.h"
 #include "board/BoardGeometry.h"
 #include "board/Captions.h"
+#include "board/PanelPictureFile.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
@@ -120,6 +122,65 @@ void Form1::setCaptionColor(const QColor &colour)
         pal.setColor(QPalette::WindowText, colour);
         caption->setPalette(pal);
     }
+}
+
+void Form1::applyOptions(const BoardOptions &o, int state)
+{
+    for (QLabel *caption : captions_)
+        caption->setVisible(o.captionsShown);
+    SeirikenNumSet(o.captionStyle, o.captionZeroPad);
+    const auto colourCell = [&o](K_Degit *cell) {
+        cell->setBackColor(o.cellBack);
+        cell->setBaseForeColor(o.cellBase);
+        cell->setDegitForeColor(o.cellLit);
+    };
+    for (K_Degit *cell : degit_)
+        colourCell(cell);
+    for (K_Degit *cell : clock_)
+        colourCell(cell);
+    strip_->setBackColor(o.stripBack);
+    ChimeiStrip &strip = strip_->strip();
+    strip.setForeColor(o.stripFore);
+    strip.setFontMode(o.stripFontMode);
+    strip.setFontBold(o.stripBold);
+    strip.setTsugiwaMode(o.tsugiwaMode);
+    strip.setTsugiwaColor(o.tsugiwaColour);
+    strip.setTsugiwaFontMode(o.tsugiwaFontMode);
+    strip.setTsugiwaBold(o.tsugiwaBold);
+    setBacklight(o, state);
+}
+
+void Form1::setBacklight(const BoardOptions &o, int state)
+{
+    const auto index = static_cast<std::size_t>(qBound(0, state, 2));
+    if (o.ownPicture[index]) {
+        const QString &path = o.picturePath[index];
+        if (FileExists(path)) {
+            const QString file = resolveFileNoCase(path);
+            const PanelPictureResult loaded = loadPanelPicture(file.isEmpty() ? path : file);
+            if (loaded.error) {
+                if (!pictureReported_)
+                    messages().show(
+                        Message{MessageKind::Error, QStringLiteral("エラー"), backlightErrorText(loaded.error), {}});
+                pictureReported_ = pictureBatch_;
+            } else
+                setPicture(loaded.picture);
+        }
+    } else {
+        setPicture(imgRes[index]);
+    }
+    setCaptionColor(toQColor(o.captionColours[index]));
+}
+
+void Form1::beginPictureBatch()
+{
+    pictureBatch_ = true;
+    pictureReported_ = false;
+}
+
+void Form1::endPictureBatch()
+{
+    pictureBatch_ = pictureReported_ = false;
 }
 
 void Form1::ResetAllCells()

@@ -5,6 +5,7 @@
 // stop-name strip. It is dragged by its background.
 
 #include "base/Clock.h"
+#include "board/BoardOptions.h"
 #include "board/ui/ChimeiCtl_C2.h"
 #include "board/ui/K_Degit.h"
 
@@ -42,6 +43,18 @@ public:
     void SeirikenNumSet(std::int16_t style, std::int16_t zeroPad);
     // The captions' text colour.
     void setCaptionColor(const QColor &colour);
+
+    // Applies the options: captions, cells, clock, strip, then the
+    // backlight `state`, in that order.
+    void applyOptions(const BoardOptions &options, int state);
+    // The backlight switch to `state` (0 OFF, 1 ON1, 2 ON2): the picture
+    // and the caption colour. A user's picture that is missing keeps the
+    // picture shown, silently; one that cannot be read is reported.
+    void setBacklight(const BoardOptions &options, int state);
+    // Between these, a picture that fails is reported once: one load
+    // switches the backlight more than once.
+    void beginPictureBatch();
+    void endPictureBatch();
 
     // Blanks the forty cells, keeping their rules.
     void ResetAllCells();
@@ -87,6 +100,8 @@ private:
     ChimeiCtl_C2 *strip_ = nullptr;
     IntervalTimer timer1_;
     QImage picture_;
+    bool pictureBatch_ = false;
+    bool pictureReported_ = false;
     // Where the left button went down on the background, while it is held
     // and no move has started.
     std::optional<QPointF> pressedAt_;

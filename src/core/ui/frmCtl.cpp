@@ -235,6 +235,11 @@ void frmCtl::setPreviewOpen(bool open)
     }
 }
 
+int frmCtl::checkedBacklight() const
+{
+    return backlight_[0]->isChecked() ? 0 : backlight_[1]->isChecked() ? 1 : 2;
+}
+
 int frmCtl::outerWidth() const
 {
     return width() + 2 * kFrameWidth;
