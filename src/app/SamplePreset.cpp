@@ -18,7 +18,7 @@ void presetSample(Simulator &sim, const QString &baseFolder)
     const auto sound = [&](const char *name) {
         return base.filePath(QStringLiteral("assets/sounds/") + QString::fromLatin1(name));
     };
-    const bool noSettings = !QFileInfo::exists(sim.settingsReadPath());
+    const bool noSettings = !QFileInfo::exists(sim.store().settingsReadPath());
     Options &o = sim.options();
     if (o.FareDir.isEmpty())
         o.FareDir = base.filePath(QStringLiteral("samples"));

@@ -3,10 +3,8 @@
 #include "app/VersionBox.h"
 #include "base/MessageService.h"
 #include "base/Paths.h"
-#include "base/SafeFile.h"
 #include "base/WindowPlacement.h"
 #include "board/PanelPicture.h"
-#include "settings/OptionRestore.h"
 #include "sound/SoundPlayer.h"
 #include "ticket/TicketCache.h"
 #include "ticket/TicketDesign.h"
@@ -16,7 +14,6 @@
 #include <QDate>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStandardPaths>
 
 namespace mirtos {
 
@@ -68,14 +64,9 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
              {panel_->cmdTapeBack(), panel_->cmdTapeNext(), panel_->cmdTapeStop(), panel_->cmdTapeSet()})
             b->setEnabled(on);
     };
-    folderWritable = [](const QString &folder) {
-        const QFileInfo info(folder);
-        return info.isDir() && info.isWritable();
-    };
-    settingsFolder_ = QCoreApplication::applicationDirPath();
-    configFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    LoadSettings = [this] { loadSettingsFile(); };
-    SaveSettings = [this](std::function<void()> done) { saveSettingsFile(std::move(done)); };
+    LoadSettings = [this] { store_.loadSettingsFile(); };
+    SaveSettings = [this](std::function<void()> done) { store_.saveSettingsFile(std::move(done)); };
+    connectStore();
     connectPanel();
 }
 
@@ -137,9 +128,6 @@ void Simulator::connectPanel()
     connect(&e, &EntryWidgets::scrollChanged, this, [this](int) {
         const int speed = panel_->entry().speedBar()->value(), pause = panel_->entry().pauseBar()->value();
         queue_.postNow([this, speed, pause] {
-            PanelState &s = panel_->state();
-            s.ScrollSpeed = static_cast<std::int16_t>(speed);
-            s.ScrollWait = static_cast<std::int16_t>(pause);
             board_->ChimeiCtl()->setSpeed(static_cast<std::int16_t>(speed));
             board_->ChimeiCtl()->setScrollStartWait(pause);
         });
@@ -196,6 +184,23 @@ void Simulator::connectPanel()
     });
 }
 
+void Simulator::connectStore()
+{
+    store_.showOptions = [this] { optionsDialog_->showOptions(); };
+    store_.restoreBacklight = [this] { setBacklight(panel_->checkedBacklight()); };
+    store_.optionsRestored = [this] {
+        optionsDialog_->showOptions();
+        if (K_Degit *preview = optionsDialog_->previewCell()) {
+            preview->setBackColor(options_.DegitBackColor);
+            preview->setBaseForeColor(options_.DegitBaseColor);
+            preview->setDegitForeColor(options_.DegitLitColor);
+        }
+        SetPlgin(options_.SeiriPlgPath);
+    };
+    store_.sendFrameBehind = [this](int i) { sendFrameBehind(i); };
+    store_.applyOptions = [this] { SetProp(); };
+}
+
 void Simulator::updateKeypadDisplay()
 {
     panel_->entry().routeField()->setText(keypad_.RouteField);
@@ -226,243 +231,6 @@ void Simulator::postSetRoute(int source, std::function<void(bool)> done)
 void Simulator::setSpeaker(Speaker *speaker)
 {
     tape_.setSpeaker(speaker);
-}
-
-void Simulator::setSettingsFolders(const QString &besideExecutable, const QString &userConfig)
-{
-    settingsFolder_ = besideExecutable;
-    configFolder_ = userConfig;
-}
-
-QString Simulator::settingsReadPath() const
-{
-    const QString name = baseName() + QStringLiteral(".in4");
-    const QString beside = QDir(settingsFolder_).filePath(name);
-    if (configFolder_.isEmpty())
-        return beside;
-    const QString config = QDir(configFolder_).filePath(name);
-    if (!QFileInfo::exists(config))
-        return beside;
-    // Saves go to the user's file while the executable's folder is read-only.
-    if (!folderWritable(settingsFolder_) || !QFileInfo::exists(beside))
-        return config;
-    return beside;
-}
-
-QString Simulator::settingsWritePath() const
-{
-    const QString name = baseName() + QStringLiteral(".in4");
-    if (folderWritable(settingsFolder_))
-        return QDir(settingsFolder_).filePath(name);
-    // An installed program: the user's own configuration folder.
-    QDir().mkpath(configFolder_);
-    return QDir(configFolder_).filePath(name);
-}
-
-namespace {
-
-QString failureText(int code, const QString &description)
-{
-    return QStringLiteral("エラー Code:") + QString::number(code) + QStringLiteral("\r\n内容:") + description;
-}
-
-// One refused setting: its name and why.
-QString refusalLine(const QString &setting, const QString &why)
-{
-    return QStringLiteral("設定 ") + setting + QStringLiteral(": ") + why;
-}
-
-constexpr int kInvalidValue = 380; // a value its control refuses
-constexpr int kFileError = 75;     // the file could not be read or written
-// Well above the largest file the layout allows: its seventeen texts at
-// 65535 bytes each make about 1.1 MB.
-constexpr qint64 kSettingsSizeLimit = 4 * 1024 * 1024;
-
-} // namespace
-
-void Simulator::GetCtrlDataInfo(SettingsRecord &r) const
-{
-    const double t = board_->twipsPerPixel();
-    const QPoint corner = panel_->frameTopLeft();
-    r.PanelLeft = static_cast<std::int32_t>(std::lround(corner.x() * t));
-    r.PanelTop = static_cast<std::int32_t>(std::lround(corner.y() * t));
-    r.ScrollSpeed = panel_->entry().speedBar()->value();
-    r.ScrollWait = panel_->entry().pauseBar()->value();
-    r.EntryMode = panel_->state().EntryMode;
-    r.PreviewOpen = panel_->cmdPreview()->isChecked() ? 1 : 0;
-    r.LateNight = panel_->cmdLateNight()->isChecked() ? 1 : 0;
-}
-
-bool Simulator::SetCtrlDataInfo(const SettingsRecord &r, QString *refusal)
-{
-    const double t = board_->twipsPerPixel();
-    // The frame's corner as saved, unless that is off every screen.
-    const QPoint saved(static_cast<int>(std::lround(r.PanelLeft / t)), static_cast<int>(std::lround(r.PanelTop / t)));
-    panel_->setFramePlacement(
-        [saved](const QSize &frame) { return placeOnScreens(QRect(saved, frame), availableScreenAreas()).topLeft(); });
-    // The bars refuse what they cannot show, and a refused bar keeps its
-    // value; setting a bar to its own value changes nothing.
-    QStringList refused;
-    for (QScrollBar *bar : {panel_->entry().speedBar(), panel_->entry().pauseBar()}) {
-        const bool speed = bar == panel_->entry().speedBar();
-        const int v = speed ? r.ScrollSpeed : r.ScrollWait;
-        if (v < bar->minimum() || v > bar->maximum()) {
-            refused << refusalLine(speed ? QStringLiteral("ScrollSpeed") : QStringLiteral("ScrollWait"),
-                                   QStringLiteral("スクロールの値 %1 は %2 から %3 の範囲外です。")
-                                       .arg(v)
-                                       .arg(bar->minimum())
-                                       .arg(bar->maximum()));
-            continue;
-        }
-        bar->setValue(v);
-    }
-    panel_->setPreviewOpen(r.PreviewOpen != 0);
-    panel_->cmdLateNight()->setChecked(r.LateNight != 0);
-    sendFrameBehind(r.EntryMode == 1 ? 1 : 0);
-    if (refusal)
-        *refusal = refused.join(QStringLiteral("\r\n"));
-    return refused.isEmpty();
-}
-
-SettingsRecord Simulator::currentSettings() const
-{
-    SettingsRecord r;
-    for (int n = 1; n <= 40; ++n) {
-        const K_Degit *cell = board_->Degit(n);
-        r.Cells[static_cast<std::size_t>(n - 1)] = {cell->Shift(), cell->ZeroMode(), cell->FillZero()};
-    }
-    GetOptionInfo(options_, r);
-    GetCtrlDataInfo(r);
-    const QPoint form = board_->GetFormInfo();
-    r.FormLeft = form.x();
-    r.FormTop = form.y();
-    for (std::size_t i = 0; i < custColors_.size(); ++i)
-        r.CustColors[i] = static_cast<std::int32_t>(custColors_[i]);
-    r.CellCount = 40;
-    return r;
-}
-
-bool Simulator::saveSettingsFile(std::function<void()> done)
-{
-    const QString path = settingsWritePath();
-    QStringList cut;
-    const WriteResult written = writeFileSafely(path, encodeSettings(currentSettings(), &cut));
-    if (!written) {
-        const QString text =
-            failureText(kFileError, QStringLiteral("設定ファイルを保存できません (%1)。").arg(written.error)) +
-            QStringLiteral("\r\nファイル: ") + QDir::toNativeSeparators(path);
-        messages().show(Message{MessageKind::Plain, {}, text, {}}, [done = std::move(done)](MessageAnswer) {
-            if (done)
-                done();
-        });
-        return false;
-    }
-    if (!cut.isEmpty()) {
-        // Told before the program may end: `done` waits for the box.
-        messages().show(
-            Message{MessageKind::Warning,
-                    {},
-                    QStringLiteral("次の設定は長すぎるため、保存できる長さで切りました: ") + cut.join(u'、'),
-                    {}},
-            [done = std::move(done)](MessageAnswer) {
-                if (done)
-                    done();
-            });
-        return true;
-    }
-    if (done)
-        done();
-    return true;
-}
-
-void Simulator::loadSettingsFile()
-{
-    const QString path = settingsReadPath();
-    const QFileInfo info(path); // through links
-    if (!info.exists())
-        return; // the first start: the defaults stay
-    const auto failed = [&path](const QString &why) {
-        showMessage(failureText(kFileError, why) + QStringLiteral("\r\nファイル: ") + QDir::toNativeSeparators(path));
-    };
-    // A pipe would wait for ever and a device might never end: only a
-    // regular file of a plausible size is read.
-    if (!info.isFile())
-        return failed(QStringLiteral("設定ファイルが通常のファイルではないため、読み込めません。"));
-    const QString tooLarge = QStringLiteral("設定ファイルが大きすぎるため (%1 バイトを超えています)、読み込めません。")
-                                 .arg(kSettingsSizeLimit);
-    if (info.size() > kSettingsSizeLimit)
-        return failed(tooLarge);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(QStringLiteral("設定ファイルを開けません (%1)。").arg(file.errorString()));
-    const QByteArray data = file.read(kSettingsSizeLimit + 1);
-    file.close();
-    if (data.size() > kSettingsSizeLimit)
-        return failed(tooLarge); // it grew since
-
-    // Fields the file does not hold in full keep their present values.
-    SettingsRecord r = currentSettings();
-    bool complete = true;
-    decodeSettings(data, r, &complete);
-
-    for (int n = 1; n <= 40; ++n) {
-        K_Degit *cell = board_->Degit(n);
-        const SettingsRecord::Cell &c = r.Cells[static_cast<std::size_t>(n - 1)];
-        cell->setZeroMode(c.ZeroMode);
-        cell->setShift(c.Shift);
-        cell->setFillZero(c.FillZero);
-        cell->setBackColor(static_cast<OleColor>(r.DegitBackColor));
-        cell->setBaseForeColor(static_cast<OleColor>(r.DegitBaseColor));
-        cell->setDegitForeColor(static_cast<OleColor>(r.DegitLitColor));
-        cell->setValue(QStringLiteral(" ")); // blank until the first route set
-    }
-    for (int i = 0; i < 2; ++i) {
-        K_Degit *cell = board_->TimeDegit(i);
-        cell->setBackColor(static_cast<OleColor>(r.DegitBackColor));
-        cell->setBaseForeColor(static_cast<OleColor>(r.DegitBaseColor));
-        cell->setDegitForeColor(static_cast<OleColor>(r.DegitLitColor));
-    }
-    ChimeiCtl_C2 *strip = board_->ChimeiCtl();
-    strip->setBackColor(static_cast<OleColor>(r.ChimeiBackColor));
-    strip->strip().setForeColor(static_cast<OleColor>(r.ChimeiForeColor));
-    strip->strip().setTsugiwaMode(r.TsugiwaMode);
-    strip->strip().setTsugiwaColor(static_cast<OleColor>(r.TsugiwaColor));
-    strip->strip().setTsugiwaBold(r.TsugiwaBold != 0);
-    strip->strip().setTsugiwaFontMode(r.TsugiwaFontMode);
-    for (std::size_t i = 0; i < custColors_.size(); ++i)
-        custColors_[i] = static_cast<OleColor>(r.CustColors[i]);
-
-    board_->beginPictureBatch();
-    const RestoreResult restored = SetOptionInfo(r, options_, [this] {
-        optionsDialog_->showOptions();
-        setBacklight(panel_->checkedBacklight());
-    });
-    optionsDialog_->showOptions();
-    if (K_Degit *preview = optionsDialog_->previewCell()) {
-        preview->setBackColor(options_.DegitBackColor);
-        preview->setBaseForeColor(options_.DegitBaseColor);
-        preview->setDegitForeColor(options_.DegitLitColor);
-    }
-    // A refused value costs only its own setting: the rest is applied.
-    QStringList refused;
-    for (const Refusal &f : restored.refused)
-        refused << refusalLine(f.field, f.reason);
-    SetPlgin(options_.SeiriPlgPath);
-    QString why;
-    if (!SetCtrlDataInfo(r, &why))
-        refused << why;
-    board_->SetFormInfo(r.FormLeft, r.FormTop);
-    SetProp();
-    board_->endPictureBatch();
-    if (!refused.isEmpty())
-        showMessage(failureText(kInvalidValue, refused.join(QStringLiteral("\r\n"))) +
-                    QStringLiteral("\r\n使えない値の設定は既定値のままです。\r\nファイル: ") +
-                    QDir::toNativeSeparators(path));
-    if (!complete)
-        showMessage(
-            QStringLiteral("設定ファイルが途中で終わっていました。読み込めた設定だけを使います。\r\nファイル: ") +
-                QDir::toNativeSeparators(path),
-            MessageKind::Warning);
 }
 
 namespace {
@@ -634,11 +402,7 @@ void Simulator::start(bool showWindows)
 
     board_->applyOutline();
     board_->update();
-    // A save killed half way leaves its temporary beside the settings file.
-    const QString name = baseName() + QStringLiteral(".in4");
-    removeStaleTemporaries(QDir(settingsFolder_).filePath(name));
-    if (!configFolder_.isEmpty())
-        removeStaleTemporaries(QDir(configFolder_).filePath(name));
+    store_.removeStaleTemporaries();
     if (LoadSettings)
         LoadSettings();
     if (showWindows)

@@ -3,6 +3,7 @@
 // the control panel, the commands between them, and the start-up and
 // shutdown sequences that tie them.
 
+#include "app/SettingsStore.h"
 #include "app/Surfaces.h"
 #include "board/ui/Form1.h"
 #include "core/CommandQueue.h"
@@ -101,28 +102,8 @@ public:
     // name redrawn.
     void showOptionsDialog(std::function<void()> closed = {});
 
-    // The settings file: beside the executable, or in the user's
-    // configuration folder when the executable's folder cannot be written.
-    // Tests point both elsewhere.
-    void setSettingsFolders(const QString &besideExecutable, const QString &userConfig);
-    // Whether the program may write into a folder (tests replace it).
-    std::function<bool(const QString &folder)> folderWritable;
-    // The file the last save went to: the user's file when the executable's
-    // folder cannot be written and the user's file exists.
-    QString settingsReadPath() const;
-    QString settingsWritePath() const;
-    // Reads the settings file and applies it; silent when there is none.
-    void loadSettingsFile();
-    // Writes the settings file through a temporary file; the old one stays
-    // when anything fails. `done` runs after the write, or after the user
-    // has closed the failure's message.
-    bool saveSettingsFile(std::function<void()> done = {});
-    // The record as it stands now (what saving would write).
-    SettingsRecord currentSettings() const;
-    // The panel's stored fields from and onto the panel. A scroll value its
-    // bar refuses is skipped and told in `refusal`; the rest is applied.
-    void GetCtrlDataInfo(SettingsRecord &record) const;
-    bool SetCtrlDataInfo(const SettingsRecord &record, QString *refusal);
+    // The settings file and the record it holds.
+    SettingsStore &store() { return store_; }
 
     // The ticket plug-in's information onto page 5, the preview picture's
     // size and the company list. 0 when `path` is empty or no plug-in, else 2.
@@ -142,6 +123,7 @@ protected:
 
 private:
     void connectPanel();
+    void connectStore();
     // The rule for a command given by `control`: still enabled on the panel.
     CommandQueue::Allowed whileEnabled(QWidget *control) const;
     void shutdown();
@@ -164,10 +146,9 @@ private:
     Announcements tape_;
     QStringList lastTapeRequest_;
     std::array<OleColor, 17> custColors_{};
+    SettingsStore store_{options_, custColors_, *board_, *panel_, baseName() + QStringLiteral(".in4")};
     std::unique_ptr<OptionsDialog> optionsDialog_;
     std::function<void()> optionsClosed_;
-    QString settingsFolder_;
-    QString configFolder_;
     bool asking_ = false;
     bool closing_ = false;
 };

@@ -95,15 +95,15 @@ int main(int argc, char **argv)
     // A logout or `kill` ends the program as its close box does, unasked.
     const QuitSignals quitSignals([&sim] { sim.endWithoutAsking(); });
     if (!cli.settingsDir.isEmpty())
-        sim.setSettingsFolders(cli.settingsDir, cli.settingsDir);
+        sim.store().setSettingsFolders(cli.settingsDir, cli.settingsDir);
 
     // The announcements' voice: its reading dictionary and its settings sit
     // beside the settings file (the sample route brings a dictionary too).
-    const QDir settingsFolder = QFileInfo(sim.settingsReadPath()).absoluteDir();
+    const QDir settingsFolder = QFileInfo(sim.store().settingsReadPath()).absoluteDir();
     QString readings = settingsFolder.filePath(QStringLiteral("readings.txt"));
     if (!QFileInfo::exists(readings) && cli.sample)
         readings = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("samples/readings.txt"));
-    const QString voiceFile = QDir(QFileInfo(sim.settingsWritePath()).absolutePath())
+    const QString voiceFile = QDir(QFileInfo(sim.store().settingsWritePath()).absolutePath())
                                   .filePath(Simulator::baseName() + QStringLiteral(".voice.ini"));
     removeStaleTemporaries(voiceFile); // left by a save that was killed
     VoiceSettings voice;

@@ -46,4 +46,12 @@ void showMessage(const QString &text, MessageKind kind, const QString &details)
     messages().show(Message{kind, {}, text, details});
 }
 
+void showMessageThen(const Message &message, std::function<void()> done)
+{
+    messages().show(message, [done = std::move(done)](MessageAnswer) {
+        if (done)
+            done();
+    });
+}
+
 } // namespace mirtos

@@ -50,5 +50,8 @@ MessageService *setMessageService(MessageService *service);
 
 // Convenience: a plain modal-style box with the program's title.
 void showMessage(const QString &text, MessageKind kind = MessageKind::Plain, const QString &details = {});
+// Shows `message`, then runs `done` (when set) once the user has closed it,
+// whatever the answer.
+void showMessageThen(const Message &message, std::function<void()> done);
 
 } // namespace mirtos

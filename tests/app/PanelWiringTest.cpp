@@ -342,6 +342,45 @@ TEST_F(PanelWiring, KeysTypeIntoTheEntryInFrontAndEnterSetsTheRoute)
     EXPECT_TRUE(boardBlank());
 }
 
+// What saving writes reads the panel's state: every way the panel changes a
+// stored field reaches the record at once, also while a command waits (the
+// strip follows the bars only when that command has ended).
+TEST_F(PanelWiring, TheSavedRecordFollowsThePanelAtOnce)
+{
+    for (int k : {10, 1, 11, 1})
+        press(k);
+    sim.panel().entry().resetButton(1)->click(); // its lamp test waits
+    ASSERT_TRUE(sim.commands().busy());
+    using Field = std::int32_t (*)(const SettingsRecord &);
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        Field field;
+        std::int32_t expected;
+    } cases[] = {
+        {"the preview button", [this] { sim.panel().cmdPreview()->click(); },
+         [](const SettingsRecord &r) -> std::int32_t { return r.PreviewOpen; }, 1},
+        {"the late-night key", [this] { key(&sim.board(), Qt::Key_N); },
+         [](const SettingsRecord &r) -> std::int32_t { return r.LateNight; }, 1},
+        {"the speed bar", [this] { sim.panel().entry().speedBar()->setValue(300); },
+         [](const SettingsRecord &r) -> std::int32_t { return r.ScrollSpeed; }, 300},
+        {"the pause bar", [this] { sim.panel().entry().pauseBar()->setValue(1200); },
+         [](const SettingsRecord &r) -> std::int32_t { return r.ScrollWait; }, 1200},
+        {"the preview closed", [this] { sim.panel().cmdPreview()->click(); },
+         [](const SettingsRecord &r) -> std::int32_t { return r.PreviewOpen; }, 0},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        EXPECT_EQ(c.field(sim.store().currentSettings()), c.expected) << c.what;
+    }
+    EXPECT_TRUE(sim.commands().busy()) << "all while the lamp test ran";
+    time.advance(3s);
+    const SettingsRecord after = sim.store().currentSettings();
+    EXPECT_EQ(after.ScrollSpeed, 300);
+    EXPECT_EQ(after.ScrollWait, 1200);
+    EXPECT_EQ(sim.board().ChimeiCtl()->strip().properties().Speed, 300) << "the strip once the command ended";
+}
+
 TEST_F(PanelWiring, KeysForTheAnnouncementsLateNightAndBacklight)
 {
     QWidget *board = &sim.board(), *panel = &sim.panel();

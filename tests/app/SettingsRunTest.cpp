@@ -68,7 +68,7 @@ protected:
     std::unique_ptr<Simulator> startProgram()
     {
         auto sim = std::make_unique<Simulator>(player);
-        sim->setSettingsFolders(dir.path(), dir.filePath(QStringLiteral("config")));
+        sim->store().setSettingsFolders(dir.path(), dir.filePath(QStringLiteral("config")));
         sim->start();
         return sim;
     }
@@ -105,7 +105,7 @@ TEST_F(SettingsRun, EverythingComesBackAfterARestart)
         first->panel().cmdLateNight()->click();
         first->sendFrameBehind(1);
         first->panel().backlightButton(2)->click();
-        ASSERT_TRUE(first->saveSettingsFile());
+        ASSERT_TRUE(first->store().saveSettingsFile());
     }
     EXPECT_TRUE(QFile::exists(file()));
     auto second = startProgram();
@@ -139,7 +139,7 @@ TEST_F(SettingsRun, NoFileIsSilentAndARefusedValueKeepsOnlyItsOwnDefault)
     EXPECT_TRUE(messages.shown.empty());
     const Options defaults = fresh->options();
     const int defaultSpeed = fresh->panel().entry().speedBar()->value();
-    const SettingsRecord base = fresh->currentSettings();
+    const SettingsRecord base = fresh->store().currentSettings();
     fresh.reset();
 
     struct Case {
@@ -203,7 +203,7 @@ TEST_F(SettingsRun, NoFileIsSilentAndARefusedValueKeepsOnlyItsOwnDefault)
         EXPECT_EQ(second->board().pos(), QPoint(40, 50)) << "the window keeps its saved place";
 
         // What is saved next is what was read, the refused setting aside.
-        const SettingsRecord saved = second->currentSettings();
+        const SettingsRecord saved = second->store().currentSettings();
         EXPECT_EQ(saved.TsugiwaMode, 1);
         EXPECT_EQ(saved.SeiriFixedDate, QStringLiteral("2030/12/31"));
         EXPECT_EQ(saved.FormLeft, 40 * 15);
@@ -215,7 +215,7 @@ TEST_F(SettingsRun, ATruncatedFileAppliesWhatItHoldsAndSaysSoOnce)
     auto first = startProgram();
     first->options().TapeDir = QStringLiteral("/tape");
     first->board().Degit(1)->setFillZero(3);
-    ASSERT_TRUE(first->saveSettingsFile());
+    ASSERT_TRUE(first->store().saveSettingsFile());
     QFile f(file());
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.resize(f.size() - 100); // cuts into the cell rules
@@ -234,15 +234,16 @@ TEST_F(SettingsRun, AFailedWriteKeepsTheOldFile)
 {
     auto first = startProgram();
     first->options().FareDir = QStringLiteral("/old");
-    ASSERT_TRUE(first->saveSettingsFile());
+    ASSERT_TRUE(first->store().saveSettingsFile());
     const QByteArray old = [&] {
         QFile f(file());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     // A directory where the temporary file would go makes the write fail.
-    first->setSettingsFolders(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("app_tests.in4/x")));
+    first->store().setSettingsFolders(dir.filePath(QStringLiteral("nowhere")),
+                                      dir.filePath(QStringLiteral("app_tests.in4/x")));
     first->options().FareDir = QStringLiteral("/new");
-    EXPECT_FALSE(first->saveSettingsFile());
+    EXPECT_FALSE(first->store().saveSettingsFile());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("エラー Code:")));
     QFile f(file());
@@ -256,7 +257,7 @@ TEST_F(SettingsRun, AFullDiskKeepsTheOldFileAndSaysSo)
 {
     auto first = startProgram();
     first->options().FareDir = QStringLiteral("/old");
-    ASSERT_TRUE(first->saveSettingsFile());
+    ASSERT_TRUE(first->store().saveSettingsFile());
     const QByteArray old = contents(file());
     first->options().FareDir = QStringLiteral("/new");
     for (const auto step : {test::FailingFileWrites::Write, test::FailingFileWrites::Flush,
@@ -264,7 +265,7 @@ TEST_F(SettingsRun, AFullDiskKeepsTheOldFileAndSaysSo)
         SCOPED_TRACE(step);
         messages.shown.clear();
         test::FailingFileWrites full(step, QStringLiteral("No space left on device"), 100);
-        EXPECT_FALSE(first->saveSettingsFile());
+        EXPECT_FALSE(first->store().saveSettingsFile());
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].kind, MessageKind::Plain);
         EXPECT_EQ(messages.shown[0].text,
@@ -279,7 +280,7 @@ TEST_F(SettingsRun, AFullDiskKeepsTheOldFileAndSaysSo)
 
 TEST_F(SettingsRun, TheStartRemovesTemporariesLeftByAKilledSave)
 {
-    startProgram()->saveSettingsFile();
+    startProgram()->store().saveSettingsFile();
     const QByteArray saved = contents(file());
     const QStringList left{QStringLiteral("app_tests.in4.XkQpTz"), QStringLiteral("app_tests.in4.7RTB2Q")};
     const QStringList foreign{QStringLiteral("app_tests.in4.backup"), QStringLiteral("app_tests.in4.old"),
@@ -307,9 +308,9 @@ TEST_F(SettingsRun, TheStartRemovesTemporariesLeftByAKilledSave)
 TEST_F(SettingsRun, AFileThatCannotBeOpenedIsNamed)
 {
     auto sim = startProgram();
-    ASSERT_TRUE(sim->saveSettingsFile());
+    ASSERT_TRUE(sim->store().saveSettingsFile());
     messages.shown.clear();
-    test::withUnreadableFile(dir.path(), file(), [&] { sim->loadSettingsFile(); });
+    test::withUnreadableFile(dir.path(), file(), [&] { sim->store().loadSettingsFile(); });
 
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
@@ -341,7 +342,7 @@ TEST_F(SettingsRun, ABadPanelPictureIsReportedOncePerAttempt)
         ok->click();
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, text);
-        ASSERT_TRUE(first->saveSettingsFile());
+        ASSERT_TRUE(first->store().saveSettingsFile());
     }
     messages.shown.clear();
     auto second = startProgram();
@@ -373,7 +374,7 @@ TEST_F(SettingsRun, AFailedSaveAtShutdownEndsOnlyOnceItsMessageIsClosed)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Simulator sim{player};
-        sim.setSettingsFolders(c.folder, c.config);
+        sim.store().setSettingsFolders(c.folder, c.config);
         sim.start();
         if (!c.blockingFolder.isEmpty()) {
             ASSERT_TRUE(QDir().mkpath(c.blockingFolder));
@@ -404,7 +405,7 @@ TEST_F(SettingsRun, AFailedSaveAtShutdownEndsOnlyOnceItsMessageIsClosed)
 
 TEST_F(SettingsRun, OnlyARegularFileOfAPlausibleSizeIsRead)
 {
-    SettingsRecord valid = startProgram()->currentSettings();
+    SettingsRecord valid = startProgram()->store().currentSettings();
     valid.FareDir = QStringLiteral("/read");
     const QByteArray image = encodeSettings(valid);
     const QString regular = dir.filePath(QStringLiteral("regular.in4"));
@@ -452,13 +453,13 @@ TEST_F(SettingsRun, ReadOnlyFolderUsesTheUserConfiguration)
 {
     auto sim = std::make_unique<Simulator>(player);
     const QString config = dir.filePath(QStringLiteral("config"));
-    sim->setSettingsFolders(dir.filePath(QStringLiteral("missing-install-dir")), config);
-    EXPECT_EQ(sim->settingsWritePath(), config + QStringLiteral("/app_tests.in4"));
+    sim->store().setSettingsFolders(dir.filePath(QStringLiteral("missing-install-dir")), config);
+    EXPECT_EQ(sim->store().settingsWritePath(), config + QStringLiteral("/app_tests.in4"));
     sim->start();
     sim->options().FareDir = QStringLiteral("/from-config");
-    ASSERT_TRUE(sim->saveSettingsFile());
+    ASSERT_TRUE(sim->store().saveSettingsFile());
     auto again = std::make_unique<Simulator>(player);
-    again->setSettingsFolders(dir.filePath(QStringLiteral("missing-install-dir")), config);
+    again->store().setSettingsFolders(dir.filePath(QStringLiteral("missing-install-dir")), config);
     again->start();
     EXPECT_EQ(again->options().FareDir, QStringLiteral("/from-config"));
 }
@@ -474,10 +475,10 @@ TEST_F(SettingsRun, TheNextStartReadsWhereTheLastSaveWent)
         ASSERT_TRUE(QDir().mkpath(config));
         const auto run = [&] {
             auto sim = std::make_unique<Simulator>(player);
-            sim->folderWritable = [install, installWritable](const QString &folder) {
+            sim->store().folderWritable = [install, installWritable](const QString &folder) {
                 return folder == install ? installWritable : QFileInfo(folder).isWritable();
             };
-            sim->setSettingsFolders(install, config);
+            sim->store().setSettingsFolders(install, config);
             sim->start();
             return sim;
         };
@@ -487,12 +488,12 @@ TEST_F(SettingsRun, TheNextStartReadsWhereTheLastSaveWent)
             shipped->options().FareDir = QStringLiteral("/shipped");
             QFile beside(QDir(install).filePath(QStringLiteral("app_tests.in4")));
             ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
-            beside.write(encodeSettings(shipped->currentSettings()));
+            beside.write(encodeSettings(shipped->store().currentSettings()));
             beside.close();
             shipped->options().FareDir = QStringLiteral("/older");
             QFile user(QDir(config).filePath(QStringLiteral("app_tests.in4")));
             ASSERT_TRUE(user.open(QIODevice::WriteOnly));
-            user.write(encodeSettings(shipped->currentSettings()));
+            user.write(encodeSettings(shipped->store().currentSettings()));
             user.close();
         }
         {
@@ -500,8 +501,8 @@ TEST_F(SettingsRun, TheNextStartReadsWhereTheLastSaveWent)
             EXPECT_EQ(first->options().FareDir,
                       installWritable ? QStringLiteral("/shipped") : QStringLiteral("/older"));
             first->options().FareDir = QStringLiteral("/mine");
-            ASSERT_TRUE(first->saveSettingsFile());
-            EXPECT_EQ(first->settingsWritePath(), first->settingsReadPath());
+            ASSERT_TRUE(first->store().saveSettingsFile());
+            EXPECT_EQ(first->store().settingsWritePath(), first->store().settingsReadPath());
         }
         auto second = run();
         EXPECT_EQ(second->options().FareDir, QStringLiteral("/mine")) << "the change survives the restart";
@@ -541,7 +542,7 @@ TEST_F(SettingsRun, TheSamplePresetFillsOnlyWhatTheSettingsLeaveEmpty)
         if (c.saved) {
             auto first = startProgram();
             c.saved(first->options());
-            ASSERT_TRUE(first->saveSettingsFile());
+            ASSERT_TRUE(first->store().saveSettingsFile());
         }
         auto sim = startProgram();
         presetSample(*sim, base);
@@ -565,7 +566,7 @@ TEST_F(SettingsRun, ATooLongTextIsSavedCutWithOneWarningNamingIt)
     first->options().FareDir = QStringLiteral("/f").repeated(65500);
     first->options().PreTapeSnd = QStringLiteral("音").repeated(40000);
     first->options().TapeDir = QStringLiteral("/tape");
-    ASSERT_TRUE(first->saveSettingsFile());
+    ASSERT_TRUE(first->store().saveSettingsFile());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("次の設定は長すぎるため、保存できる長さで切りました: "

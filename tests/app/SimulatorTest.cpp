@@ -131,12 +131,12 @@ TEST_F(SimulatorRun, RestoredWindowsOffEveryScreenComeOntoTheNearest)
         {"far below", {10, 90000}, {10, -90000}, false},
     };
     for (const auto &c : cases) {
-        SettingsRecord r = sim.currentSettings();
+        SettingsRecord r = sim.store().currentSettings();
         r.FormLeft = c.board.x() * 15;
         r.FormTop = c.board.y() * 15;
         r.PanelLeft = c.panel.x() * 15;
         r.PanelTop = c.panel.y() * 15;
-        ASSERT_TRUE(sim.SetCtrlDataInfo(r, nullptr)) << c.what;
+        ASSERT_TRUE(sim.store().SetCtrlDataInfo(r, nullptr)) << c.what;
         sim.board().SetFormInfo(r.FormLeft, r.FormTop);
         QCoreApplication::processEvents();
         EXPECT_TRUE(available.contains(sim.board().frameGeometry())) << c.what << ": the board";
@@ -145,7 +145,7 @@ TEST_F(SimulatorRun, RestoredWindowsOffEveryScreenComeOntoTheNearest)
             EXPECT_EQ(sim.board().pos(), c.board) << c.what;
             EXPECT_EQ(sim.panel().frameTopLeft(), c.panel) << c.what;
         }
-        const SettingsRecord saved = sim.currentSettings();
+        const SettingsRecord saved = sim.store().currentSettings();
         EXPECT_EQ(QPoint(saved.FormLeft, saved.FormTop) / 15, sim.board().pos()) << c.what;
     }
 }
@@ -173,18 +173,18 @@ TEST_F(SimulatorRun, ThePanelsFrameCornerIsPlacedOnceTheMarginsAreKnown)
     QCoreApplication::processEvents();
     EXPECT_EQ(sim.panel().geometry(), moved) << "placed once only";
 
-    const SettingsRecord saved = sim.currentSettings();
+    const SettingsRecord saved = sim.store().currentSettings();
     for (int run = 0; run < 3; ++run) {
         Simulator again{player};
         bool againMapped = false;
         again.panel().frameMargins = [&] { return againMapped ? margins : QMargins(); };
-        again.LoadSettings = [&] { ASSERT_TRUE(again.SetCtrlDataInfo(saved, nullptr)); };
+        again.LoadSettings = [&] { ASSERT_TRUE(again.store().SetCtrlDataInfo(saved, nullptr)); };
         again.start();
         againMapped = true;
         QCoreApplication::processEvents();
         EXPECT_EQ(again.panel().geometry(), moved) << run;
-        EXPECT_EQ(again.currentSettings().PanelLeft, saved.PanelLeft) << run;
-        EXPECT_EQ(again.currentSettings().PanelTop, saved.PanelTop) << run;
+        EXPECT_EQ(again.store().currentSettings().PanelLeft, saved.PanelLeft) << run;
+        EXPECT_EQ(again.store().currentSettings().PanelTop, saved.PanelTop) << run;
     }
 }
 

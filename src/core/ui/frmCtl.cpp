@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWindow>
 
 namespace mirtos {
@@ -171,6 +172,12 @@ frmCtl::frmCtl(QWidget *parent)
     frameMargins = [this] { return windowHandle() ? windowHandle()->frameMargins() : QMargins(); };
     // Last, so that the entry's widgets follow every other control.
     entryWidgets_ = new EntryWidgets(entry_[0], entry_[1], scrollBox_, this);
+    // The state follows the bars at once: a command that waits holds back
+    // the strip, not what the panel shows.
+    connect(entryWidgets_->speedBar(), &QScrollBar::valueChanged, this,
+            [this](int v) { state_.ScrollSpeed = static_cast<std::int16_t>(v); });
+    connect(entryWidgets_->pauseBar(), &QScrollBar::valueChanged, this,
+            [this](int v) { state_.ScrollWait = static_cast<std::int16_t>(v); });
 }
 
 void frmCtl::setFramePlacement(FramePlacement rule)
