@@ -49,7 +49,7 @@ void presetSample(Simulator &sim, const QString &baseFolder)
         o.UseSeiriPrev = 1;
     if (o.SeiriPlgPath.isEmpty()) {
         o.SeiriPlgPath = base.filePath(QStringLiteral("samples/barcode.4SP"));
-        sim.SetPlgin(o.SeiriPlgPath);
+        sim.optionsDialog()->SetPlgin(o.SeiriPlgPath);
     }
 }
 

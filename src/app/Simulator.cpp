@@ -7,7 +7,6 @@
 #include "board/PanelPicture.h"
 #include "sound/SoundPlayer.h"
 #include "ticket/TicketCache.h"
-#include "ticket/TicketDesign.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,9 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -195,7 +192,7 @@ void Simulator::connectStore()
             preview->setBaseForeColor(options_.DegitBaseColor);
             preview->setDegitForeColor(options_.DegitLitColor);
         }
-        SetPlgin(options_.SeiriPlgPath);
+        optionsDialog_->SetPlgin(options_.SeiriPlgPath);
     };
     store_.sendFrameBehind = [this](int i) { sendFrameBehind(i); };
     store_.applyOptions = [this] { SetProp(); };
@@ -300,62 +297,15 @@ bool Simulator::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-int Simulator::SetPlgin(const QString &path)
+void Simulator::showPlugin(QSize pictureSize, const QStringList &companies)
 {
-    if (path.isEmpty())
-        return 0;
-    PlgInfo info;
-    if (!QV4_GetPlgInfo(path, info))
-        return 0;
-    if (auto *remarks = qobject_cast<QPlainTextEdit *>(optionsDialog_->control(QStringLiteral("SeiriPlgComment"))))
-        remarks->setPlainText(QV4_SetPlgComment(path));
-    if (auto *list = qobject_cast<QListWidget *>(optionsDialog_->control(QStringLiteral("SeiriPlgProperties")))) {
-        list->clear();
-        list->addItems(plgPropertyLines(info));
-    }
-    panel_->picPreview()->setPictureSize(QSize(info.width(), info.height()));
-    if (info.companies() > 0) {
+    panel_->picPreview()->setPictureSize(pictureSize);
+    if (!companies.isEmpty()) {
         // Filling a list chooses nothing: the user picks a company.
         const int chosen = panel_->cboCorp()->currentIndex();
-        panel_->cboCorp()->addItems(QV4_SetCorpAddList(path));
+        panel_->cboCorp()->addItems(companies);
         panel_->cboCorp()->setCurrentIndex(chosen);
     }
-    return 2;
-}
-
-void Simulator::choosePlugin()
-{
-    const auto &choose = optionsDialog_->choosers().chooseFile;
-    if (!choose)
-        return;
-    choose(optionsDialog_.get(), QStringLiteral("プラグインの選択"), QStringLiteral("整理券プラグイン(*.4SP)"),
-           [this](const QString &path) {
-               if (path.isEmpty())
-                   return; // cancelled
-               panel_->cboCorp()->clear();
-               panel_->state().CorpIndex = -1;
-               if (SetPlgin(path)) {
-                   if (auto *box = qobject_cast<QLineEdit *>(optionsDialog_->control(QStringLiteral("SeiriPlgPath"))))
-                       box->setText(path);
-                   options_.SeiriPlgPath = path;
-                   return;
-               }
-               QString reason;
-               (void)readTicketDesign(path, &reason);
-               messages().show(Message{MessageKind::Error, QStringLiteral("プラグインロードエラー"),
-                                       QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"), reason});
-           });
-}
-
-void Simulator::clearPlugin()
-{
-    if (auto *box = qobject_cast<QLineEdit *>(optionsDialog_->control(QStringLiteral("SeiriPlgPath"))))
-        box->clear();
-    options_.SeiriPlgPath.clear();
-    if (auto *list = qobject_cast<QListWidget *>(optionsDialog_->control(QStringLiteral("SeiriPlgProperties"))))
-        list->clear();
-    if (auto *remarks = qobject_cast<QPlainTextEdit *>(optionsDialog_->control(QStringLiteral("SeiriPlgComment"))))
-        remarks->clear();
 }
 
 void Simulator::SetDefaults()
@@ -365,10 +315,11 @@ void Simulator::SetDefaults()
     optionsDialog_->setChoosers(OptionChoosers::standard());
     optionsDialog_->SetProp = [this] { SetProp(); };
     optionsDialog_->installEventFilter(this);
-    if (auto *choose = qobject_cast<QPushButton *>(optionsDialog_->control(QStringLiteral("SeiriPlgChoose"))))
-        connect(choose, &QPushButton::clicked, this, [this] { choosePlugin(); });
-    if (auto *clear = qobject_cast<QPushButton *>(optionsDialog_->control(QStringLiteral("SeiriPlgClear"))))
-        connect(clear, &QPushButton::clicked, this, [this] { clearPlugin(); });
+    connect(optionsDialog_.get(), &OptionsDialog::pluginLoaded, this, &Simulator::showPlugin);
+    connect(optionsDialog_.get(), &OptionsDialog::companiesReset, this, [this] {
+        panel_->cboCorp()->clear();
+        panel_->state().CorpIndex = -1;
+    });
     if (createOptionsDialog)
         createOptionsDialog();
     options_.AutoSeiriNum = 1;

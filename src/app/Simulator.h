@@ -105,13 +105,6 @@ public:
     // The settings file and the record it holds.
     SettingsStore &store() { return store_; }
 
-    // The ticket plug-in's information onto page 5, the preview picture's
-    // size and the company list. 0 when `path` is empty or no plug-in, else 2.
-    int SetPlgin(const QString &path);
-    // Page 5's "..." and clear buttons.
-    void choosePlugin();
-    void clearPlugin();
-
     // The version box's text for this build and year.
     static QString versionBoxText();
 
@@ -129,6 +122,9 @@ private:
     void shutdown();
     void endShutdown();
     void updateKeypadDisplay();
+    // A loaded ticket plug-in: the preview picture's size and the companies
+    // added to the panel's list.
+    void showPlugin(QSize pictureSize, const QStringList &companies);
 
     SoundPlayer &player_;
     Options options_;

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,10 +37,8 @@ protected:
         };
         sim.optionsDialog()->setChoosers(fake);
     }
-    QListWidget *properties()
-    {
-        return qobject_cast<QListWidget *>(sim.optionsDialog()->control(QStringLiteral("SeiriPlgProperties")));
-    }
+    OptionsDialog &dialog() { return *sim.optionsDialog(); }
+    QListWidget *properties() { return dialog().pluginProperties(); }
     static QString sample(const char *name)
     {
         return QStringLiteral(MIRTOS_SOURCE_DIR "/samples/") + QString::fromLatin1(name);
@@ -59,21 +58,19 @@ protected:
 TEST_F(TicketPreview, ChoosingAPluginFillsPageFiveThePictureAndTheCompanies)
 {
     answer = sample("barcode.4SP");
-    sim.choosePlugin();
+    dialog().choosePlugin();
     EXPECT_EQ(titles, QStringList{QStringLiteral("プラグインの選択")});
     EXPECT_EQ(sim.options().SeiriPlgPath, answer);
-    EXPECT_EQ(qobject_cast<QLineEdit *>(sim.optionsDialog()->control(QStringLiteral("SeiriPlgPath")))->text(), answer);
+    EXPECT_EQ(dialog().pluginPathBox()->text(), answer);
     ASSERT_NE(properties(), nullptr);
     EXPECT_GE(properties()->count(), 6);
     EXPECT_TRUE(properties()->item(0)->text().startsWith(QStringLiteral("日付の印字 ")));
-    EXPECT_FALSE(qobject_cast<QPlainTextEdit *>(sim.optionsDialog()->control(QStringLiteral("SeiriPlgComment")))
-                     ->toPlainText()
-                     .isEmpty());
+    EXPECT_FALSE(dialog().pluginRemarks()->toPlainText().isEmpty());
     const int companies = sim.panel().cboCorp()->count();
     EXPECT_EQ(companies, 2);
     sim.panel().cboCorp()->setCurrentIndex(1);
     // The same plug-in again: the list is emptied first, then filled again.
-    sim.choosePlugin();
+    dialog().choosePlugin();
     EXPECT_EQ(sim.panel().cboCorp()->count(), companies);
     EXPECT_EQ(sim.panel().state().CorpIndex, -1);
 }
@@ -81,25 +78,68 @@ TEST_F(TicketPreview, ChoosingAPluginFillsPageFiveThePictureAndTheCompanies)
 TEST_F(TicketPreview, AMalformedFileIsRefusedAndThePathStays)
 {
     answer = sample("plain.4SP");
-    sim.choosePlugin();
+    dialog().choosePlugin();
     const QString bad = dir.filePath(QStringLiteral("bad.4SP"));
     QFile f(bad);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[info]\nwidth=nonsense\n");
     f.close();
     answer = bad;
-    sim.choosePlugin();
+    dialog().choosePlugin();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("プラグインロードエラー"));
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
     EXPECT_FALSE(messages.shown[0].details.isEmpty()) << "the reason goes into the details";
     EXPECT_EQ(sim.options().SeiriPlgPath, sample("plain.4SP"));
     answer.clear();
-    sim.choosePlugin(); // cancelled: nothing changes
+    dialog().choosePlugin(); // cancelled: nothing changes
     EXPECT_EQ(sim.options().SeiriPlgPath, sample("plain.4SP"));
-    sim.clearPlugin();
+    dialog().clearPlugin();
     EXPECT_TRUE(sim.options().SeiriPlgPath.isEmpty());
     EXPECT_EQ(properties()->count(), 0);
+}
+
+// Page 5's buttons, pressed in the open dialog, reach the panel: a design
+// fills the company list and sizes the preview picture; a file that does not
+// load still empties the list; OK gives both windows back.
+TEST_F(TicketPreview, PageFiveButtonsInTheOpenDialogReachThePanel)
+{
+    sim.options().UseSeiriPrev = 1;
+    dialog().showOptions();
+    sim.panel().cmdOptions()->click();
+    ASSERT_TRUE(dialog().isVisible());
+    ASSERT_TRUE(dialog().pluginChooseButton()->isEnabled());
+
+    answer = sample("barcode.4SP");
+    dialog().pluginChooseButton()->click();
+    QStringList companies;
+    for (int i = 0; i < sim.panel().cboCorp()->count(); ++i)
+        companies << sim.panel().cboCorp()->itemText(i);
+    EXPECT_EQ(companies, (QStringList{QStringLiteral("ミルトス交通"), QStringLiteral("ミルトス観光バス")}));
+    EXPECT_EQ(sim.panel().cboCorp()->currentIndex(), -1) << "filling the list chooses no company";
+    EXPECT_EQ(sim.panel().picPreview()->image().size(), QSize(220, 120));
+    EXPECT_EQ(sim.options().SeiriPlgPath, answer);
+
+    sim.panel().cboCorp()->setCurrentIndex(1);
+    answer = dir.filePath(QStringLiteral("missing.4SP"));
+    dialog().pluginChooseButton()->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("プラグインロードエラー"));
+    EXPECT_EQ(sim.panel().cboCorp()->count(), 0) << "a chosen file drops the companies, loaded or not";
+    EXPECT_EQ(sim.panel().state().CorpIndex, -1);
+    EXPECT_EQ(sim.options().SeiriPlgPath, sample("barcode.4SP"));
+
+    dialog().pluginClearButton()->click();
+    EXPECT_TRUE(sim.options().SeiriPlgPath.isEmpty());
+    EXPECT_TRUE(dialog().pluginPathBox()->text().isEmpty());
+    EXPECT_EQ(properties()->count(), 0);
+    EXPECT_TRUE(dialog().pluginRemarks()->toPlainText().isEmpty());
+
+    dialog().okButton()->click();
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_TRUE(sim.board().isEnabled());
+    EXPECT_TRUE(sim.panel().isEnabled());
 }
 
 TEST_F(TicketPreview, EachStepDrawsTheTicketAndCopyTakesIt)
@@ -119,7 +159,7 @@ TEST_F(TicketPreview, EachStepDrawsTheTicketAndCopyTakesIt)
 
     sim.options().UseSeiriPrev = 1;
     sim.options().SeiriPlgPath = sample("dated.4SP");
-    ASSERT_EQ(sim.SetPlgin(sim.options().SeiriPlgPath), 2);
+    ASSERT_EQ(dialog().SetPlgin(sim.options().SeiriPlgPath), 2);
     sim.keypad().RouteField = QStringLiteral("1");
     sim.keypad().SectionField = QStringLiteral("1");
     sim.postSetRoute(1);

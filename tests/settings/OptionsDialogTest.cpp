@@ -13,8 +13,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
@@ -22,6 +25,7 @@
 #include <QTest>
 
 #include "../QtPrinters.h"
+#include "../TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -865,6 +869,108 @@ TEST(OptionChoosersStandard, DateDialogAnswersTheSelectedDateOrNothing)
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0], QDate(2027, 1, 5));
     EXPECT_FALSE(answers[1].isValid());
+}
+
+// Page 5 fills its own property lines and remarks from the design and tells
+// the program, by signals, the picture size and companies for the panel.
+class PluginPage : public OptionsDialogTest {
+protected:
+    static QString sample(const char *name)
+    {
+        return QStringLiteral(MIRTOS_SOURCE_DIR "/samples/") + QString::fromLatin1(name);
+    }
+    QStringList properties() const
+    {
+        QStringList lines;
+        for (int i = 0; i < dialog.pluginProperties()->count(); ++i)
+            lines << dialog.pluginProperties()->item(i)->text();
+        return lines;
+    }
+
+    test::RecordingMessages messages;
+    QSignalSpy loaded{&dialog, &OptionsDialog::pluginLoaded};
+    QSignalSpy reset{&dialog, &OptionsDialog::companiesReset};
+};
+
+TEST_F(PluginPage, ADesignFillsThePageAndReportsItsSizeAndCompanies)
+{
+    const struct {
+        const char *file;
+        QSize size;
+        QStringList companies;
+    } cases[] = {
+        {"barcode.4SP", {220, 120}, {QStringLiteral("ミルトス交通"), QStringLiteral("ミルトス観光バス")}},
+        {"plain.4SP", {220, 93}, {}},
+    };
+    for (const auto &c : cases) {
+        loaded.clear();
+        ASSERT_EQ(dialog.SetPlgin(sample(c.file)), 2) << c.file;
+        ASSERT_EQ(loaded.count(), 1) << c.file;
+        EXPECT_EQ(loaded[0][0].toSize(), c.size) << c.file;
+        EXPECT_EQ(loaded[0][1].toStringList(), c.companies) << c.file;
+        EXPECT_GE(properties().size(), 6) << c.file;
+        EXPECT_TRUE(properties().value(0).startsWith(QStringLiteral("日付の印字 "))) << c.file;
+        EXPECT_FALSE(dialog.pluginRemarks()->toPlainText().isEmpty()) << c.file;
+    }
+    EXPECT_EQ(reset.count(), 0) << "only a choice drops the companies";
+    EXPECT_TRUE(options.SeiriPlgPath.isEmpty()) << "loading is no choice";
+}
+
+TEST_F(PluginPage, NoDesignLeavesThePageAndReportsNothing)
+{
+    ASSERT_EQ(dialog.SetPlgin(sample("barcode.4SP")), 2);
+    const QStringList before = properties();
+    const QString remarks = dialog.pluginRemarks()->toPlainText();
+    loaded.clear();
+    EXPECT_EQ(dialog.SetPlgin(QString()), 0);
+    EXPECT_EQ(dialog.SetPlgin(sample("missing.4SP")), 0);
+    EXPECT_EQ(loaded.count(), 0);
+    EXPECT_EQ(properties(), before);
+    EXPECT_EQ(dialog.pluginRemarks()->toPlainText(), remarks);
+    EXPECT_TRUE(messages.shown.empty()) << "loading a saved path is silent";
+}
+
+TEST_F(PluginPage, ChoosingDropsTheCompaniesThenLoadsOrRefuses)
+{
+    options.UseSeiriPrev = 1;
+    dialog.showOptions();
+    fileAnswer = sample("barcode.4SP");
+    dialog.pluginChooseButton()->click();
+    ASSERT_EQ(fileAsked.size(), 1u);
+    EXPECT_EQ(fileAsked[0].owner, &dialog);
+    EXPECT_EQ(fileAsked[0].title, QStringLiteral("プラグインの選択"));
+    EXPECT_EQ(fileAsked[0].filter, QStringLiteral("整理券プラグイン(*.4SP)"));
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(options.SeiriPlgPath, fileAnswer);
+    EXPECT_EQ(dialog.pluginPathBox()->text(), fileAnswer);
+    EXPECT_TRUE(messages.shown.empty());
+
+    fileAnswer.clear(); // cancelled
+    dialog.pluginChooseButton()->click();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(options.SeiriPlgPath, sample("barcode.4SP"));
+
+    fileAnswer = sample("missing.4SP");
+    dialog.pluginChooseButton()->click();
+    EXPECT_EQ(reset.count(), 2) << "the companies go even when the file does not load";
+    EXPECT_EQ(loaded.count(), 1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("プラグインロードエラー"));
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
+    EXPECT_FALSE(messages.shown[0].details.isEmpty());
+    EXPECT_EQ(options.SeiriPlgPath, sample("barcode.4SP"));
+    EXPECT_EQ(dialog.pluginPathBox()->text(), sample("barcode.4SP"));
+
+    dialog.pluginClearButton()->click();
+    EXPECT_TRUE(options.SeiriPlgPath.isEmpty());
+    EXPECT_TRUE(dialog.pluginPathBox()->text().isEmpty());
+    EXPECT_TRUE(properties().isEmpty());
+    EXPECT_TRUE(dialog.pluginRemarks()->toPlainText().isEmpty());
+    EXPECT_EQ(reset.count(), 2) << "clearing leaves the panel's list";
+    EXPECT_EQ(loaded.count(), 1);
 }
 
 } // namespace

@@ -25,7 +25,10 @@
 #include "settings/ui/OptionsDialog.h"
 
 #include "base/Fonts.h"
+#include "base/MessageService.h"
 #include "board/ui/K_Degit.h"
+#include "ticket/TicketCache.h"
+#include "ticket/TicketDesign.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -241,6 +244,11 @@ struct OptionsDialog::Ui {
     QComboBox *infoDataCol = nullptr;
     QGroupBox *seiriPlgBox = nullptr;
     QGroupBox *seiriDateBox = nullptr;
+    QLineEdit *plgPath = nullptr;
+    QPushButton *plgChoose = nullptr;
+    QPushButton *plgClear = nullptr;
+    QListWidget *plgProperties = nullptr;
+    QPlainTextEdit *plgComment = nullptr;
     QLabel *fixedDate = nullptr;
 
     QPointer<OptionsDialog> guard() { return QPointer<OptionsDialog>(&d); }
@@ -857,16 +865,17 @@ struct OptionsDialog::Ui {
         QGroupBox *plg = seiriPlgBox;
         label(plg, QStringLiteral("整理券プラグイン（整理券プレビューを使用しない場合は、何も入れないでください）："),
               {14, 18});
-        edit(plg, {15, 31, 415, 20}, o.SeiriPlgPath, QStringLiteral("SeiriPlgPath"));
-        // The plug-in part connects these two.
-        button(plg, QStringLiteral("..."), {431, 31, 35, 20}, QStringLiteral("SeiriPlgChoose"));
-        button(plg, QStringLiteral("×"), {469, 31, 35, 20}, QStringLiteral("SeiriPlgClear"));
+        plgPath = edit(plg, {15, 31, 415, 20}, o.SeiriPlgPath, QStringLiteral("SeiriPlgPath"));
+        plgChoose = button(plg, QStringLiteral("..."), {431, 31, 35, 20}, QStringLiteral("SeiriPlgChoose"));
+        QObject::connect(plgChoose, &QPushButton::clicked, &d, [this] { d.choosePlugin(); });
+        plgClear = button(plg, QStringLiteral("×"), {469, 31, 35, 20}, QStringLiteral("SeiriPlgClear"));
+        QObject::connect(plgClear, &QPushButton::clicked, &d, [this] { d.clearPlugin(); });
         label(plg, QStringLiteral("上記プラグインのプロパティ："), {13, 54});
-        auto *properties = new QListWidget(plg);
+        auto *properties = plgProperties = new QListWidget(plg);
         properties->setGeometry(6, 68, 301, 100);
         properties->setObjectName(QStringLiteral("SeiriPlgProperties"));
         label(plg, QStringLiteral("上記プラグインの特記事項："), {311, 54});
-        auto *comment = new QPlainTextEdit(plg);
+        auto *comment = plgComment = new QPlainTextEdit(plg);
         comment->setGeometry(311, 67, 197, 101);
         comment->setObjectName(QStringLiteral("SeiriPlgComment"));
         comment->setReadOnly(true);
@@ -1009,6 +1018,51 @@ void OptionsDialog::reject()
     closeAsOk();
 }
 
+int OptionsDialog::SetPlgin(const QString &path)
+{
+    if (path.isEmpty())
+        return 0;
+    PlgInfo info;
+    if (!QV4_GetPlgInfo(path, info))
+        return 0;
+    ui_->plgComment->setPlainText(QV4_SetPlgComment(path));
+    ui_->plgProperties->clear();
+    ui_->plgProperties->addItems(plgPropertyLines(info));
+    Q_EMIT pluginLoaded(QSize(info.width(), info.height()),
+                        info.companies() > 0 ? QV4_SetCorpAddList(path) : QStringList());
+    return 2;
+}
+
+void OptionsDialog::choosePlugin()
+{
+    if (!choosers_.chooseFile)
+        return;
+    choosers_.chooseFile(
+        this, QStringLiteral("プラグインの選択"), QStringLiteral("整理券プラグイン(*.4SP)"),
+        [self = QPointer<OptionsDialog>(this)](const QString &path) {
+            if (!self || path.isEmpty())
+                return; // cancelled
+            Q_EMIT self->companiesReset();
+            if (self->SetPlgin(path)) {
+                self->ui_->plgPath->setText(path);
+                self->options_.SeiriPlgPath = path;
+                return;
+            }
+            QString reason;
+            (void)readTicketDesign(path, &reason);
+            messages().show(Message{MessageKind::Error, QStringLiteral("プラグインロードエラー"),
+                                    QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"), reason});
+        });
+}
+
+void OptionsDialog::clearPlugin()
+{
+    ui_->plgPath->clear();
+    options_.SeiriPlgPath.clear();
+    ui_->plgProperties->clear();
+    ui_->plgComment->clear();
+}
+
 void OptionsDialog::changeEvent(QEvent *event)
 {
     // Minimised, the dialog would leave the board and the panel disabled
@@ -1069,6 +1123,31 @@ QWidget *OptionsDialog::control(const QString &name) const
 K_Degit *OptionsDialog::previewCell() const
 {
     return ui_->preview;
+}
+
+QLineEdit *OptionsDialog::pluginPathBox() const
+{
+    return ui_->plgPath;
+}
+
+QPushButton *OptionsDialog::pluginChooseButton() const
+{
+    return ui_->plgChoose;
+}
+
+QPushButton *OptionsDialog::pluginClearButton() const
+{
+    return ui_->plgClear;
+}
+
+QListWidget *OptionsDialog::pluginProperties() const
+{
+    return ui_->plgProperties;
+}
+
+QPlainTextEdit *OptionsDialog::pluginRemarks() const
+{
+    return ui_->plgComment;
 }
 
 QString OptionsDialog::dateField(const QDate &date)

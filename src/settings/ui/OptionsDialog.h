@@ -1,12 +1,15 @@
 #pragma once
 // The options dialog "オプション": six pages that edit the one Options record
 // in place (there is no cancel), and "OK", which applies the options to the
-// board and hides the dialog.
+// board and hides the dialog. Page 5 reads the ticket plug-in itself and
+// tells the program what the panel takes from it through signals.
 
 #include "base/OleColor.h"
 #include "settings/Options.h"
 
 #include <QDialog>
+#include <QSize>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -74,15 +77,31 @@ public:
     void showPage(int i);
     int currentPage() const;
 
-    // The widgets, for tests and for the parts that fill page 5.
+    // Page 5's ticket plug-in: the design's property lines and remarks onto
+    // the page, then pluginLoaded(). 0 (the page untouched) when `path` is
+    // empty or holds no valid design, else 2.
+    int SetPlgin(const QString &path);
+    // Page 5's "...": a design file chosen, loaded and put into the path; a
+    // file that does not load is refused with a message and the path stays.
+    void choosePlugin();
+    // Page 5's "×": no plug-in, the path, properties and remarks emptied.
+    void clearPlugin();
+
+    // The widgets, for tests.
     QPushButton *pageSelector(int i) const;
     QPushButton *okButton() const;
     QWidget *page(int i) const;
     // Finds a widget on the dialog by its object name (every editing control
     // is named after the field it edits, e.g. "FareDir", "SeiriNumColor1",
-    // "InfoCell3", "StepSndByValue2", "SeiriPlgPath").
+    // "InfoCell3", "StepSndByValue2", "SeiriPlgPath"): the tables of tests
+    // that walk every control.
     QWidget *control(const QString &name) const;
     K_Degit *previewCell() const;
+    QLineEdit *pluginPathBox() const;
+    QPushButton *pluginChooseButton() const;
+    QPushButton *pluginClearButton() const;
+    QListWidget *pluginProperties() const;
+    QPlainTextEdit *pluginRemarks() const;
 
     // "OK": the options applied, the dialog hidden. Closing the dialog by
     // any other means does the same.
@@ -93,6 +112,14 @@ public:
     static QString dateField(const QDate &date);
     // The style list's twelve entries, in order.
     static QStringList styleEntries();
+
+Q_SIGNALS:
+    // A design was loaded: the size of the ticket preview's picture and the
+    // company names it offers (empty when it offers none).
+    void pluginLoaded(QSize pictureSize, const QStringList &companies);
+    // The user chose a design file: the panel's company list and its chosen
+    // company no longer hold, whether or not the file loads.
+    void companiesReset();
 
 protected:
     void changeEvent(QEvent *event) override;
