@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -67,12 +66,7 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     connectPanel();
 }
 
-Simulator::~Simulator()
-{
-    // A dialog still open at the end hides as it goes: that is no "OK".
-    if (optionsDialog_)
-        optionsDialog_->removeEventFilter(this);
-}
+Simulator::~Simulator() = default;
 
 QString Simulator::baseName()
 {
@@ -281,20 +275,17 @@ void Simulator::showOptionsDialog(std::function<void()> closed)
     optionsDialog_->open();
 }
 
-bool Simulator::eventFilter(QObject *watched, QEvent *event)
+void Simulator::optionsDialogClosed()
 {
-    if (watched == optionsDialog_.get() && event->type() == QEvent::Hide && optionsDialog_->isHidden()) {
-        board_->setEnabled(true);
-        panel_->setEnabled(true);
-        // The stop name again, in whatever prefix mode the strip now holds.
-        ChimeiCtl_C2 *strip = board_->ChimeiCtl();
-        strip->SetChimei(QString());
-        const int row = route_.CurRow + 1;
-        strip->SetChimei(FareTable::contains(row) ? route_.Table.row(row).StopName : QString());
-        if (auto closed = std::move(optionsClosed_))
-            closed();
-    }
-    return QObject::eventFilter(watched, event);
+    board_->setEnabled(true);
+    panel_->setEnabled(true);
+    // The stop name again, in whatever prefix mode the strip now holds.
+    ChimeiCtl_C2 *strip = board_->ChimeiCtl();
+    strip->SetChimei(QString());
+    const int row = route_.CurRow + 1;
+    strip->SetChimei(FareTable::contains(row) ? route_.Table.row(row).StopName : QString());
+    if (auto closed = std::move(optionsClosed_))
+        closed();
 }
 
 void Simulator::showPlugin(QSize pictureSize, const QStringList &companies)
@@ -314,7 +305,7 @@ void Simulator::SetDefaults()
     optionsDialog_ = std::make_unique<OptionsDialog>(options_, custColors_);
     optionsDialog_->setChoosers(OptionChoosers::standard());
     optionsDialog_->SetProp = [this] { SetProp(); };
-    optionsDialog_->installEventFilter(this);
+    connect(optionsDialog_.get(), &OptionsDialog::closedWithOk, this, &Simulator::optionsDialogClosed);
     connect(optionsDialog_.get(), &OptionsDialog::pluginLoaded, this, &Simulator::showPlugin);
     connect(optionsDialog_.get(), &OptionsDialog::companiesReset, this, [this] {
         panel_->cboCorp()->clear();

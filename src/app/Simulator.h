@@ -111,9 +111,6 @@ public:
 Q_SIGNALS:
     void ended();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void connectPanel();
     void connectStore();
@@ -122,6 +119,9 @@ private:
     void shutdown();
     void endShutdown();
     void updateKeypadDisplay();
+    // The options dialog closed (always as "OK"): both windows take input
+    // again and the stop name is redrawn.
+    void optionsDialogClosed();
     // A loaded ticket plug-in: the preview picture's size and the companies
     // added to the panel's list.
     void showPlugin(QSize pictureSize, const QStringList &companies);

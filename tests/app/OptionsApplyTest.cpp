@@ -203,6 +203,25 @@ TEST_F(OptionsApply, ClosingTheDialogByAnyMeansActsAsOk)
     }
 }
 
+// The dialog goes with the program: that hide is no "OK", and nothing runs
+// on the windows being torn down.
+TEST(OptionsApplyAtTheEnd, ADialogStillOpenWhenTheProgramGoesIsNoOk)
+{
+    ManualClock time;
+    ScopedClock useTime{time};
+    test::RecordingMessages messages;
+    test::FakeSoundBackend sound;
+    SoundPlayer player{sound};
+    bool closed = false;
+    {
+        Simulator sim{player};
+        sim.start();
+        sim.showOptionsDialog([&closed] { closed = true; });
+        ASSERT_TRUE(sim.optionsDialog()->isVisible());
+    }
+    EXPECT_FALSE(closed);
+}
+
 TEST_F(OptionsApply, TheDialogCannotBeMinimised)
 {
     sim.panel().cmdOptions()->click();

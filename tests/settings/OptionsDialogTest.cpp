@@ -516,6 +516,37 @@ TEST_F(OptionsDialogTest, OkAppliesTheOptionsThenHides)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// Every way the dialog goes away reports one "OK", after the options were
+// applied; showing it again and a hidden dialog's hide report nothing.
+TEST_F(OptionsDialogTest, EveryCloseReportsOneOkAfterApplying)
+{
+    const struct {
+        const char *how;
+        void (*close)(OptionsDialog &);
+    } ways[] = {
+        {"OK", [](OptionsDialog &d) { d.okButton()->click(); }},
+        {"close event", [](OptionsDialog &d) { d.close(); }},
+        {"reject", [](OptionsDialog &d) { d.reject(); }},
+        {"hide", [](OptionsDialog &d) { d.hide(); }},
+    };
+    for (const auto &way : ways) {
+        int applied = 0;
+        int appliedAtOk = -1;
+        dialog.SetProp = [&] { ++applied; };
+        QSignalSpy closed(&dialog, &OptionsDialog::closedWithOk);
+        QObject::connect(&dialog, &OptionsDialog::closedWithOk, &dialog, [&] { appliedAtOk = applied; });
+        dialog.show();
+        EXPECT_EQ(closed.count(), 0) << way.how;
+        way.close(dialog);
+        EXPECT_FALSE(dialog.isVisible()) << way.how;
+        EXPECT_EQ(closed.count(), 1) << way.how;
+        EXPECT_EQ(appliedAtOk, applied) << way.how << ": applied before the report";
+        dialog.hide();
+        EXPECT_EQ(closed.count(), 1) << way.how << ": hidden already";
+        QObject::disconnect(&dialog, &OptionsDialog::closedWithOk, &dialog, nullptr);
+    }
+}
+
 TEST_F(OptionsDialogTest, EscapeDoesNotHideTheDialogWithoutApplying)
 {
     dialog.show();

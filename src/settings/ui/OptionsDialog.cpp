@@ -40,6 +40,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -1016,6 +1017,16 @@ void OptionsDialog::reject()
 {
     // The window manager's close box comes here too: there is no cancel.
     closeAsOk();
+}
+
+void OptionsDialog::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    // Hidden by the program or the user, not by the window system. The hide
+    // of QDialog's destructor never reaches here: a dialog that goes with
+    // the program is no "OK".
+    if (isHidden())
+        Q_EMIT closedWithOk();
 }
 
 int OptionsDialog::SetPlgin(const QString &path)

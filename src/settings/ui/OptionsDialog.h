@@ -120,9 +120,13 @@ Q_SIGNALS:
     // The user chose a design file: the panel's company list and its chosen
     // company no longer hold, whether or not the file loads.
     void companiesReset();
+    // The dialog was hidden, by any means: with no cancel, every close
+    // counts as "OK".
+    void closedWithOk();
 
 protected:
     void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     struct Ui;
