@@ -1,8 +1,8 @@
 #include "app/Simulator.h"
 
+#include "app/BoardOptionsOf.h"
 #include "app/VersionBox.h"
 #include "base/MessageService.h"
-#include "base/Paths.h"
 #include "base/WindowPlacement.h"
 #include "board/PanelPicture.h"
 #include "sound/SoundPlayer.h"
@@ -11,13 +11,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QListWidget>
 #include <QScreen>
-#include <QScrollBar>
 
 namespace mirtos {
 
@@ -63,7 +59,13 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     LoadSettings = [this] { store_.loadSettingsFile(); };
     SaveSettings = [this](std::function<void()> done) { store_.saveSettingsFile(std::move(done)); };
     connectStore();
-    connectPanel();
+    controls_.setBacklight = [this](int i) { setBacklight(i); };
+    controls_.showOptions = [this](std::function<void()> closed) { showOptionsDialog(std::move(closed)); };
+    controls_.showVoiceDialog = [this] {
+        if (ShowVoiceDlg)
+            ShowVoiceDlg();
+    };
+    controls_.versionText = [] { return versionBoxText(baseName()); };
 }
 
 Simulator::~Simulator() = default;
@@ -71,108 +73,6 @@ Simulator::~Simulator() = default;
 QString Simulator::baseName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-}
-
-QString Simulator::versionBoxText()
-{
-    const QStringList v = QCoreApplication::applicationVersion().split(u'.');
-    const auto part = [&](int i) { return i < v.size() ? v[i].toInt() : 0; };
-    return versionText(baseName(), part(0), part(1), part(2), QDate::currentDate().year());
-}
-
-CommandQueue::Allowed Simulator::whileEnabled(QWidget *control) const
-{
-    // The control's own state and that of the frames or group holding it;
-    // the whole panel disabled under a dialog does not count.
-    return [control, panel = panel_.get()] { return control->isEnabledTo(panel); };
-}
-
-void Simulator::connectPanel()
-{
-    // A command queued behind one that waits runs only when the control
-    // that gave it is still enabled (a blanked board takes no steps, keys or
-    // route sets). The backlight, options and version are always allowed.
-    // Steps, urgent commands and entry edits are queued as CommandQueue says.
-    EntryWidgets &e = panel_->entry();
-    connect(&e, &EntryWidgets::keyPressed, this, [this](int k) {
-        queue_.postNow(
-            [this, k] {
-                keypad_.pressKey(k);
-                updateKeypadDisplay();
-            },
-            whileEnabled(panel_->entry().key(k)), CommandQueue::Kind::Entry);
-    });
-    connect(&e, &EntryWidgets::routeListClicked, this, [this] {
-        queue_.postNow([this] { keypad_.routeListClicked(); }, whileEnabled(panel_->entry().routeList(0)),
-                       CommandQueue::Kind::Entry);
-    });
-    connect(&e, &EntryWidgets::sectionListClicked, this, [this] {
-        queue_.postNow([this] { keypad_.sectionListClicked(); }, whileEnabled(panel_->entry().sectionList(0)),
-                       CommandQueue::Kind::Entry);
-    });
-    connect(&e, &EntryWidgets::frameDoubleClicked, this, [this](int i) {
-        queue_.postNow([this, i] { sendFrameBehind(i); }, whileEnabled(panel_->entry().frame(i)),
-                       CommandQueue::Kind::Entry);
-    });
-    connect(&e, &EntryWidgets::resetClicked, this, [this](int source) { postSetRoute(source); });
-    // Not dropped: the bar already shows its value, so the strip follows it.
-    connect(&e, &EntryWidgets::scrollChanged, this, [this](int) {
-        const int speed = panel_->entry().speedBar()->value(), pause = panel_->entry().pauseBar()->value();
-        queue_.postNow([this, speed, pause] {
-            board_->ChimeiCtl()->setSpeed(static_cast<std::int16_t>(speed));
-            board_->ChimeiCtl()->setScrollStartWait(pause);
-        });
-    });
-
-    connect(panel_->cmdBack(), &QPushButton::clicked, this, [this] {
-        queue_.post([this](CommandQueue::Done done) { display_.StepData(0, done); }, whileEnabled(panel_->cmdBack()),
-                    CommandQueue::Kind::Step);
-    });
-    connect(panel_->cmdNext(), &QPushButton::clicked, this, [this] {
-        queue_.post([this](CommandQueue::Done done) { display_.StepData(1, done); }, whileEnabled(panel_->cmdNext()),
-                    CommandQueue::Kind::Step);
-    });
-    connect(panel_->cmdBlank(), &QPushButton::toggled, this, [this](bool on) {
-        queue_.postNow([this, on] { panelCommands_.setBlank(on); }, whileEnabled(panel_->cmdBlank()),
-                       CommandQueue::Kind::Urgent);
-    });
-    // The announcements: a line, then the stop display steps along when the
-    // line reached says so (also when the position could not move).
-    const auto tapeStep = [this](bool forward) {
-        queue_.post(
-            [this, forward](CommandQueue::Done done) {
-                auto stepIfAsked = [this, forward, done] {
-                    if (tape_.GetTapeStepFlag(tape_.GetTapePos()) == 1)
-                        display_.StepData(forward ? 1 : 0, done);
-                    else
-                        done();
-                };
-                forward ? tape_.TapeNext(stepIfAsked) : tape_.TapeBack(stepIfAsked);
-            },
-            whileEnabled(forward ? panel_->cmdTapeNext() : panel_->cmdTapeBack()), CommandQueue::Kind::Step);
-    };
-    connect(panel_->cmdTapeNext(), &QPushButton::clicked, this, [tapeStep] { tapeStep(true); });
-    connect(panel_->cmdTapeBack(), &QPushButton::clicked, this, [tapeStep] { tapeStep(false); });
-    // "■" acts at once, even while a command waits.
-    connect(panel_->cmdTapeStop(), &QPushButton::clicked, this, [this] { tape_.StopSpeech(); });
-    connect(panel_->cmdTapeSet(), &QPushButton::clicked, this, [this] {
-        if (ShowVoiceDlg)
-            ShowVoiceDlg();
-    });
-    for (int i = 0; i < 3; ++i)
-        connect(panel_->backlightButton(i), &QPushButton::clicked, this,
-                [this, i] { queue_.postNow([this, i] { setBacklight(i); }, {}, CommandQueue::Kind::Urgent); });
-    connect(panel_->cmdOptions(), &QPushButton::clicked, this,
-            [this] { queue_.post([this](CommandQueue::Done done) { showOptionsDialog(done); }); });
-    connect(panel_->cmdVersion(), &QPushButton::clicked, this, [this] {
-        queue_.post([this](CommandQueue::Done done) {
-            board_->setEnabled(false);
-            showVersionBox(panel_.get(), versionBoxText(), [this, done] {
-                board_->setEnabled(true);
-                done();
-            });
-        });
-    });
 }
 
 void Simulator::connectStore()
@@ -188,69 +88,14 @@ void Simulator::connectStore()
         }
         optionsDialog_->SetPlgin(options_.SeiriPlgPath);
     };
-    store_.sendFrameBehind = [this](int i) { sendFrameBehind(i); };
+    store_.sendFrameBehind = [this](int i) { panel_->sendFrameBehind(i); };
     store_.applyOptions = [this] { SetProp(); };
-}
-
-void Simulator::updateKeypadDisplay()
-{
-    panel_->entry().routeField()->setText(keypad_.RouteField);
-    panel_->entry().sectionField()->setText(keypad_.SectionField);
-}
-
-void Simulator::sendFrameBehind(int i)
-{
-    if (i < 0 || i > 1)
-        return;
-    panel_->state().EntryMode = static_cast<std::int16_t>(i);
-    panel_->entryFrame(i)->lower();
-}
-
-void Simulator::postSetRoute(int source, std::function<void(bool)> done)
-{
-    queue_.post(
-        [this, source, done = std::move(done)](CommandQueue::Done next) {
-            routeSet_.SetRoute(source, [done, next](bool ok) {
-                if (done)
-                    done(ok);
-                next();
-            });
-        },
-        whileEnabled(panel_->entry().resetButton(source == 1 ? 1 : 0)), CommandQueue::Kind::Urgent);
 }
 
 void Simulator::setSpeaker(Speaker *speaker)
 {
     tape_.setSpeaker(speaker);
 }
-
-namespace {
-
-BoardOptions boardOptionsOf(const Options &o)
-{
-    BoardOptions b;
-    b.captionsShown = o.AutoSeiriNum != 0;
-    b.captionStyle = o.SeiriNumStyle;
-    b.captionZeroPad = o.SeiriNumZeroPad;
-    b.captionColours = o.SeiriNumColor;
-    b.cellBack = o.DegitBackColor;
-    b.cellBase = o.DegitBaseColor;
-    b.cellLit = o.DegitLitColor;
-    b.stripBack = o.ChimeiBackColor;
-    b.stripFore = o.ChimeiForeColor;
-    b.stripFontMode = o.ChimeiFontMode;
-    b.stripBold = o.ChimeiBold == 1;
-    b.tsugiwaMode = o.TsugiwaMode;
-    b.tsugiwaColour = o.TsugiwaColor;
-    b.tsugiwaFontMode = o.TsugiwaFontMode;
-    b.tsugiwaBold = o.TsugiwaBold == 1;
-    for (std::size_t i = 0; i < 3; ++i)
-        b.ownPicture[i] = o.PanelIndividual == 1 && o.PanelUser[i] == 1;
-    b.picturePath = o.PanelPath;
-    return b;
-}
-
-} // namespace
 
 void Simulator::setBacklight(int i)
 {

@@ -3,6 +3,7 @@
 // the control panel, the commands between them, and the start-up and
 // shutdown sequences that tie them.
 
+#include "app/PanelControls.h"
 #include "app/SettingsStore.h"
 #include "app/Surfaces.h"
 #include "board/ui/Form1.h"
@@ -76,13 +77,12 @@ public:
     // nothing when it has run already.
     void endWithoutAsking();
 
-    // The entry frames' double-click: frame i goes behind the other.
-    void sendFrameBehind(int i);
-
-    // The route set of the entry's source, as the user's next command; it is
-    // dropped when the entry is disabled by its turn. `done` gets whether
-    // the first stop is shown (not called when dropped).
-    void postSetRoute(int source, std::function<void(bool)> done = {});
+    // The panel's commands; its route set is the user's next command.
+    PanelControls &controls() { return controls_; }
+    void postSetRoute(int source, std::function<void(bool)> done = {})
+    {
+        controls_.postSetRoute(source, std::move(done));
+    }
 
     // The last announcement load the route set asked for (folder, key).
     QStringList lastTapeRequest() const { return lastTapeRequest_; }
@@ -105,20 +105,13 @@ public:
     // The settings file and the record it holds.
     SettingsStore &store() { return store_; }
 
-    // The version box's text for this build and year.
-    static QString versionBoxText();
-
 Q_SIGNALS:
     void ended();
 
 private:
-    void connectPanel();
     void connectStore();
-    // The rule for a command given by `control`: still enabled on the panel.
-    CommandQueue::Allowed whileEnabled(QWidget *control) const;
     void shutdown();
     void endShutdown();
-    void updateKeypadDisplay();
     // The options dialog closed (always as "OK"): both windows take input
     // again and the stop name is redrawn.
     void optionsDialogClosed();
@@ -143,6 +136,7 @@ private:
     QStringList lastTapeRequest_;
     std::array<OleColor, 17> custColors_{};
     SettingsStore store_{options_, custColors_, *board_, *panel_, baseName() + QStringLiteral(".in4")};
+    PanelControls controls_{{*panel_, *board_, queue_, keypad_, display_, routeSet_, panelCommands_, tape_}};
     std::unique_ptr<OptionsDialog> optionsDialog_;
     std::function<void()> optionsClosed_;
     bool asking_ = false;

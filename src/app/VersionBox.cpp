@@ -1,13 +1,23 @@
 #include "app/VersionBox.h"
 
 #include "base/MessageService.h"
+#include "core/PanelCommands.h"
 
+#include <QCoreApplication>
+#include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace mirtos {
+
+QString versionBoxText(const QString &programName)
+{
+    const QStringList v = QCoreApplication::applicationVersion().split(u'.');
+    const auto part = [&](int i) { return i < v.size() ? v[i].toInt() : 0; };
+    return versionText(programName, part(0), part(1), part(2), QDate::currentDate().year());
+}
 
 void showVersionBox(QWidget *owner, const QString &text, std::function<void()> closed)
 {

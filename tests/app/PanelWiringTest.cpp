@@ -37,7 +37,7 @@ protected:
     // Route 1 from section 1 on the keypad, lamp test over.
     void routeSet()
     {
-        sim.sendFrameBehind(0);
+        sim.panel().sendFrameBehind(0);
         for (int k : {10, 1, 11, 1})
             press(k);
         sim.panel().entry().resetButton(1)->click();
@@ -262,7 +262,7 @@ TEST_F(PanelWiring, KeysStepOnEitherWindowAndOnlyWhileTheButtonsAllow)
     }
 
     // Down and Up belong to a digit list that has the focus.
-    sim.sendFrameBehind(1);
+    sim.panel().sendFrameBehind(1);
     QListWidget *list = sim.panel().entry().sectionList(1);
     list->setFocus();
     key(panel, Qt::Key_Down);
@@ -290,7 +290,7 @@ TEST_F(PanelWiring, KeysTypeIntoTheEntryInFrontAndEnterSetsTheRoute)
 {
     QWidget *board = &sim.board(), *panel = &sim.panel();
     // The keypad in front.
-    sim.sendFrameBehind(0);
+    sim.panel().sendFrameBehind(0);
     for (Qt::Key k : {Qt::Key_5, Qt::Key_R, Qt::Key_1, Qt::Key_S, Qt::Key_0, Qt::Key_2})
         key(board, k);
     EXPECT_EQ(sim.panel().entry().routeField()->text(), QStringLiteral("1"));
@@ -305,7 +305,7 @@ TEST_F(PanelWiring, KeysTypeIntoTheEntryInFrontAndEnterSetsTheRoute)
 
     // The digit lists in front: the same keys enter the same numbers, the
     // typed digits right-aligned in each group's lists.
-    sim.sendFrameBehind(1);
+    sim.panel().sendFrameBehind(1);
     const struct {
         const char *keys;
         const char *route, *section;
@@ -457,7 +457,7 @@ TEST_F(PanelWiring, DigitListsFeedTheOtherReset)
 
 TEST_F(PanelWiring, FrameDoubleClickScrollBarsAndBlank)
 {
-    sim.sendFrameBehind(0);
+    sim.panel().sendFrameBehind(0);
     EXPECT_EQ(sim.panel().state().EntryMode, 0);
     sim.panel().entry().speedBar()->setValue(40);
     sim.panel().entry().pauseBar()->setValue(250);
@@ -495,7 +495,7 @@ TEST_F(PanelWiring, VersionBoxHoldsTheBoardAndLaterCommands)
     EXPECT_TRUE(text.startsWith(QStringLiteral("機種：app_tests\nバージョン："))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("  ServiceRelease 1")));
     EXPECT_FALSE(sim.board().isEnabled());
-    sim.sendFrameBehind(1);
+    sim.panel().sendFrameBehind(1);
     press(10);
     EXPECT_TRUE(sim.panel().entry().routeField()->text().isEmpty());
     EXPECT_TRUE(sim.commands().busy());

@@ -103,7 +103,7 @@ TEST_F(SettingsRun, EverythingComesBackAfterARestart)
         first->panel().entry().pauseBar()->setValue(1200);
         first->panel().cmdPreview()->click();
         first->panel().cmdLateNight()->click();
-        first->sendFrameBehind(1);
+        first->panel().sendFrameBehind(1);
         first->panel().backlightButton(2)->click();
         ASSERT_TRUE(first->store().saveSettingsFile());
     }

@@ -259,4 +259,12 @@ void frmCtl::closeEvent(QCloseEvent *event)
         closeRequested();
 }
 
+void frmCtl::sendFrameBehind(int i)
+{
+    if (i < 0 || i > 1)
+        return;
+    state_.EntryMode = static_cast<std::int16_t>(i);
+    entry_[static_cast<std::size_t>(i)]->lower();
+}
+
 } // namespace mirtos

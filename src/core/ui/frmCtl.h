@@ -84,6 +84,9 @@ public:
     PreviewPicture *picPreview() const { return picture_; }
     QComboBox *cboCorp() const { return corp_; }
     QMenu *previewMenu() const { return menu_; }
+    // The entry frames' double-click: frame i (0 or 1) goes behind the
+    // other, and the state records it.
+    void sendFrameBehind(int i);
     // The two entry frames' place: the route entry fills it.
     QFrame *entryFrame(int i) const { return entry_[static_cast<std::size_t>(i)]; }
     // The route entry's widgets in the entry frames and the scroll box.
