@@ -316,7 +316,8 @@ EntryWidgets::EntryWidgets(QFrame *listFrame, QFrame *keypadFrame, QFrame *scrol
 
     const std::array<std::pair<QScrollBar *, QLabel *>, 2> bars{{{speedBar_, speedValue_}, {pauseBar_, pauseValue_}}};
     for (int index = 0; index < 2; ++index) {
-        const auto [scroll, value] = bars[static_cast<std::size_t>(index)];
+        QScrollBar *scroll = bars[static_cast<std::size_t>(index)].first;
+        QLabel *value = bars[static_cast<std::size_t>(index)].second;
         scroll->setValue(scroll->minimum());
         value->setText(QString::number(scroll->value()));
         connect(scroll, &QScrollBar::valueChanged, this, [this, index, value](int v) {

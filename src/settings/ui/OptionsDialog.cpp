@@ -434,7 +434,7 @@ struct OptionsDialog::Ui {
             if (!d.choosers_.chooseColor)
                 return;
             d.choosers_.chooseColor(&d, field, d.custColors_,
-                                    [self = guard(), this, b, &field, after](std::optional<OleColor> chosen) {
+                                    [self = guard(), b, &field, after](std::optional<OleColor> chosen) {
                                         if (!self)
                                             return;
                                         if (chosen) {
