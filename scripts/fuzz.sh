@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for SECONDS (60 by
-# default), two at a time (one a core). Any crash, leak or sanitizer report
+# Builds the libFuzzer targets in the sanitizer tree (scripts/sanitize-build.sh,
+# shared with test.sh --sanitize) and runs each for SECONDS (60 by default),
+# two at a time (one a core). Any crash, leak or sanitizer report
 # fails. New inputs that crash are left in fuzz/regressions/<target>/, where
 # the test builds replay them.
 set -euo pipefail
@@ -12,14 +13,13 @@ seconds=${1:-60}
 targets=(settings fare_file ticket_design gtfs tape midi reading voice_settings hy3_build)
 
 bash scripts/install-deps.sh >/dev/null
-CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMIRTOS_FUZZ=ON -DMIRTOS_BUILD_TESTS=OFF -DMIRTOS_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz --target fuzzers
-
+source scripts/sanitize-build.sh
+sanitize_configure >/dev/null
+cmake --build "$sanitize_dir" --target fuzzers
+# A fuzzer's input may be any string: strict string checks are for tests.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# The ticket design draws text: fontconfig's process-long caches are not ours.
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+run=$sanitize_dir/fuzz-run
+mkdir -p "$run"
 
 dictionary() {
   case $1 in
@@ -29,24 +29,24 @@ dictionary() {
   return 0
 }
 
-# One target; its output goes to build-fuzz/<name>.log.
+# One target; its output goes to build-asan/fuzz-run/<name>.log.
 fuzz_one() {
-  local name=$1 corpus=build-fuzz/corpus/$1 dict
+  local name=$1 corpus=$run/corpus/$1 dict
   mkdir -p "$corpus" "fuzz/regressions/$name"
   cp fuzz/corpus/"$name"/* "$corpus"/
   dict=$(dictionary "$name")
-  ./build-fuzz/fuzz/fuzz_"$name" -max_total_time="$seconds" -max_len=65536 -timeout=10 ${dict:+-dict="$dict"} \
-    -artifact_prefix="fuzz/regressions/$name/" "$corpus" >"build-fuzz/$name.log" 2>&1
+  "./$sanitize_dir/fuzz/fuzz_$name" -max_total_time="$seconds" -max_len=65536 -timeout=10 ${dict:+-dict="$dict"} \
+    -artifact_prefix="fuzz/regressions/$name/" "$corpus" >"$run/$name.log" 2>&1
 }
 
 failed=()
 report() {
   local name=$1 status=$2
   if [ "$status" -eq 0 ]; then
-    echo "== $name: $(grep -E '^Done [0-9]+ runs' "build-fuzz/$name.log" || echo done)"
+    echo "== $name: $(grep -E '^Done [0-9]+ runs' "$run/$name.log" || echo done)"
   else
-    echo "== $name FAILED (exit $status); the end of build-fuzz/$name.log:"
-    tail -n 40 "build-fuzz/$name.log"
+    echo "== $name FAILED (exit $status); the end of $run/$name.log:"
+    tail -n 40 "$run/$name.log"
     failed+=("$name")
   fi
 }

@@ -1,24 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test suite.
 #   scripts/test.sh               normal build in build/
-#   scripts/test.sh --sanitize    AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   scripts/test.sh --sanitize    AddressSanitizer + UndefinedBehaviorSanitizer build (clang) in
+#                                 build-asan/, which also builds the fuzzers
 #   scripts/test.sh --no-install  skips scripts/install-deps.sh (the daily loop);
 #                                 combines with --sanitize in either order
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=build
-extra=()
+sanitize=0
 install=1
 for arg in "$@"; do
   case $arg in
-    --sanitize)
-      build_dir=build-asan
-      extra=(-DMIRTOS_SANITIZE=ON -DMIRTOS_BUILD_BENCH=OFF)
-      export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
-      export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-      export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-      ;;
+    --sanitize) sanitize=1 ;;
     --no-install) install=0 ;;
     *)
       echo "usage: scripts/test.sh [--sanitize] [--no-install]" >&2
@@ -30,6 +24,15 @@ done
 if [ "$install" -eq 1 ]; then
   bash scripts/install-deps.sh
 fi
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}"
+if [ "$sanitize" -eq 1 ]; then
+  source scripts/sanitize-build.sh
+  build_dir=$sanitize_dir
+  sanitize_configure
+else
+  build_dir=build
+  # Line tables are enough for test failures and cost far less to build.
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+fi
 cmake --build "$build_dir"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure
+# No test depends on another or on the wall clock: one per core.
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
