@@ -3,28 +3,23 @@
 #include <QByteArray>
 #include <QFile>
 
+#include "SoundTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace mirtos {
 namespace {
 
-QByteArray be(std::uint32_t v, int bytes)
-{
-    QByteArray out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
-}
-
 QByteArray track(const QByteArray &events)
 {
-    return "MTrk" + be(static_cast<std::uint32_t>(events.size()), 4) + events;
+    return "MTrk" + test::bigEndian(static_cast<std::uint32_t>(events.size()), 4) + events;
 }
 
 QByteArray smf(int division, std::initializer_list<QByteArray> tracks)
 {
-    QByteArray out = "MThd" + be(6, 4) + be(1, 2) + be(static_cast<std::uint32_t>(tracks.size()), 2) +
-                     be(static_cast<std::uint32_t>(division), 2);
+    QByteArray out = "MThd" + test::bigEndian(6, 4) + test::bigEndian(1, 2) +
+                     test::bigEndian(static_cast<std::uint32_t>(tracks.size()), 2) +
+                     test::bigEndian(static_cast<std::uint32_t>(division), 2);
     for (const QByteArray &t : tracks)
         out += t;
     return out;
@@ -35,8 +30,8 @@ const QByteArray kEnd("\x00\xFF\x2F\x00", 4);
 TEST(MidiDurationTest, FollowsTheTempoMapAndTheLongestTrack)
 {
     // 480 ticks a beat. Track 1: tempo 120 bpm, after 960 ticks 60 bpm.
-    const QByteArray tempo = QByteArray("\x00\xFF\x51\x03", 4) + be(500000, 3) + QByteArray("\x87\x40\xFF\x51\x03", 5) +
-                             be(1000000, 3) + kEnd;
+    const QByteArray tempo = QByteArray("\x00\xFF\x51\x03", 4) + test::bigEndian(500000, 3) +
+                             QByteArray("\x87\x40\xFF\x51\x03", 5) + test::bigEndian(1000000, 3) + kEnd;
     // Track 2: a note held 1920 ticks (960 at 120 bpm = 1 s, 960 at 60 bpm = 2 s),
     // with running status for the note off.
     const QByteArray notes = QByteArray("\x00\x90\x45\x64\x8F\x00\x45\x00", 8) + kEnd;
@@ -66,7 +61,7 @@ TEST(MidiDurationTest, DamagedFilesReadAsNothing)
     EXPECT_FALSE(midiDurationSeconds("RIFF....WAVEfmt "));
     // A track length beyond the data.
     QByteArray lying = good;
-    lying.replace(18, 4, be(0x7FFFFFFF, 4));
+    lying.replace(18, 4, test::bigEndian(0x7FFFFFFF, 4));
     EXPECT_FALSE(midiDurationSeconds(lying));
     // Running status with nothing to run on.
     EXPECT_FALSE(midiDurationSeconds(smf(480, {track(QByteArray("\x00\x45\x64", 3) + kEnd)})));

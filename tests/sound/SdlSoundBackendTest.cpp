@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "SoundTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,25 +20,6 @@ namespace mirtos {
 namespace {
 
 using namespace std::chrono_literals;
-
-QString data(const char *name)
-{
-    return QStringLiteral(MIRTOS_SOURCE_DIR "/tests/data/") + QString::fromLatin1(name);
-}
-
-// Runs the real event loop until `done` or the limit, without a nested loop
-// in the code under test.
-// The limit only keeps a broken build from hanging; no result depends on it.
-constexpr int kNoHang = 30000;
-
-template <typename Pred> bool runUntil(Pred done, int limitMs = kNoHang)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return done();
-}
 
 class SdlBackend : public ::testing::Test {
 protected:
@@ -55,10 +38,10 @@ TEST_F(SdlBackend, DecodesWavMp3AndMidiToTheirLength)
 {
     for (const char *name : {"tone-1s.wav", "tone-1s.mp3", "note-1s.mid", "tone-2s.mp3", "note-2s.mid"}) {
         const double seconds = name[std::strlen(name) - 6] == '2' ? 2.0 : 1.0;
-        const double got = std::chrono::duration<double>(backend->length(data(name))).count();
+        const double got = std::chrono::duration<double>(backend->length(test::dataFile(name))).count();
         EXPECT_NEAR(got, seconds, seconds * 0.05) << name;
     }
-    EXPECT_EQ(backend->length(data("README.md")), 0us) << "not a sound";
+    EXPECT_EQ(backend->length(test::dataFile("README.md")), 0us) << "not a sound";
     EXPECT_FALSE(SdlSoundBackend::soundFontPath().isEmpty()) << "the small General MIDI soundfont";
 }
 
@@ -66,7 +49,7 @@ TEST_F(SdlBackend, CachesByPathAndModificationTime)
 {
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("copy.wav"));
-    ASSERT_TRUE(QFile::copy(data("tone-1s.wav"), copy));
+    ASSERT_TRUE(QFile::copy(test::dataFile("tone-1s.wav"), copy));
     const auto before = backend->decodes();
     ASSERT_TRUE(backend->open(0, copy));
     ASSERT_TRUE(backend->open(0, copy));
@@ -85,10 +68,10 @@ TEST_F(SdlBackend, ASoundEndsAfterItsLengthAndCloseSilencesItsEnd)
 {
     {
         test::MixerClock mixer(*backend, 1);
-        ASSERT_TRUE(backend->open(1, data("tone-1s.wav")));
+        ASSERT_TRUE(backend->open(1, test::dataFile("tone-1s.wav")));
         bool ended = false;
         backend->play(1, [&] { ended = true; });
-        ASSERT_TRUE(runUntil([&] { return ended; }));
+        ASSERT_TRUE(test::runUntil([&] { return ended; }));
         EXPECT_NEAR(mixer.playedSeconds(), 1.0, 0.02) << "on the mixer's clock";
     }
 
@@ -96,22 +79,22 @@ TEST_F(SdlBackend, ASoundEndsAfterItsLengthAndCloseSilencesItsEnd)
     {
         test::MixerClock mixer(*backend, 2);
         int ends = 0;
-        ASSERT_TRUE(backend->open(2, data("tone-1s.wav")));
+        ASSERT_TRUE(backend->open(2, test::dataFile("tone-1s.wav")));
         backend->play(2, [&] { ends += 10; });
         backend->play(2, [&] { ends += 1; });
-        ASSERT_TRUE(runUntil([&] { return ends > 0; }));
+        ASSERT_TRUE(test::runUntil([&] { return ends > 0; }));
         const double endedAt = mixer.seconds();
-        runUntil([&] { return mixer.seconds() > endedAt + 0.05; });
+        test::runUntil([&] { return mixer.seconds() > endedAt + 0.05; });
         EXPECT_EQ(ends, 1);
     }
 
     test::MixerClock mixer(*backend, 3);
     bool closedEnded = false;
-    ASSERT_TRUE(backend->open(3, data("tone-1s.wav")));
+    ASSERT_TRUE(backend->open(3, test::dataFile("tone-1s.wav")));
     backend->play(3, [&] { closedEnded = true; });
     backend->close(3);
     // Well past the second the sound would have taken.
-    runUntil([&] { return closedEnded || mixer.seconds() > 1.2; });
+    test::runUntil([&] { return closedEnded || mixer.seconds() > 1.2; });
     EXPECT_FALSE(closedEnded);
     EXPECT_EQ(mixer.playedSeconds(), 0.0);
 }
@@ -124,9 +107,9 @@ TEST_F(SdlBackend, PlayerRunsASynchronousMidiThroughTheRealMixer)
     test::MixerClock mixer(*backend, soundChannelIndex(QStringLiteral("S3")));
     SoundPlayer player(*backend);
     bool continued = false;
-    player.PlaySnd(data("note-1s.mid"), QStringLiteral("S3"), 1, 100, [&] { continued = true; });
+    player.PlaySnd(test::dataFile("note-1s.mid"), QStringLiteral("S3"), 1, 100, [&] { continued = true; });
     EXPECT_FALSE(continued) << "returns at once";
-    ASSERT_TRUE(runUntil([&] { return !player.waiting(2); }));
+    ASSERT_TRUE(test::runUntil([&] { return !player.waiting(2); }));
     // The MIDI's silence is trimmed: the sound ends after about one second.
     EXPECT_NEAR(mixer.playedSeconds(), 1.0, 0.05);
     EXPECT_FALSE(continued) << "the pause follows the sound";
@@ -151,7 +134,7 @@ TEST_F(SdlBackend, RawSamplesPlayForTheirLengthAtAnyRate)
             bool ended = false;
             ASSERT_TRUE(backend->playPcm(5, tone, rate, [&] { ended = true; })) << rate;
             EXPECT_TRUE(backend->channelPlaying(5));
-            ASSERT_TRUE(runUntil([&] { return ended; })) << rate;
+            ASSERT_TRUE(test::runUntil([&] { return ended; })) << rate;
             EXPECT_NEAR(mixer.playedSeconds(), 11025.0 / rate, 0.01) << rate;
             EXPECT_FALSE(backend->channelPlaying(5));
             EXPECT_NEAR(mixer.peak(), kPeak, kPeak / 10) << rate << ": converted, not distorted";
@@ -164,7 +147,7 @@ TEST_F(SdlBackend, RawSamplesPlayForTheirLengthAtAnyRate)
     ASSERT_TRUE(backend->playPcm(5, tone, 22050, [&] { ended = true; }));
     backend->close(5);
     EXPECT_FALSE(backend->channelPlaying(5));
-    runUntil([&] { return ended || mixer.seconds() > 0.7; });
+    test::runUntil([&] { return ended || mixer.seconds() > 0.7; });
     EXPECT_FALSE(ended);
     EXPECT_EQ(mixer.playedSeconds(), 0.0);
 

@@ -7,23 +7,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "SoundTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace mirtos {
 namespace {
-
-QString data(const char *name)
-{
-    return QStringLiteral(MIRTOS_SOURCE_DIR "/tests/data/") + QString::fromLatin1(name);
-}
-
-QByteArray be(std::uint32_t v, int bytes)
-{
-    QByteArray out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
-}
 
 QByteArray varLen(std::uint32_t v)
 {
@@ -36,10 +25,11 @@ QByteArray varLen(std::uint32_t v)
 // A few dozen bytes: one beat a second, a note held `seconds` beats.
 QByteArray midiLasting(std::uint32_t seconds)
 {
-    const QByteArray events = QByteArray("\x00\xFF\x51\x03", 4) + be(1000000, 3) + QByteArray("\x00\x90\x45\x64", 4) +
-                              varLen(seconds) + QByteArray("\x80\x45\x00\x00\xFF\x2F\x00", 7);
-    return "MThd" + be(6, 4) + be(0, 2) + be(1, 2) + be(1, 2) + "MTrk" +
-           be(static_cast<std::uint32_t>(events.size()), 4) + events;
+    const QByteArray events = QByteArray("\x00\xFF\x51\x03", 4) + test::bigEndian(1000000, 3) +
+                              QByteArray("\x00\x90\x45\x64", 4) + varLen(seconds) +
+                              QByteArray("\x80\x45\x00\x00\xFF\x2F\x00", 7);
+    return "MThd" + test::bigEndian(6, 4) + test::bigEndian(0, 2) + test::bigEndian(1, 2) + test::bigEndian(1, 2) +
+           "MTrk" + test::bigEndian(static_cast<std::uint32_t>(events.size()), 4) + events;
 }
 
 // 44.1 kHz 16-bit stereo whose header claims `seconds` of samples; only a
@@ -82,8 +72,8 @@ TEST(SoundLengthTest, FromTheHeadersByTheContentsNotTheName)
         std::optional<SoundFormat> format;
         double seconds;
     } cases[] = {
-        {"WAV of the test data", readAll(data("tone-1s.wav")), SoundFormat::Wav, 1.0},
-        {"MIDI of the test data", readAll(data("note-2s.mid")), SoundFormat::Midi, 2.0},
+        {"WAV of the test data", readAll(test::dataFile("tone-1s.wav")), SoundFormat::Wav, 1.0},
+        {"MIDI of the test data", readAll(test::dataFile("note-2s.mid")), SoundFormat::Midi, 2.0},
         {"a WAV header's claim", wavClaiming(3600), SoundFormat::Wav, 3600.0},
         {"a long MIDI in a few bytes", midiLasting(6 * 3600), SoundFormat::Midi, 6 * 3600.0},
         {"MP3 frames after an ID3 tag", mp3Frames(100), SoundFormat::Mp3, 100 * kFrame},
@@ -108,7 +98,7 @@ TEST(SoundLengthTest, FromTheHeadersByTheContentsNotTheName)
         EXPECT_EQ(length->format, *c.format) << c.what;
         EXPECT_NEAR(length->seconds, c.seconds, 1e-6) << c.what;
     }
-    const auto mp3 = soundLength(readAll(data("tone-2s.mp3")));
+    const auto mp3 = soundLength(readAll(test::dataFile("tone-2s.mp3")));
     ASSERT_TRUE(mp3);
     EXPECT_EQ(mp3->format, SoundFormat::Mp3);
     EXPECT_NEAR(mp3->seconds, 2.0, 0.1) << "the encoder's padding frames count";
@@ -155,11 +145,11 @@ TEST_F(SoundLimits, TooLongSoundsAreRefusedBeforeDecodingAndTheirChannelCloses)
         {"just-over.wav", wavClaiming(kMaxSoundSeconds + 1), false},
         {"at-the-limit.wav", wavClaiming(kMaxSoundSeconds), true},
         {"over-ten-minutes.mp3", mp3Frames(23100), false},
-        {"ogg-named.wav", readAll(data("tone-1s.wav")).replace(0, 4, "OggS"), false},
+        {"ogg-named.wav", readAll(test::dataFile("tone-1s.wav")).replace(0, 4, "OggS"), false},
     };
     for (const auto &c : cases) {
         const QString path = write(c.name, c.bytes);
-        ASSERT_TRUE(backend->open(1, data("tone-1s.wav")));
+        ASSERT_TRUE(backend->open(1, test::dataFile("tone-1s.wav")));
         backend->play(1, {});
         ASSERT_TRUE(backend->channelPlaying(1));
         const auto decodes = backend->decodes();

@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QtEndian>
 
+#include "SoundTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,15 +36,6 @@ const QString kSampleLine = QStringLiteral("次は、市役所前です。お降
 QString sampleDictionary()
 {
     return QStringLiteral(MIRTOS_SOURCE_DIR "/samples/readings.txt");
-}
-
-template <typename Pred> bool runUntil(Pred done, int limitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return done();
 }
 
 QString repeated(const QString &s, int times)
@@ -345,8 +338,8 @@ TEST_F(Synth, ResultsArriveOnTheUiThreadAndCancelDropsWhatWasNotDelivered)
         samples = s.size();
     });
     EXPECT_TRUE(got.isEmpty()) << "never on the caller's stack";
-    ASSERT_TRUE(runUntil([&] { return !got.isEmpty(); }, 3000));
-    runUntil([] { return false; }, 100);
+    ASSERT_TRUE(test::runUntil([&] { return !got.isEmpty(); }, 3000));
+    test::runUntil([] { return false; }, 100);
     EXPECT_EQ(got, QStringList{QStringLiteral("after")});
     EXPECT_EQ(thread, QCoreApplication::instance()->thread());
     EXPECT_GT(samples, 0u);
@@ -356,7 +349,7 @@ TEST_F(Synth, ResultsArriveOnTheUiThreadAndCancelDropsWhatWasNotDelivered)
     synth.speakAsync(QStringLiteral("ツギワ"), [&](auto) { delivered = true; });
     std::this_thread::sleep_for(300ms);
     synth.cancel();
-    runUntil([&] { return delivered; }, 200);
+    test::runUntil([&] { return delivered; }, 200);
     EXPECT_FALSE(delivered);
 }
 
@@ -388,18 +381,18 @@ TEST_F(SpeakerOnTheMixer, SpeaksOnItsOwnChannelAndStopsAtOnce)
     EXPECT_EQ(speaker->status(), 0);
     EXPECT_TRUE(speaker->speaking());
     EXPECT_FALSE(playing()) << "speak() returns before the synthesis is done";
-    ASSERT_TRUE(runUntil([&] { return playing(); }, 2000));
+    ASSERT_TRUE(test::runUntil([&] { return playing(); }, 2000));
     for (int channel = 0; channel < kSpeechChannel; ++channel)
         EXPECT_FALSE(backend->channelPlaying(channel)) << "event channel " << channel;
 
     test::MixerClock mixer(*backend, kSpeechChannel);
-    ASSERT_TRUE(runUntil([&] { return mixer.seconds() > 0.2; }, 30000));
+    ASSERT_TRUE(test::runUntil([&] { return mixer.seconds() > 0.2; }, 30000));
     ASSERT_TRUE(playing());
     speaker->stop();
     EXPECT_FALSE(playing()) << "stopped at once, before the loop runs again";
     EXPECT_FALSE(speaker->speaking());
     mixer.restart();
-    runUntil([&] { return mixer.seconds() > 0.4; }, 30000);
+    test::runUntil([&] { return mixer.seconds() > 0.4; }, 30000);
     EXPECT_EQ(mixer.playedSeconds(), 0.0) << "nothing comes back";
 }
 
@@ -407,11 +400,11 @@ TEST_F(SpeakerOnTheMixer, ALineEndsByItselfAndANewOneCutsTheOldOneOff)
 {
     test::MixerClock mixer(*backend, kSpeechChannel);
     speaker->speak(kSampleLine); // about four seconds
-    ASSERT_TRUE(runUntil([&] { return playing(); }, 30000));
+    ASSERT_TRUE(test::runUntil([&] { return playing(); }, 30000));
     const double before = mixer.playedSeconds();
     speaker->speak(QStringLiteral("次は。"));
     EXPECT_TRUE(speaker->speaking());
-    ASSERT_TRUE(runUntil([&] { return !speaker->speaking(); }, 30000));
+    ASSERT_TRUE(test::runUntil([&] { return !speaker->speaking(); }, 30000));
     // On the mixer's clock: the rest of the long line up to the cut, then
     // the short one.
     EXPECT_LT(mixer.playedSeconds(), 3.0) << "the long line was cut off";
@@ -425,7 +418,7 @@ TEST_F(SpeakerOnTheMixer, StopDuringTheSynthesisPlaysNothingAndFreesTheEngine)
     speaker->speak(repeated(kSampleLine, 30));
     speaker->stop();
     EXPECT_FALSE(speaker->speaking());
-    EXPECT_FALSE(runUntil([&] { return playing(); }, 500));
+    EXPECT_FALSE(test::runUntil([&] { return playing(); }, 500));
     EXPECT_EQ(speaker->status(), 0) << "stopped, not failed";
 
     // A line at the longest (some six minutes of speech): the stop cuts its
@@ -442,10 +435,10 @@ TEST_F(SpeakerOnTheMixer, StopDuringTheSynthesisPlaysNothingAndFreesTheEngine)
             underWay.store(true);
     });
     speaker->speak(repeated(kSampleLine, 200));
-    const bool started = runUntil([&] { return underWay.load(); }, 10000);
+    const bool started = test::runUntil([&] { return underWay.load(); }, 10000);
     speaker->stop();
     speaker->speak(QStringLiteral("次は。"));
-    const bool played = runUntil([&] { return playing(); }, 10000);
+    const bool played = test::runUntil([&] { return playing(); }, 10000);
     setSynthesisObserver({});
     setReadingObserver({});
     ASSERT_TRUE(started);
@@ -485,9 +478,9 @@ TEST(SpeakerReadingTest, MadeOnTheWorkerAndCutToTheLimit)
     auto speaker = makeJapaneseSpeaker(captured, sampleDictionary());
     ASSERT_TRUE(speaker->available());
     speaker->speak(kSampleLine);
-    ASSERT_TRUE(runUntil([&] { return !captured.samples.empty(); }, 3000));
+    ASSERT_TRUE(test::runUntil([&] { return !captured.samples.empty(); }, 3000));
     speaker->speak(repeated(QStringLiteral("次は、"), 1000));
-    ASSERT_TRUE(runUntil(
+    ASSERT_TRUE(test::runUntil(
         [&] {
             std::lock_guard lock(mutex);
             return texts.size() == 2;
@@ -524,7 +517,7 @@ TEST_F(SpeakerOnTheMixer, StatusTellsWhenTheEngineCouldNotSpeak)
         EXPECT_EQ(s->available(), c.available) << c.what;
         s->speak(c.text);
         EXPECT_EQ(s->status(), c.atOnce) << c.what;
-        EXPECT_TRUE(runUntil([&] { return !s->speaking(); }, 5000)) << c.what;
+        EXPECT_TRUE(test::runUntil([&] { return !s->speaking(); }, 5000)) << c.what;
         EXPECT_EQ(s->status(), c.atEnd) << c.what;
         EXPECT_FALSE(playing()) << c.what;
     }
@@ -610,7 +603,7 @@ protected:
         SpeakerOnTheMixer::TearDown();
         qputenv("PATH", path);
         // Let killed runs be reaped and freed.
-        runUntil([] { return false; }, 100);
+        test::runUntil([] { return false; }, 100);
     }
     void write(const QString &name, const QByteArray &data)
     {
@@ -636,7 +629,7 @@ TEST_F(OpenJTalkSpeaker, SpeaksTheTextThroughTheProgramAndPlaysItsWav)
     speaker->configure(settings);
     speaker->speak(QStringLiteral("次は、お降りの方は"));
     EXPECT_EQ(speaker->status(), 0);
-    ASSERT_TRUE(runUntil([&] { return !speaker->speaking(); }, 30000));
+    ASSERT_TRUE(test::runUntil([&] { return !speaker->speaking(); }, 30000));
     EXPECT_NEAR(mixer.playedSeconds(), 0.5, 0.01) << "the half-second tone was played";
     EXPECT_EQ(speaker->status(), 0);
     EXPECT_EQ(read("stdin.txt"), QStringLiteral("次は、オオリノカタは")) << "only the dictionary applied";
@@ -654,21 +647,21 @@ TEST_F(OpenJTalkSpeaker, AFailedRunSetsTheStatusAndStopKillsAHangingOne)
     speaker->configure(settings);
     setMode("fail");
     speaker->speak(QStringLiteral("次は"));
-    ASSERT_TRUE(runUntil([&] { return !speaker->speaking(); }, 3000));
+    ASSERT_TRUE(test::runUntil([&] { return !speaker->speaking(); }, 3000));
     EXPECT_EQ(speaker->status(), -1);
     EXPECT_FALSE(playing());
 
     setMode("hang");
     QFile::remove(dir.filePath(QStringLiteral("stdin.txt")));
     speaker->speak(QStringLiteral("次は"));
-    ASSERT_TRUE(runUntil([&] { return read("stdin.txt") == u"次は"; }, 3000)) << "the program is running";
+    ASSERT_TRUE(test::runUntil([&] { return read("stdin.txt") == u"次は"; }, 3000)) << "the program is running";
     speaker->stop();
     EXPECT_FALSE(speaker->speaking());
     setMode("ok");
     // The hanging run sleeps for 30 s: only a killed one lets the next line
     // play within the wait.
     speaker->speak(QStringLiteral("次は"));
-    ASSERT_TRUE(runUntil([&] { return playing(); }, 10000)) << "the hanging run does not hold the next line";
+    ASSERT_TRUE(test::runUntil([&] { return playing(); }, 10000)) << "the hanging run does not hold the next line";
 }
 
 TEST_F(OpenJTalkSpeaker, WithoutTheProgramOrAVoiceESpeakSpeaks)
@@ -677,14 +670,14 @@ TEST_F(OpenJTalkSpeaker, WithoutTheProgramOrAVoiceESpeakSpeaks)
     noVoice.htsVoice.clear();
     speaker->configure(noVoice);
     speaker->speak(QStringLiteral("次は"));
-    ASSERT_TRUE(runUntil([&] { return playing(); }, 3000));
+    ASSERT_TRUE(test::runUntil([&] { return playing(); }, 3000));
     speaker->stop();
     EXPECT_TRUE(read("args.txt").isEmpty()) << "no voice file: the program is not run";
 
     qputenv("PATH", path);
     speaker->configure(settings);
     speaker->speak(QStringLiteral("次は"));
-    ASSERT_TRUE(runUntil([&] { return playing(); }, 3000));
+    ASSERT_TRUE(test::runUntil([&] { return playing(); }, 3000));
     EXPECT_TRUE(read("args.txt").isEmpty()) << "not on PATH";
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+// Small helpers the sound tests share.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <cstdint>
+
+namespace mirtos::test {
+
+// A file under tests/data.
+inline QString dataFile(const char *name)
+{
+    return QStringLiteral(MIRTOS_SOURCE_DIR "/tests/data/") + QString::fromLatin1(name);
+}
+
+// `v` as `bytes` big-endian bytes.
+inline QByteArray bigEndian(std::uint32_t v, int bytes)
+{
+    QByteArray out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// Runs the real event loop until `done` or the limit, without a nested loop
+// in the code under test. The limit only keeps a broken build from hanging;
+// no result depends on it.
+inline constexpr int kNoHang = 30000;
+template <typename Pred> bool runUntil(Pred done, int limitMs = kNoHang)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return done();
+}
+
+} // namespace mirtos::test
