@@ -363,6 +363,112 @@ TEST_F(OptionsDialogTest, ColourButtonsShowTheirColourAndTakeAChosenOne)
     }
 }
 
+// The ready-made sets, every colour field of each, in the order of kColours:
+// captions OFF, ON1, ON2; cell background, unlit, lit; strip background, dots;
+// the "次は" prefix.
+struct ColourSetCase {
+    const char *entry;
+    std::array<OleColor, 9> colours;
+};
+const std::vector<ColourSetCase> kColourSets = {
+    {"既定",
+     {RGB(0, 128, 0), RGB(0, 192, 0), RGB(0, 192, 0), RGB(128, 128, 128), RGB(150, 150, 150), RGB(248, 210, 114),
+      RGB(128, 128, 128), RGB(255, 255, 0), RGB(255, 255, 0)}},
+    {"LED (橙)",
+     {RGB(150, 82, 0), RGB(255, 140, 0), RGB(255, 180, 60), RGB(10, 10, 10), RGB(40, 25, 0), RGB(255, 140, 0),
+      RGB(10, 10, 10), RGB(255, 140, 0), RGB(255, 180, 60)}},
+    {"LED (赤)",
+     {RGB(160, 30, 15), RGB(255, 60, 40), RGB(255, 120, 100), RGB(10, 10, 10), RGB(45, 8, 5), RGB(255, 40, 20),
+      RGB(10, 10, 10), RGB(255, 40, 20), RGB(255, 110, 80)}},
+    {"液晶 (緑)",
+     {RGB(110, 128, 96), RGB(176, 196, 150), RGB(206, 224, 180), RGB(156, 170, 132), RGB(142, 156, 120),
+      RGB(28, 40, 26), RGB(156, 170, 132), RGB(28, 40, 26), RGB(50, 72, 44)}},
+};
+
+TEST_F(OptionsDialogTest, ColourSetListOffersTheFourSetsInOrder)
+{
+    auto *list = get<QComboBox>("BoardColourSet");
+    EXPECT_FALSE(list->isEditable());
+    ASSERT_EQ(list->count(), static_cast<int>(kColourSets.size()));
+    for (std::size_t i = 0; i < kColourSets.size(); ++i)
+        EXPECT_EQ(list->itemText(static_cast<int>(i)), QString::fromUtf8(kColourSets[i].entry));
+    EXPECT_EQ(list->parentWidget(), dialog.page(2));
+}
+
+// Each set, chosen after another one, writes exactly its colours into the
+// fields, onto their buttons and into the preview; nothing else changes.
+TEST_F(OptionsDialogTest, ChoosingAColourSetSetsEveryColourFieldAndItsButton)
+{
+    auto *list = get<QComboBox>("BoardColourSet");
+    const std::size_t order[] = {1, 2, 3, 0, 3, 1, 0};
+    for (std::size_t i : order) {
+        const ColourSetCase &set = kColourSets[i];
+        SCOPED_TRACE(set.entry);
+        Options expected = options;
+        for (std::size_t f = 0; f < kColours.size(); ++f)
+            kColours[f].second(expected) = set.colours[f];
+        ASSERT_NE(expected, options) << "each set differs from the one before";
+
+        list->setCurrentIndex(static_cast<int>(i));
+        EXPECT_EQ(options, expected);
+        for (std::size_t f = 0; f < kColours.size(); ++f)
+            EXPECT_EQ(face(get(kColours[f].first)), toQColor(set.colours[f])) << kColours[f].first;
+        EXPECT_EQ(dialog.previewCell()->BackColor(), set.colours[3]);
+        EXPECT_EQ(dialog.previewCell()->BaseForeColor(), set.colours[4]);
+        EXPECT_EQ(dialog.previewCell()->DegitForeColor(), set.colours[5]);
+        EXPECT_EQ(list->currentIndex(), static_cast<int>(i));
+    }
+    EXPECT_TRUE(colourAsked.empty()) << "a set asks for no colour";
+}
+
+// The list names the set the fields hold, all nine of them, and no entry
+// once a colour of the user's own breaks the set.
+TEST_F(OptionsDialogTest, ColourSetListShowsTheSetTheFieldsHold)
+{
+    auto *list = get<QComboBox>("BoardColourSet");
+    const auto holding = [this](const ColourSetCase &set) {
+        Options o = options;
+        for (std::size_t f = 0; f < kColours.size(); ++f)
+            kColours[f].second(o) = set.colours[f];
+        return o;
+    };
+    // The dialog's own creation value of ON2 is no set's.
+    EXPECT_EQ(list->currentIndex(), -1);
+
+    for (std::size_t i = 0; i < kColourSets.size(); ++i) {
+        SCOPED_TRACE(kColourSets[i].entry);
+        load(holding(kColourSets[i]));
+        EXPECT_EQ(list->currentIndex(), static_cast<int>(i));
+        EXPECT_EQ(list->currentText(), QString::fromUtf8(kColourSets[i].entry));
+    }
+
+    // One field off, whichever: no set, and the fields stay as they are.
+    for (const auto &[control, field] : kColours) {
+        SCOPED_TRACE(control);
+        Options off = holding(kColourSets[0]);
+        field(off) ^= RGB(0, 0, 1);
+        load(off);
+        EXPECT_EQ(list->currentIndex(), -1);
+        EXPECT_EQ(options, off);
+    }
+
+    // A colour chosen by hand takes the set away; choosing the set again
+    // brings it back.
+    load(holding(kColourSets[2]));
+    colourAnswer = RGB(1, 2, 3);
+    get<QPushButton>("ChimeiForeColor")->click();
+    EXPECT_EQ(list->currentIndex(), -1);
+    EXPECT_TRUE(list->currentText().isEmpty());
+    list->setCurrentIndex(2);
+    EXPECT_EQ(options.ChimeiForeColor, RGB(255, 40, 20));
+    EXPECT_EQ(face(get("ChimeiForeColor")), QColor(255, 40, 20));
+
+    // A cancelled choice keeps the set.
+    colourAnswer.reset();
+    get<QPushButton>("SeiriNumColor1")->click();
+    EXPECT_EQ(list->currentIndex(), 2);
+}
+
 TEST_F(OptionsDialogTest, PreviewCellShowsTheDigitColoursAndFollowsEveryChoice)
 {
     K_Degit *cell = dialog.previewCell();

@@ -7,7 +7,9 @@
 //           PanelUserFile0..2 (radios of PanelUser[i]); PanelPath0..2,
 //           PanelPathChoose0..2
 //   page 2: DegitBackColor, DegitBaseColor, DegitLitColor; InfoEnable0..3,
-//           InfoCell0..3, InfoDataCol, InfoCountFromZero
+//           InfoCell0..3, InfoDataCol, InfoCountFromZero; BoardColourSet (the
+//           list of ready-made colour sets, which edits the colour fields of
+//           pages 1 to 3 together)
 //   page 3: ChimeiBackColor, ChimeiForeColor, ChimeiFontMode, ChimeiBold,
 //           TsugiwaMode, TsugiwaColor, TsugiwaFontMode, TsugiwaBold
 //   page 4: SndRouteSet, SndReset, StepSnd, StepSndByValue1..3, PreTapeSnd,
@@ -27,6 +29,7 @@
 #include "base/Fonts.h"
 #include "base/MessageService.h"
 #include "board/ui/K_Degit.h"
+#include "settings/ColourSets.h"
 #include "ticket/TicketCache.h"
 #include "ticket/TicketDesign.h"
 
@@ -229,6 +232,8 @@ struct OptionsDialog::Ui {
     bool loading = false;
     // Each puts one field into its control.
     std::vector<std::function<void()>> loaders;
+    // Each paints one colour button with its field.
+    std::vector<std::function<void()>> faces;
 
     QButtonGroup *selectors = nullptr;
     std::array<QPushButton *, 6> selector{};
@@ -236,6 +241,7 @@ struct OptionsDialog::Ui {
     std::array<QGroupBox *, 6> page{};
     QPushButton *ok = nullptr;
     K_Degit *preview = nullptr;
+    QComboBox *colourSet = nullptr;
 
     // The elements that follow a field.
     QGroupBox *seiriNumBox = nullptr;
@@ -276,6 +282,27 @@ struct OptionsDialog::Ui {
         preview->setBackColor(o.DegitBackColor);
         preview->setBaseForeColor(o.DegitBaseColor);
         preview->setDegitForeColor(o.DegitLitColor);
+    }
+
+    // The set the colour fields hold, or no entry when they hold none.
+    void showColourSet()
+    {
+        const std::optional<std::size_t> held = colourSetOf(o);
+        const bool wasLoading = loading;
+        loading = true;
+        colourSet->setCurrentIndex(held ? static_cast<int>(*held) : -1);
+        loading = wasLoading;
+    }
+
+    // A set's colours into the fields, and so onto every colour button and
+    // the preview, as if the user had chosen each of them.
+    void takeColourSet(std::size_t i)
+    {
+        setBoardColours(o, colourSets()[i].colours);
+        for (const auto &paint : faces)
+            paint();
+        takePreviewColours();
+        showColourSet();
     }
 
     // --- Plain elements ---
@@ -434,7 +461,7 @@ struct OptionsDialog::Ui {
             if (!d.choosers_.chooseColor)
                 return;
             d.choosers_.chooseColor(&d, field, d.custColors_,
-                                    [self = guard(), b, &field, after](std::optional<OleColor> chosen) {
+                                    [self = guard(), this, b, &field, after](std::optional<OleColor> chosen) {
                                         if (!self)
                                             return;
                                         if (chosen) {
@@ -443,9 +470,11 @@ struct OptionsDialog::Ui {
                                         }
                                         if (after)
                                             after();
+                                        showColourSet();
                                     });
         });
         loaders.push_back([b, &field] { paintFace(b, field); });
+        faces.push_back([b, &field] { paintFace(b, field); });
         return b;
     }
 
@@ -716,6 +745,24 @@ struct OptionsDialog::Ui {
                  "デジタル数字の桁ずらし、ゼロ埋めの設定は各部品をダブルクリックして設定してください。また、これ"
                  "ら情報用数字は運賃の表示よりも優先されます。"),
              {18, 167, 455, 26});
+
+        // Below the boxes: the list follows its label, wherever the face
+        // ends the label.
+        QLabel *setLabel =
+            label(p, QStringLiteral("配色セット（数字・停名・「次は」・整理券番号の色をまとめて変更）："), {18, 301});
+        QStringList setNames;
+        for (const ColourSet &set : colourSets())
+            setNames << set.name;
+        colourSet = new QComboBox(p);
+        colourSet->setGeometry(setLabel->geometry().right() + 5, 297, 100, kListHeight);
+        colourSet->setEditable(false);
+        colourSet->addItems(setNames);
+        colourSet->setObjectName(QStringLiteral("BoardColourSet"));
+        QObject::connect(colourSet, &QComboBox::currentIndexChanged, &d, [this](int index) {
+            if (!loading && index >= 0)
+                takeColourSet(static_cast<std::size_t>(index));
+        });
+        loaders.push_back([this] { showColourSet(); });
     }
 
     void buildPage3(QGroupBox *p)
