@@ -25,7 +25,7 @@ BoardColours orangeLed()
     c.stripBack = RGB(10, 10, 10);
     c.stripDot = RGB(255, 140, 0);
     c.prefix = RGB(255, 180, 60);
-    c.captions = {RGB(150, 82, 0), RGB(255, 140, 0), RGB(255, 180, 60)};
+    c.captions = {RGB(175, 96, 0), RGB(255, 140, 0), RGB(255, 180, 60)};
     return c;
 }
 
@@ -38,7 +38,7 @@ BoardColours redLed()
     c.stripBack = RGB(10, 10, 10);
     c.stripDot = RGB(255, 40, 20);
     c.prefix = RGB(255, 110, 80);
-    c.captions = {RGB(160, 30, 15), RGB(255, 60, 40), RGB(255, 120, 100)};
+    c.captions = {RGB(220, 55, 35), RGB(255, 75, 55), RGB(255, 130, 110)};
     return c;
 }
 

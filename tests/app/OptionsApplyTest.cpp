@@ -4,7 +4,9 @@
 #include "../sound/FakeSoundBackend.h"
 #include "base/Clock.h"
 #include "board/PanelPicture.h"
+#include "settings/ColourSets.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -12,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace mirtos {
 namespace {
@@ -139,6 +144,69 @@ TEST_F(OptionsApply, SetPropAppliesEverythingInItsRules)
     EXPECT_FALSE(sim.board().lblSeiriNum(1)->isHidden());
     EXPECT_EQ(sim.board().lblSeiriNum(1)->text(), QStringLiteral("１"));
     EXPECT_EQ(sim.board().lblSeiriNum(1)->font().family(), QStringLiteral("ソルベ数字平体"));
+}
+
+// The WCAG contrast ratio of two colours, 1 (none) to 21.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A set picked in the dialog reaches the cells, the strip and the captions on
+// "OK"; 「既定」 afterwards brings back the colours of the start.
+TEST_F(OptionsApply, AColourSetChosenInTheDialogReachesTheBoardOnOk)
+{
+    const Options start = sim.options();
+    const QImage picture = sim.board().picture();
+    const auto choose = [this](const QString &entry) {
+        sim.panel().cmdOptions()->click();
+        OptionsDialog *dialog = sim.optionsDialog();
+        auto *list = qobject_cast<QComboBox *>(dialog->control(QStringLiteral("BoardColourSet")));
+        ASSERT_NE(list, nullptr);
+        const int index = list->findText(entry);
+        ASSERT_GE(index, 0) << entry.toStdString();
+        list->setCurrentIndex(index);
+        dialog->okButton()->click();
+        ASSERT_FALSE(dialog->isVisible());
+    };
+    const auto expectOnBoard = [this, &picture](const BoardColours &c) {
+        for (K_Degit *cell : {sim.board().Degit(1), sim.board().Degit(40), sim.board().TimeDegit(0)}) {
+            EXPECT_EQ(cell->BackColor(), c.cellBack);
+            EXPECT_EQ(cell->BaseForeColor(), c.cellUnlit);
+            EXPECT_EQ(cell->DegitForeColor(), c.cellLit);
+        }
+        const ChimeiProperties &strip = sim.board().ChimeiCtl()->strip().properties();
+        EXPECT_EQ(strip.BackColor, c.stripBack);
+        EXPECT_EQ(strip.ForeColor, c.stripDot);
+        EXPECT_EQ(strip.TsugiwaColor, c.prefix);
+        for (int state : {1, 2, 0}) {
+            sim.setBacklight(state);
+            const QColor caption = toQColor(c.captions[static_cast<std::size_t>(state)]);
+            for (int n : {1, 40}) {
+                EXPECT_EQ(captionColour(n), caption) << "backlight " << state;
+                // Readable on the picture's field behind the caption.
+                const QColor field = picture.pixelColor(sim.board().lblSeiriNum(n)->geometry().center());
+                EXPECT_GE(contrast(caption, field), state == 0 ? 3.0 : 4.5) << "backlight " << state;
+            }
+        }
+    };
+    for (const ColourSet &set : colourSets()) {
+        SCOPED_TRACE(set.name.toStdString());
+        choose(set.name);
+        EXPECT_EQ(boardColoursOf(sim.options()), set.colours);
+        expectOnBoard(set.colours);
+    }
+    choose(QStringLiteral("LED (赤)"));
+    choose(QStringLiteral("既定"));
+    EXPECT_EQ(sim.options(), start) << "the start colours, and nothing else changed";
+    expectOnBoard(boardColoursOf(start));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(OptionsApply, StyleOutOfRangeIsReportedAndLeavesTheCaptions)
