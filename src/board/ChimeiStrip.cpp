@@ -64,6 +64,15 @@ ChimeiProperties ChimeiProperties::fromSaved(const QVariantMap &saved)
     return p;
 }
 
+namespace {
+
+QSize deviceSize(int width, qreal dpr)
+{
+    return {qCeil(width * dpr), qCeil(kChimeiStripHeight * dpr)};
+}
+
+} // namespace
+
 ChimeiStrip::ChimeiStrip(const ChimeiProperties &props, qreal devicePixelRatio)
     : props_(props), dpr_(devicePixelRatio > 0 ? devicePixelRatio : 1.0)
 {
@@ -96,7 +105,7 @@ void ChimeiStrip::setDevicePixelRatio(qreal dpr)
 void ChimeiStrip::resizeCanvas(int width)
 {
     canvasWidth_ = width;
-    const QSize device(qCeil(width * dpr_), qCeil(kChimeiStripHeight * dpr_));
+    const QSize device = deviceSize(width, dpr_);
     if (canvas_.size() != device)
         canvas_ = QImage(device, QImage::Format_RGB32);
     canvas_.setDevicePixelRatio(dpr_);
@@ -107,17 +116,17 @@ void ChimeiStrip::clearCanvas()
 {
     canvas_.fill(toQColor(props_.BackColor));
     drawn_.clear();
+    scaled_.clear();
 }
 
-void ChimeiStrip::paintDots(int X, int Y, const DotPattern &pattern, OleColor colour)
+namespace {
+
+// A dot is the 2 x 2 square at (X + 3i, Y + 3j), placed on device pixels.
+void fillDots(QImage &canvas, qreal dpr, int X, int Y, const DotPattern &pattern, OleColor colour)
 {
-    if (pattern.none())
-        return;
-    drawn_.push_back({X, Y, pattern, colour});
     const QRgb rgb = toQColor(colour).rgb();
-    const int w = canvas_.width(), h = canvas_.height();
-    // A dot is the 2 x 2 square at (X + 3i, Y + 3j), placed on device pixels.
-    const auto dev = [this](int v) { return static_cast<int>(std::lround(v * dpr_)); };
+    const int w = canvas.width(), h = canvas.height();
+    const auto dev = [dpr](int v) { return static_cast<int>(std::lround(v * dpr)); };
     for (int j = 0; j < kGlyphBox; ++j) {
         const int y0 = qMax(0, dev(Y + 3 * j)), y1 = qMin(h, dev(Y + 3 * j + 2));
         for (int i = 0; i < kGlyphBox; ++i) {
@@ -125,12 +134,47 @@ void ChimeiStrip::paintDots(int X, int Y, const DotPattern &pattern, OleColor co
                 continue;
             const int x0 = qMax(0, dev(X + 3 * i)), x1 = qMin(w, dev(X + 3 * i + 2));
             for (int y = y0; y < y1; ++y) {
-                auto *line = reinterpret_cast<QRgb *>(canvas_.scanLine(y));
+                auto *line = reinterpret_cast<QRgb *>(canvas.scanLine(y));
                 for (int x = x0; x < x1; ++x)
                     line[x] = rgb;
             }
         }
     }
+}
+
+} // namespace
+
+void ChimeiStrip::paintDots(int X, int Y, const DotPattern &pattern, OleColor colour)
+{
+    if (pattern.none())
+        return;
+    drawn_.push_back({X, Y, pattern, colour});
+    scaled_.clear();
+    fillDots(canvas_, dpr_, X, Y, pattern, colour);
+}
+
+QImage ChimeiStrip::drawnAt(qreal dpr) const
+{
+    QImage image(deviceSize(canvasWidth_, dpr), QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(toQColor(props_.BackColor));
+    for (const Drawn &d : drawn_)
+        fillDots(image, dpr, d.x, d.y, d.pattern, d.colour);
+    return image;
+}
+
+const QImage &ChimeiStrip::canvasAt(qreal devicePixelRatio)
+{
+    if (devicePixelRatio <= 0 || devicePixelRatio == dpr_)
+        return canvas_;
+    for (const QImage &image : scaled_)
+        if (image.devicePixelRatio() == devicePixelRatio)
+            return image;
+    // A few scales at once at most (a window and its snapshots).
+    if (scaled_.size() >= 4)
+        scaled_.erase(scaled_.begin());
+    scaled_.push_back(drawnAt(devicePixelRatio));
+    return scaled_.back();
 }
 
 void ChimeiStrip::DrawDot54(int X, int Y, QString &text)
@@ -260,13 +304,25 @@ std::optional<Clock::TimePoint> ChimeiStrip::nextChange()
 
 void ChimeiStrip::paint(QPainter &painter)
 {
+    paint(painter, dpr_);
+}
+
+void ChimeiStrip::paint(QPainter &painter, qreal devicePixelRatio)
+{
+    const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : dpr_;
     const double left = canvasLeft();
     const QColor back = toQColor(props_.BackColor);
-    painter.fillRect(QRect(0, 0, kChimeiStripWidth, kChimeiStripHeight), back);
+    const QRect viewport(0, 0, kChimeiStripWidth, kChimeiStripHeight);
+    painter.fillRect(viewport, back);
     // Whole device pixels: the canvas moves as smoothly as the screen allows
     // and stays crisp.
-    const qreal x = std::round(left * dpr_) / dpr_;
-    painter.drawImage(QPointF(x, -1), canvas_);
+    const qreal x = std::round(left * dpr) / dpr;
+    const QImage &canvas = canvasAt(dpr);
+    // Only the part in the viewport is copied: a long name's canvas is many
+    // times the strip's width.
+    const QRectF shown = QRectF(viewport).intersected(QRectF(x, -1, canvas.width() / dpr, canvas.height() / dpr));
+    if (!shown.isEmpty())
+        painter.drawImage(shown, canvas, QRectF((shown.topLeft() - QPointF(x, -1)) * dpr, shown.size() * dpr));
 }
 
 } // namespace mirtos

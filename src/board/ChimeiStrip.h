@@ -111,6 +111,15 @@ public:
     // Paints the strip (432 x 56): the viewport's background, then the
     // canvas at its left edge, one pixel above the top.
     void paint(QPainter &painter);
+    // The same at `devicePixelRatio` device pixels per strip pixel, whatever
+    // the strip's own ratio: the dots stay solid squares at that pitch. The
+    // painter clips to the strip's rectangle.
+    void paint(QPainter &painter, qreal devicePixelRatio);
+
+    // The canvas drawn at `devicePixelRatio`. Pictures at ratios other than
+    // the strip's own are kept until the canvas changes, so a scroll frame
+    // at any scale only moves a picture.
+    const QImage &canvasAt(qreal devicePixelRatio);
 
 private:
     enum class Phase { Idle, Pausing, Moving };
@@ -118,6 +127,7 @@ private:
     void clearCanvas();
     void resizeCanvas(int width);
     void paintDots(int X, int Y, const DotPattern &pattern, OleColor colour);
+    QImage drawnAt(qreal dpr) const;
     void startScroll();
     void advance();
 
@@ -133,6 +143,8 @@ private:
         OleColor colour;
     };
     std::vector<Drawn> drawn_;
+    // The canvas at other ratios, dropped whenever the canvas changes.
+    std::vector<QImage> scaled_;
 
     bool stopScroll_ = true;
     Phase phase_ = Phase::Idle;

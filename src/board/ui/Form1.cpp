@@ -88,6 +88,28 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     };
 }
 
+BoardScene Form1::scene() const
+{
+    BoardScene scene;
+    scene.picture = picture_;
+    const auto cellOf = [](const K_Degit *degit) {
+        return BoardScene::Cell{degit->geometry(), degit->BackColor(), degit->shownCell(), degit->everDrawn(),
+                                !degit->isHidden()};
+    };
+    for (std::size_t i = 0; i < degit_.size(); ++i) {
+        const QLabel *caption = captions_[i];
+        // The label draws in its current colour group.
+        scene.captions[i] = {caption->geometry(), caption->text(), caption->font(),
+                             caption->palette().color(QPalette::WindowText), !caption->isHidden()};
+        scene.cells[i] = cellOf(degit_[i]);
+    }
+    for (std::size_t i = 0; i < clock_.size(); ++i)
+        scene.clock[i] = cellOf(clock_[i]);
+    scene.strip = strip_->isHidden() ? nullptr : &strip_->strip();
+    scene.outline = !mask().isEmpty();
+    return scene;
+}
+
 void Form1::setPicture(const QImage &picture)
 {
     picture_ = picture;

@@ -6,6 +6,7 @@
 
 #include "base/Clock.h"
 #include "board/BoardOptions.h"
+#include "board/BoardScene.h"
 #include "board/ui/ChimeiCtl_C2.h"
 #include "board/ui/K_Degit.h"
 
@@ -32,6 +33,10 @@ public:
 
     // The built-in picture slots for OFF, ON1 and ON2.
     std::array<QImage, 3> imgRes;
+
+    // The board as it stands, to draw at any size (see BoardScene). The
+    // strip is this board's own: painting the scene moves its scroll on.
+    BoardScene scene() const;
 
     // The picture behind everything.
     const QImage &picture() const { return picture_; }

@@ -60,6 +60,10 @@ public:
 
     // The picture as last drawn.
     const QImage &picture() const { return picture_; }
+    // What the picture shows: the cell as last drawn, or, before the first
+    // drawing, the cell whose background alone shows.
+    const DegitCell &shownCell() const { return everDrawn_ ? drawn_ : cell_; }
+    bool everDrawn() const { return everDrawn_; }
 
     QSize sizeHint() const override;
 

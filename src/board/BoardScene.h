@@ -1,0 +1,73 @@
+#pragma once
+// The whole board as one picture: the panel picture, the forty fare cells
+// under their ticket-number captions, the clock cells, the stop-name strip
+// and the rounded outline, drawn at any size. Its coordinates are the
+// board's design pixels (614 x 304); painted at that size it matches the
+// board window pixel for pixel, and at any other size the digits and dots
+// are drawn anew at the target's pixel density rather than enlarged.
+//
+// A scene is a view of the board's state as it stands: the board hands out
+// a fresh one whenever it is to be drawn. The strip is shared, not copied,
+// since its scroll position moves with the clock.
+
+#include "base/OleColor.h"
+#include "board/DegitCell.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <array>
+
+class QPainter;
+
+namespace mirtos {
+
+class ChimeiStrip;
+
+class BoardScene {
+public:
+    // One digit cell as it shows: its rectangle filled with `fill`, then the
+    // picture of `shown` (or only its background before its first drawing).
+    struct Cell {
+        QRect rect;
+        OleColor fill = DegitCell::kDefaultBackColor;
+        DegitCell shown;
+        bool drawn = false;
+        bool visible = true;
+    };
+    // One ticket-number caption: its text centred in its rectangle.
+    struct Caption {
+        QRect rect;
+        QString text;
+        QFont font;
+        QColor colour;
+        bool visible = true;
+    };
+
+    // The picture behind everything, stretched over the board.
+    QImage picture;
+    std::array<Cell, 40> cells;       // fare cells 1 to 40
+    std::array<Caption, 40> captions; // captions 1 to 40
+    std::array<Cell, 2> clock;        // 0 hours, 1 minutes
+    // The strip at its place on the board; none leaves its place to the picture.
+    ChimeiStrip *strip = nullptr;
+    // Whether the board is cut to its rounded outline; outside it nothing
+    // is drawn.
+    bool outline = false;
+
+    // Draws the board into `target` (in the painter's coordinates). Parts
+    // outside the painter's clip are skipped, so a frame of the strip alone
+    // costs only the strip.
+    void paint(QPainter &painter, const QRectF &target) const;
+
+    // The board's design size: the scene's coordinates.
+    static QSize logicalSize();
+    // The rounded outline at `size` device pixels, as the board window cuts
+    // itself at its design size.
+    static QRegion outlineRegion(const QSize &size, qreal scale);
+};
+
+} // namespace mirtos
