@@ -1,0 +1,146 @@
+#include "board/BoardScene.h"
+
+#include "../TestSupport.h"
+#include "PixelProbe.h"
+#include "board/BoardGeometry.h"
+#include "board/ChimeiStrip.h"
+#include "board/DegitRenderer.h"
+#include "board/ui/Form1.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace mirtos {
+namespace {
+
+QImage paintScene(const BoardScene &scene, qreal scale, const QColor &under = Qt::black)
+{
+    QImage image(QSize(qRound(614 * scale), qRound(304 * scale)), QImage::Format_RGB32);
+    image.fill(under);
+    QPainter p(&image);
+    scene.paint(p, QRectF(image.rect()));
+    return image;
+}
+
+// A board with fares in some cells and a short name on the strip.
+class BoardSceneScaled : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        board.ResetAllCells();
+        board.Degit(12)->setValue(210);
+        board.Degit(40)->setValue(8888);
+        board.ChimeiCtl()->SetChimei(QStringLiteral("森林公園"));
+    }
+    Form1 board;
+};
+
+// At three times the size the digits are drawn at that size: lit segments
+// stand where the design-size picture has them, and their edges are finer
+// than a design pixel.
+TEST_F(BoardSceneScaled, DigitsAreDrawnAtTheTargetsSize)
+{
+    const BoardScene scene = board.scene();
+    const QImage one = paintScene(scene, 1), three = paintScene(scene, 3);
+    for (const int n : {12, 40}) {
+        const QRect r = board::cellRect(n);
+        int lit = 0, agree = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const bool a = test::isLit(one.pixel(x, y)), b = test::isLit(three.pixel(3 * x + 1, 3 * y + 1));
+                lit += a;
+                agree += a == b;
+            }
+        EXPECT_GT(lit, 40) << n;
+        EXPECT_GE(agree, r.width() * r.height() * 95 / 100) << n;
+        // The cell's own picture at three times, not an enlarged one.
+        const QImage cell = DegitRenderer::render(board.Degit(n)->shownCell(), 3);
+        EXPECT_EQ(three.copy(QRect(r.topLeft() * 3, cell.size())), cell.copy().convertToFormat(QImage::Format_RGB32))
+            << n;
+    }
+    // Blank cells show no lit segment at any size.
+    const QRect blank(board::cellRect(13).topLeft() * 3, board::cellRect(13).size() * 3);
+    int lit = 0;
+    for (int y = blank.top(); y <= blank.bottom(); ++y)
+        for (int x = blank.left(); x <= blank.right(); ++x)
+            lit += test::isLit(three.pixel(x, y));
+    EXPECT_EQ(lit, 0);
+}
+
+// Every design pixel of the strip becomes a solid block: a dot is a 6 x 6
+// square of the dot colour on a pitch of 9, the gaps the strip's background.
+TEST_F(BoardSceneScaled, StripDotsAreSolidSquaresAtEveryScale)
+{
+    const QRgb dot = toQColor(board.ChimeiCtl()->strip().properties().ForeColor).rgb();
+    const QRgb back = toQColor(board.ChimeiCtl()->strip().properties().BackColor).rgb();
+    const BoardScene scene = board.scene();
+    const QImage one = paintScene(scene, 1);
+    for (const int scale : {2, 3, 4}) {
+        const QImage big = paintScene(scene, scale);
+        int dots = 0, wrong = 0;
+        const QRect s = board::kStripRect;
+        for (int y = s.top(); y <= s.bottom(); ++y)
+            for (int x = s.left(); x <= s.right(); ++x) {
+                const QRgb want = one.pixel(x, y);
+                ASSERT_TRUE(want == dot || want == back) << x << "," << y;
+                dots += want == dot;
+                for (int j = 0; j < scale; ++j)
+                    for (int i = 0; i < scale; ++i)
+                        wrong += big.pixel(scale * x + i, scale * y + j) != want;
+            }
+        EXPECT_GT(dots, 400) << scale;
+        EXPECT_EQ(wrong, 0) << scale;
+    }
+    // The first dot of a row at scale 3: 6 x 6 of the dot colour, then 3 of background.
+    const QImage three = paintScene(scene, 3);
+    QPoint first(-1, -1);
+    for (int y = 3 * board::kStripRect.top(); y < 3 * (board::kStripRect.bottom() + 1) && first.x() < 0; ++y)
+        for (int x = 3 * board::kStripRect.left(); x < 3 * (board::kStripRect.right() + 1); ++x)
+            if (three.pixel(x, y) == dot) {
+                first = {x, y};
+                break;
+            }
+    ASSERT_GE(first.x(), 0);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(three.pixel(first.x() + i, first.y() + 2) == dot, i < 6) << i;
+}
+
+// Painting under a clip leaves everything outside the clip as it was: a
+// frame of the strip alone touches only the strip.
+TEST_F(BoardSceneScaled, PaintsOnlyWithinTheClip)
+{
+    const BoardScene scene = board.scene();
+    const QImage whole = paintScene(scene, 4);
+    QImage image(whole.size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    const QRect strip(board::kStripRect.topLeft() * 4, board::kStripRect.size() * 4);
+    {
+        QPainter p(&image);
+        p.setClipRect(strip);
+        scene.paint(p, QRectF(image.rect()));
+    }
+    EXPECT_EQ(image.copy(strip), whole.copy(strip));
+    EXPECT_EQ(image.pixel(strip.left() - 1, strip.top()), QColor(Qt::magenta).rgb());
+    EXPECT_EQ(image.pixel(0, 0), QColor(Qt::magenta).rgb());
+}
+
+// Cut to its outline, the board leaves the corners to what is under it.
+TEST(BoardSceneOutline, CornersStayUntouched)
+{
+    Form1 board;
+    board.applyOutline();
+    const BoardScene scene = board.scene();
+    ASSERT_TRUE(scene.outline);
+    for (const int scale : {1, 3}) {
+        const QImage image = paintScene(scene, scale, Qt::magenta);
+        const int w = image.width() - 1, h = image.height() - 1;
+        for (const QPoint p : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h), QPoint(scale, scale)})
+            EXPECT_EQ(image.pixel(p), QColor(Qt::magenta).rgb()) << scale << ": " << p.x() << "," << p.y();
+        for (const QPoint p : {QPoint(w / 2, 0), QPoint(0, h / 2), QPoint(6 * scale, 0), QPoint(w / 2, h / 2)})
+            EXPECT_NE(image.pixel(p), QColor(Qt::magenta).rgb()) << scale << ": " << p.x() << "," << p.y();
+    }
+}
+
+} // namespace
+} // namespace mirtos
