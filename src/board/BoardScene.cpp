@@ -36,6 +36,69 @@ QImage scaledPicture(const QImage &picture, const QSize &device)
     return image;
 }
 
+// The outline at a device size, as a clip; the same few sizes recur.
+const QRegion &cachedOutline(const QSize &device, qreal scale)
+{
+    struct Entry {
+        QSize size;
+        qreal scale;
+        QRegion region;
+    };
+    static std::vector<Entry> cache;
+    for (const Entry &e : cache)
+        if (e.size == device && e.scale == scale)
+            return e.region;
+    if (cache.size() >= 4)
+        cache.erase(cache.begin());
+    cache.push_back({device, scale, BoardScene::outlineRegion(device, scale)});
+    return cache.back().region;
+}
+
+bool sameCaptions(const std::array<BoardScene::Caption, 40> &a, const std::array<BoardScene::Caption, 40> &b)
+{
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].rect != b[i].rect || a[i].text != b[i].text || a[i].font != b[i].font || a[i].colour != b[i].colour ||
+            a[i].visible != b[i].visible)
+            return false;
+    return true;
+}
+
+void paintCaptions(QPainter &p, const std::array<BoardScene::Caption, 40> &captions)
+{
+    for (const BoardScene::Caption &caption : captions) {
+        if (!caption.visible || caption.text.isEmpty())
+            continue;
+        // As a label draws it: centred, tabs expanded, left to right.
+        p.setFont(caption.font);
+        p.setPen(caption.colour);
+        p.drawText(caption.rect, Qt::AlignCenter | Qt::TextExpandTabs | Qt::TextForceLeftToRight, caption.text);
+    }
+}
+
+// The picture stretched to `device` pixels with the captions over it: what
+// changes only with the backlight and the options. Large captions are drawn
+// as outlines, too slow for every frame.
+QImage backdrop(const QImage &picture, const std::array<BoardScene::Caption, 40> &captions, const QSize &device)
+{
+    static qint64 key = 0;
+    static QSize size;
+    static std::array<BoardScene::Caption, 40> drawn;
+    static QImage image;
+    if (image.isNull() || key != picture.cacheKey() || size != device || !sameCaptions(drawn, captions)) {
+        key = picture.cacheKey();
+        size = device;
+        drawn = captions;
+        image = picture.isNull() ? QImage(device, QImage::Format_RGB32) : scaledPicture(picture, device).copy();
+        if (picture.isNull())
+            image.fill(Qt::black);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(device.width() / qreal(board::kBoardSize.width()), device.height() / qreal(board::kBoardSize.height()));
+        paintCaptions(p, captions);
+    }
+    return image;
+}
+
 bool isWhole(qreal v)
 {
     return std::abs(v - std::round(v)) < 1e-9;
@@ -94,39 +157,42 @@ void BoardScene::paint(QPainter &p, const QRectF &target) const
     }
     const auto shows = [&visible](const QRect &r) { return visible.intersects(QRectF(r)); };
 
-    // Only the picture reaches the corners.
-    p.save();
-    if (outline) {
-        if (unscaled)
-            p.setClipRegion(outlineRegion(board::kBoardSize, 1.0), Qt::IntersectClip);
-        else {
-            QPainterPath path;
-            path.addRoundedRect(board, board::kCornerEllipse / 2.0, board::kCornerEllipse / 2.0);
-            p.setRenderHint(QPainter::Antialiasing, false);
-            p.setClipPath(path, Qt::IntersectClip);
+    // The strip hides what lies under it; only the picture reaches the corners.
+    const QRect corner(0, 0, board::kCornerEllipse, board::kCornerEllipse);
+    const QSizeF far = logical - QSizeF(corner.size());
+    const bool corners = visible.intersects(QRectF(corner)) ||
+                         visible.intersects(QRectF(corner).translated(far.width(), 0)) ||
+                         visible.intersects(QRectF(corner).translated(0, far.height())) ||
+                         visible.intersects(QRectF(corner).translated(far.width(), far.height()));
+    const QSize pixels(qRound(logical.width() * sx), qRound(logical.height() * sy));
+    if (!(strip && QRectF(board::kStripRect).contains(visible))) {
+        p.save();
+        if (outline && corners) {
+            // The outline in device pixels, placed where the board's corner lands.
+            const QTransform toBoard = p.transform();
+            p.resetTransform();
+            const QPointF origin = p.deviceTransform().inverted().map(device.map(QPointF(0, 0)));
+            QTransform back;
+            back.translate(origin.x(), origin.y());
+            const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
+            back.scale(1 / ratio, 1 / ratio);
+            p.setTransform(back);
+            p.setClipRegion(cachedOutline(pixels, unscaled ? 1.0 : sx), Qt::IntersectClip);
+            p.setTransform(toBoard);
         }
+        if (unscaled) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.drawImage(board, picture);
+            paintCaptions(p, captions);
+        } else {
+            p.drawImage(board, backdrop(picture, captions, pixels), QRectF(QPointF(0, 0), QSizeF(pixels)));
+        }
+        p.restore();
     }
-    if (unscaled) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(board, picture);
-    } else if (!picture.isNull()) {
-        const QSize pixels(qRound(logical.width() * sx), qRound(logical.height() * sy));
-        const QImage scaled = scaledPicture(picture, pixels);
-        p.drawImage(board, scaled, QRectF(QPointF(0, 0), QSizeF(pixels)));
-    }
-    p.restore();
 
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const Caption &caption = captions[i];
-        if (caption.visible && !caption.text.isEmpty() && shows(caption.rect)) {
-            // As a label draws it: centred, tabs expanded, left to right.
-            p.setFont(caption.font);
-            p.setPen(caption.colour);
-            p.drawText(caption.rect, Qt::AlignCenter | Qt::TextExpandTabs | Qt::TextForceLeftToRight, caption.text);
-        }
-        if (shows(cells[i].rect))
-            paintCell(p, cells[i], scale);
-    }
+    for (const Cell &cell : cells)
+        if (shows(cell.rect))
+            paintCell(p, cell, scale);
     for (const Cell &cell : clock)
         if (shows(cell.rect))
             paintCell(p, cell, scale);
