@@ -167,25 +167,25 @@ void BoardScene::paint(QPainter &p, const QRectF &target) const
     const QSize pixels(qRound(logical.width() * sx), qRound(logical.height() * sy));
     if (!(strip && QRectF(board::kStripRect).contains(visible))) {
         p.save();
-        if (outline && corners) {
-            // The outline in device pixels, placed where the board's corner lands.
-            const QTransform toBoard = p.transform();
-            p.resetTransform();
-            const QPointF origin = p.deviceTransform().inverted().map(device.map(QPointF(0, 0)));
-            QTransform back;
-            back.translate(origin.x(), origin.y());
-            const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
-            back.scale(1 / ratio, 1 / ratio);
-            p.setTransform(back);
+        // Device pixels from the board's corner, so the outline and a
+        // backdrop of the target's size land on whole pixels.
+        const QTransform toBoard = p.transform();
+        p.resetTransform();
+        const QPointF origin = p.deviceTransform().inverted().map(device.map(QPointF(0, 0)));
+        const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
+        QTransform devicePixels;
+        devicePixels.translate(origin.x(), origin.y());
+        devicePixels.scale(1 / ratio, 1 / ratio);
+        p.setTransform(devicePixels);
+        if (outline && corners)
             p.setClipRegion(cachedOutline(pixels, unscaled ? 1.0 : sx), Qt::IntersectClip);
-            p.setTransform(toBoard);
-        }
         if (unscaled) {
+            p.setTransform(toBoard);
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
             p.drawImage(board, picture);
             paintCaptions(p, captions);
         } else {
-            p.drawImage(board, backdrop(picture, captions, pixels), QRectF(QPointF(0, 0), QSizeF(pixels)));
+            p.drawImage(QPointF(0, 0), backdrop(picture, captions, pixels));
         }
         p.restore();
     }

@@ -312,17 +312,22 @@ void ChimeiStrip::paint(QPainter &painter, qreal devicePixelRatio)
     const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : dpr_;
     const double left = canvasLeft();
     const QColor back = toQColor(props_.BackColor);
-    const QRect viewport(0, 0, kChimeiStripWidth, kChimeiStripHeight);
-    painter.fillRect(viewport, back);
+    const QRectF viewport(0, 0, kChimeiStripWidth, kChimeiStripHeight);
     // Whole device pixels: the canvas moves as smoothly as the screen allows
     // and stays crisp.
     const qreal x = std::round(left * dpr) / dpr;
     const QImage &canvas = canvasAt(dpr);
-    // Only the part in the viewport is copied: a long name's canvas is many
-    // times the strip's width.
-    const QRectF shown = QRectF(viewport).intersected(QRectF(x, -1, canvas.width() / dpr, canvas.height() / dpr));
-    if (!shown.isEmpty())
-        painter.drawImage(shown, canvas, QRectF((shown.topLeft() - QPointF(x, -1)) * dpr, shown.size() * dpr));
+    // Only the part in the viewport is copied (a long name's canvas is many
+    // times the strip's width), and the background only around it.
+    const QRectF shown = viewport.intersected(QRectF(x, -1, canvas.width() / dpr, canvas.height() / dpr));
+    if (shown.isEmpty()) {
+        painter.fillRect(viewport, back);
+        return;
+    }
+    painter.fillRect(QRectF(0, 0, shown.left(), shown.bottom()), back);
+    painter.fillRect(QRectF(shown.right(), 0, viewport.right() - shown.right(), shown.bottom()), back);
+    painter.fillRect(QRectF(0, shown.bottom(), viewport.width(), viewport.bottom() - shown.bottom()), back);
+    painter.drawImage(shown, canvas, QRectF((shown.topLeft() - QPointF(x, -1)) * dpr, shown.size() * dpr));
 }
 
 } // namespace mirtos
