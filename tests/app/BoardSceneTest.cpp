@@ -1,5 +1,7 @@
 #include "app/Simulator.h"
 
+#include "SimulatorHarness.h"
+
 #include "../TestSupport.h"
 #include "../sound/FakeSoundBackend.h"
 #include "base/Clock.h"
@@ -15,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The scene drawn at the board's own size is the board window's picture.
-class BoardSceneOnRoute : public ::testing::Test {
+class BoardSceneOnRoute : public ::testing::Test, protected test::SimulatorHarness {
 protected:
     void SetUp() override
     {
@@ -66,13 +68,6 @@ protected:
             p.fillRect(r, Qt::black);
         return shot;
     }
-
-    ManualClock time;
-    ScopedClock useTime{time};
-    test::RecordingMessages messages;
-    test::FakeSoundBackend sound;
-    SoundPlayer player{sound};
-    Simulator sim{player};
 };
 
 TEST_F(BoardSceneOnRoute, AtTheBoardsSizeEqualsTheWindow)

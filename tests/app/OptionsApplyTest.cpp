@@ -1,5 +1,7 @@
 #include "app/Simulator.h"
 
+#include "SimulatorHarness.h"
+
 #include "../TestSupport.h"
 #include "../sound/FakeSoundBackend.h"
 #include "base/Clock.h"
@@ -23,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class OptionsApply : public ::testing::Test {
+class OptionsApply : public ::testing::Test, protected test::SimulatorHarness {
 protected:
     void SetUp() override
     {
@@ -34,12 +36,6 @@ protected:
     QColor captionColour(int n) { return sim.board().lblSeiriNum(n)->palette().color(QPalette::WindowText); }
 
     QTemporaryDir dir;
-    ManualClock time;
-    ScopedClock useTime{time};
-    test::RecordingMessages messages;
-    test::FakeSoundBackend sound;
-    SoundPlayer player{sound};
-    Simulator sim{player};
 };
 
 TEST_F(OptionsApply, DefaultBacklightShowsTheBuiltInPictureAndItsColour)

@@ -1,5 +1,7 @@
 #include "app/Simulator.h"
 
+#include "SimulatorHarness.h"
+
 #include "../TestSupport.h"
 #include "../sound/FakeSoundBackend.h"
 #include "base/Clock.h"
@@ -23,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class TicketPreview : public ::testing::Test {
+class TicketPreview : public ::testing::Test, protected test::SimulatorHarness {
 protected:
     void SetUp() override
     {
@@ -45,12 +47,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    ManualClock time;
-    ScopedClock useTime{time};
-    test::RecordingMessages messages;
-    test::FakeSoundBackend sound;
-    SoundPlayer player{sound};
-    Simulator sim{player};
     QString answer;
     QStringList titles;
 };
