@@ -177,8 +177,10 @@ void BoardScene::paint(QPainter &p, const QRectF &target) const
         devicePixels.translate(origin.x(), origin.y());
         devicePixels.scale(1 / ratio, 1 / ratio);
         p.setTransform(devicePixels);
+        const QRegion &cut = cachedOutline(pixels, unscaled ? 1.0 : sx);
+        const QRegion clip = p.hasClipping() ? p.clipRegion() : QRegion();
         if (outline && corners)
-            p.setClipRegion(cachedOutline(pixels, unscaled ? 1.0 : sx), Qt::IntersectClip);
+            p.setClipRegion(cut, Qt::IntersectClip);
         if (unscaled) {
             p.setTransform(toBoard);
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -186,6 +188,17 @@ void BoardScene::paint(QPainter &p, const QRectF &target) const
             paintCaptions(p, captions);
         } else {
             p.drawImage(QPointF(0, 0), backdrop(picture, captions, pixels));
+        }
+        // The outside replaced whole: no cell or strip reaches the corners.
+        if (background != Background::Face && corners) {
+            p.setTransform(devicePixels);
+            if (clip.isNull())
+                p.setClipRegion(QRegion(QRect(QPoint(0, 0), pixels)) - cut);
+            else
+                p.setClipRegion(clip.intersected(QRegion(QRect(QPoint(0, 0), pixels)) - cut));
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(QRect(QPoint(0, 0), pixels),
+                       background == Background::Chroma ? chroma : QColor(Qt::transparent));
         }
         p.restore();
     }

@@ -58,6 +58,14 @@ public:
     // is drawn.
     bool outline = false;
 
+    // What shows outside the rounded outline: the picture as designed, one
+    // solid colour for keying out in a video, or nothing at all (alpha 0,
+    // on a target that keeps alpha). Inside the outline every choice draws
+    // the same board.
+    enum class Background { Face, Chroma, Transparent };
+    Background background = Background::Face;
+    QColor chroma = QColor(0, 255, 0); // the colour outside, for Chroma
+
     // Draws the board into `target` (in the painter's coordinates). Parts
     // outside the painter's clip are skipped, so a frame of the strip alone
     // costs only the strip.

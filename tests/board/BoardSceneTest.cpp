@@ -142,5 +142,78 @@ TEST(BoardSceneOutline, CornersStayUntouched)
     }
 }
 
+// Outside the rounded outline a chroma key or nothing replaces the face;
+// inside it every pixel is the face's, cut or not, at any size.
+TEST(BoardSceneBackground, OnlyTheOutsideChanges)
+{
+    Form1 board;
+    board.Degit(1)->setValue(170);
+    board.ChimeiCtl()->SetChimei(QStringLiteral("森林公園"));
+    using Background = BoardScene::Background;
+    const struct {
+        Background background;
+        QColor chroma;
+        QRgb outside;
+    } cases[] = {
+        {Background::Chroma, QColor(0, 255, 0), qRgba(0, 255, 0, 255)},
+        {Background::Chroma, QColor(0x12, 0x34, 0xAB), qRgba(0x12, 0x34, 0xAB, 255)},
+        {Background::Transparent, QColor(0, 255, 0), qRgba(0, 0, 0, 0)},
+    };
+    const auto paint = [](const BoardScene &scene, int scale) {
+        QImage image(BoardScene::logicalSize() * scale, QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        QPainter p(&image);
+        scene.paint(p, QRectF(image.rect()));
+        return image;
+    };
+    for (const bool cut : {false, true}) {
+        BoardScene face = board.scene();
+        face.outline = cut;
+        for (const int scale : {1, 3}) {
+            const QImage want = paint(face, scale);
+            const QRegion inside = BoardScene::outlineRegion(want.size(), scale);
+            for (const auto &c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << "cut " << cut << ", scale " << scale << ", colour " << c.chroma.name().toStdString());
+                BoardScene scene = face;
+                scene.background = c.background;
+                scene.chroma = c.chroma;
+                const QImage image = paint(scene, scale);
+                int outside = 0, wrong = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) {
+                        const bool in = inside.contains(QPoint(x, y));
+                        outside += !in;
+                        wrong += image.pixel(x, y) != (in ? want.pixel(x, y) : c.outside);
+                    }
+                EXPECT_GT(outside, 20 * scale * scale);
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
+// The outside is replaced only within the painter's clip.
+TEST(BoardSceneBackground, KeepsToTheClip)
+{
+    Form1 board;
+    BoardScene scene = board.scene();
+    scene.background = BoardScene::Background::Chroma;
+    for (const int scale : {1, 2}) {
+        QImage image(BoardScene::logicalSize() * scale, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        {
+            QPainter p(&image);
+            p.setClipRect(QRect(0, 0, 307 * scale, 304 * scale)); // the left half
+            scene.paint(p, QRectF(image.rect()));
+        }
+        const int w = image.width() - 1, h = image.height() - 1;
+        EXPECT_EQ(image.pixel(0, 0), qRgb(0, 255, 0)) << scale;
+        EXPECT_EQ(image.pixel(0, h), qRgb(0, 255, 0)) << scale;
+        EXPECT_EQ(image.pixel(w, 0), QColor(Qt::magenta).rgb()) << scale;
+        EXPECT_EQ(image.pixel(w, h), QColor(Qt::magenta).rgb()) << scale;
+    }
+}
+
 } // namespace
 } // namespace mirtos
