@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -23,6 +24,16 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("snapshot"),
         QStringLiteral("ウィンドウを出さずに表示器を PNG に書き出して終了 (write the board as PNG and exit)"),
         QStringLiteral("FILE.png"));
+    const QCommandLineOption scale(
+        QStringLiteral("scale"), QStringLiteral("スナップショットの倍率 1〜8、既定 1 (snapshot size: S times 614x304)"),
+        QStringLiteral("S"));
+    const QCommandLineOption background(
+        QStringLiteral("background"),
+        QStringLiteral("スナップショットの角の外側: face (既定)、chroma、transparent (outside the rounded outline)"),
+        QStringLiteral("face|chroma|transparent"));
+    const QCommandLineOption chroma(QStringLiteral("chroma"),
+                                    QStringLiteral("chroma の色、既定 #00FF00 (the chroma-key colour)"),
+                                    QStringLiteral("#RRGGBB"));
     const QCommandLineOption steps(QStringLiteral("steps"),
                                    QStringLiteral("系統設定の後に送る停留所の数 (stops to step)"), QStringLiteral("K"));
     const QCommandLineOption lateNight(QStringLiteral("late-night"), QStringLiteral("深夜料金 (late-night fares)"));
@@ -33,7 +44,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("DIR"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
-    parser.addOptions({fareDir, tapeDir, route, section, snapshot, steps, lateNight, sample, settingsDir, help});
+    parser.addOptions({fareDir, tapeDir, route, section, snapshot, scale, background, chroma, steps, lateNight, sample,
+                       settingsDir, help});
 
     CommandLine out;
     out.helpText = parser.helpText();
@@ -60,6 +72,32 @@ CommandLine parseCommandLine(const QStringList &arguments)
         out.steps = parser.value(steps).toInt(&ok);
         if (!ok || out.steps < 0)
             out.error = QStringLiteral("--steps takes a whole number from 0 up");
+    }
+    if (parser.isSet(scale)) {
+        bool ok = false;
+        out.scale = parser.value(scale).toInt(&ok);
+        if (!ok || out.scale < 1 || out.scale > 8)
+            out.error = QStringLiteral("--scale には 1 から 8 までの整数を指定してください");
+    }
+    if (parser.isSet(background)) {
+        const QString value = parser.value(background);
+        if (value == QLatin1String("face"))
+            out.background = BoardScene::Background::Face;
+        else if (value == QLatin1String("chroma"))
+            out.background = BoardScene::Background::Chroma;
+        else if (value == QLatin1String("transparent"))
+            out.background = BoardScene::Background::Transparent;
+        else
+            out.error = QStringLiteral("--background には face、chroma、transparent のどれかを指定してください");
+    }
+    if (parser.isSet(chroma)) {
+        // Only #RRGGBB: colour names and other forms are not promised.
+        const QString value = parser.value(chroma);
+        static const QRegularExpression rgb(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+        if (rgb.match(value).hasMatch())
+            out.chroma = QColor::fromString(value);
+        else
+            out.error = QStringLiteral("--chroma には #RRGGBB の形で色を指定してください");
     }
     const auto digits = [](const QString &s, int most) {
         if (s.size() > most)

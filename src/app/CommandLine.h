@@ -2,6 +2,9 @@
 // The optional command line. The program needs none; these help video makers
 // and data authors.
 
+#include "board/BoardScene.h"
+
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +19,11 @@ struct CommandLine {
     QString section;
     QString snapshot; // PNG path: no window, write the board and exit
     int steps = 0;
+    // The snapshot's size in board sizes (1 to 8) and what lies outside its
+    // rounded outline.
+    int scale = 1;
+    BoardScene::Background background = BoardScene::Background::Face;
+    QColor chroma = BoardScene().chroma;
     bool lateNight = false;
     bool sample = false; // the bundled sample route's folder and sounds
     QString settingsDir; // where the settings file is read and written

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPainter>
 #include <QTranslator>
 
 #include <cstdio>
@@ -47,6 +48,23 @@ void printErr(const QString &text)
 {
     const QByteArray bytes = text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+}
+
+// The board drawn at `cli.scale` times its size, with the chosen outside.
+// The face is the picture whole, corners too, as the window's own grab.
+QImage snapshotOf(BoardScene scene, const CommandLine &cli)
+{
+    scene.outline = false;
+    scene.background = cli.background;
+    scene.chroma = cli.chroma;
+    const QSize size = BoardScene::logicalSize() * cli.scale;
+    const bool alpha = cli.background == BoardScene::Background::Transparent;
+    QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(alpha ? QColor(Qt::transparent) : QColor(Qt::black));
+    QPainter p(&image);
+    scene.paint(p, QRectF(QPointF(0, 0), QSizeF(size)));
+    p.end();
+    return image;
 }
 
 } // namespace
@@ -151,7 +169,7 @@ int main(int argc, char **argv)
             sim.commands().postNow([&, refused] {
                 if (*refused) // its message is on stderr
                     return exitWith(1);
-                const QImage board = sim.board().grab().toImage();
+                const QImage board = snapshotOf(sim.board().scene(), cli);
                 QByteArray png;
                 QBuffer buffer(&png);
                 if (!buffer.open(QIODevice::WriteOnly) || !board.save(&buffer, "PNG")) {

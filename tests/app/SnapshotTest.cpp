@@ -127,6 +127,114 @@ TEST(Snapshot, ARefusedRouteExitsNonZeroWithItsMessage)
     EXPECT_FALSE(QFile::exists(png));
 }
 
+// Larger snapshots and the outside of the outline: the face inside is the
+// same as the face snapshot's at that size, the outside is the chosen one.
+TEST(Snapshot, ScalesAndBackgrounds)
+{
+    QTemporaryDir dir;
+    const auto shoot = [&dir](const QString &name, const QStringList &extra) {
+        const QString png = dir.filePath(name + QStringLiteral(".png"));
+        const ProgramRun run =
+            runMirtos(QStringList{QStringLiteral("--snapshot"), png, QStringLiteral("--fare-dir"),
+                                  QStringLiteral(MIRTOS_SAMPLE_DIR), QStringLiteral("--route"), QStringLiteral("1"),
+                                  QStringLiteral("--steps"), QStringLiteral("3")} +
+                      extra);
+        EXPECT_EQ(run.code, 0) << name.toStdString() << ": " << run.err.toStdString();
+        return QImage(png);
+    };
+    const QImage face1 = shoot(QStringLiteral("face1"), {});
+    const QImage face4 = shoot(QStringLiteral("face4"), {QStringLiteral("--scale"), QStringLiteral("4")});
+    ASSERT_EQ(face1.size(), QSize(614, 304));
+    ASSERT_EQ(face4.size(), QSize(2456, 1216));
+    EXPECT_EQ(shoot(QStringLiteral("explicit"), {QStringLiteral("--background"), QStringLiteral("face"),
+                                                 QStringLiteral("--scale"), QStringLiteral("1")}),
+              face1);
+    // The face reaches the corners, as the window's own picture does.
+    EXPECT_NE(face1.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_NE(face1.pixel(613, 303), qRgb(0, 0, 0));
+
+    const struct {
+        const char *name;
+        QStringList args;
+        int scale;
+        QRgb outside;
+    } cases[] = {
+        {"chroma", {QStringLiteral("--background"), QStringLiteral("chroma")}, 1, qRgba(0, 255, 0, 255)},
+        {"chroma4",
+         {QStringLiteral("--background"), QStringLiteral("chroma"), QStringLiteral("--chroma"),
+          QStringLiteral("#FF00aa"), QStringLiteral("--scale"), QStringLiteral("4")},
+         4,
+         qRgba(255, 0, 170, 255)},
+        {"transparent4",
+         {QStringLiteral("--scale"), QStringLiteral("4"), QStringLiteral("--background"),
+          QStringLiteral("transparent")},
+         4,
+         qRgba(0, 0, 0, 0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage shot = shoot(QString::fromLatin1(c.name), c.args);
+        const QImage &face = c.scale == 4 ? face4 : face1;
+        ASSERT_EQ(shot.size(), face.size());
+        const QRegion inside = BoardScene::outlineRegion(shot.size(), c.scale);
+        int outside = 0, wrongOutside = 0, wrongInside = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (inside.contains(QPoint(x, y))) {
+                    wrongInside += p != face.pixel(x, y) || qAlpha(p) != 255;
+                } else {
+                    ++outside;
+                    wrongOutside += qAlpha(c.outside) ? p != c.outside : qAlpha(p) != 0;
+                }
+            }
+        EXPECT_GT(outside, 20 * c.scale * c.scale);
+        EXPECT_EQ(wrongOutside, 0);
+        EXPECT_EQ(wrongInside, 0);
+    }
+}
+
+TEST(CommandLineTest, BadSnapshotSizesAndBackgroundsAreRefused)
+{
+    const QByteArray scale = "mirtos: --scale には 1 から 8 までの整数を指定してください";
+    const QByteArray background = "mirtos: --background には face、chroma、transparent のどれかを指定してください";
+    const QByteArray chroma = "mirtos: --chroma には #RRGGBB の形で色を指定してください";
+    const struct {
+        QStringList args;
+        QByteArray message;
+    } cases[] = {
+        {{QStringLiteral("--scale"), QStringLiteral("0")}, scale},
+        {{QStringLiteral("--scale"), QStringLiteral("9")}, scale},
+        {{QStringLiteral("--scale"), QStringLiteral("2.5")}, scale},
+        {{QStringLiteral("--scale"), QStringLiteral("x")}, scale},
+        {{QStringLiteral("--background"), QStringLiteral("green")}, background},
+        {{QStringLiteral("--background"), QStringLiteral("")}, background},
+        {{QStringLiteral("--chroma"), QStringLiteral("green")}, chroma},
+        {{QStringLiteral("--chroma"), QStringLiteral("#12345")}, chroma},
+    };
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("none.png"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ProgramRun run =
+            runMirtos(QStringList{QStringLiteral("--snapshot"), png, QStringLiteral("--fare-dir"),
+                                  QStringLiteral(MIRTOS_SAMPLE_DIR), QStringLiteral("--route"), QStringLiteral("1")} +
+                      c.args);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(png));
+    }
+    // The edges of the range are taken.
+    for (const char *good : {"1", "8"})
+        EXPECT_EQ(
+            parseCommandLine({QStringLiteral("mirtos"), QStringLiteral("--scale"), QString::fromLatin1(good)}).error,
+            QString())
+            << good;
+    const CommandLine plain = parseCommandLine({QStringLiteral("mirtos")});
+    EXPECT_EQ(plain.scale, 1);
+    EXPECT_EQ(plain.background, BoardScene::Background::Face);
+}
+
 TEST(CommandLineTest, OptionsAndMistakes)
 {
     const CommandLine ok =
