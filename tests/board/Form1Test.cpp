@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSpinBox>
 #include <QStyleHints>
@@ -152,6 +153,71 @@ TEST(Form1Layout, CellsAndStripPaintAtTheirPlaces)
                 ++(x >= 331 && x < 385 ? inMiddle : elsewhere);
     EXPECT_GT(inMiddle, 50);
     EXPECT_EQ(elsewhere, 0);
+}
+
+// The window draws the whole board itself: its own painting, without its
+// children, is what it shows.
+TEST(Form1Scene, TheWindowAloneDrawsTheWholeBoard)
+{
+    Form1 board;
+    board.ResetAllCells();
+    board.Degit(12)->setValue(210);
+    board.TimeDegit(0)->show();
+    board.ChimeiCtl()->SetChimei(QStringLiteral("森"));
+    QImage alone(board.size(), QImage::Format_ARGB32_Premultiplied);
+    alone.fill(Qt::transparent);
+    board.render(&alone, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    EXPECT_TRUE(alone == board.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+// Records the regions a widget repaints.
+class PaintRegions : public QObject {
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+// What changes on the board is painted anew by the board: a cell's new
+// value, a caption's new colour, each frame of a moving name.
+TEST(Form1Scene, ChangesRepaintTheirPlaceOnTheBoard)
+{
+    using namespace std::chrono_literals;
+    ManualClock time;
+    ScopedClock useTime(time);
+    Form1 board;
+    board.show();
+    QCoreApplication::processEvents();
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        QRect place;
+    } cases[] = {
+        {"a cell", [&] { board.Degit(5)->setValue(3); }, board::cellRect(5)},
+        {"a caption", [&] { board.setCaptionColor(Qt::red); }, board::captionRect(9)},
+        {"a moving name",
+         [&] {
+             board.ChimeiCtl()->setScrollStartWait(0);
+             board.ChimeiCtl()->SetChimei(QStringLiteral("県立ミルトス記念公園・美術館前"));
+             QCoreApplication::processEvents();
+             time.advance(1s);
+         },
+         board::kStripRect},
+    };
+    for (const auto &c : cases) {
+        PaintRegions regions;
+        c.change();
+        board.installEventFilter(&regions);
+        QCoreApplication::processEvents();
+        board.removeEventFilter(&regions);
+        EXPECT_TRUE(regions.painted.contains(c.place)) << c.what;
+    }
 }
 
 TEST(Form1Outline, MaskCutsTheCorners)

@@ -23,7 +23,7 @@ void ChimeiCtl_C2::SetChimei(const QString &text)
 {
     strip_.setDevicePixelRatio(devicePixelRatioF());
     strip_.SetChimei(text);
-    update();
+    showChange();
     schedule();
 }
 
@@ -41,12 +41,13 @@ void ChimeiCtl_C2::setScrollStartWait(std::int32_t v)
 void ChimeiCtl_C2::setBackColor(OleColor c)
 {
     strip_.setBackColor(c);
-    update();
+    showChange();
 }
 
 void ChimeiCtl_C2::Refresh()
 {
     repaint();
+    Q_EMIT changed();
 }
 
 Clock::Duration ChimeiCtl_C2::frameInterval() const
@@ -73,12 +74,28 @@ void ChimeiCtl_C2::schedule()
 void ChimeiCtl_C2::onFrame()
 {
     frame_ = 0;
-    update();
+    showChange();
     schedule();
+}
+
+void ChimeiCtl_C2::setDrawnByParent(bool on)
+{
+    drawnByParent_ = on;
+    // What lies beneath shows through: the parent draws the strip there.
+    setAttribute(Qt::WA_OpaquePaintEvent, !on);
+    showChange();
+}
+
+void ChimeiCtl_C2::showChange()
+{
+    update();
+    Q_EMIT changed();
 }
 
 void ChimeiCtl_C2::paintEvent(QPaintEvent *)
 {
+    if (drawnByParent_)
+        return;
     // Follows the screen: a move to a denser screen redraws the canvas once.
     strip_.setDevicePixelRatio(devicePixelRatioF());
     QPainter p(this);

@@ -30,6 +30,15 @@ public:
     Clock::Duration frameInterval() const;
     bool frameScheduled() const { return frame_ != 0; }
 
+    // A strip drawn by its parent keeps its state, its frames and its input
+    // but paints nothing; `changed` tells the parent when to draw it anew,
+    // on every frame while a name moves.
+    void setDrawnByParent(bool on);
+    bool drawnByParent() const { return drawnByParent_; }
+
+Q_SIGNALS:
+    void changed();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -40,9 +49,11 @@ protected:
 private:
     void schedule();
     void onFrame();
+    void showChange();
 
     ChimeiStrip strip_;
     Clock::TimerId frame_ = 0;
+    bool drawnByParent_ = false;
 };
 
 } // namespace mirtos

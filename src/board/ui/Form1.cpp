@@ -22,12 +22,14 @@ namespace mirtos {
 namespace {
 
 // A caption takes its own mouse presses, so a press on it does not drag.
+// The board draws it: the label holds the text, font and colour only.
 class CaptionLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void paintEvent(QPaintEvent *) override {}
 };
 
 QString fullWidthNumber(int n)
@@ -62,6 +64,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
 
         auto *cell = new K_Degit(this);
         cell->move(board::cellRect(n).topLeft());
+        showsChangesOf(cell);
         degit_[static_cast<std::size_t>(n - 1)] = cell;
         connect(cell, &K_Degit::DblClick, this, [this, n] { cellDoubleClicked(n); });
     }
@@ -70,11 +73,14 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
         cell->setKeta(2);
         cell->move(board::clockRect(i).topLeft());
         cell->hide();
+        showsChangesOf(cell);
         clock_[static_cast<std::size_t>(i)] = cell;
     }
     strip_ = new ChimeiCtl_C2(this);
     strip_->move(board::kStripRect.topLeft());
     strip_->strip().setForeColor(RGB(255, 192, 128));
+    strip_->setDrawnByParent(true);
+    connect(strip_, &ChimeiCtl_C2::changed, this, [this] { update(toWindow(strip_->geometry())); });
 
     timer1_.setInterval(std::chrono::milliseconds(1000));
     timer1_.onTick = [this] { showClock(QTime::currentTime()); };
@@ -86,6 +92,17 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
         if (windowHandle())
             windowHandle()->startSystemMove();
     };
+}
+
+void Form1::showsChangesOf(K_Degit *cell)
+{
+    cell->setDrawnByParent(true);
+    connect(cell, &K_Degit::changed, this, [this, cell] { update(toWindow(cell->geometry())); });
+}
+
+QRect Form1::toWindow(const QRect &logical) const
+{
+    return logical;
 }
 
 BoardScene Form1::scene() const
@@ -255,10 +272,13 @@ void Form1::showClock(const QTime &time)
     clock_[1]->setValue(text.mid(3, 2).toInt());
 }
 
-void Form1::paintEvent(QPaintEvent *)
+void Form1::paintEvent(QPaintEvent *event)
 {
+    // The whole board is drawn here; the children hold its state and take
+    // its input. Parts outside the region are skipped.
     QPainter p(this);
-    p.drawImage(rect(), picture_);
+    p.setClipRegion(event->region());
+    scene().paint(p, QRectF(rect()));
     p.end();
     Q_EMIT painted();
 }

@@ -98,6 +98,10 @@ protected:
 
 private:
     void cellDoubleClicked(int n);
+    // The board draws `cell` and repaints where it changes.
+    void showsChangesOf(K_Degit *cell);
+    // A rectangle in the board's design pixels, in this window's pixels.
+    QRect toWindow(const QRect &logical) const;
 
     std::array<K_Degit *, 40> degit_{};
     std::array<QLabel *, 40> captions_{};

@@ -66,7 +66,7 @@ void K_Degit::takeOver(const DegitCell &saved)
     // Only the background is taken over on screen.
     if (!everDrawn_)
         picture_ = DegitRenderer::background(cell_, devicePixelRatioF());
-    update();
+    showChange();
 }
 
 void K_Degit::ResetDegit(bool nMode)
@@ -93,8 +93,18 @@ QSize K_Degit::sizeHint() const
     return DegitRenderer::cellSize(cell_);
 }
 
+void K_Degit::setDrawnByParent(bool on)
+{
+    drawnByParent_ = on;
+    // What lies beneath shows through: the parent draws the cell there.
+    setAttribute(Qt::WA_OpaquePaintEvent, !on);
+    showChange();
+}
+
 void K_Degit::paintEvent(QPaintEvent *)
 {
+    if (drawnByParent_)
+        return;
     if (everDrawn_ && !qFuzzyCompare(picture_.devicePixelRatio(), devicePixelRatioF()))
         picture_ = DegitRenderer::render(drawn_, devicePixelRatioF());
     QPainter p(this);
@@ -118,7 +128,13 @@ void K_Degit::redraw()
     drawn_ = cell_;
     everDrawn_ = true;
     picture_ = DegitRenderer::render(cell_, devicePixelRatioF());
+    showChange();
+}
+
+void K_Degit::showChange()
+{
     update();
+    Q_EMIT changed();
 }
 
 void K_Degit::applySize()

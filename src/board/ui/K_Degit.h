@@ -67,8 +67,14 @@ public:
 
     QSize sizeHint() const override;
 
+    // A cell drawn by its parent keeps its state and takes input but paints
+    // nothing; `changed` tells the parent when its picture is to be drawn anew.
+    void setDrawnByParent(bool on);
+    bool drawnByParent() const { return drawnByParent_; }
+
 Q_SIGNALS:
     void DblClick();
+    void changed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -79,11 +85,13 @@ protected:
 private:
     void redraw();
     void applySize();
+    void showChange();
 
     DegitCell cell_;
     DegitCell drawn_; // the state of the last drawing, kept for a change of screen
     bool everDrawn_ = false;
     QImage picture_;
+    bool drawnByParent_ = false;
 };
 
 } // namespace mirtos
