@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -184,39 +185,167 @@ protected:
     }
 };
 
-// What changes on the board is painted anew by the board: a cell's new
-// value, a caption's new colour, each frame of a moving name.
+// What changes on the board is painted anew by the board, at its place at
+// every size: a cell's new value, a caption's new colour, each frame of a
+// moving name.
 TEST(Form1Scene, ChangesRepaintTheirPlaceOnTheBoard)
 {
     using namespace std::chrono_literals;
-    ManualClock time;
-    ScopedClock useTime(time);
+    for (int k : {1, 2}) {
+        ManualClock time;
+        ScopedClock useTime(time);
+        Form1 board;
+        board.setScale(k);
+        board.show();
+        QCoreApplication::processEvents();
+        const struct {
+            const char *what;
+            std::function<void()> change;
+            QRect place;
+        } cases[] = {
+            {"a cell", [&] { board.Degit(5)->setValue(3); }, board::cellRect(5)},
+            {"a caption", [&] { board.setCaptionColor(Qt::red); }, board::captionRect(9)},
+            {"a moving name",
+             [&] {
+                 board.ChimeiCtl()->setScrollStartWait(0);
+                 board.ChimeiCtl()->SetChimei(QStringLiteral("県立ミルトス記念公園・美術館前"));
+                 QCoreApplication::processEvents();
+                 time.advance(1s);
+             },
+             board::kStripRect},
+        };
+        for (const auto &c : cases) {
+            PaintRegions regions;
+            c.change();
+            board.installEventFilter(&regions);
+            QCoreApplication::processEvents();
+            board.removeEventFilter(&regions);
+            const QRect place(c.place.topLeft() * k, c.place.size() * k);
+            EXPECT_TRUE((QRegion(place) - regions.painted).isEmpty()) << c.what << " at " << k;
+        }
+    }
+}
+
+// The board's menu sizes the window by whole multiples of the board; the
+// scene fills it, the outline scales with it and input reaches what lies
+// under the pointer.
+class Form1Scaled : public ::testing::Test {
+protected:
+    void choose(const QString &text)
+    {
+        for (QAction *a : board.boardMenu()->actions())
+            if (a->text() == text)
+                return a->trigger();
+        ADD_FAILURE() << "no menu item " << text.toStdString();
+    }
+    // The left button pressed, moved with or released at `at`.
+    void send(QEvent::Type type, QPointF at)
+    {
+        const bool move = type == QEvent::MouseMove, release = type == QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, board.mapToGlobal(at), move ? Qt::NoButton : Qt::LeftButton,
+                          release ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&board, &event);
+    }
+    void doubleClick(QPointF at)
+    {
+        send(QEvent::MouseButtonPress, at);
+        send(QEvent::MouseButtonRelease, at);
+        send(QEvent::MouseButtonDblClick, at);
+        send(QEvent::MouseButtonRelease, at);
+    }
+
     Form1 board;
+};
+
+TEST_F(Form1Scaled, MenuSizesTheWindowAndTheSceneFillsIt)
+{
+    const QStringList texts{QStringLiteral("等倍"), QStringLiteral("2倍"), QStringLiteral("3倍"),
+                            QStringLiteral("4倍")};
+    QStringList shown;
+    for (QAction *a : board.boardMenu()->actions())
+        shown << a->text();
+    EXPECT_EQ(shown, texts);
+
+    board.applyOutline();
+    board.ResetAllCells();
+    board.Degit(12)->setValue(210);
+    board.ChimeiCtl()->SetChimei(QStringLiteral("森"));
+    // The first masked column of the top row: the corner's depth.
+    const auto cornerDepth = [this] {
+        int x = 0;
+        while (!board.mask().contains(QPoint(x, 0)))
+            ++x;
+        return x;
+    };
+    const int depthAtOne = cornerDepth();
+    ASSERT_GT(depthAtOne, 1);
+
+    choose(QStringLiteral("2倍"));
+    ASSERT_EQ(board.size(), QSize(1228, 608));
+    EXPECT_EQ(board.mask().boundingRect(), board.rect());
+    EXPECT_NEAR(cornerDepth(), 2 * depthAtOne, 1);
+    EXPECT_FALSE(board.mask().contains(QPoint(1227, 607)));
+
+    QImage scene(1228, 608, QImage::Format_RGB32);
+    scene.fill(Qt::black);
+    {
+        QPainter p(&scene);
+        board.scene().paint(p, QRectF(0, 0, 1228, 608));
+    }
+    QImage shot = board.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter p(&shot);
+        for (const QRect &r : QRegion(shot.rect()) - board.mask())
+            p.fillRect(r, Qt::black);
+    }
+    EXPECT_TRUE(shot == scene);
+
+    choose(QStringLiteral("等倍"));
+    EXPECT_EQ(board.size(), QSize(614, 304));
+    EXPECT_EQ(cornerDepth(), depthAtOne);
+}
+
+TEST_F(Form1Scaled, DoubleClickOpensTheCellUnderThePointer)
+{
+    for (int k : {2, 3}) {
+        choose(QStringLiteral("%1倍").arg(k));
+        for (int n : {1, 23, 40}) {
+            std::vector<int> done;
+            QObject::connect(&board, &Form1::cellSettingsDone, &board,
+                             [&done](int cell, int) { done.push_back(cell); });
+            doubleClick(QRectF(board::cellRect(n)).center() * k);
+            DegitSettingsDialog *dialog = openDegitDialog();
+            ASSERT_NE(dialog, nullptr) << n << " at " << k;
+            dialog->reject();
+            QObject::disconnect(&board, &Form1::cellSettingsDone, &board, nullptr);
+            EXPECT_EQ(done, std::vector<int>{n}) << " at " << k;
+        }
+    }
+}
+
+TEST_F(Form1Scaled, BackgroundDragsTheWindowAndACellDoesNot)
+{
+    const int d = QGuiApplication::styleHints()->startDragDistance();
+    int moves = 0;
+    board.startSystemMove = [&moves] { ++moves; };
+    choose(QStringLiteral("2倍"));
     board.show();
-    QCoreApplication::processEvents();
     const struct {
         const char *what;
-        std::function<void()> change;
-        QRect place;
+        QPointF at;
+        int moves;
     } cases[] = {
-        {"a cell", [&] { board.Degit(5)->setValue(3); }, board::cellRect(5)},
-        {"a caption", [&] { board.setCaptionColor(Qt::red); }, board::captionRect(9)},
-        {"a moving name",
-         [&] {
-             board.ChimeiCtl()->setScrollStartWait(0);
-             board.ChimeiCtl()->SetChimei(QStringLiteral("県立ミルトス記念公園・美術館前"));
-             QCoreApplication::processEvents();
-             time.advance(1s);
-         },
-         board::kStripRect},
+        {"the background", QPointF(300, 110) * 2, 1},
+        {"a cell", QRectF(board::cellRect(12)).center() * 2, 0},
+        {"the strip", QPointF(board::kStripRect.center()) * 2, 0},
+        {"a caption", QPointF(board::captionRect(3).center()) * 2, 0},
     };
     for (const auto &c : cases) {
-        PaintRegions regions;
-        c.change();
-        board.installEventFilter(&regions);
-        QCoreApplication::processEvents();
-        board.removeEventFilter(&regions);
-        EXPECT_TRUE(regions.painted.contains(c.place)) << c.what;
+        moves = 0;
+        send(QEvent::MouseButtonPress, c.at);
+        send(QEvent::MouseMove, c.at + QPointF(2 * d, 0));
+        send(QEvent::MouseButtonRelease, c.at + QPointF(2 * d, 0));
+        EXPECT_EQ(moves, c.moves) << c.what;
     }
 }
 

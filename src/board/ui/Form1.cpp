@@ -7,9 +7,11 @@
 #include "board/Captions.h"
 #include "board/PanelPictureFile.h"
 
-#include <QBitmap>
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -92,6 +94,64 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
         if (windowHandle())
             windowHandle()->startSystemMove();
     };
+
+    for (QWidget *w : inputTargets())
+        w->installEventFilter(this);
+
+    menu_ = new QMenu(this);
+    auto *sizes = new QActionGroup(menu_);
+    for (int k = 1; k <= 4; ++k) {
+        QAction *size = menu_->addAction(k == 1 ? QStringLiteral("等倍") : QStringLiteral("%1倍").arg(k));
+        size->setCheckable(true);
+        size->setChecked(k == 1);
+        sizes->addAction(size);
+        connect(size, &QAction::triggered, this, [this, k] { setScale(k); });
+    }
+}
+
+std::vector<QWidget *> Form1::inputTargets() const
+{
+    std::vector<QWidget *> targets(degit_.begin(), degit_.end());
+    targets.insert(targets.end(), clock_.begin(), clock_.end());
+    targets.insert(targets.end(), captions_.begin(), captions_.end());
+    targets.push_back(strip_);
+    return targets;
+}
+
+void Form1::setScale(int k)
+{
+    k = qBound(1, k, 4);
+    const bool outlined = !mask().isEmpty();
+    scale_ = k;
+    setFixedSize(board::kBoardSize * k);
+    // At the design size the children take their own input; scaled, they
+    // lie at their design places, and the board maps input back to them.
+    for (QWidget *w : inputTargets())
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, k != 1);
+    if (outlined)
+        applyOutline();
+    const QList<QAction *> sizes = menu_->actions();
+    sizes[k - 1]->setChecked(true);
+    update();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    // A child shown, hidden, moved or restyled: scaled, its design place is
+    // not where it shows, so the board repaints.
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+        if (scale_ != 1)
+            update();
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::showsChangesOf(K_Degit *cell)
@@ -102,7 +162,27 @@ void Form1::showsChangesOf(K_Degit *cell)
 
 QRect Form1::toWindow(const QRect &logical) const
 {
-    return logical;
+    return {logical.topLeft() * scale_, logical.size() * scale_};
+}
+
+bool Form1::forwardToChild(QMouseEvent *event)
+{
+    if (scale_ == 1)
+        return false;
+    const QPointF logical = event->position() / scale_;
+    for (QWidget *w : inputTargets()) {
+        if (w->isHidden() || !QRectF(w->geometry()).contains(logical))
+            continue;
+        QMouseEvent mapped(event->type(), logical - QPointF(w->pos()), event->scenePosition(), event->globalPosition(),
+                           event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+        mapped.setAccepted(false);
+        QCoreApplication::sendEvent(w, &mapped);
+        if (mapped.isAccepted()) {
+            event->accept();
+            return true;
+        }
+    }
+    return false;
 }
 
 BoardScene Form1::scene() const
@@ -152,6 +232,9 @@ void Form1::SeirikenNumSet(std::int16_t style, std::int16_t zeroPad)
     captions_[0]->setFont(first);
     for (int n = 1; n <= 40; ++n)
         captions_[static_cast<std::size_t>(n - 1)]->setText(set->texts[static_cast<std::size_t>(n - 1)]);
+    // Scaled, the captions' design places are not where they show.
+    if (scale_ != 1)
+        update();
 }
 
 void Form1::setCaptionColor(const QColor &colour)
@@ -230,16 +313,8 @@ void Form1::ResetAllCells()
 
 void Form1::applyOutline()
 {
-    // A rounded rectangle over the client area, as a hard-edged mask.
-    QBitmap mask(size());
-    mask.fill(Qt::color0);
-    QPainter p(&mask);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::color1);
-    p.drawRoundedRect(QRectF(rect()), board::kCornerEllipse / 2.0, board::kCornerEllipse / 2.0);
-    p.end();
-    setMask(mask);
+    // A rounded rectangle over the client area, its corners scaled with it.
+    setMask(BoardScene::outlineRegion(size(), scale_));
     update();
 }
 
@@ -289,8 +364,22 @@ void Form1::mousePressEvent(QMouseEvent *event)
     // starts only once the pointer travels with the button held: a window
     // system move begun by a click may not see the release and would go on
     // following the pointer.
+    if (forwardToChild(event))
+        return;
     if (event->button() == Qt::LeftButton)
         pressedAt_ = event->globalPosition();
+    event->accept();
+}
+
+void Form1::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!forwardToChild(event))
+        mousePressEvent(event);
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent *event)
+{
+    menu_->popup(event->globalPos());
     event->accept();
 }
 

@@ -14,9 +14,12 @@
 #include <QLabel>
 #include <QWidget>
 
+class QMenu;
+
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace mirtos {
 
@@ -67,6 +70,14 @@ public:
     // Cuts the window to its rounded outline.
     void applyOutline();
 
+    // The window at `k` times the board's design size (1 to 4), the board
+    // scaled to fill it. The children keep their design places: input is
+    // mapped back to them.
+    void setScale(int k);
+    int scale() const { return scale_; }
+    // The board's context menu: its sizes.
+    QMenu *boardMenu() const { return menu_; }
+
     // The window's left and top edge in twips (1/1440 inch).
     QPoint GetFormInfo() const;
     void SetFormInfo(int leftTwips, int topTwips);
@@ -94,6 +105,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -102,6 +116,10 @@ private:
     void showsChangesOf(K_Degit *cell);
     // A rectangle in the board's design pixels, in this window's pixels.
     QRect toWindow(const QRect &logical) const;
+    // Hands a press or double-click at a scaled size to the child under it,
+    // at its design place; true when the child took it.
+    bool forwardToChild(QMouseEvent *event);
+    std::vector<QWidget *> inputTargets() const;
 
     std::array<K_Degit *, 40> degit_{};
     std::array<QLabel *, 40> captions_{};
@@ -114,6 +132,8 @@ private:
     // Where the left button went down on the background, while it is held
     // and no move has started.
     std::optional<QPointF> pressedAt_;
+    int scale_ = 1;
+    QMenu *menu_ = nullptr;
 };
 
 } // namespace mirtos
