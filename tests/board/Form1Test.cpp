@@ -10,10 +10,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStyleHints>
 #include <QTemporaryDir>
@@ -264,7 +266,7 @@ TEST_F(Form1Scaled, MenuSizesTheWindowAndTheSceneFillsIt)
     QStringList shown;
     for (QAction *a : board.boardMenu()->actions())
         shown << a->text();
-    EXPECT_EQ(shown, texts);
+    EXPECT_EQ(shown, (texts + QStringList{QString(), QStringLiteral("全画面表示")}));
 
     board.applyOutline();
     board.ResetAllCells();
@@ -347,6 +349,54 @@ TEST_F(Form1Scaled, BackgroundDragsTheWindowAndACellDoesNot)
         send(QEvent::MouseButtonRelease, c.at + QPointF(2 * d, 0));
         EXPECT_EQ(moves, c.moves) << c.what;
     }
+}
+
+// Full screen, the board fits the screen with its aspect kept, centred on
+// black; input reaches its cells there, and Esc gives back the window.
+TEST_F(Form1Scaled, FullScreenFitsTheBoardCentredOnBlack)
+{
+    board.applyOutline();
+    board.ResetAllCells();
+    board.Degit(12)->setValue(210);
+    choose(QStringLiteral("2倍"));
+    board.show();
+    QCoreApplication::processEvents();
+    choose(QStringLiteral("全画面表示"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(board.isFullScreen());
+    const QSize screen = board.screen()->geometry().size();
+    ASSERT_EQ(board.size(), screen);
+    const qreal f = qMin(screen.width() / 614.0, screen.height() / 304.0);
+    const QRectF fit((screen.width() - 614 * f) / 2, (screen.height() - 304 * f) / 2, 614 * f, 304 * f);
+    ASSERT_NE(fit, QRectF(board.rect())) << "the screen's aspect is another";
+
+    QImage want(screen, QImage::Format_RGB32);
+    want.fill(Qt::black);
+    {
+        QPainter p(&want);
+        board.scene().paint(p, fit);
+    }
+    EXPECT_TRUE(board.grab().toImage().convertToFormat(QImage::Format_RGB32) == want);
+
+    std::vector<int> done;
+    QObject::connect(&board, &Form1::cellSettingsDone, &board, [&done](int cell, int) { done.push_back(cell); });
+    doubleClick(fit.topLeft() + QRectF(board::cellRect(31)).center() * f);
+    DegitSettingsDialog *dialog = openDegitDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    EXPECT_EQ(done, std::vector<int>{31});
+
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&board, &esc);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(board.isFullScreen());
+    EXPECT_EQ(board.size(), QSize(1228, 608));
+    EXPECT_FALSE(board.mask().contains(QPoint(0, 0))) << "cut to its outline again";
+
+    QKeyEvent f11(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+    QApplication::sendEvent(&board, &f11);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(board.isFullScreen());
 }
 
 TEST(Form1Outline, MaskCutsTheCorners)

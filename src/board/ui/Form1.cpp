@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -107,6 +108,11 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
         sizes->addAction(size);
         connect(size, &QAction::triggered, this, [this, k] { setScale(k); });
     }
+    menu_->addSeparator();
+    QAction *full = menu_->addAction(QStringLiteral("全画面表示"));
+    full->setShortcut(Qt::Key_F11);
+    full->setShortcutContext(Qt::WidgetShortcut); // the board's own keys handle it
+    connect(full, &QAction::triggered, this, [this] { setFullScreenBoard(!fullScreen_); });
 }
 
 std::vector<QWidget *> Form1::inputTargets() const
@@ -121,18 +127,53 @@ std::vector<QWidget *> Form1::inputTargets() const
 void Form1::setScale(int k)
 {
     k = qBound(1, k, 4);
-    const bool outlined = !mask().isEmpty();
     scale_ = k;
+    menu_->actions()[k - 1]->setChecked(true);
+    if (fullScreen_)
+        return; // the size for when the full screen is left
     setFixedSize(board::kBoardSize * k);
+    mapsInput(k != 1);
+    if (outlined_)
+        applyOutline();
+    update();
+}
+
+void Form1::mapsInput(bool on)
+{
     // At the design size the children take their own input; scaled, they
     // lie at their design places, and the board maps input back to them.
     for (QWidget *w : inputTargets())
-        w->setAttribute(Qt::WA_TransparentForMouseEvents, k != 1);
-    if (outlined)
-        applyOutline();
-    const QList<QAction *> sizes = menu_->actions();
-    sizes[k - 1]->setChecked(true);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, on);
+}
+
+void Form1::setFullScreenBoard(bool on)
+{
+    if (on == fullScreen_)
+        return;
+    fullScreen_ = on;
+    if (on) {
+        // The board fits the screen, centred on black; the outline cuts
+        // the board, not the screen.
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        clearMask();
+        mapsInput(true);
+        showFullScreen();
+    } else {
+        showNormal();
+        setScale(scale_);
+    }
     update();
+}
+
+QRectF Form1::boardRect() const
+{
+    if (!fullScreen_)
+        return QRectF(rect());
+    const QSizeF logical(board::kBoardSize);
+    const qreal f = qMin(width() / logical.width(), height() / logical.height());
+    const QSizeF size = logical * f;
+    return {QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size};
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
@@ -146,7 +187,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
     case QEvent::FontChange:
     case QEvent::PaletteChange:
-        if (scale_ != 1)
+        if (scale_ != 1 || fullScreen_)
             update();
         break;
     default: break;
@@ -162,14 +203,17 @@ void Form1::showsChangesOf(K_Degit *cell)
 
 QRect Form1::toWindow(const QRect &logical) const
 {
-    return {logical.topLeft() * scale_, logical.size() * scale_};
+    const QRectF board = boardRect();
+    const qreal f = board.width() / board::kBoardSize.width();
+    return QRectF(board.topLeft() + QPointF(logical.topLeft()) * f, QSizeF(logical.size()) * f).toAlignedRect();
 }
 
 bool Form1::forwardToChild(QMouseEvent *event)
 {
-    if (scale_ == 1)
+    if (scale_ == 1 && !fullScreen_)
         return false;
-    const QPointF logical = event->position() / scale_;
+    const QRectF board = boardRect();
+    const QPointF logical = (event->position() - board.topLeft()) * (board::kBoardSize.width() / board.width());
     for (QWidget *w : inputTargets()) {
         if (w->isHidden() || !QRectF(w->geometry()).contains(logical))
             continue;
@@ -203,7 +247,7 @@ BoardScene Form1::scene() const
     for (std::size_t i = 0; i < clock_.size(); ++i)
         scene.clock[i] = cellOf(clock_[i]);
     scene.strip = strip_->isHidden() ? nullptr : &strip_->strip();
-    scene.outline = !mask().isEmpty();
+    scene.outline = outlined_;
     return scene;
 }
 
@@ -233,7 +277,7 @@ void Form1::SeirikenNumSet(std::int16_t style, std::int16_t zeroPad)
     for (int n = 1; n <= 40; ++n)
         captions_[static_cast<std::size_t>(n - 1)]->setText(set->texts[static_cast<std::size_t>(n - 1)]);
     // Scaled, the captions' design places are not where they show.
-    if (scale_ != 1)
+    if (scale_ != 1 || fullScreen_)
         update();
 }
 
@@ -314,7 +358,9 @@ void Form1::ResetAllCells()
 void Form1::applyOutline()
 {
     // A rounded rectangle over the client area, its corners scaled with it.
-    setMask(BoardScene::outlineRegion(size(), scale_));
+    outlined_ = true;
+    if (!fullScreen_)
+        setMask(BoardScene::outlineRegion(size(), scale_));
     update();
 }
 
@@ -353,7 +399,10 @@ void Form1::paintEvent(QPaintEvent *event)
     // its input. Parts outside the region are skipped.
     QPainter p(this);
     p.setClipRegion(event->region());
-    scene().paint(p, QRectF(rect()));
+    const QRectF board = boardRect();
+    if (board != QRectF(rect()))
+        p.fillRect(rect(), Qt::black);
+    scene().paint(p, board);
     p.end();
     Q_EMIT painted();
 }
@@ -375,6 +424,23 @@ void Form1::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (!forwardToChild(event))
         mousePressEvent(event);
+}
+
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F11 && event->modifiers() == Qt::NoModifier)
+        setFullScreenBoard(!fullScreen_);
+    else if (event->key() == Qt::Key_Escape && fullScreen_)
+        setFullScreenBoard(false);
+    else
+        return QWidget::keyPressEvent(event);
+    event->accept();
+}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    update();
 }
 
 void Form1::contextMenuEvent(QContextMenuEvent *event)

@@ -75,6 +75,12 @@ public:
     // mapped back to them.
     void setScale(int k);
     int scale() const { return scale_; }
+    // The board scaled to fit the screen, its aspect kept, centred on black
+    // (F11 switches, Esc leaves); off, the window takes its scale again.
+    void setFullScreenBoard(bool on);
+    bool fullScreenBoard() const { return fullScreen_; }
+    // Where the board lies in the window.
+    QRectF boardRect() const;
     // The board's context menu: its sizes.
     QMenu *boardMenu() const { return menu_; }
 
@@ -107,6 +113,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -120,6 +128,7 @@ private:
     // at its design place; true when the child took it.
     bool forwardToChild(QMouseEvent *event);
     std::vector<QWidget *> inputTargets() const;
+    void mapsInput(bool on);
 
     std::array<K_Degit *, 40> degit_{};
     std::array<QLabel *, 40> captions_{};
@@ -133,6 +142,8 @@ private:
     // and no move has started.
     std::optional<QPointF> pressedAt_;
     int scale_ = 1;
+    bool fullScreen_ = false;
+    bool outlined_ = false;
     QMenu *menu_ = nullptr;
 };
 
