@@ -2,7 +2,9 @@
 // The display window: the fare board itself. A frameless 614 x 304 window
 // cut to a rounded outline, showing the panel picture, forty fare cells
 // under their ticket-number captions, two (hidden) clock cells and the
-// stop-name strip. It is dragged by its background.
+// stop-name strip. It is dragged by its background. The window draws the
+// whole board as one scene, at 1 to 4 times its size or full screen; the
+// children hold the board's state and take its input.
 
 #include "base/Clock.h"
 #include "board/BoardOptions.h"
