@@ -421,6 +421,23 @@ TEST_F(PanelWiring, KeysForTheAnnouncementsLateNightAndBacklight)
     EXPECT_EQ(sim.optionsDialog()->isVisible(), false);
 }
 
+// With the program's keys installed, Esc on the full-screen board leaves
+// full screen instead of stopping the announcement; elsewhere it is "■".
+TEST_F(PanelWiring, EscLeavesTheFullScreenBoardAndStopsSpeechOtherwise)
+{
+    QWidget *board = &sim.board();
+    sim.panel().grpK_Tape()->setEnabled(true);
+    sim.panel().cmdTapeStop()->setEnabled(true);
+    QSignalSpy stop(sim.panel().cmdTapeStop(), &QPushButton::clicked);
+    key(board, Qt::Key_F11);
+    ASSERT_TRUE(sim.board().fullScreenBoard());
+    key(board, Qt::Key_Escape);
+    EXPECT_FALSE(sim.board().fullScreenBoard());
+    EXPECT_EQ(stop.count(), 0);
+    key(board, Qt::Key_Escape);
+    EXPECT_EQ(stop.count(), 1);
+}
+
 TEST_F(PanelWiring, KeypadRouteSetShowsTheFirstStopAfterTheLampTest)
 {
     for (int k : {10, 1, 11, 1})

@@ -89,9 +89,13 @@ bool PanelShortcuts::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     QWidget *window = static_cast<QWidget *>(watched)->window();
+    const auto *key = static_cast<QKeyEvent *>(event);
+    // Esc on a full-screen window leaves full screen: the window's own key.
+    if (key->key() == Qt::Key_Escape && window->isFullScreen())
+        return false;
     for (const QPointer<QWidget> &w : windows_)
         if (w == window)
-            return handle(*static_cast<QKeyEvent *>(event), window->focusWidget());
+            return handle(*key, window->focusWidget());
     return false;
 }
 
