@@ -21,18 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SdlBackend : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { backend = new SdlSoundBackend; }
-    static void TearDownTestSuite()
-    {
-        delete backend;
-        backend = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(backend->ready()) << "the dummy driver always opens"; }
-    static SdlSoundBackend *backend;
-};
-SdlSoundBackend *SdlBackend::backend = nullptr;
+class SdlBackend : public test::SdlBackendSuite {};
 
 TEST_F(SdlBackend, DecodesWavMp3AndMidiToTheirLength)
 {

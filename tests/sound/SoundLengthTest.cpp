@@ -104,17 +104,11 @@ TEST(SoundLengthTest, FromTheHeadersByTheContentsNotTheName)
     EXPECT_NEAR(mp3->seconds, 2.0, 0.1) << "the encoder's padding frames count";
 }
 
-class SoundLimits : public ::testing::Test {
+class SoundLimits : public test::SdlBackendSuite {
 protected:
-    static void SetUpTestSuite() { backend = new SdlSoundBackend; }
-    static void TearDownTestSuite()
-    {
-        delete backend;
-        backend = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(backend->ready());
+        SdlBackendSuite::SetUp();
         ASSERT_TRUE(dir.isValid());
     }
     QString write(const char *name, const QByteArray &bytes)
@@ -126,10 +120,8 @@ protected:
         return path;
     }
 
-    static SdlSoundBackend *backend;
     QTemporaryDir dir;
 };
-SdlSoundBackend *SoundLimits::backend = nullptr;
 
 TEST_F(SoundLimits, TooLongSoundsAreRefusedBeforeDecodingAndTheirChannelCloses)
 {

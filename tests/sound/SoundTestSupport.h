@@ -1,11 +1,15 @@
 #pragma once
 // Small helpers the sound tests share.
 
+#include "sound/SdlSoundBackend.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
+
+#include <gtest/gtest.h>
 
 namespace mirtos::test {
 
@@ -36,5 +40,19 @@ template <typename Pred> bool runUntil(Pred done, int limitMs = kNoHang)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     return done();
 }
+
+// A suite on the real mixer (SDL's dummy driver in tests): one backend for
+// the whole suite, opened before its first test.
+class SdlBackendSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { backend = new SdlSoundBackend; }
+    static void TearDownTestSuite()
+    {
+        delete backend;
+        backend = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(backend->ready()) << "the dummy driver always opens"; }
+    static inline SdlSoundBackend *backend = nullptr;
+};
 
 } // namespace mirtos::test

@@ -353,27 +353,21 @@ TEST_F(Synth, ResultsArriveOnTheUiThreadAndCancelDropsWhatWasNotDelivered)
     EXPECT_FALSE(delivered);
 }
 
-class SpeakerOnTheMixer : public ::testing::Test {
+class SpeakerOnTheMixer : public test::SdlBackendSuite {
 protected:
-    static void SetUpTestSuite() { backend = new SdlSoundBackend; }
-    static void TearDownTestSuite()
-    {
-        delete backend;
-        backend = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(backend->ready()) << "the dummy driver always opens";
+        SdlBackendSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         speaker = makeJapaneseSpeaker(*backend, sampleDictionary());
         ASSERT_TRUE(speaker->available());
     }
     void TearDown() override { speaker.reset(); }
     bool playing() const { return backend->channelPlaying(kSpeechChannel); }
 
-    static SdlSoundBackend *backend;
     std::unique_ptr<Speaker> speaker;
 };
-SdlSoundBackend *SpeakerOnTheMixer::backend = nullptr;
 
 TEST_F(SpeakerOnTheMixer, SpeaksOnItsOwnChannelAndStopsAtOnce)
 {
