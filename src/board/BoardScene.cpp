@@ -1,5 +1,7 @@
 #include "board/BoardScene.h"
 
+#include "base/RecentCache.h"
+
 #include "board/BoardGeometry.h"
 #include "board/ChimeiStrip.h"
 #include "board/DegitRenderer.h"
@@ -19,39 +21,18 @@ namespace {
 // same picture at the same size on every frame: the last few stay.
 QImage scaledPicture(const QImage &picture, const QSize &device)
 {
-    struct Entry {
-        qint64 key;
-        QSize size;
-        QImage image;
-    };
-    static std::vector<Entry> cache;
-    for (const Entry &e : cache)
-        if (e.key == picture.cacheKey() && e.size == device)
-            return e.image;
-    if (cache.size() >= 3)
-        cache.erase(cache.begin());
-    QImage image =
-        picture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    cache.push_back({picture.cacheKey(), device, image});
-    return image;
+    static RecentCache<std::pair<qint64, QSize>, QImage, 3> cache;
+    return cache.get({picture.cacheKey(), device}, [&] {
+        return picture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    });
 }
 
 // The outline at a device size, as a clip; the same few sizes recur.
 const QRegion &cachedOutline(const QSize &device, qreal scale)
 {
-    struct Entry {
-        QSize size;
-        qreal scale;
-        QRegion region;
-    };
-    static std::vector<Entry> cache;
-    for (const Entry &e : cache)
-        if (e.size == device && e.scale == scale)
-            return e.region;
-    if (cache.size() >= 4)
-        cache.erase(cache.begin());
-    cache.push_back({device, scale, BoardScene::outlineRegion(device, scale)});
-    return cache.back().region;
+    static RecentCache<std::pair<QSize, qreal>, QRegion, 4> cache;
+    return cache.get({device, scale}, [&] { return BoardScene::outlineRegion(device, scale); });
 }
 
 bool sameCaptions(const std::array<BoardScene::Caption, 40> &a, const std::array<BoardScene::Caption, 40> &b)

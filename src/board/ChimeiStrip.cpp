@@ -167,14 +167,7 @@ const QImage &ChimeiStrip::canvasAt(qreal devicePixelRatio)
 {
     if (devicePixelRatio <= 0 || devicePixelRatio == dpr_)
         return canvas_;
-    for (const QImage &image : scaled_)
-        if (image.devicePixelRatio() == devicePixelRatio)
-            return image;
-    // A few scales at once at most (a window and its snapshots).
-    if (scaled_.size() >= 4)
-        scaled_.erase(scaled_.begin());
-    scaled_.push_back(drawnAt(devicePixelRatio));
-    return scaled_.back();
+    return scaled_.get(devicePixelRatio, [&] { return drawnAt(devicePixelRatio); });
 }
 
 void ChimeiStrip::DrawDot54(int X, int Y, QString &text)

@@ -11,6 +11,8 @@
 #include "board/ChimeiText.h"
 #include "board/DotGlyphs.h"
 
+#include "base/RecentCache.h"
+
 #include <QImage>
 #include <QString>
 #include <QVariantMap>
@@ -144,7 +146,8 @@ private:
     };
     std::vector<Drawn> drawn_;
     // The canvas at other ratios, dropped whenever the canvas changes.
-    std::vector<QImage> scaled_;
+    // A few scales at once at most (a window and its snapshots).
+    RecentCache<qreal, QImage, 4> scaled_;
 
     bool stopScroll_ = true;
     Phase phase_ = Phase::Idle;
