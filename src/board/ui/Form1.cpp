@@ -251,6 +251,21 @@ BoardScene Form1::scene() const
     return scene;
 }
 
+BoardView Form1::view() const
+{
+    BoardView v;
+    v.zoom = scale_;
+    v.fullScreen = fullScreen_;
+    return v;
+}
+
+void Form1::setView(const BoardView &view)
+{
+    const BoardView v = view.clamped();
+    setScale(static_cast<int>(v.zoom));
+    setFullScreenBoard(v.fullScreen);
+}
+
 void Form1::setPicture(const QImage &picture)
 {
     picture_ = picture;

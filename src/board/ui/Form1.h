@@ -9,6 +9,7 @@
 #include "base/Clock.h"
 #include "board/BoardOptions.h"
 #include "board/BoardScene.h"
+#include "board/BoardView.h"
 #include "board/ui/ChimeiCtl_C2.h"
 #include "board/ui/K_Degit.h"
 
@@ -85,6 +86,11 @@ public:
     QRectF boardRect() const;
     // The board's context menu: its sizes.
     QMenu *boardMenu() const { return menu_; }
+
+    // How the window shows the board, to keep between runs; set, the window
+    // takes its size, background and full screen.
+    BoardView view() const;
+    void setView(const BoardView &view);
 
     // The window's left and top edge in twips (1/1440 inch).
     QPoint GetFormInfo() const;
