@@ -20,6 +20,7 @@
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTime>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -266,7 +267,8 @@ TEST_F(Form1Scaled, MenuSizesTheWindowAndTheSceneFillsIt)
     QStringList shown;
     for (QAction *a : board.boardMenu()->actions())
         shown << a->text();
-    EXPECT_EQ(shown, (texts + QStringList{QString(), QStringLiteral("全画面表示")}));
+    EXPECT_EQ(shown, (texts + QStringList{QStringLiteral("画面に合わせる"), QString(), QStringLiteral("全画面表示"),
+                                          QStringLiteral("全画面表示の画面"), QString(), QStringLiteral("背景")}));
 
     board.applyOutline();
     board.ResetAllCells();
@@ -397,6 +399,162 @@ TEST_F(Form1Scaled, FullScreenFitsTheBoardCentredOnBlack)
     QApplication::sendEvent(&board, &f11);
     QCoreApplication::processEvents();
     EXPECT_TRUE(board.isFullScreen());
+}
+
+// The window grows and shrinks by its bottom-right corner and by Ctrl +
+// wheel, always with the board's aspect, never below the design size and
+// never past its screen (the offscreen screen is 800 x 800).
+TEST_F(Form1Scaled, CornerDragAndCtrlWheelResizeKeepingTheAspect)
+{
+    board.applyOutline();
+    board.move(0, 0);
+    const struct {
+        const char *what;
+        QPointF by;
+        QSize size;
+    } drags[] = {
+        {"wider", {184, 0}, {798, 395}},
+        {"taller", {0, 91}, {798, 395}},
+        {"more wide than tall", {154, 10}, {768, 380}},
+        {"smaller than the design", {-300, -300}, {614, 304}},
+        {"past the screen", {900, 900}, {800, 396}},
+    };
+    for (const auto &d : drags) {
+        board.setScale(1);
+        const QPointF corner(611, 301);
+        send(QEvent::MouseButtonPress, corner);
+        // Two steps: the second counts from where the drag began.
+        for (const QPointF at : {corner + d.by / 2, corner + d.by}) {
+            QMouseEvent move(QEvent::MouseMove, at, board.mapToGlobal(QPointF(0, 0)) + at, Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(&board, &move);
+        }
+        send(QEvent::MouseButtonRelease, corner + d.by);
+        EXPECT_EQ(board.size(), d.size) << d.what;
+        EXPECT_EQ(board.mask().boundingRect(), board.rect()) << d.what << ": the outline follows";
+    }
+    // A press away from the corner drags the window, not its size.
+    board.setScale(1);
+    board.startSystemMove = [] {};
+    send(QEvent::MouseButtonPress, {560, 290});
+    send(QEvent::MouseMove, {660, 390});
+    send(QEvent::MouseButtonRelease, {660, 390});
+    EXPECT_EQ(board.size(), QSize(614, 304));
+
+    const auto wheel = [this](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(300, 150), board.mapToGlobal(QPointF(300, 150)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&board, &event);
+    };
+    const struct {
+        int delta;
+        Qt::KeyboardModifiers modifiers;
+        QSize size;
+    } wheels[] = {
+        {120, Qt::ControlModifier, {768, 380}},  // 1.25
+        {60, Qt::ControlModifier, {768, 380}},   // half a notch waits
+        {60, Qt::ControlModifier, {921, 456}},   // 1.5
+        {120, Qt::NoModifier, {921, 456}},       // the wheel alone sizes nothing
+        {-360, Qt::ControlModifier, {614, 304}}, // not below the design size
+    };
+    for (const auto &w : wheels) {
+        wheel(w.delta, w.modifiers);
+        EXPECT_EQ(board.size(), w.size) << w.delta;
+    }
+    // Between quarters, a notch lands on the next quarter.
+    board.setZoom(1.6);
+    wheel(-120, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(board.zoom(), 1.5);
+}
+
+// 画面に合わせる: the largest board that fits the screen, moved onto it.
+TEST_F(Form1Scaled, FitScreenFillsTheScreensWidthAndStaysOnIt)
+{
+    board.move(500, 500);
+    choose(QStringLiteral("画面に合わせる"));
+    const QRect area = board.screen()->availableGeometry();
+    ASSERT_EQ(area, QRect(0, 0, 800, 800));
+    EXPECT_EQ(board.size(), QSize(799, 396));
+    EXPECT_TRUE(area.contains(board.geometry())) << board.geometry().x() << "," << board.geometry().y();
+    EXPECT_EQ(board.pos(), QPoint(1, 404));
+    EXPECT_FALSE(board.boardMenu()->actions()[0]->isChecked()) << "no whole size is checked";
+}
+
+// The outside of the outline, chosen from the menu: the face cut by the
+// outline; a chroma colour over the corners, the window whole; nothing
+// (alpha 0) in a translucent window. Full screen, the same colour fills
+// around the board.
+TEST_F(Form1Scaled, BackgroundFromTheMenuShowsOutsideTheOutline)
+{
+    board.applyOutline();
+    board.ResetAllCells();
+    board.show();
+    QCoreApplication::processEvents();
+    QMenu *outside = nullptr;
+    for (QAction *a : board.boardMenu()->actions())
+        if (a->text() == QStringLiteral("背景"))
+            outside = a->menu();
+    ASSERT_NE(outside, nullptr);
+    const auto pick = [outside](const QString &text) {
+        for (QAction *a : outside->actions())
+            if (a->text() == text)
+                return a->trigger();
+        ADD_FAILURE() << "no item " << text.toStdString();
+    };
+    const auto corner = [this] { return board.grab().toImage().pixelColor(0, 0); };
+    const QColor inside = board.grab().toImage().pixelColor(300, 110);
+
+    pick(QStringLiteral("クロマキー"));
+    EXPECT_EQ(board.scene().background, BoardScene::Background::Chroma);
+    EXPECT_TRUE(board.mask().isEmpty()) << "the window is whole";
+    EXPECT_EQ(corner(), QColor(0, 255, 0));
+    EXPECT_EQ(board.grab().toImage().pixelColor(300, 110), inside);
+
+    QColor offered;
+    board.chooseChroma = [&offered](const QColor &current, std::function<void(const QColor &)> chosen) {
+        offered = current;
+        chosen(QColor(0, 0, 255, 10)); // the alpha is dropped: a key colour is opaque
+    };
+    pick(QStringLiteral("クロマキーの色..."));
+    EXPECT_EQ(offered, QColor(0, 255, 0));
+    EXPECT_EQ(corner(), QColor(0, 0, 255));
+    EXPECT_EQ(board.view().chroma, QColor(0, 0, 255));
+
+    board.setFullScreenBoard(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(corner(), QColor(0, 0, 255)) << "around the board in full screen";
+    board.setFullScreenBoard(false);
+    QCoreApplication::processEvents();
+
+    pick(QStringLiteral("透過"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(board.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(board.isVisible()) << "made anew, shown again";
+    EXPECT_EQ(corner().alpha(), 0);
+    EXPECT_EQ(board.grab().toImage().pixelColor(300, 110), inside);
+
+    pick(QStringLiteral("盤面"));
+    EXPECT_FALSE(board.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(board.mask().contains(QPoint(0, 0))) << "cut to its outline again";
+    EXPECT_TRUE(outside->actions()[0]->isChecked());
+}
+
+// The view handed out is the one set, clamped, and setting it sizes the
+// window and chooses the outside.
+TEST(Form1View, SetTakesSizeAndBackgroundAndGivesThemBack)
+{
+    Form1 board;
+    BoardView v;
+    v.zoom = 2.5;
+    v.background = BoardScene::Background::Chroma;
+    v.chroma = QColor(255, 0, 255);
+    v.screen = QStringLiteral("no such screen");
+    board.setView(v);
+    EXPECT_EQ(board.size(), QSize(1535, 760));
+    EXPECT_EQ(board.view(), v);
+    v.zoom = 50;
+    board.setView(v);
+    EXPECT_EQ(board.view().zoom, BoardView::kMaxZoom);
 }
 
 TEST(Form1Outline, MaskCutsTheCorners)

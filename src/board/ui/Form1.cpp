@@ -9,6 +9,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -18,7 +19,11 @@
 #include <QScreen>
 #include <QStyleHints>
 #include <QTime>
+#include <QWheelEvent>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace mirtos {
 
@@ -99,20 +104,91 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     for (QWidget *w : inputTargets())
         w->installEventFilter(this);
 
+    chooseChroma = [this](const QColor &current, std::function<void(const QColor &)> chosen) {
+        auto *dialog = new QColorDialog(current, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(QStringLiteral("クロマキーの色"));
+        connect(dialog, &QColorDialog::colorSelected, this, [chosen](const QColor &c) {
+            if (c.isValid())
+                chosen(c);
+        });
+        dialog->open();
+    };
+    setMouseTracking(true); // the corner's resize pointer
+    buildMenu();
+}
+
+void Form1::buildMenu()
+{
     menu_ = new QMenu(this);
     auto *sizes = new QActionGroup(menu_);
+    sizes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional); // none between sizes
     for (int k = 1; k <= 4; ++k) {
         QAction *size = menu_->addAction(k == 1 ? QStringLiteral("等倍") : QStringLiteral("%1倍").arg(k));
         size->setCheckable(true);
-        size->setChecked(k == 1);
         sizes->addAction(size);
         connect(size, &QAction::triggered, this, [this, k] { setScale(k); });
+        sizeActions_[static_cast<std::size_t>(k - 1)] = size;
     }
+    connect(menu_->addAction(QStringLiteral("画面に合わせる")), &QAction::triggered, this, [this] { fitScreen(); });
     menu_->addSeparator();
     QAction *full = menu_->addAction(QStringLiteral("全画面表示"));
     full->setShortcut(Qt::Key_F11);
     full->setShortcutContext(Qt::WidgetShortcut); // the board's own keys handle it
     connect(full, &QAction::triggered, this, [this] { setFullScreenBoard(!fullScreen_); });
+    screensMenu_ = menu_->addMenu(QStringLiteral("全画面表示の画面"));
+    connect(menu_, &QMenu::aboutToShow, this, [this] { fillScreenMenu(); });
+    fillScreenMenu();
+    menu_->addSeparator();
+    QMenu *outside = menu_->addMenu(QStringLiteral("背景"));
+    auto *backgrounds = new QActionGroup(outside);
+    const std::array<std::pair<QString, BoardScene::Background>, 3> choices{{
+        {QStringLiteral("盤面"), BoardScene::Background::Face},
+        {QStringLiteral("クロマキー"), BoardScene::Background::Chroma},
+        {QStringLiteral("透過"), BoardScene::Background::Transparent},
+    }};
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        QAction *a = outside->addAction(choices[i].first);
+        a->setCheckable(true);
+        backgrounds->addAction(a);
+        const BoardScene::Background b = choices[i].second;
+        connect(a, &QAction::triggered, this, [this, b] { setBackground(b, chroma_); });
+        backgroundActions_[i] = a;
+    }
+    outside->addSeparator();
+    connect(outside->addAction(QStringLiteral("クロマキーの色...")), &QAction::triggered, this, [this] {
+        if (chooseChroma)
+            chooseChroma(chroma_, [this](const QColor &c) { setBackground(BoardScene::Background::Chroma, c); });
+    });
+    checkMenu();
+}
+
+void Form1::fillScreenMenu()
+{
+    screensMenu_->clear();
+    auto *group = new QActionGroup(screensMenu_);
+    const QScreen *chosen = chosenScreen();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i) {
+        QScreen *s = screens[i];
+        const QString name = s->name();
+        QAction *a = screensMenu_->addAction(QStringLiteral("%1: %2 (%3×%4)")
+                                                 .arg(i + 1)
+                                                 .arg(name.isEmpty() ? QStringLiteral("画面") : name)
+                                                 .arg(s->geometry().width())
+                                                 .arg(s->geometry().height()));
+        a->setCheckable(true);
+        a->setChecked(s == chosen);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, name] { setFullScreenScreen(name); });
+    }
+}
+
+void Form1::checkMenu()
+{
+    for (int k = 1; k <= 4; ++k)
+        sizeActions_[static_cast<std::size_t>(k - 1)]->setChecked(zoom_ == k);
+    backgroundActions_[static_cast<std::size_t>(background_)]->setChecked(true);
 }
 
 std::vector<QWidget *> Form1::inputTargets() const
@@ -124,18 +200,43 @@ std::vector<QWidget *> Form1::inputTargets() const
     return targets;
 }
 
-void Form1::setScale(int k)
+void Form1::setZoom(double f)
 {
-    k = qBound(1, k, 4);
-    scale_ = k;
-    menu_->actions()[k - 1]->setChecked(true);
+    BoardView v;
+    v.zoom = f;
+    zoom_ = v.clamped().zoom;
+    checkMenu();
     if (fullScreen_)
         return; // the size for when the full screen is left
-    setFixedSize(board::kBoardSize * k);
-    mapsInput(k != 1);
+    setFixedSize(qRound(board::kBoardSize.width() * zoom_), qRound(board::kBoardSize.height() * zoom_));
+    mapsInput(scaled());
     if (outlined_)
         applyOutline();
     update();
+}
+
+void Form1::fitScreen()
+{
+    if (fullScreen_)
+        return;
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    // The size that fits, rounded down so that the window never spills.
+    const double f =
+        std::min(area.width() / double(board::kBoardSize.width()), area.height() / double(board::kBoardSize.height()));
+    setZoom(std::floor(f * 1000) / 1000);
+    QRect placed(pos(), size());
+    placed.moveLeft(qBound(area.left(), placed.left(), area.right() + 1 - placed.width()));
+    placed.moveTop(qBound(area.top(), placed.top(), area.bottom() + 1 - placed.height()));
+    move(placed.topLeft());
+}
+
+QRect Form1::grip() const
+{
+    constexpr int kGrip = 16;
+    return {width() - kGrip, height() - kGrip, kGrip, kGrip};
 }
 
 void Form1::mapsInput(bool on)
@@ -146,23 +247,82 @@ void Form1::mapsInput(bool on)
         w->setAttribute(Qt::WA_TransparentForMouseEvents, on);
 }
 
+QScreen *Form1::chosenScreen() const
+{
+    for (QScreen *s : QGuiApplication::screens())
+        if (!fullScreenScreen_.isEmpty() && s->name() == fullScreenScreen_)
+            return s;
+    return screen() ? screen() : QGuiApplication::primaryScreen();
+}
+
+void Form1::setFullScreenScreen(const QString &name)
+{
+    fullScreenScreen_ = name;
+    if (!fullScreen_)
+        return;
+    // Full screen already: onto the chosen screen now.
+    QScreen *s = chosenScreen();
+    if (!s || s == screen())
+        return;
+    showNormal();
+    setGeometry(s->geometry());
+    if (windowHandle())
+        windowHandle()->setScreen(s);
+    showFullScreen();
+}
+
 void Form1::setFullScreenBoard(bool on)
 {
     if (on == fullScreen_)
         return;
     fullScreen_ = on;
     if (on) {
-        // The board fits the screen, centred on black; the outline cuts
-        // the board, not the screen.
+        // The board fits the screen, centred; the outline cuts the board,
+        // not the screen.
+        normalPos_ = pos();
+        resizing_.reset();
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         clearMask();
         mapsInput(true);
+        if (QScreen *s = chosenScreen()) {
+            setGeometry(s->geometry());
+            if (windowHandle())
+                windowHandle()->setScreen(s);
+        }
         showFullScreen();
     } else {
         showNormal();
-        setScale(scale_);
+        setZoom(zoom_);
+        move(normalPos_);
     }
+    update();
+}
+
+void Form1::setBackground(BoardScene::Background background, const QColor &chroma)
+{
+    const bool wasTranslucent = background_ == BoardScene::Background::Transparent;
+    background_ = background;
+    if (chroma.isValid())
+        chroma_ = QColor(chroma.red(), chroma.green(), chroma.blue());
+    const bool translucent = background_ == BoardScene::Background::Transparent;
+    if (translucent != wasTranslucent) {
+        // A window's alpha is chosen when the window system creates it: a
+        // shown window is made anew.
+        const bool shown = isVisible();
+        const bool full = fullScreen_;
+        if (windowHandle()) {
+            hide();
+            destroy();
+        }
+        setAttribute(Qt::WA_TranslucentBackground, translucent);
+        setAttribute(Qt::WA_OpaquePaintEvent, !translucent);
+        if (shown)
+            full ? showFullScreen() : show();
+    }
+    if (outlined_)
+        applyOutline();
+    checkMenu();
     update();
 }
 
@@ -187,7 +347,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
     case QEvent::FontChange:
     case QEvent::PaletteChange:
-        if (scale_ != 1 || fullScreen_)
+        if (scaled())
             update();
         break;
     default: break;
@@ -210,7 +370,7 @@ QRect Form1::toWindow(const QRect &logical) const
 
 bool Form1::forwardToChild(QMouseEvent *event)
 {
-    if (scale_ == 1 && !fullScreen_)
+    if (!scaled())
         return false;
     const QRectF board = boardRect();
     const QPointF logical = (event->position() - board.topLeft()) * (board::kBoardSize.width() / board.width());
@@ -248,21 +408,22 @@ BoardScene Form1::scene() const
         scene.clock[i] = cellOf(clock_[i]);
     scene.strip = strip_->isHidden() ? nullptr : &strip_->strip();
     scene.outline = outlined_;
+    scene.background = background_;
+    scene.chroma = chroma_;
     return scene;
 }
 
 BoardView Form1::view() const
 {
-    BoardView v;
-    v.zoom = scale_;
-    v.fullScreen = fullScreen_;
-    return v;
+    return BoardView{zoom_, fullScreen_, fullScreenScreen_, background_, chroma_};
 }
 
 void Form1::setView(const BoardView &view)
 {
     const BoardView v = view.clamped();
-    setScale(static_cast<int>(v.zoom));
+    setZoom(v.zoom);
+    setBackground(v.background, v.chroma);
+    setFullScreenScreen(v.screen);
     setFullScreenBoard(v.fullScreen);
 }
 
@@ -292,7 +453,7 @@ void Form1::SeirikenNumSet(std::int16_t style, std::int16_t zeroPad)
     for (int n = 1; n <= 40; ++n)
         captions_[static_cast<std::size_t>(n - 1)]->setText(set->texts[static_cast<std::size_t>(n - 1)]);
     // Scaled, the captions' design places are not where they show.
-    if (scale_ != 1 || fullScreen_)
+    if (scaled())
         update();
 }
 
@@ -373,9 +534,13 @@ void Form1::ResetAllCells()
 void Form1::applyOutline()
 {
     // A rounded rectangle over the client area, its corners scaled with it.
+    // Outside it the face is cut away; a chroma or transparent outside is
+    // drawn by the board, so the window stays whole.
     outlined_ = true;
-    if (!fullScreen_)
-        setMask(BoardScene::outlineRegion(size(), scale_));
+    if (!fullScreen_ && background_ == BoardScene::Background::Face)
+        setMask(BoardScene::outlineRegion(size(), zoom_));
+    else
+        clearMask();
     update();
 }
 
@@ -415,8 +580,14 @@ void Form1::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.setClipRegion(event->region());
     const QRectF board = boardRect();
-    if (board != QRectF(rect()))
-        p.fillRect(rect(), Qt::black);
+    if (board != QRectF(rect())) {
+        // Around the board in full screen: the outside it was given.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect(), background_ == BoardScene::Background::Chroma        ? chroma_
+                           : background_ == BoardScene::Background::Transparent ? QColor(Qt::transparent)
+                                                                                : QColor(Qt::black));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     scene().paint(p, board);
     p.end();
     Q_EMIT painted();
@@ -428,6 +599,10 @@ void Form1::mousePressEvent(QMouseEvent *event)
     // starts only once the pointer travels with the button held: a window
     // system move begun by a click may not see the release and would go on
     // following the pointer.
+    if (event->button() == Qt::LeftButton && !fullScreen_ && grip().contains(event->position().toPoint())) {
+        resizing_ = Resize{event->globalPosition(), QSizeF(size())};
+        return event->accept();
+    }
     if (forwardToChild(event))
         return;
     if (event->button() == Qt::LeftButton)
@@ -466,6 +641,27 @@ void Form1::contextMenuEvent(QContextMenuEvent *event)
 
 void Form1::mouseMoveEvent(QMouseEvent *event)
 {
+    if (resizing_ && !(event->buttons() & Qt::LeftButton))
+        resizing_.reset();
+    if (resizing_) {
+        // The corner follows the pointer; the board keeps its aspect, so
+        // the larger of the two stretches wins, and the window stays on its
+        // screen.
+        const QSizeF wanted = resizing_->size + QSizeF(event->globalPosition().x() - resizing_->from.x(),
+                                                       event->globalPosition().y() - resizing_->from.y());
+        const QSizeF design(board::kBoardSize);
+        double f = std::max(wanted.width() / design.width(), wanted.height() / design.height());
+        if (const QScreen *s = screen()) {
+            const QRect area = s->availableGeometry();
+            const double room =
+                std::min((area.right() + 1 - x()) / design.width(), (area.bottom() + 1 - y()) / design.height());
+            f = std::min(f, std::max(room, BoardView::kMinZoom));
+        }
+        setZoom(f);
+        return event->accept();
+    }
+    if (!event->buttons())
+        setCursor(!fullScreen_ && grip().contains(event->position().toPoint()) ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
     if (pressedAt_ && !(event->buttons() & Qt::LeftButton))
         pressedAt_.reset();
     if (pressedAt_ && (event->globalPosition() - *pressedAt_).manhattanLength() >=
@@ -479,8 +675,25 @@ void Form1::mouseMoveEvent(QMouseEvent *event)
 
 void Form1::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         pressedAt_.reset();
+        resizing_.reset();
+    }
+    event->accept();
+}
+
+void Form1::wheelEvent(QWheelEvent *event)
+{
+    // Ctrl + wheel: a quarter of the design size a notch, on quarters.
+    if (!(event->modifiers() & Qt::ControlModifier) || fullScreen_)
+        return QWidget::wheelEvent(event);
+    wheelRest_ += event->angleDelta().y();
+    const int notches = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelRest_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0) {
+        const double quarters = notches > 0 ? std::floor(zoom_ * 4 + 1e-9) : std::ceil(zoom_ * 4 - 1e-9);
+        setZoom((quarters + notches) / 4);
+    }
     event->accept();
 }
 

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 class QMenu;
+class QScreen;
 
 #include <array>
 #include <functional>
@@ -76,16 +77,35 @@ public:
     // The window at `k` times the board's design size (1 to 4), the board
     // scaled to fill it. The children keep their design places: input is
     // mapped back to them.
-    void setScale(int k);
-    int scale() const { return scale_; }
+    void setScale(int k) { setZoom(k); }
+    // The window at `f` times the design size (BoardView's range), the
+    // same way: by the menu, by dragging the bottom-right corner, by
+    // Ctrl + wheel.
+    void setZoom(double f);
+    double zoom() const { return zoom_; }
+    // The largest size that fits the window's screen, the window moved
+    // wholly onto it.
+    void fitScreen();
     // The board scaled to fit the screen, its aspect kept, centred on black
-    // (F11 switches, Esc leaves); off, the window takes its scale again.
+    // (F11 switches, Esc leaves); off, the window takes its size again.
     void setFullScreenBoard(bool on);
     bool fullScreenBoard() const { return fullScreen_; }
+    // The screen full screen uses, by name; empty or gone: the board's own.
+    void setFullScreenScreen(const QString &name);
+    QString fullScreenScreen() const { return fullScreenScreen_; }
+    // What shows outside the rounded outline (and around the board in full
+    // screen). Transparent makes the window a translucent one, which shows
+    // what lies behind where a compositing window manager runs.
+    void setBackground(BoardScene::Background background, const QColor &chroma);
+    BoardScene::Background background() const { return background_; }
+    QColor chroma() const { return chroma_; }
     // Where the board lies in the window.
     QRectF boardRect() const;
-    // The board's context menu: its sizes.
+    // The board's context menu: its sizes, full screen and background.
     QMenu *boardMenu() const { return menu_; }
+    // Asks the user for the chroma colour, starting from `current`; calls
+    // `chosen` with a valid colour only. A colour dialog by default.
+    std::function<void(const QColor &current, std::function<void(const QColor &)> chosen)> chooseChroma;
 
     // How the window shows the board, to keep between runs; set, the window
     // takes its size, background and full screen.
@@ -121,6 +141,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -137,6 +158,14 @@ private:
     bool forwardToChild(QMouseEvent *event);
     std::vector<QWidget *> inputTargets() const;
     void mapsInput(bool on);
+    // Not at the design size: the children do not lie where they show.
+    bool scaled() const { return zoom_ != 1.0 || fullScreen_; }
+    // The bottom-right corner that resizes the window, in its pixels.
+    QRect grip() const;
+    QScreen *chosenScreen() const;
+    void buildMenu();
+    void fillScreenMenu();
+    void checkMenu();
 
     std::array<K_Degit *, 40> degit_{};
     std::array<QLabel *, 40> captions_{};
@@ -149,10 +178,27 @@ private:
     // Where the left button went down on the background, while it is held
     // and no move has started.
     std::optional<QPointF> pressedAt_;
-    int scale_ = 1;
+    double zoom_ = 1.0;
     bool fullScreen_ = false;
+    QString fullScreenScreen_;
+    // Where the window stood before full screen, to stand there again.
+    QPoint normalPos_;
+    BoardScene::Background background_ = BoardScene::Background::Face;
+    QColor chroma_ = QColor(0, 255, 0);
+    // The pointer and the window's size when a resize by the corner began.
+    struct Resize {
+        QPointF from;
+        QSizeF size;
+    };
+    std::optional<Resize> resizing_;
+    // Ctrl + wheel: the part of a step not yet taken (touchpads send small
+    // steps).
+    int wheelRest_ = 0;
     bool outlined_ = false;
     QMenu *menu_ = nullptr;
+    QMenu *screensMenu_ = nullptr;
+    std::array<QAction *, 4> sizeActions_{};
+    std::array<QAction *, 3> backgroundActions_{};
 };
 
 } // namespace mirtos
