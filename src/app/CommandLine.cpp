@@ -7,6 +7,17 @@
 
 namespace mirtos {
 
+BoardView CommandLine::viewOver(BoardView saved) const
+{
+    if (scaleGiven)
+        saved.zoom = scale;
+    if (backgroundGiven)
+        saved.background = background;
+    if (chromaGiven)
+        saved.chroma = chroma;
+    return saved;
+}
+
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -25,11 +36,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("ウィンドウを出さずに表示器を PNG に書き出して終了 (write the board as PNG and exit)"),
         QStringLiteral("FILE.png"));
     const QCommandLineOption scale(
-        QStringLiteral("scale"), QStringLiteral("スナップショットの倍率 1〜8、既定 1 (snapshot size: S times 614x304)"),
+        QStringLiteral("scale"),
+        QStringLiteral("表示器とスナップショットの倍率 1〜8、既定 1 (board size: S times 614x304)"),
         QStringLiteral("S"));
     const QCommandLineOption background(
         QStringLiteral("background"),
-        QStringLiteral("スナップショットの角の外側: face (既定)、chroma、transparent (outside the rounded outline)"),
+        QStringLiteral("表示器とスナップショットの角の外側: face (既定)、chroma、transparent (outside the rounded "
+                       "outline)"),
         QStringLiteral("face|chroma|transparent"));
     const QCommandLineOption chroma(QStringLiteral("chroma"),
                                     QStringLiteral("chroma の色、既定 #00FF00 (the chroma-key colour)"),
@@ -73,6 +86,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (!ok || out.steps < 0)
             out.error = QStringLiteral("--steps takes a whole number from 0 up");
     }
+    out.scaleGiven = parser.isSet(scale);
+    out.backgroundGiven = parser.isSet(background);
+    out.chromaGiven = parser.isSet(chroma);
     if (parser.isSet(scale)) {
         bool ok = false;
         out.scale = parser.value(scale).toInt(&ok);

@@ -3,6 +3,7 @@
 // and data authors.
 
 #include "board/BoardScene.h"
+#include "board/BoardView.h"
 
 #include <QColor>
 #include <QString>
@@ -19,17 +20,22 @@ struct CommandLine {
     QString section;
     QString snapshot; // PNG path: no window, write the board and exit
     int steps = 0;
-    // The snapshot's size in board sizes (1 to 8) and what lies outside its
-    // rounded outline.
+    // The board's size in board sizes (1 to 8) and what lies outside its
+    // rounded outline, for the snapshot and for the window.
     int scale = 1;
     BoardScene::Background background = BoardScene::Background::Face;
     QColor chroma = BoardScene().chroma;
+    bool scaleGiven = false, backgroundGiven = false, chromaGiven = false;
     bool lateNight = false;
     bool sample = false; // the bundled sample route's folder and sounds
     QString settingsDir; // where the settings file is read and written
     bool help = false;
     QString error; // set when the arguments are wrong
     QString helpText;
+
+    // The window's view for this run: `saved` with what the command line
+    // gives instead.
+    BoardView viewOver(BoardView saved) const;
 
     bool routeSetAtStart() const { return !route.isNull() || !snapshot.isEmpty(); }
 };

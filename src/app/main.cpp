@@ -140,6 +140,8 @@ int main(int argc, char **argv)
         };
     }
     sim.start(!snapshot);
+    if (!snapshot)
+        sim.board().setView(cli.viewOver(sim.board().view()));
 
     if (cli.sample)
         presetSample(sim, QCoreApplication::applicationDirPath());

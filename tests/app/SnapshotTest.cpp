@@ -235,6 +235,32 @@ TEST(CommandLineTest, BadSnapshotSizesAndBackgroundsAreRefused)
     EXPECT_EQ(plain.background, BoardScene::Background::Face);
 }
 
+// The window takes the size and outside the command line gives; what it
+// does not give stays as saved.
+TEST(CommandLineTest, GivenViewValuesOverrideTheSavedOnesForTheWindow)
+{
+    BoardView saved;
+    saved.zoom = 2.5;
+    saved.background = BoardScene::Background::Transparent;
+    saved.chroma = QColor(1, 2, 3);
+    saved.screen = QStringLiteral("HDMI-1");
+    const auto over = [&saved](QStringList args) {
+        return parseCommandLine(QStringList{QStringLiteral("mirtos")} + args).viewOver(saved);
+    };
+    EXPECT_EQ(over({}), saved);
+    BoardView want = saved;
+    want.zoom = 3;
+    EXPECT_EQ(over({QStringLiteral("--scale"), QStringLiteral("3")}), want);
+    want = saved;
+    want.chroma = QColor(0xFF, 0x00, 0xFF);
+    EXPECT_EQ(over({QStringLiteral("--chroma"), QStringLiteral("#FF00FF")}), want) << "the colour, not the choice";
+    want.background = BoardScene::Background::Face;
+    want.zoom = 1;
+    EXPECT_EQ(over({QStringLiteral("--chroma"), QStringLiteral("#FF00FF"), QStringLiteral("--background"),
+                    QStringLiteral("face"), QStringLiteral("--scale"), QStringLiteral("1")}),
+              want);
+}
+
 TEST(CommandLineTest, OptionsAndMistakes)
 {
     const CommandLine ok =
