@@ -295,6 +295,38 @@ std::optional<Clock::TimePoint> ChimeiStrip::nextChange()
     return std::nullopt;
 }
 
+void ChimeiStrip::paintInDevicePixels(QPainter &painter, qreal dpr)
+{
+    // The canvas is drawn at the target's density already: copied pixel for
+    // pixel, never through the painter's scaling, which would resample
+    // every pixel of every frame. The strip's corner lands on the nearest
+    // whole device pixel.
+    const QTransform device = painter.deviceTransform();
+    const QPoint origin(qRound(device.dx()), qRound(device.dy()));
+    const QRect viewport(QPoint(0, 0), QSize(qRound(kChimeiStripWidth * dpr), qRound(kChimeiStripHeight * dpr)));
+    const QColor back = toQColor(props_.BackColor);
+    const QImage &canvas = canvasAt(dpr);
+    const int x = qRound(canvasLeft() * dpr), top = qRound(dpr); // the canvas starts a design pixel above
+    painter.save();
+    painter.resetTransform();
+    const qreal ratio = painter.device()->devicePixelRatio();
+    QTransform pixels;
+    pixels.scale(1 / ratio, 1 / ratio);
+    pixels.translate(origin.x(), origin.y());
+    painter.setTransform(pixels);
+    const QRect shown = viewport.intersected(QRect(x, -top, canvas.width(), canvas.height()));
+    if (shown.isEmpty()) {
+        painter.fillRect(viewport, back);
+    } else {
+        painter.fillRect(QRect(0, 0, shown.left(), shown.bottom() + 1), back);
+        painter.fillRect(QRect(shown.right() + 1, 0, viewport.right() - shown.right(), shown.bottom() + 1), back);
+        painter.fillRect(QRect(0, shown.bottom() + 1, viewport.width(), viewport.bottom() - shown.bottom()), back);
+        // Both rectangles in pixels: the canvas' own density is not applied again.
+        painter.drawImage(QRectF(shown), canvas, QRectF(shown.translated(-x, top)));
+    }
+    painter.restore();
+}
+
 void ChimeiStrip::paint(QPainter &painter)
 {
     paint(painter, dpr_);
@@ -303,6 +335,10 @@ void ChimeiStrip::paint(QPainter &painter)
 void ChimeiStrip::paint(QPainter &painter, qreal devicePixelRatio)
 {
     const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : dpr_;
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxScale && qFuzzyCompare(device.m11(), dpr) && qFuzzyCompare(device.m22(), dpr) &&
+        painter.device())
+        return paintInDevicePixels(painter, dpr);
     const double left = canvasLeft();
     const QColor back = toQColor(props_.BackColor);
     const QRectF viewport(0, 0, kChimeiStripWidth, kChimeiStripHeight);

@@ -129,6 +129,7 @@ private:
     void clearCanvas();
     void resizeCanvas(int width);
     void paintDots(int X, int Y, const DotPattern &pattern, OleColor colour);
+    void paintInDevicePixels(QPainter &painter, qreal dpr);
     QImage drawnAt(qreal dpr) const;
     void startScroll();
     void advance();
