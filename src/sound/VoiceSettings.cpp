@@ -1,5 +1,6 @@
 #include "sound/Speaker.h"
 
+#include "base/IniText.h"
 #include "base/MessageService.h"
 
 #include <QDir>
@@ -32,30 +33,6 @@ bool VoiceSettings::load(const QString &path)
     *this = v.clamped();
     return true;
 }
-
-namespace {
-
-// A text as an INI value that QSettings reads back unchanged: quoted, so that
-// commas, semicolons and edge spaces stay text, with its escapes doubled and
-// a leading '@' (QSettings' mark for typed values) doubled too.
-QByteArray iniText(const QString &text)
-{
-    QString v = text.startsWith(u'@') ? u'@' + text : text;
-    QString out = QStringLiteral("\"");
-    for (const QChar c : v) {
-        switch (c.unicode()) {
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'"': out += QStringLiteral("\\\""); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        default: out += c;
-        }
-    }
-    return (out + u'"').toUtf8();
-}
-
-} // namespace
 
 WriteResult VoiceSettings::save(const QString &path) const
 {
