@@ -1,5 +1,7 @@
-// Any bytes as the voice settings file: reading must never fault, and what
-// it keeps is always inside the ranges the engines take.
+// Any bytes as the voice settings file and as the board's view file (two
+// small INI files read the same way, so one target serves both): reading
+// must never fault, and what each keeps is always inside its ranges.
+#include "board/BoardView.h"
 #include "sound/Speaker.h"
 
 #include <QCoreApplication>
@@ -29,8 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     mirtos::VoiceSettings settings;
     const bool read = settings.load(path);
+    mirtos::BoardView view;
+    const bool viewRead = view.load(path);
     QFile::remove(path);
     if (!read || !(settings == settings.clamped()))
+        std::abort();
+    if (!viewRead || !(view == view.clamped()))
         std::abort();
     return 0;
 }
