@@ -3,6 +3,7 @@
 #include "app/BoardOptionsOf.h"
 #include "app/VersionBox.h"
 #include "base/MessageService.h"
+#include "base/SafeFile.h"
 #include "base/WindowPlacement.h"
 #include "board/PanelPicture.h"
 #include "sound/SoundPlayer.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -73,6 +75,25 @@ Simulator::~Simulator() = default;
 QString Simulator::baseName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+namespace {
+
+QString boardViewBeside(const QString &settingsFile)
+{
+    return QFileInfo(settingsFile).absoluteDir().filePath(Simulator::baseName() + QStringLiteral(".board.ini"));
+}
+
+} // namespace
+
+QString Simulator::boardViewReadPath() const
+{
+    return boardViewBeside(store_.settingsReadPath());
+}
+
+QString Simulator::boardViewWritePath() const
+{
+    return boardViewBeside(store_.settingsWritePath());
 }
 
 void Simulator::connectStore()
@@ -190,8 +211,13 @@ void Simulator::start(bool showWindows)
     board_->applyOutline();
     board_->update();
     store_.removeStaleTemporaries();
+    removeStaleTemporaries(boardViewWritePath()); // left by a save that was killed
     if (LoadSettings)
         LoadSettings();
+    // A snapshot draws at its own size and background, and shows no window.
+    BoardView view;
+    if (showWindows && view.load(boardViewReadPath()))
+        board_->setView(view);
     if (showWindows)
         board_->show();
 }
@@ -225,10 +251,25 @@ void Simulator::shutdown()
         ReleaseSpeech();
     // A failed save is told before the program ends: the end waits for the
     // user to close that box.
-    if (SaveSettings)
-        SaveSettings([this] { endShutdown(); });
-    else
-        endShutdown();
+    saveBoardView([this] {
+        if (SaveSettings)
+            SaveSettings([this] { endShutdown(); });
+        else
+            endShutdown();
+    });
+}
+
+void Simulator::saveBoardView(std::function<void()> done)
+{
+    const QString path = boardViewWritePath();
+    const WriteResult written = board_->view().save(path);
+    if (written) {
+        done();
+        return;
+    }
+    const QString text = QStringLiteral("盤面の表示設定を保存できません (%1)。\r\nファイル: %2")
+                             .arg(written.error, QDir::toNativeSeparators(path));
+    showMessageThen(Message{MessageKind::Warning, {}, text, {}}, std::move(done));
 }
 
 void Simulator::endShutdown()

@@ -110,7 +110,13 @@ Q_SIGNALS:
 
 private:
     void connectStore();
+    // The board's view file, <baseName>.board.ini beside the settings file:
+    // read where the settings are read, written where they are written.
+    QString boardViewReadPath() const;
+    QString boardViewWritePath() const;
     void shutdown();
+    // Saves the board's view, then calls `done`; a failure is told first.
+    void saveBoardView(std::function<void()> done);
     void endShutdown();
     // The options dialog closed (always as "OK"): both windows take input
     // again and the stop name is redrawn.

@@ -59,6 +59,7 @@ TEST(ProgramSignal, TermAndIntEndTheProgramNormallyAndSaveTheSettings)
         const QFileInfo saved(settings.filePath(QStringLiteral("mirtos.in4")));
         EXPECT_TRUE(saved.exists()) << signal;
         EXPECT_GE(saved.size(), 488) << signal;
+        EXPECT_TRUE(QFileInfo::exists(settings.filePath(QStringLiteral("mirtos.board.ini")))) << signal;
     }
 }
 

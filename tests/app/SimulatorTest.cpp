@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@ class SimulatorRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The shutdown writes the board's view file: into a folder of the test's own.
+        ASSERT_TRUE(settingsDir.isValid());
+        sim.store().setSettingsFolders(settingsDir.path(), settingsDir.filePath(QStringLiteral("config")));
         const auto step = [this](const char *name) { return [this, name] { trace << QString::fromLatin1(name); }; };
         sim.createOptionsDialog = step("options dialog");
         sim.InitSpeech = step("speech");
@@ -30,6 +34,7 @@ protected:
         QObject::connect(&sim, &Simulator::ended, [this] { trace << QStringLiteral("ended"); });
     }
 
+    QTemporaryDir settingsDir;
     test::RecordingMessages messages;
     test::FakeSoundBackend sound;
     SoundPlayer player{sound};
