@@ -364,11 +364,16 @@ TEST_F(SettingsRun, AFailedSaveAtShutdownEndsOnlyOnceItsMessageIsClosed)
         const char *name;
         QString folder, config;
         QString blockingFolder; // made after the start, where the file goes
+        bool viewFails;         // the board's view file beside it fails first
     };
     const Case cases[] = {
         {"the file's name is a folder", dir.filePath(QStringLiteral("writable")), dir.filePath(QStringLiteral("c1")),
-         dir.filePath(QStringLiteral("writable/app_tests.in4"))},
-        {"no folder can be written", dir.filePath(QStringLiteral("missing")), blocker + QStringLiteral("/config"), {}},
+         dir.filePath(QStringLiteral("writable/app_tests.in4")), false},
+        {"no folder can be written",
+         dir.filePath(QStringLiteral("missing")),
+         blocker + QStringLiteral("/config"),
+         {},
+         true},
     };
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("writable"))));
     for (const Case &c : cases) {
@@ -385,16 +390,25 @@ TEST_F(SettingsRun, AFailedSaveAtShutdownEndsOnlyOnceItsMessageIsClosed)
         sim.requestClose();
         ASSERT_EQ(held.shown.size(), 1u);
         held.close(MessageAnswer::Yes);
+        if (c.viewFails) {
+            ASSERT_EQ(held.shown.size(), 2u);
+            EXPECT_EQ(held.shown[1].kind, MessageKind::Warning);
+            EXPECT_TRUE(held.shown[1].text.startsWith(QStringLiteral("盤面の表示設定を保存できません")))
+                << held.shown[1].text.toStdString();
+            EXPECT_FALSE(ended) << "the program waits for the box";
+            held.close(MessageAnswer::Ok);
+        }
+        const std::size_t last = c.viewFails ? 3u : 2u;
 
-        ASSERT_EQ(held.shown.size(), 2u);
-        EXPECT_EQ(held.shown[1].kind, MessageKind::Plain);
-        EXPECT_TRUE(held.shown[1].text.startsWith(QStringLiteral("エラー Code:75\r\n内容:")))
-            << held.shown[1].text.toStdString();
+        ASSERT_EQ(held.shown.size(), last);
+        EXPECT_EQ(held.shown[last - 1].kind, MessageKind::Plain);
+        EXPECT_TRUE(held.shown[last - 1].text.startsWith(QStringLiteral("エラー Code:75\r\n内容:")))
+            << held.shown[last - 1].text.toStdString();
         EXPECT_FALSE(ended) << "the program waits for the box";
         EXPECT_TRUE(sim.panel().isVisible());
         EXPECT_TRUE(sim.closing()) << "a second close request asks nothing";
         sim.requestClose();
-        EXPECT_EQ(held.shown.size(), 2u);
+        EXPECT_EQ(held.shown.size(), last);
 
         held.close(MessageAnswer::Ok);
         EXPECT_TRUE(ended);
