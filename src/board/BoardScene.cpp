@@ -102,6 +102,17 @@ QSize BoardScene::logicalSize()
     return board::kBoardSize;
 }
 
+QRect BoardScene::stripPixels(const QRectF &target)
+{
+    // As the strip places itself: its corner on the nearest whole pixel,
+    // its size at the larger of the two scales.
+    const qreal sx = target.width() / board::kBoardSize.width(), sy = target.height() / board::kBoardSize.height();
+    const QPointF corner = target.topLeft() + QPointF(board::kStripRect.left() * sx, board::kStripRect.top() * sy);
+    const qreal scale = qMax(sx, sy);
+    return {QPoint(qRound(corner.x()), qRound(corner.y())),
+            QSize(qRound(board::kStripRect.width() * scale), qRound(board::kStripRect.height() * scale))};
+}
+
 QRegion BoardScene::outlineRegion(const QSize &size, qreal scale)
 {
     // A rounded rectangle as a hard-edged mask.
@@ -146,7 +157,10 @@ void BoardScene::paint(QPainter &p, const QRectF &target) const
                          visible.intersects(QRectF(corner).translated(0, far.height())) ||
                          visible.intersects(QRectF(corner).translated(far.width(), far.height()));
     const QSize pixels(qRound(logical.width() * sx), qRound(logical.height() * sy));
-    if (!(strip && QRectF(board::kStripRect).contains(visible))) {
+    // A clip the strip covers whole needs nothing under the strip.
+    const QRectF clipPixels = device.mapRect(visible).adjusted(1e-6, 1e-6, -1e-6, -1e-6);
+    const bool stripAlone = strip && QRectF(stripPixels(device.mapRect(board))).contains(clipPixels);
+    if (!stripAlone) {
         p.save();
         // Device pixels from the board's corner, so the outline and a
         // backdrop of the target's size land on whole pixels.

@@ -73,6 +73,9 @@ public:
 
     // The board's design size: the scene's coordinates.
     static QSize logicalSize();
+    // The pixels the strip covers when the board is drawn into `target`, at
+    // one pixel a unit: a frame of the strip alone repaints just these.
+    static QRect stripPixels(const QRectF &target);
     // The rounded outline at `size` device pixels, as the board window cuts
     // itself at its design size.
     static QRegion outlineRegion(const QSize &size, qreal scale);

@@ -2,12 +2,14 @@
 
 #include "../TestSupport.h"
 #include "PixelProbe.h"
+#include "base/Clock.h"
 #include "board/BoardGeometry.h"
 #include "board/ChimeiStrip.h"
 #include "board/DegitRenderer.h"
 #include "board/ui/Form1.h"
 
 #include <QPainter>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,45 @@ TEST_F(BoardSceneScaled, PaintsOnlyWithinTheClip)
     EXPECT_EQ(image.copy(strip), whole.copy(strip));
     EXPECT_EQ(image.pixel(strip.left() - 1, strip.top()), QColor(Qt::magenta).rgb());
     EXPECT_EQ(image.pixel(0, 0), QColor(Qt::magenta).rgb());
+}
+
+// A moving name repaints only the strip's pixels; frame after frame the
+// picture stays what a whole repaint gives, at whole and broken sizes
+// alike (a window at 1.3 times, full screen on 1920 x 1080).
+TEST_F(BoardSceneScaled, StripFramesAloneMatchAWholeRepaint)
+{
+    using namespace std::chrono_literals;
+    ManualClock time;
+    ScopedClock useTime(time);
+    board.ChimeiCtl()->setScrollStartWait(0);
+    board.ChimeiCtl()->SetChimei(QStringLiteral("県立ミルトス記念公園・美術館前"));
+    for (const QRectF target : {QRectF(0, 0, 614, 304), QRectF(0, 0, 614 * 1.3, 304 * 1.3),
+                                QRectF(0, 0, 614 * 4, 304 * 4), QRectF(0, 4.5, 1920, 1920 * 304 / 614.0)}) {
+        const QSize size(qCeil(target.right()), qCeil(target.bottom()));
+        const auto whole = [&] {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::black);
+            QPainter p(&image);
+            board.scene().paint(p, target);
+            return image;
+        };
+        QImage frames = whole();
+        const QRect strip = BoardScene::stripPixels(target);
+        int differing = 0;
+        for (int frame = 0; frame < 12; ++frame) {
+            time.advance(70ms);
+            {
+                QPainter p(&frames);
+                p.setClipRect(strip);
+                board.scene().paint(p, target);
+            }
+            const QImage want = whole();
+            differing += frames != want;
+            frames = want;
+        }
+        EXPECT_EQ(differing, 0) << target.width();
+        EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(strip));
+    }
 }
 
 // Cut to its outline, the board leaves the corners to what is under it.

@@ -21,6 +21,7 @@
 #include <QTime>
 #include <QWheelEvent>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +89,9 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     strip_->move(board::kStripRect.topLeft());
     strip_->strip().setForeColor(RGB(255, 192, 128));
     strip_->setDrawnByParent(true);
-    connect(strip_, &ChimeiCtl_C2::changed, this, [this] { update(toWindow(strip_->geometry())); });
+    connect(strip_, &ChimeiCtl_C2::changed, this, [this] {
+        update(strip_->isHidden() ? toWindow(strip_->geometry()) : BoardScene::stripPixels(boardRect()));
+    });
 
     timer1_.setInterval(std::chrono::milliseconds(1000));
     timer1_.onTick = [this] { showClock(QTime::currentTime()); };
@@ -328,8 +331,10 @@ void Form1::setBackground(BoardScene::Background background, const QColor &chrom
 
 QRectF Form1::boardRect() const
 {
+    // Scaled alike both ways, so the digits and dots stay square; a window
+    // rounded to whole pixels is at most half a pixel larger.
     if (!fullScreen_)
-        return QRectF(rect());
+        return {QPointF(0, 0), QSizeF(board::kBoardSize) * zoom_};
     const QSizeF logical(board::kBoardSize);
     const qreal f = qMin(width() / logical.width(), height() / logical.height());
     const QSizeF size = logical * f;
@@ -580,7 +585,9 @@ void Form1::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.setClipRegion(event->region());
     const QRectF board = boardRect();
-    if (board != QRectF(rect())) {
+    const QRect inside(QPoint(qCeil(board.left()), qCeil(board.top())),
+                       QPoint(qFloor(board.right()) - 1, qFloor(board.bottom()) - 1));
+    if (!inside.contains(event->region().boundingRect())) {
         // Around the board in full screen: the outside it was given.
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(rect(), background_ == BoardScene::Background::Chroma        ? chroma_
