@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <gtest/gtest.h>
+
+#include <deque>
 #include <vector>
 
 #include <sys/stat.h>
@@ -32,6 +35,36 @@ public:
 
     std::vector<Message> shown;
     MessageAnswer answer = MessageAnswer::Ok;
+
+private:
+    MessageService *previous_;
+};
+
+// Keeps every box open until the test closes it, as the screen does.
+class HeldMessages final : public MessageService {
+public:
+    HeldMessages() : previous_(setMessageService(this)) {}
+    ~HeldMessages() override { setMessageService(previous_); }
+    HeldMessages(const HeldMessages &) = delete;
+    HeldMessages &operator=(const HeldMessages &) = delete;
+
+    void show(const Message &message, std::function<void(MessageAnswer)> done) override
+    {
+        shown.push_back(message);
+        open.push_back(std::move(done));
+    }
+    // Closes the oldest open box with `answer`.
+    void close(MessageAnswer answer)
+    {
+        ASSERT_FALSE(open.empty());
+        auto done = std::move(open.front());
+        open.pop_front();
+        if (done)
+            done(answer);
+    }
+
+    std::vector<Message> shown;
+    std::deque<std::function<void(MessageAnswer)>> open;
 
 private:
     MessageService *previous_;

@@ -1,5 +1,6 @@
 #include "app/Simulator.h"
 
+#include "../TestSupport.h"
 #include "SimulatorHarness.h"
 #include "board/BoardView.h"
 
@@ -14,34 +15,7 @@
 namespace mirtos {
 namespace {
 
-// Keeps every box open until the test closes the oldest one.
-class OpenBoxes final : public MessageService {
-public:
-    OpenBoxes() : previous_(setMessageService(this)) {}
-    ~OpenBoxes() override { setMessageService(previous_); }
-    OpenBoxes(const OpenBoxes &) = delete;
-    OpenBoxes &operator=(const OpenBoxes &) = delete;
-
-    void show(const Message &message, std::function<void(MessageAnswer)> done) override
-    {
-        shown.push_back(message);
-        open.push_back(std::move(done));
-    }
-    void closeOldest(MessageAnswer answer)
-    {
-        ASSERT_FALSE(open.empty());
-        auto done = std::move(open.front());
-        open.pop_front();
-        if (done)
-            done(answer);
-    }
-
-    std::vector<Message> shown;
-    std::deque<std::function<void(MessageAnswer)>> open;
-
-private:
-    MessageService *previous_;
-};
+using test::HeldMessages;
 
 bool writeBoardViewFile(const QString &path, const QByteArray &bytes)
 {
@@ -150,12 +124,12 @@ TEST_F(BoardViewRun, AFailedWriteIsToldAndTheEndWaitsForTheBox)
     h->sim.board().setScale(4);
     bool ended = false;
     QObject::connect(&h->sim, &Simulator::ended, [&ended] { ended = true; });
-    OpenBoxes boxes;
+    HeldMessages boxes;
     // Only the view file's replacement fails; the settings file is written.
     test::FailingFileWrites full(test::FailingFileWrites::Commit);
     full.failCommitNumber = 1;
     h->sim.requestClose();
-    boxes.closeOldest(MessageAnswer::Yes);
+    boxes.close(MessageAnswer::Yes);
 
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[1].kind, MessageKind::Warning);
@@ -167,7 +141,7 @@ TEST_F(BoardViewRun, AFailedWriteIsToldAndTheEndWaitsForTheBox)
     EXPECT_TRUE(h->sim.panel().isVisible());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("app_tests.in4")))) << "the settings come after";
 
-    boxes.closeOldest(MessageAnswer::Ok);
+    boxes.close(MessageAnswer::Ok);
     EXPECT_TRUE(ended);
     EXPECT_EQ(boxes.shown.size(), 2u);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("app_tests.in4"))));

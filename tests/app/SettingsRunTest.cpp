@@ -25,35 +25,7 @@
 namespace mirtos {
 namespace {
 
-// Keeps every box open until the test closes it, as the screen does.
-class HeldMessages final : public MessageService {
-public:
-    HeldMessages() : previous_(setMessageService(this)) {}
-    ~HeldMessages() override { setMessageService(previous_); }
-    HeldMessages(const HeldMessages &) = delete;
-    HeldMessages &operator=(const HeldMessages &) = delete;
-
-    void show(const Message &message, std::function<void(MessageAnswer)> done) override
-    {
-        shown.push_back(message);
-        open.push_back(std::move(done));
-    }
-    // Closes the oldest open box with `answer`.
-    void close(MessageAnswer answer)
-    {
-        ASSERT_FALSE(open.empty());
-        auto done = std::move(open.front());
-        open.pop_front();
-        if (done)
-            done(answer);
-    }
-
-    std::vector<Message> shown;
-    std::deque<std::function<void(MessageAnswer)>> open;
-
-private:
-    MessageService *previous_;
-};
+using test::HeldMessages;
 
 QByteArray contents(const QString &path)
 {
