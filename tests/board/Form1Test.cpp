@@ -205,9 +205,10 @@ TEST(Form1Scene, ChangesRepaintTheirPlaceOnTheBoard)
             const char *what;
             std::function<void()> change;
             QRect place;
+            bool alone; // nothing else changes, so nothing else is painted
         } cases[] = {
-            {"a cell", [&] { board.Degit(5)->setValue(3); }, board::cellRect(5)},
-            {"a caption", [&] { board.setCaptionColor(Qt::red); }, board::captionRect(9)},
+            {"a cell", [&] { board.Degit(5)->setValue(3); }, board::cellRect(5), true},
+            {"a caption", [&] { board.setCaptionColor(Qt::red); }, board::captionRect(9), false},
             {"a moving name",
              [&] {
                  board.ChimeiCtl()->setScrollStartWait(0);
@@ -215,7 +216,7 @@ TEST(Form1Scene, ChangesRepaintTheirPlaceOnTheBoard)
                  QCoreApplication::processEvents();
                  time.advance(1s);
              },
-             board::kStripRect},
+             board::kStripRect, true},
         };
         for (const auto &c : cases) {
             PaintRegions regions;
@@ -225,6 +226,13 @@ TEST(Form1Scene, ChangesRepaintTheirPlaceOnTheBoard)
             board.removeEventFilter(&regions);
             const QRect place(c.place.topLeft() * k, c.place.size() * k);
             EXPECT_TRUE((QRegion(place) - regions.painted).isEmpty()) << c.what << " at " << k;
+            // Nothing else: not where the child widget lies at its design place.
+            if (c.alone) {
+                EXPECT_TRUE((regions.painted - QRegion(place.adjusted(-1, -1, 1, 1))).isEmpty())
+                    << c.what << " at " << k << ": " << regions.painted.boundingRect().x() << ","
+                    << regions.painted.boundingRect().y() << " " << regions.painted.boundingRect().width() << "x"
+                    << regions.painted.boundingRect().height();
+            }
         }
     }
 }

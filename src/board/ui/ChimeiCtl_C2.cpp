@@ -88,7 +88,10 @@ void ChimeiCtl_C2::setDrawnByParent(bool on)
 
 void ChimeiCtl_C2::showChange()
 {
-    update();
+    // Drawn by the parent, the parent repaints where the strip shows, which
+    // at a scaled size is not where this widget lies.
+    if (!drawnByParent_)
+        update();
     Q_EMIT changed();
 }
 

@@ -133,7 +133,10 @@ void K_Degit::redraw()
 
 void K_Degit::showChange()
 {
-    update();
+    // Drawn by the parent, the parent repaints where the cell shows, which
+    // at a scaled size is not where this widget lies.
+    if (!drawnByParent_)
+        update();
     Q_EMIT changed();
 }
 
