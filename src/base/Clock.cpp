@@ -56,19 +56,19 @@ QtClock &realClock()
     return *c;
 }
 
-Clock *current = nullptr;
+Clock *installedClock = nullptr;
 
 } // namespace
 
 Clock &clock()
 {
-    return current ? *current : realClock();
+    return installedClock ? *installedClock : realClock();
 }
 
 Clock *setClock(Clock *c)
 {
-    Clock *old = current;
-    current = c;
+    Clock *old = installedClock;
+    installedClock = c;
     return old;
 }
 

@@ -25,19 +25,19 @@ StderrMessageService &fallback()
     return s;
 }
 
-MessageService *current = nullptr;
+MessageService *installedService = nullptr;
 
 } // namespace
 
 MessageService &messages()
 {
-    return current ? *current : fallback();
+    return installedService ? *installedService : fallback();
 }
 
 MessageService *setMessageService(MessageService *service)
 {
-    MessageService *old = current;
-    current = service;
+    MessageService *old = installedService;
+    installedService = service;
     return old;
 }
 

@@ -14,7 +14,7 @@ namespace mirtos {
 
 namespace {
 
-FileWriteBackend *current = nullptr;
+FileWriteBackend *installedBackend = nullptr;
 
 QString systemError(int code)
 {
@@ -163,13 +163,13 @@ bool FileWriteBackend::commit(const QString &tempPath, const QString &target, QS
 FileWriteBackend &fileWriteBackend()
 {
     static FileWriteBackend standard;
-    return current ? *current : standard;
+    return installedBackend ? *installedBackend : standard;
 }
 
 FileWriteBackend *setFileWriteBackend(FileWriteBackend *backend)
 {
-    FileWriteBackend *previous = current;
-    current = backend;
+    FileWriteBackend *previous = installedBackend;
+    installedBackend = backend;
     return previous;
 }
 

@@ -35,7 +35,7 @@ namespace {
 
 // The one back end the mixer's callbacks report to.
 SdlSoundBackend *g_backend = nullptr;
-std::mutex g_observerMutex;
+std::mutex g_mixerObserverMutex;
 
 constexpr int kFrequency = 44100;
 // 256 frames: about 5.8 ms a buffer, so a sound starts within a few ms.
@@ -341,7 +341,7 @@ bool SdlSoundBackend::decodeUncached(const QString &path)
 
 void SdlSoundBackend::postMix(void *, std::uint8_t *stream, int len)
 {
-    std::lock_guard lock(g_observerMutex);
+    std::lock_guard lock(g_mixerObserverMutex);
     if (g_backend && g_backend->observer_)
         g_backend->observer_(stream, len);
 }
@@ -349,7 +349,7 @@ void SdlSoundBackend::postMix(void *, std::uint8_t *stream, int len)
 void SdlSoundBackend::setPostMixObserver(std::function<void(const std::uint8_t *, int)> observer)
 {
     {
-        std::lock_guard lock(g_observerMutex);
+        std::lock_guard lock(g_mixerObserverMutex);
         observer_ = std::move(observer);
     }
     Mix_SetPostMix(observer_ ? &SdlSoundBackend::postMix : nullptr, nullptr);

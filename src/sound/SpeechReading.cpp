@@ -20,11 +20,11 @@ namespace {
 // (発音) ninth.
 constexpr qsizetype kPronunciationField = 8;
 
-std::mutex g_observerMutex;
+std::mutex g_readingObserverMutex;
 std::function<void(const QString &)> g_observer;
 
 // Lines named in the report of refused dictionary entries.
-constexpr std::size_t kListedLines = 10;
+constexpr std::size_t kListedRefusals = 10;
 
 int digitValue(QChar c)
 {
@@ -171,11 +171,11 @@ void ReadingConverter::loadDictionary(const QString &path)
     if (refused.empty())
         return;
     QStringList lines;
-    for (std::size_t i = 0; i < refused.size() && i < kListedLines; ++i)
+    for (std::size_t i = 0; i < refused.size() && i < kListedRefusals; ++i)
         lines << QString::number(refused[i]);
     QString where = lines.join(QStringLiteral("、"));
-    if (refused.size() > kListedLines)
-        where += QStringLiteral(" ほか %1 行").arg(refused.size() - kListedLines);
+    if (refused.size() > kListedRefusals)
+        where += QStringLiteral(" ほか %1 行").arg(refused.size() - kListedRefusals);
     messages().show({MessageKind::Warning,
                      {},
                      QStringLiteral("読み辞書 %1 の %2 行目は長すぎるため使いません（表記は %3 文字、読みは %4 "
@@ -193,14 +193,14 @@ void ReadingConverter::loadDictionaryData(QByteArrayView utf8)
 
 void setReadingObserver(std::function<void(const QString &)> observer)
 {
-    std::lock_guard lock(g_observerMutex);
+    std::lock_guard lock(g_readingObserverMutex);
     g_observer = std::move(observer);
 }
 
 QString ReadingConverter::reading(const QString &text) const
 {
     {
-        std::lock_guard lock(g_observerMutex);
+        std::lock_guard lock(g_readingObserverMutex);
         if (g_observer)
             g_observer(text);
     }
