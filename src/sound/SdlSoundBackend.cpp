@@ -91,6 +91,18 @@ void trimTrailingSilence(Mix_Chunk *chunk, int bytesPerFrame)
     chunk->alen = qMin(chunk->alen, bytes);
 }
 
+// SDL_mixer keeps the id of the device it opened to itself. It is the one
+// device this program opens, and SDL_mixer starts it playing: the open id
+// that plays is the mixer's.
+SDL_AudioDeviceID mixerDevice()
+{
+    constexpr SDL_AudioDeviceID kMostDevices = 16;
+    for (SDL_AudioDeviceID id = 1; id <= kMostDevices; ++id)
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING)
+            return id;
+    return 0;
+}
+
 } // namespace
 
 QString SdlSoundBackend::soundFontPath()
@@ -119,6 +131,7 @@ SdlSoundBackend::SdlSoundBackend()
     format_ = format;
     deviceChannels_ = channels;
     bytesPerFrame_ = static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+    device_ = mixerDevice();
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_MID);
     const QString font = soundFontPath();
     if (!font.isEmpty())
@@ -129,6 +142,8 @@ SdlSoundBackend::SdlSoundBackend()
     g_backend = this;
     Mix_ChannelFinished(&SdlSoundBackend::channelFinished);
     ready_ = true;
+    // Nothing sounds yet.
+    queueIdleCheck();
 }
 
 SdlSoundBackend::~SdlSoundBackend()
@@ -136,6 +151,8 @@ SdlSoundBackend::~SdlSoundBackend()
     if (!ready_)
         return;
     Mix_ChannelFinished(nullptr);
+    // Closing waits for the audio thread, which must not be locked out.
+    resume();
     Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     g_backend = nullptr;
@@ -232,6 +249,8 @@ bool SdlSoundBackend::start(int channel, std::function<void()> ended)
         playing_[static_cast<std::size_t>(channel)].store(0);
         return false;
     }
+    // After the channel is set: the first buffer mixed carries the sound.
+    resume();
     return true;
 }
 
@@ -285,6 +304,54 @@ bool SdlSoundBackend::channelPlaying(int channel) const
     return Mix_Playing(channel) != 0;
 }
 
+bool SdlSoundBackend::deviceRunning() const
+{
+    return ready_ && device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING;
+}
+
+void SdlSoundBackend::holdRunning()
+{
+    ++holds_;
+    resume();
+}
+
+void SdlSoundBackend::releaseRunning()
+{
+    if (holds_ > 0 && --holds_ == 0)
+        queueIdleCheck();
+}
+
+void SdlSoundBackend::queueIdleCheck()
+{
+    if (idleCheckQueued_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { stopIfIdle(); }, Qt::QueuedConnection);
+}
+
+void SdlSoundBackend::stopIfIdle()
+{
+    idleCheckQueued_.store(false);
+    // Whatever started since the check was asked for is seen here: sounds
+    // start on this thread only.
+    if (!ready_ || device_ == 0 || stopped_ || holds_ > 0 || Mix_Playing(-1) > 0 || Mix_PlayingMusic())
+        return;
+    SDL_PauseAudioDevice(device_, 1);
+    // A paused device still wakes its thread for every buffer to write
+    // silence; held out of the callback, the thread sleeps.
+    SDL_LockAudioDevice(device_);
+    stopped_ = true;
+}
+
+void SdlSoundBackend::resume()
+{
+    if (!stopped_)
+        return;
+    stopped_ = false;
+    SDL_PauseAudioDevice(device_, 0);
+    SDL_UnlockAudioDevice(device_);
+}
+
 void SdlSoundBackend::close(int channel)
 {
     if (channel < 0 || channel >= static_cast<int>(channels_.size()))
@@ -295,20 +362,23 @@ void SdlSoundBackend::close(int channel)
     state.ended = {};
     Mix_HaltChannel(channel);
     state.sound.reset();
+    queueIdleCheck();
 }
 
 void SdlSoundBackend::channelFinished(int channel)
 {
     // On the mixer's thread (or inside Mix_HaltChannel): hand over to the
     // user-interface thread, naming the play that ended.
+    // The device's lock is held here: stopping it is left to that thread.
     SdlSoundBackend *self = g_backend;
     if (!self || channel < 0 || channel >= kMixerChannels)
         return;
     const std::uint64_t generation = self->playing_[static_cast<std::size_t>(channel)].exchange(0);
-    if (generation == 0)
-        return;
-    QMetaObject::invokeMethod(
-        self, [self, channel, generation] { self->onFinished(channel, generation); }, Qt::QueuedConnection);
+    if (generation != 0)
+        QMetaObject::invokeMethod(
+            self, [self, channel, generation] { self->onFinished(channel, generation); }, Qt::QueuedConnection);
+    // After the end is reported: a sound its end starts is seen as playing.
+    self->queueIdleCheck();
 }
 
 void SdlSoundBackend::onFinished(int channel, std::uint64_t generation)

@@ -3,6 +3,10 @@
 // and MIDI through FluidSynth with a small General MIDI soundfont) and
 // cached by path and modification time. Without an audio device the mixer
 // runs on SDL's dummy driver: silent, but every sound still takes its time.
+//
+// In silence the device stands still: paused, and its callback held so the
+// audio thread sleeps instead of mixing silence every few milliseconds. The
+// next sound starts it again at once.
 
 #include "sound/SoundBackend.h"
 
@@ -42,6 +46,14 @@ public:
 
     // Whether the mixer is playing the channel right now.
     bool channelPlaying(int channel) const;
+    // Whether the audio device is running (false while it stands still in
+    // silence, or when there is no device).
+    bool deviceRunning() const;
+
+    // While held (the holds are counted) the device runs in silence too:
+    // for measurements that count silent time on the mixer's clock.
+    void holdRunning();
+    void releaseRunning();
 
     // The decoded length of a file, after trimming (zero when it cannot be
     // decoded). Decodes through the cache.
@@ -65,6 +77,11 @@ private:
     bool start(int channel, std::function<void()> ended);
     void onFinished(int channel, std::uint64_t generation);
     static void channelFinished(int channel);
+    // Asks the user-interface thread to stop the device if all is silent;
+    // safe from any thread.
+    void queueIdleCheck();
+    void stopIfIdle();
+    void resume();
     static void postMix(void *user, std::uint8_t *stream, int len);
 
     std::uint64_t decodes_ = 0;
@@ -74,6 +91,10 @@ private:
     int bytesPerFrame_ = 4;
     std::uint16_t format_ = 0;
     int deviceChannels_ = 0;
+    std::uint32_t device_ = 0; // SDL's id of the mixer's device; 0: unknown
+    bool stopped_ = false;     // paused, with its callback locked out
+    int holds_ = 0;
+    std::atomic<bool> idleCheckQueued_{false};
 
     QHash<QString, std::shared_ptr<Sound>> cache_;
 

@@ -1,7 +1,9 @@
 #pragma once
 // The mixer's own clock: the frames it has mixed, and those in which one
 // channel was playing. How long a sound played is judged on it, never on
-// the wall clock, which a loaded machine stretches.
+// the wall clock, which a loaded machine stretches. The clock keeps the
+// device running through silence, so silent time counts too, unless it is
+// told to let the device stand still (then it counts only what is mixed).
 
 #include "sound/SdlSoundBackend.h"
 
@@ -14,11 +16,20 @@ namespace mirtos::test {
 
 class MixerClock {
 public:
-    MixerClock(SdlSoundBackend &backend, int channel) : backend_(backend), channel_(channel)
+    enum class Silence { Runs, Stops };
+    MixerClock(SdlSoundBackend &backend, int channel, Silence silence = Silence::Runs)
+        : backend_(backend), channel_(channel), holds_(silence == Silence::Runs)
     {
+        if (holds_)
+            backend_.holdRunning();
         backend_.setPostMixObserver([this](const std::uint8_t *stream, int len) { mixed(stream, len); });
     }
-    ~MixerClock() { backend_.setPostMixObserver({}); }
+    ~MixerClock()
+    {
+        backend_.setPostMixObserver({});
+        if (holds_)
+            backend_.releaseRunning();
+    }
     MixerClock(const MixerClock &) = delete;
     MixerClock &operator=(const MixerClock &) = delete;
 
@@ -52,6 +63,7 @@ private:
 
     SdlSoundBackend &backend_;
     const int channel_;
+    const bool holds_;
     std::atomic<std::int64_t> frames_{0};
     std::atomic<std::int64_t> played_{0};
     std::atomic<int> peak_{0};

@@ -145,5 +145,84 @@ TEST_F(SdlBackend, RawSamplesPlayForTheirLengthAtAnyRate)
     EXPECT_FALSE(backend->playPcm(SdlSoundBackend::kMixerChannels, tone, 22050, {})) << "no such channel";
 }
 
+// In silence the device stands still; a sound starts it again.
+class IdleDevice : public test::SdlBackendSuite {
+protected:
+    static constexpr int kRate = 22050;
+    // A 440 Hz tone of `seconds`.
+    static std::vector<std::int16_t> tone(double seconds)
+    {
+        std::vector<std::int16_t> out(static_cast<std::size_t>(seconds * kRate));
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * 440.0 * i / kRate));
+        return out;
+    }
+    static bool standsStill()
+    {
+        return test::runUntil([] { return !backend->deviceRunning(); });
+    }
+};
+
+TEST_F(IdleDevice, StandsStillAfterTheLastSoundAndTheNextIsHeardWhole)
+{
+    test::MixerClock mixer(*backend, 5, test::MixerClock::Silence::Stops);
+    bool ended = false;
+    ASSERT_TRUE(backend->playPcm(5, tone(0.1), kRate, [&] { ended = true; }));
+    EXPECT_TRUE(backend->deviceRunning());
+    ASSERT_TRUE(test::runUntil([&] { return ended; }));
+    ASSERT_TRUE(standsStill()) << "once nothing sounds";
+    EXPECT_NEAR(mixer.playedSeconds(), 0.1, 0.01) << "the sound was not cut short";
+
+    // A file's sound starts the device before the loop runs again, and is
+    // mixed from its start to its end.
+    mixer.restart();
+    ASSERT_TRUE(backend->open(5, test::dataFile("tone-1s.wav")));
+    ended = false;
+    backend->play(5, [&] { ended = true; });
+    EXPECT_TRUE(backend->deviceRunning());
+    ASSERT_TRUE(test::runUntil([&] { return ended; }));
+    EXPECT_NEAR(mixer.playedSeconds(), 1.0, 0.02);
+    EXPECT_GT(mixer.peak(), 1000) << "its samples reached the mix";
+    EXPECT_TRUE(standsStill());
+    backend->close(5);
+}
+
+TEST_F(IdleDevice, MusicKeepsItRunningUntilItEndsOrIsStopped)
+{
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "played to its end");
+        bool musicEnded = false;
+        ASSERT_TRUE(backend->open(0, test::dataFile("note-1s.mid")));
+        backend->play(0, [&] { musicEnded = true; });
+        // Another sound closed: the device checks for silence at once.
+        ASSERT_TRUE(backend->playPcm(5, tone(0.1), kRate, {}));
+        backend->close(5);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(backend->deviceRunning()) << "the music plays on";
+        ASSERT_TRUE(backend->channelPlaying(0));
+        if (stopped)
+            backend->close(0);
+        else
+            ASSERT_TRUE(test::runUntil([&] { return musicEnded; }));
+        EXPECT_TRUE(standsStill());
+        backend->close(0);
+    }
+}
+
+TEST_F(IdleDevice, ASoundStartedAsTheLastOneEndsIsNotCutOff)
+{
+    test::MixerClock mixer(*backend, 5, test::MixerClock::Silence::Stops);
+    ASSERT_TRUE(backend->open(5, test::dataFile("tone-1s.wav")));
+    bool ended = false;
+    // The end of the first sound runs before the check for silence it asked
+    // for: the second starts between the two.
+    ASSERT_TRUE(backend->playPcm(6, tone(0.1), kRate, [&] { backend->play(5, [&] { ended = true; }); }));
+    ASSERT_TRUE(test::runUntil([&] { return ended; }));
+    EXPECT_NEAR(mixer.playedSeconds(), 1.0, 0.02) << "played whole";
+    EXPECT_TRUE(standsStill());
+    backend->close(5);
+    backend->close(6);
+}
+
 } // namespace
 } // namespace mirtos

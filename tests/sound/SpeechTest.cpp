@@ -407,6 +407,17 @@ TEST_F(SpeakerOnTheMixer, ALineEndsByItselfAndANewOneCutsTheOldOneOff)
     EXPECT_EQ(speaker->status(), 0);
 }
 
+TEST_F(SpeakerOnTheMixer, ALineKeepsTheDeviceRunningUntilItEnds)
+{
+    test::MixerClock mixer(*backend, kSpeechChannel, test::MixerClock::Silence::Stops);
+    speaker->speak(QStringLiteral("次は。"));
+    ASSERT_TRUE(test::runUntil([&] { return playing(); }, 30000));
+    EXPECT_TRUE(backend->deviceRunning());
+    ASSERT_TRUE(test::runUntil([&] { return !speaker->speaking(); }, 30000));
+    EXPECT_GT(mixer.playedSeconds(), 0.2) << "the line was heard";
+    EXPECT_TRUE(test::runUntil([&] { return !backend->deviceRunning(); })) << "stands still after the line";
+}
+
 TEST_F(SpeakerOnTheMixer, StopDuringTheSynthesisPlaysNothingAndFreesTheEngine)
 {
     speaker->speak(repeated(kSampleLine, 30));
