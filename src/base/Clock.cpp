@@ -97,18 +97,46 @@ Clock::TimerId ManualClock::callAfter(Duration delay, std::function<void()> fn)
 {
     const TimerId id = next_++;
     pending_.emplace(id, Call{now_ + (delay.count() > 0 ? delay : Duration::zero()), std::move(fn)});
+    if (onScheduled)
+        onScheduled();
     return id;
+}
+
+std::map<Clock::TimerId, ManualClock::Call>::iterator ManualClock::earliest(TimePoint until)
+{
+    auto next = pending_.end();
+    for (auto it = pending_.begin(); it != pending_.end(); ++it)
+        if (it->second.due <= until && (next == pending_.end() || it->second.due < next->second.due))
+            next = it;
+    return next;
+}
+
+std::optional<Clock::TimePoint> ManualClock::nextDue() const
+{
+    std::optional<TimePoint> due;
+    for (const auto &[id, call] : pending_)
+        if (!due || call.due < *due)
+            due = call.due;
+    return due;
+}
+
+bool ManualClock::runNext()
+{
+    const auto next = earliest(TimePoint::max());
+    if (next == pending_.end())
+        return false;
+    now_ = qMax(now_, next->second.due);
+    auto fn = std::move(next->second.fn);
+    pending_.erase(next);
+    fn();
+    return true;
 }
 
 void ManualClock::advance(Duration d)
 {
     const TimePoint end = now_ + d;
     for (;;) {
-        // The earliest due call, first scheduled first among equals.
-        auto next = pending_.end();
-        for (auto it = pending_.begin(); it != pending_.end(); ++it)
-            if (it->second.due <= end && (next == pending_.end() || it->second.due < next->second.due))
-                next = it;
+        const auto next = earliest(end);
         if (next == pending_.end())
             break;
         now_ = qMax(now_, next->second.due);

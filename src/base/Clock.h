@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace mirtos {
 
@@ -40,12 +41,22 @@ public:
 
     void advance(Duration d);
     std::size_t pendingCount() const { return pending_.size(); }
+    // When the earliest pending call falls due; none when nothing is pending.
+    std::optional<TimePoint> nextDue() const;
+    // Moves exactly to the earliest pending call's time (never back) and runs
+    // that one call; false when nothing is pending.
+    bool runNext();
+
+    // Told after every call scheduled, so that a driver can wake up.
+    std::function<void()> onScheduled;
 
 private:
     struct Call {
         TimePoint due;
         std::function<void()> fn;
     };
+    // The earliest call due by `until`, first scheduled first among equals.
+    std::map<TimerId, Call>::iterator earliest(TimePoint until);
     TimePoint now_{};
     TimerId next_ = 1;
     std::map<TimerId, Call> pending_;
