@@ -1,6 +1,7 @@
 // Starts the simulator: the board and the control panel. The command line is
 // optional; see --help.
 
+#include "app/BoardSnapshot.h"
 #include "app/CommandLine.h"
 #include "app/QuitSignals.h"
 #include "app/SamplePreset.h"
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QPainter>
 #include <QTranslator>
 
 #include <cstdio>
@@ -48,23 +48,6 @@ void printErr(const QString &text)
 {
     const QByteArray bytes = text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-}
-
-// The board drawn at `cli.scale` times its size, with the chosen outside.
-// The face is the picture whole, corners too, as the window's own grab.
-QImage snapshotOf(BoardScene scene, const CommandLine &cli)
-{
-    scene.outline = false;
-    scene.background = cli.background;
-    scene.chroma = cli.chroma;
-    const QSize size = BoardScene::logicalSize() * cli.scale;
-    const bool alpha = cli.background == BoardScene::Background::Transparent;
-    QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    image.fill(alpha ? QColor(Qt::transparent) : QColor(Qt::black));
-    QPainter p(&image);
-    scene.paint(p, QRectF(QPointF(0, 0), QSizeF(size)));
-    p.end();
-    return image;
 }
 
 } // namespace
@@ -171,7 +154,7 @@ int main(int argc, char **argv)
             sim.commands().postNow([&, refused] {
                 if (*refused) // its message is on stderr
                     return exitWith(1);
-                const QImage board = snapshotOf(sim.board().scene(), cli);
+                const QImage board = boardSnapshot(sim.board().scene(), cli.scale, cli.background, cli.chroma);
                 QByteArray png;
                 QBuffer buffer(&png);
                 if (!buffer.open(QIODevice::WriteOnly) || !board.save(&buffer, "PNG")) {
