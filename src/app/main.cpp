@@ -7,6 +7,7 @@
 #include "app/SamplePreset.h"
 #include "app/Simulator.h"
 #include "app/UiLocale.h"
+#include "base/ClockDriver.h"
 #include "base/Fonts.h"
 #include "base/SafeFile.h"
 #include "base/ui/QtMessageService.h"
@@ -80,6 +81,17 @@ int main(int argc, char **argv)
     FileTypeTranslator fileTypes(qtJapanese); // "フォルダ" in the file chooser
     QApplication::installTranslator(&fileTypes);
     ensureFontSubstitutions();
+
+    // Nobody watches a snapshot, so it waits for nothing: whenever the
+    // program is idle its clock jumps to the next timed step.
+    std::unique_ptr<ManualClock> headlessTime;
+    std::unique_ptr<ScopedClock> useHeadlessTime;
+    std::unique_ptr<ClockDriver> driveHeadlessTime;
+    if (snapshot) {
+        headlessTime = std::make_unique<ManualClock>();
+        useHeadlessTime = std::make_unique<ScopedClock>(*headlessTime);
+        driveHeadlessTime = std::make_unique<ClockDriver>(*headlessTime);
+    }
 
     // A snapshot shows nothing: messages go to stderr and sounds stay off.
     QtMessageService messageBoxes;

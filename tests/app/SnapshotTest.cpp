@@ -1,6 +1,11 @@
+#include "app/BoardSnapshot.h"
 #include "app/CommandLine.h"
+#include "app/Simulator.h"
 
+#include "../TestSupport.h"
+#include "base/Clock.h"
 #include "board/BoardGeometry.h"
+#include "sound/SoundPlayer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,6 +85,47 @@ TEST(Snapshot, TheSampleRoutesFirstStopLightsNoCell)
         EXPECT_EQ(litPixels(shot, board::cellRect(n), amber), 0) << "cell " << n;
     EXPECT_GT(litPixels(shot, board::kStripRect, [](QRgb p) { return p == qRgb(255, 192, 128); }), 200)
         << "the first stop's name is shown";
+}
+
+// The program's picture is the board as it stands once the lamp test and the
+// steps are over, whatever clock it waited on: here the same start as the
+// program's, with time moved by hand.
+TEST(Snapshot, ThePictureIsTheBoardAfterTheStepsOnAClockMovedByHand)
+{
+    for (const int steps : {0, 3}) {
+        SCOPED_TRACE(steps);
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("board.png"));
+        const ProgramRun run = runMirtos({QStringLiteral("--snapshot"), png, QStringLiteral("--fare-dir"),
+                                          QStringLiteral(MIRTOS_SAMPLE_DIR), QStringLiteral("--route"),
+                                          QStringLiteral("1"), QStringLiteral("--steps"), QString::number(steps)});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+
+        ManualClock time;
+        ScopedClock useTime(time);
+        test::RecordingMessages messages;
+        SilentSoundBackend silence; // as the program's snapshot
+        SoundPlayer player(silence);
+        Simulator sim(player);
+        sim.store().setSettingsFolders(dir.path(), dir.path());
+        sim.start(false);
+        sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
+        sim.keypad().RouteField = QStringLiteral("1");
+        sim.keypad().SectionField = QStringLiteral("1");
+        sim.postSetRoute(1);
+        for (int k = 0; k < steps; ++k)
+            sim.commands().post([&sim](CommandQueue::Done done) { sim.display().StepData(1, done); });
+        time.advance(std::chrono::seconds(2));
+        ASSERT_TRUE(sim.commands().busy()) << "the lamp test lasts three seconds";
+        time.advance(std::chrono::seconds(10));
+        ASSERT_FALSE(sim.commands().busy());
+        EXPECT_TRUE(messages.shown.empty());
+
+        const QImage want = boardSnapshot(sim.board().scene(), 1, BoardScene::Background::Face, CommandLine().chroma);
+        const QImage shot = QImage(png).convertToFormat(want.format());
+        ASSERT_EQ(shot.size(), want.size());
+        EXPECT_TRUE(shot == want) << "the program's picture differs from the board after " << steps << " steps";
+    }
 }
 
 // The kernel's always-full device takes the buffered bytes and refuses them
