@@ -4,7 +4,10 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <ranges>
 
 namespace mirtos {
 
@@ -117,6 +120,7 @@ void ChimeiStrip::clearCanvas()
     canvas_.fill(toQColor(props_.BackColor));
     drawn_.clear();
     scaled_.clear();
+    lit_.reset();
 }
 
 namespace {
@@ -150,6 +154,7 @@ void ChimeiStrip::paintDots(int X, int Y, const DotPattern &pattern, OleColor co
         return;
     drawn_.push_back({X, Y, pattern, colour});
     scaled_.clear();
+    lit_.reset();
     fillDots(canvas_, dpr_, X, Y, pattern, colour);
 }
 
@@ -276,21 +281,114 @@ bool ChimeiStrip::pausing()
     return phase_ == Phase::Pausing;
 }
 
-double ChimeiStrip::canvasLeft()
+std::int64_t ChimeiStrip::shownPosition()
 {
     advance();
-    return phase_ == Phase::Moving ? static_cast<double>(position_) / 200.0 : 0.0;
+    return phase_ == Phase::Moving ? position_ : 0;
 }
 
-std::optional<Clock::TimePoint> ChimeiStrip::nextChange()
+double ChimeiStrip::canvasLeft()
+{
+    return static_cast<double>(shownPosition()) / 200.0;
+}
+
+int ChimeiStrip::deviceLeft(std::int64_t position, qreal dpr)
+{
+    return qRound(static_cast<double>(position) / 200.0 * dpr);
+}
+
+ChimeiStrip::LitSpan ChimeiStrip::litSpan(qreal dpr)
+{
+    if (lit_ && lit_->first == dpr)
+        return lit_->second;
+    // The dots as fillDots() places them, clipped to the canvas; a row shows
+    // between the canvas' top, a design pixel above the strip, and the
+    // strip's bottom.
+    const QSize size = deviceSize(canvasWidth_, dpr);
+    const int top = qRound(dpr), bottom = top + qRound(kChimeiStripHeight * dpr);
+    const auto dev = [dpr](int v) { return static_cast<int>(std::lround(v * dpr)); };
+    LitSpan span{size.width(), 0};
+    for (const Drawn &d : drawn_)
+        for (int j = 0; j < kGlyphBox; ++j) {
+            const int y0 = std::max({0, top, dev(d.y + 3 * j)}),
+                      y1 = std::min({size.height(), bottom, dev(d.y + 3 * j + 2)});
+            if (y0 >= y1)
+                continue;
+            for (int i = 0; i < kGlyphBox; ++i) {
+                if (!dotAt(d.pattern, i, j))
+                    continue;
+                const int x0 = qMax(0, dev(d.x + 3 * i)), x1 = qMin(size.width(), dev(d.x + 3 * i + 2));
+                if (x0 < x1) {
+                    span.left = qMin(span.left, x0);
+                    span.right = qMax(span.right, x1);
+                }
+            }
+        }
+    lit_.emplace(dpr, span);
+    return span;
+}
+
+namespace {
+
+// The first of steps [1, limit) after which the canvas at `position`,
+// moving `speed` a step, lies at `target` device pixels or further left;
+// `limit` when none is. The guess from the real numbers is corrected
+// against deviceLeft() itself, which is what the strip paints.
+template <typename DeviceLeft>
+std::int64_t firstStepTo(std::int64_t position, std::int64_t speed, std::int64_t target, std::int64_t limit,
+                         DeviceLeft deviceLeft)
+{
+    const auto reached = [&](std::int64_t k) { return deviceLeft(position - k * speed) <= target; };
+    if (limit <= 1 || !reached(limit - 1))
+        return limit;
+    return *std::ranges::partition_point(std::views::iota(std::int64_t{1}, limit - 1),
+                                         [&](std::int64_t k) { return !reached(k); });
+}
+
+} // namespace
+
+std::optional<Clock::TimePoint> ChimeiStrip::nextChange(qreal devicePixelRatio)
 {
     advance();
-    if (drawn_.empty())
+    const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : dpr_;
+    const std::int64_t speed = props_.Speed;
+    if (drawn_.empty() || phase_ == Phase::Idle || speed <= 0)
         return std::nullopt;
-    switch (phase_) {
-    case Phase::Idle: return std::nullopt;
-    case Phase::Pausing: return pauseEnd_;
-    case Phase::Moving: return props_.Speed > 0 ? std::optional(clock().now()) : std::nullopt;
+    const LitSpan lit = litSpan(dpr);
+    if (lit.left >= lit.right)
+        return std::nullopt;
+
+    // What the strip shows: the canvas at a device pixel, or nothing when
+    // no dot lies inside it.
+    constexpr std::int64_t kBlank = std::numeric_limits<std::int64_t>::min();
+    const int width = qRound(kChimeiStripWidth * dpr);
+    const auto left = [dpr](std::int64_t p) { return deviceLeft(p, dpr); };
+    const auto view = [&](std::int64_t p) -> std::int64_t {
+        const std::int64_t x = left(p);
+        return (x + lit.right <= 0 || x + lit.left >= width) ? kBlank : x;
+    };
+
+    std::int64_t position = phase_ == Phase::Moving ? position_ : 0;
+    Clock::TimePoint origin = phase_ == Phase::Moving ? stepOrigin_ : pauseEnd_;
+    const std::int64_t shown = view(position);
+    const std::int64_t way = std::int64_t{passWidth_} * 200;
+    // The rest of this pass, then, if it ends showing the same, the next.
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::int64_t toEnd = (way + position + speed - 1) / speed;
+        const std::int64_t x = left(position);
+        // Shown: the next device pixel. Blank on the right: the first dot
+        // entering. Blank on the left: nothing until the pass ends.
+        const std::int64_t target = shown != kBlank ? x - 1 : x + lit.left >= width ? width - lit.left - 1 : kBlank;
+        if (target != kBlank) {
+            const std::int64_t k = firstStepTo(position, speed, target, toEnd, left);
+            if (k < toEnd && view(position - k * speed) != shown)
+                return origin + k * kStep;
+        }
+        const Clock::TimePoint passEnd = origin + toEnd * kStep;
+        if (view(0) != shown)
+            return passEnd;
+        origin = passEnd + std::chrono::milliseconds(qMax(0, props_.ScrollStartWait));
+        position = 0;
     }
     return std::nullopt;
 }
@@ -306,7 +404,7 @@ void ChimeiStrip::paintInDevicePixels(QPainter &painter, qreal dpr)
     const QRect viewport(QPoint(0, 0), QSize(qRound(kChimeiStripWidth * dpr), qRound(kChimeiStripHeight * dpr)));
     const QColor back = toQColor(props_.BackColor);
     const QImage &canvas = canvasAt(dpr);
-    const int x = qRound(canvasLeft() * dpr), top = qRound(dpr); // the canvas starts a design pixel above
+    const int x = deviceLeft(shownPosition(), dpr), top = qRound(dpr); // the canvas starts a design pixel above
     painter.save();
     painter.resetTransform();
     const qreal ratio = painter.device()->devicePixelRatio();
@@ -339,12 +437,12 @@ void ChimeiStrip::paint(QPainter &painter, qreal devicePixelRatio)
     if (device.type() <= QTransform::TxScale && qFuzzyCompare(device.m11(), dpr) && qFuzzyCompare(device.m22(), dpr) &&
         painter.device())
         return paintInDevicePixels(painter, dpr);
-    const double left = canvasLeft();
+    const std::int64_t position = shownPosition();
     const QColor back = toQColor(props_.BackColor);
     const QRectF viewport(0, 0, kChimeiStripWidth, kChimeiStripHeight);
     // Whole device pixels: the canvas moves as smoothly as the screen allows
     // and stays crisp.
-    const qreal x = std::round(left * dpr) / dpr;
+    const qreal x = deviceLeft(position, dpr) / dpr;
     const QImage &canvas = canvasAt(dpr);
     // Only the part in the viewport is copied (a long name's canvas is many
     // times the strip's width), and the background only around it.

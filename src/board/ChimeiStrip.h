@@ -106,9 +106,12 @@ public:
     bool scrolling() const { return phase_ != Phase::Idle; }
     bool pausing();
     double canvasLeft(); // the canvas' left edge, in pixels
-    // When the picture next changes by itself: now while moving, the end of
-    // the pause while pausing, never when still or when the canvas is empty.
-    std::optional<Clock::TimePoint> nextChange();
+    // When the picture painted at `devicePixelRatio` next changes by itself:
+    // the canvas' next step onto another whole device pixel, its return to
+    // the start after a pass that left the strip blank, the first step after
+    // a pause; never while the picture stays as it is.
+    std::optional<Clock::TimePoint> nextChange(qreal devicePixelRatio);
+    std::optional<Clock::TimePoint> nextChange() { return nextChange(dpr_); }
 
     // Paints the strip (432 x 56): the viewport's background, then the
     // canvas at its left edge, one pixel above the top.
@@ -131,6 +134,15 @@ private:
     void paintDots(int X, int Y, const DotPattern &pattern, OleColor colour);
     void paintInDevicePixels(QPainter &painter, qreal dpr);
     QImage drawnAt(qreal dpr) const;
+    // The canvas' left edge at `position` on whole device pixels, as painted.
+    static int deviceLeft(std::int64_t position, qreal dpr);
+    std::int64_t shownPosition();
+    // The canvas columns [left, right) at `dpr` holding a dot that shows in
+    // the strip's rows; left >= right when none does.
+    struct LitSpan {
+        int left = 0, right = 0;
+    };
+    LitSpan litSpan(qreal dpr);
     void startScroll();
     void advance();
 
@@ -149,6 +161,7 @@ private:
     // The canvas at other ratios, dropped whenever the canvas changes.
     // A few scales at once at most (a window and its snapshots).
     RecentCache<qreal, QImage, 4> scaled_;
+    std::optional<std::pair<qreal, LitSpan>> lit_; // dropped with scaled_
 
     bool stopScroll_ = true;
     Phase phase_ = Phase::Idle;

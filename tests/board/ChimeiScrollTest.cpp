@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
+#include <functional>
+#include <limits>
+#include <optional>
+
 namespace mirtos {
 namespace {
 
@@ -201,6 +207,133 @@ TEST(ChimeiWidget, FramesFollowTheTimelineAndPaintTheMovedCanvas)
     strip.SetChimei(QStringLiteral("森"));
     EXPECT_FALSE(strip.frameScheduled());
     EXPECT_EQ(time.pendingCount(), 0u);
+}
+
+// Frames while a long name passes once, painted at a scale as the board
+// paints the strip: each frame shows a new picture, none is late, and they
+// keep the refresh grid.
+struct FramePass {
+    std::int16_t speed;
+    qreal scale;
+};
+
+class ChimeiFrames : public ::testing::TestWithParam<FramePass> {};
+
+TEST_P(ChimeiFrames, AFrameForEachNewPictureOnTheRefreshGrid)
+{
+    const auto [speed, scale] = GetParam();
+    ManualClock time;
+    ScopedClock useTime(time);
+    ChimeiCtl_C2 widget;
+    widget.setDrawnByParent(true);
+    widget.setPaintScale(scale);
+    widget.setSpeed(speed);
+    widget.show();
+    widget.SetChimei(kLong);
+    ChimeiStrip &strip = widget.strip();
+    const qreal dpr = scale * widget.devicePixelRatioF();
+    const Clock::Duration interval = widget.frameInterval();
+
+    // What a picture is, from the picture: the columns of the canvas with a
+    // lit dot in the strip's rows, and where the canvas lies.
+    const QImage canvas = strip.canvasAt(dpr);
+    const QRgb back = toQColor(strip.properties().BackColor).rgb();
+    const int top = qRound(dpr), rows = qRound(kChimeiStripHeight * dpr), width = qRound(kChimeiStripWidth * dpr);
+    int litLeft = canvas.width(), litRight = 0;
+    for (int y = top; y < qMin(canvas.height(), top + rows); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (canvas.pixel(x, y) != back) {
+                litLeft = qMin(litLeft, x);
+                litRight = qMax(litRight, x + 1);
+            }
+    ASSERT_LT(litLeft, litRight);
+    constexpr int kBlank = std::numeric_limits<int>::min();
+    const auto shows = [&] {
+        const int x = qRound(strip.canvasLeft() * dpr);
+        return (x + litRight <= 0 || x + litLeft >= width) ? kBlank : x;
+    };
+    const auto render = [&] {
+        QImage image(width, rows, QImage::Format_RGB32);
+        QPainter p(&image);
+        p.scale(dpr, dpr);
+        strip.paint(p, dpr);
+        return image;
+    };
+
+    std::vector<Clock::TimePoint> frames;
+    int repeated = 0, blankFrames = 0, late = 0;
+    int shown = shows();
+    QImage picture = render();
+    std::optional<Clock::TimePoint> due; // a change not yet shown, and by when
+    QObject::connect(&widget, &ChimeiCtl_C2::changed, [&] {
+        frames.push_back(time.now());
+        QImage next = render();
+        repeated += next == picture;
+        picture = std::move(next);
+        shown = shows();
+        blankFrames += shown == kBlank;
+        due.reset();
+    });
+
+    // Through the pause, the pass and the next pause, step by step.
+    const std::int64_t passSteps = (std::int64_t{strip.canvasWidth() + kChimeiStripWidth} * 200 + speed - 1) / speed;
+    const Clock::TimePoint end = time.now() + 3000ms + passSteps * kStep;
+    while (time.now() < end) {
+        time.advance(kStep);
+        if (due && time.now() > *due)
+            ++late, due.reset();
+        if (!due && shows() != shown)
+            due = time.now() + interval;
+    }
+    EXPECT_EQ(repeated, 0) << "of " << frames.size() << " frames";
+    EXPECT_EQ(late, 0);
+    EXPECT_EQ(blankFrames, 1) << "one frame clears the strip, none follows while it is blank";
+    ASSERT_FALSE(frames.empty());
+    int offGrid = 0;
+    for (const Clock::TimePoint t : frames)
+        offGrid += (t - frames.front()) % interval != Clock::Duration::zero();
+    EXPECT_EQ(offGrid, 0);
+    EXPECT_EQ(shows(), 0) << "paused at the start again";
+}
+
+INSTANTIATE_TEST_SUITE_P(SpeedsAndScales, ChimeiFrames,
+                         ::testing::Values(FramePass{1, 1.0}, FramePass{5, 1.0}, FramePass{1, 4.0}, FramePass{5, 4.0}),
+                         [](const ::testing::TestParamInfo<FramePass> &pass) {
+                             return "Speed" + std::to_string(pass.param.speed) + "Scale" +
+                                    std::to_string(static_cast<int>(pass.param.scale));
+                         });
+
+// A picture that stays as it is asks for no frame, not even at a pause's end.
+TEST(ChimeiWidget, AStillPictureAsksForNoFrame)
+{
+    const struct {
+        const char *what;
+        QString name;
+        std::function<void(ChimeiCtl_C2 &)> then;
+    } cases[] = {
+        {"a short name", QStringLiteral("森"), [](ChimeiCtl_C2 &) {}},
+        {"speed 0 during the pause", kLong, [](ChimeiCtl_C2 &w) { w.setSpeed(0); }},
+        {"speed -5 while moving", kLong,
+         [](ChimeiCtl_C2 &w) {
+             static_cast<ManualClock &>(clock()).advance(1600ms);
+             w.setSpeed(-5);
+         }},
+        {"the empty name over a running scroll", kLong, [](ChimeiCtl_C2 &w) { w.SetChimei(QString()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualClock time;
+        ScopedClock useTime(time);
+        ChimeiCtl_C2 widget;
+        widget.show();
+        widget.SetChimei(c.name);
+        c.then(widget);
+        int frames = 0;
+        QObject::connect(&widget, &ChimeiCtl_C2::changed, [&] { ++frames; });
+        time.advance(60s);
+        EXPECT_EQ(frames, 0);
+        EXPECT_FALSE(widget.frameScheduled());
+    }
 }
 
 } // namespace

@@ -36,6 +36,7 @@ void ChimeiCtl_C2::setSpeed(std::int16_t v)
 void ChimeiCtl_C2::setScrollStartWait(std::int32_t v)
 {
     strip_.setScrollStartWait(v);
+    schedule(); // a frame due after the next pause moves with it
 }
 
 void ChimeiCtl_C2::setBackColor(OleColor c)
@@ -56,6 +57,19 @@ Clock::Duration ChimeiCtl_C2::frameInterval() const
     return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / (hz >= 20 && hz <= 500 ? hz : 60.0)));
 }
 
+void ChimeiCtl_C2::setPaintScale(qreal scale)
+{
+    if (scale <= 0 || scale == paintScale_)
+        return;
+    paintScale_ = scale;
+    schedule();
+}
+
+qreal ChimeiCtl_C2::paintDensity() const
+{
+    return (drawnByParent_ ? paintScale_ : 1.0) * devicePixelRatioF();
+}
+
 void ChimeiCtl_C2::schedule()
 {
     if (frame_) {
@@ -64,16 +78,26 @@ void ChimeiCtl_C2::schedule()
     }
     if (!isVisible())
         return;
-    const auto next = strip_.nextChange();
+    const auto next = strip_.nextChange(paintDensity());
     if (!next)
         return;
-    const Clock::Duration delay = std::max(frameInterval(), *next - clock().now());
-    frame_ = clock().callAfter(delay, [this] { onFrame(); });
+    // The first refresh at or after the change, and at least one after the
+    // last frame: frames counted from the last one keep an even pace
+    // whatever the timer's own rounding.
+    const Clock::TimePoint now = clock().now();
+    if (!lastFrame_)
+        lastFrame_ = now;
+    const Clock::Duration interval = frameInterval();
+    const Clock::Duration wait = std::max(*next, now) - *lastFrame_;
+    const std::int64_t refreshes = std::max<std::int64_t>(1, (wait + interval - Clock::Duration(1)) / interval);
+    frameAt_ = *lastFrame_ + refreshes * interval;
+    frame_ = clock().callAfter(frameAt_ - now, [this] { onFrame(); });
 }
 
 void ChimeiCtl_C2::onFrame()
 {
     frame_ = 0;
+    lastFrame_ = frameAt_;
     showChange();
     schedule();
 }
@@ -81,6 +105,7 @@ void ChimeiCtl_C2::onFrame()
 void ChimeiCtl_C2::setDrawnByParent(bool on)
 {
     drawnByParent_ = on;
+    schedule(); // the density changes with who draws
     // What lies beneath shows through: the parent draws the strip there.
     setAttribute(Qt::WA_OpaquePaintEvent, !on);
     showChange();

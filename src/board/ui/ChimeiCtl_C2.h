@@ -27,8 +27,16 @@ public:
     QSize sizeHint() const override { return {kChimeiStripWidth, kChimeiStripHeight}; }
 
     // The interval between frames while a name moves: the screen's refresh.
+    // A frame comes only when the picture changes, on the first refresh
+    // after the change, the refreshes counted from the first frame.
     Clock::Duration frameInterval() const;
     bool frameScheduled() const { return frame_ != 0; }
+
+    // Drawn by its parent, the strip shows at `scale` times its size (the
+    // screen's density on top): its frames follow the pixels there.
+    void setPaintScale(qreal scale);
+    // Device pixels per strip pixel where the strip shows.
+    qreal paintDensity() const;
 
     // A strip drawn by its parent keeps its state, its frames and its input
     // but paints nothing; `changed` tells the parent when to draw it anew,
@@ -53,7 +61,10 @@ private:
 
     ChimeiStrip strip_;
     Clock::TimerId frame_ = 0;
+    Clock::TimePoint frameAt_{};
+    std::optional<Clock::TimePoint> lastFrame_; // the refresh grid's origin
     bool drawnByParent_ = false;
+    qreal paintScale_ = 1.0;
 };
 
 } // namespace mirtos

@@ -212,6 +212,7 @@ void Form1::setZoom(double f)
     if (fullScreen_)
         return; // the size for when the full screen is left
     setFixedSize(qRound(board::kBoardSize.width() * zoom_), qRound(board::kBoardSize.height() * zoom_));
+    strip_->setPaintScale(boardRect().width() / board::kBoardSize.width());
     mapsInput(scaled());
     if (outlined_)
         applyOutline();
@@ -637,6 +638,7 @@ void Form1::keyPressEvent(QKeyEvent *event)
 void Form1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    strip_->setPaintScale(boardRect().width() / board::kBoardSize.width()); // full screen fits the board to the size
     update();
 }
 
