@@ -5,11 +5,16 @@
 #include <QHash>
 #include <QTimer>
 
+#include <memory>
+#include <vector>
+
 namespace mirtos {
 
 namespace {
 
-// Qt timers on the user-interface thread, against a monotonic clock.
+// Qt timers on the user-interface thread, against a monotonic clock. Each
+// timer is kept and reused for later calls: a strip re-arming a call every
+// frame creates no timer per frame.
 class QtClock final : public Clock {
 public:
     QtClock() { elapsed_.start(); }
@@ -18,34 +23,64 @@ public:
 
     TimerId callAfter(Duration delay, std::function<void()> fn) override
     {
-        const TimerId id = next_++;
-        auto *timer = new QTimer;
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        if (QCoreApplication::instance())
-            timer->moveToThread(QCoreApplication::instance()->thread());
-        QObject::connect(timer, &QTimer::timeout, timer, [this, id, timer, fn = std::move(fn)] {
-            timers_.remove(id);
-            timer->deleteLater();
-            fn();
-        });
-        timers_.insert(id, timer);
+        Slot *slot = free_.empty() ? newSlot() : free_.back();
+        if (!free_.empty())
+            free_.pop_back();
+        slot->id = next_++;
+        slot->fn = std::move(fn);
+        pending_.insert(slot->id, slot);
+        // Never early: a call due within a millisecond waits for the next.
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(delay);
-        timer->start(static_cast<int>(qMax<std::int64_t>(0, ms.count())));
-        return id;
+        slot->timer.start(static_cast<int>(qMax<std::int64_t>(0, ms.count())));
+        return slot->id;
     }
 
     void cancel(TimerId id) override
     {
-        // Never called from inside the timer's own call (its id is gone by
-        // then), so the timer can go at once.
-        delete timers_.take(id);
+        if (Slot *slot = pending_.take(id)) {
+            slot->timer.stop();
+            release(slot);
+        }
     }
 
 private:
+    struct Slot {
+        QTimer timer;
+        TimerId id = 0;
+        std::function<void()> fn;
+    };
+
+    Slot *newSlot()
+    {
+        slots_.push_back(std::make_unique<Slot>());
+        Slot *slot = slots_.back().get();
+        slot->timer.setSingleShot(true);
+        slot->timer.setTimerType(Qt::PreciseTimer);
+        if (QCoreApplication::instance())
+            slot->timer.moveToThread(QCoreApplication::instance()->thread());
+        QObject::connect(&slot->timer, &QTimer::timeout, &slot->timer, [this, slot] {
+            // Free before the call, which may schedule the next on this timer.
+            pending_.remove(slot->id);
+            auto fn = std::move(slot->fn);
+            release(slot);
+            if (fn)
+                fn();
+        });
+        return slot;
+    }
+
+    void release(Slot *slot)
+    {
+        slot->id = 0;
+        slot->fn = nullptr;
+        free_.push_back(slot);
+    }
+
     QElapsedTimer elapsed_;
     TimerId next_ = 1;
-    QHash<TimerId, QTimer *> timers_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::vector<Slot *> free_;
+    QHash<TimerId, Slot *> pending_;
 };
 
 QtClock &realClock()
