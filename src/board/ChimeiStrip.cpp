@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <ranges>
 
 namespace mirtos {
 
@@ -341,8 +340,16 @@ std::int64_t firstStepTo(std::int64_t position, std::int64_t speed, std::int64_t
     const auto reached = [&](std::int64_t k) { return deviceLeft(position - k * speed) <= target; };
     if (limit <= 1 || !reached(limit - 1))
         return limit;
-    return *std::ranges::partition_point(std::views::iota(std::int64_t{1}, limit - 1),
-                                         [&](std::int64_t k) { return !reached(k); });
+    // Bisection: reached() is false up to some step and true from there on.
+    std::int64_t lo = 1, hi = limit - 1;
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (reached(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
 }
 
 } // namespace
