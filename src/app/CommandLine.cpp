@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <limits>
 
 namespace mirtos {
 
@@ -80,21 +81,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
     out.lateNight = parser.isSet(lateNight);
     out.sample = parser.isSet(sample);
     out.settingsDir = parser.value(settingsDir);
-    if (parser.isSet(steps)) {
+    // A whole number from `least` to `most`, or the error `why`.
+    const auto wholeNumber = [&](const QCommandLineOption &option, int &value, int least, int most,
+                                 const QString &why) {
+        if (!parser.isSet(option))
+            return;
         bool ok = false;
-        out.steps = parser.value(steps).toInt(&ok);
-        if (!ok || out.steps < 0)
-            out.error = QStringLiteral("--steps takes a whole number from 0 up");
-    }
+        value = parser.value(option).toInt(&ok);
+        if (!ok || value < least || value > most)
+            out.error = why;
+    };
+    wholeNumber(steps, out.steps, 0, std::numeric_limits<int>::max(),
+                QStringLiteral("--steps takes a whole number from 0 up"));
     out.scaleGiven = parser.isSet(scale);
     out.backgroundGiven = parser.isSet(background);
     out.chromaGiven = parser.isSet(chroma);
-    if (parser.isSet(scale)) {
-        bool ok = false;
-        out.scale = parser.value(scale).toInt(&ok);
-        if (!ok || out.scale < 1 || out.scale > 8)
-            out.error = QStringLiteral("--scale には 1 から 8 までの整数を指定してください");
-    }
+    wholeNumber(scale, out.scale, 1, 8, QStringLiteral("--scale には 1 から 8 までの整数を指定してください"));
     if (parser.isSet(background)) {
         const QString value = parser.value(background);
         if (value == QLatin1String("face"))
