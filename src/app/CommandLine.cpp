@@ -2,7 +2,6 @@
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
-
 #include <cstring>
 #include <limits>
 
