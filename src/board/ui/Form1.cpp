@@ -596,7 +596,16 @@ void Form1::paintEvent(QPaintEvent *event)
                                                                                 : QColor(Qt::black));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    scene().paint(p, board);
+    if (!strip_->isHidden() && BoardScene::stripPixels(board).contains(event->region().boundingRect())) {
+        // A frame of the scroll: the strip covers all there is to draw, so
+        // nothing else of the board is gathered.
+        BoardScene alone;
+        alone.strip = &strip_->strip();
+        alone.background = background_;
+        alone.paint(p, board);
+    } else {
+        scene().paint(p, board);
+    }
     p.end();
     Q_EMIT painted();
 }
