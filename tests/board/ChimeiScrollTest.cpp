@@ -261,12 +261,14 @@ TEST_P(ChimeiFrames, AFrameForEachNewPictureOnTheRefreshGrid)
     };
 
     std::vector<Clock::TimePoint> frames;
+    std::vector<bool> followed;
     int repeated = 0, blankFrames = 0, late = 0;
     int shown = shows();
     QImage picture = render();
     std::optional<Clock::TimePoint> due; // a change not yet shown, and by when
     QObject::connect(&widget, &ChimeiCtl_C2::changed, [&] {
         frames.push_back(time.now());
+        followed.push_back(widget.lastFrameFollowed());
         QImage next = render();
         repeated += next == picture;
         picture = std::move(next);
@@ -294,6 +296,18 @@ TEST_P(ChimeiFrames, AFrameForEachNewPictureOnTheRefreshGrid)
         offGrid += (t - frames.front()) % interval != Clock::Duration::zero();
     EXPECT_EQ(offGrid, 0);
     EXPECT_EQ(shows(), 0) << "paused at the start again";
+    // A frame counts as part of a movement exactly when it came one refresh
+    // after the frame before it.
+    int misread = 0, moving = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        misread += followed[i] != (frames[i] - frames[i - 1] == interval);
+        moving += followed[i];
+    }
+    EXPECT_EQ(misread, 0);
+    if (speed * scale >= 4) { // a device pixel or more each refresh
+        EXPECT_GT(moving, 0);
+    }
+    EXPECT_EQ(widget.frameCount(), frames.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(SpeedsAndScales, ChimeiFrames,

@@ -91,6 +91,7 @@ void ChimeiCtl_C2::schedule()
     const Clock::Duration wait = std::max(*next, now) - *lastFrame_;
     const std::int64_t refreshes = std::max<std::int64_t>(1, (wait + interval - Clock::Duration(1)) / interval);
     frameAt_ = *lastFrame_ + refreshes * interval;
+    nextFollows_ = refreshes == 1;
     frame_ = clock().callAfter(frameAt_ - now, [this] { onFrame(); });
 }
 
@@ -98,6 +99,8 @@ void ChimeiCtl_C2::onFrame()
 {
     frame_ = 0;
     lastFrame_ = frameAt_;
+    ++frameCount_;
+    lastFollowed_ = nextFollows_;
     showChange();
     schedule();
 }

@@ -31,6 +31,10 @@ public:
     // after the change, the refreshes counted from the first frame.
     Clock::Duration frameInterval() const;
     bool frameScheduled() const { return frame_ != 0; }
+    // Frames of the scroll so far, and whether the last one was due a
+    // single refresh after the one before it (the name kept moving).
+    std::uint64_t frameCount() const { return frameCount_; }
+    bool lastFrameFollowed() const { return lastFollowed_; }
 
     // Drawn by its parent, the strip shows at `scale` times its size (the
     // screen's density on top): its frames follow the pixels there.
@@ -63,6 +67,8 @@ private:
     Clock::TimerId frame_ = 0;
     Clock::TimePoint frameAt_{};
     std::optional<Clock::TimePoint> lastFrame_; // the refresh grid's origin
+    std::uint64_t frameCount_ = 0;
+    bool nextFollows_ = false, lastFollowed_ = false;
     bool drawnByParent_ = false;
     qreal paintScale_ = 1.0;
 };
