@@ -7,6 +7,11 @@
 #
 #   bench/live-cpu.sh [BUILD_DIR]      (default build)
 #   RUNS=5 SECONDS_PER_RUN=30 TASKSET=0,1 bench/live-cpu.sh
+#   ONLY=scrolling bench/live-cpu.sh   (the scenarios whose name holds it)
+#
+# The scrolling scenarios also show the frames the board delivered while the
+# name moved (the program's --frame-stats) and the longest gap between two
+# of them, as medians too.
 #
 # Needs Xvfb (scripts/install-deps.sh installs it). Sound goes to SDL's
 # dummy driver, as on a machine without a sound card.
@@ -52,12 +57,12 @@ start_display() { # WIDTHxHEIGHT
 }
 stop_display() { kill "$display_pid" 2>/dev/null || true; wait "$display_pid" 2>/dev/null || true; display_pid=; }
 
-# One run: prints "program% X%".
+# One run: prints "program% X% frames/s gap-ms".
 measure() { # settings-folder args...
   local settings=$1
   shift
-  SDL_AUDIODRIVER=dummy "${pin[@]}" "$exe" --sample --settings-dir "$settings" --fare-dir "$work/fares" "$@" \
-    >/dev/null 2>&1 &
+  SDL_AUDIODRIVER=dummy "${pin[@]}" "$exe" --sample --settings-dir "$settings" --fare-dir "$work/fares" \
+    --frame-stats "$@" >"$work/frames" 2>/dev/null &
   program_pid=$!
   sleep 5 # start, lamp test, first frames
   local a0 x0 a1 x1 t0 t1
@@ -67,8 +72,11 @@ measure() { # settings-folder args...
   kill -TERM "$program_pid"
   wait "$program_pid" 2>/dev/null || true
   program_pid=
-  awk -v a=$((a1 - a0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-    'BEGIN { w = t1 - t0; printf "%.3f %.3f\n", 100 * a / hz / w, 100 * x / hz / w }'
+  local rate gap
+  rate=$(sed -n 's|.*while moving: \([0-9.]*\)/s.*|\1|p' "$work/frames")
+  gap=$(sed -n 's|.*longest gap \([0-9.]*\) ms.*|\1|p' "$work/frames")
+  awk -v a=$((a1 - a0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v r="${rate:-0}" -v g="${gap:-0}" \
+    'BEGIN { w = t1 - t0; printf "%.3f %.3f %s %s\n", 100 * a / hz / w, 100 * x / hz / w, r, g }'
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -76,6 +84,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 scenario() { # name screen view args...
   local name=$1 screen=$2 view=$3
   shift 3
+  [[ $name == *"${ONLY:-}"* ]] || return 0
   start_display "$screen"
   local results=()
   for r in $(seq "$runs"); do
@@ -85,11 +94,17 @@ scenario() { # name screen view args...
     results+=("$(measure "$settings" "$@")")
   done
   stop_display
-  local p x
+  local p x r g
   p=$(printf '%s\n' "${results[@]}" | cut -d' ' -f1 | median)
   x=$(printf '%s\n' "${results[@]}" | cut -d' ' -f2 | median)
-  printf '%-28s program %6.2f %%  X server %6.2f %%  together %6.2f %%\n' "$name" "$p" "$x" \
+  r=$(printf '%s\n' "${results[@]}" | cut -d' ' -f3 | median)
+  g=$(printf '%s\n' "${results[@]}" | cut -d' ' -f4 | median)
+  printf '%-28s program %6.2f %%  X server %6.2f %%  together %6.2f %%' "$name" "$p" "$x" \
     "$(awk -v p="$p" -v x="$x" 'BEGIN { print p + x }')"
+  if [[ $name == scrolling* ]]; then
+    printf '  moving %5.1f frames/s, longest gap %5.1f ms' "$r" "$g"
+  fi
+  printf '\n'
 }
 
 echo "median of $runs runs of ${secs}s${TASKSET:+, taskset -c $TASKSET}"
@@ -98,6 +113,7 @@ scenario "still name" 1920x1080 "" --route 1
 scenario "scrolling, 1x" 1920x1080 "" --route 2
 scenario "scrolling, full screen 4K" 3840x2160 $'[board]\nfullscreen=true' --route 2
 
+[[ "snapshot" == *"${ONLY:-}"* ]] || exit 0
 snap=()
 for r in $(seq "$runs"); do
   t0=$(date +%s.%N)

@@ -55,10 +55,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption settingsDir(
         QStringLiteral("settings-dir"), QStringLiteral("設定ファイル mirtos.in4 を置くフォルダ (settings file folder)"),
         QStringLiteral("DIR"));
+    const QCommandLineOption frameStats(
+        QStringLiteral("frame-stats"),
+        QStringLiteral("終了時に表示器のフレーム数と最長の間隔を表示 (print the board's frames at exit)"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
     parser.addOptions({fareDir, tapeDir, route, section, snapshot, scale, background, chroma, steps, lateNight, sample,
-                       settingsDir, help});
+                       settingsDir, frameStats, help});
 
     CommandLine out;
     out.helpText = parser.helpText();
@@ -79,6 +82,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     out.snapshot = parser.value(snapshot);
     out.lateNight = parser.isSet(lateNight);
     out.sample = parser.isSet(sample);
+    out.frameStats = parser.isSet(frameStats);
     out.settingsDir = parser.value(settingsDir);
     // A whole number from `least` to `most`, or the error `why`.
     const auto wholeNumber = [&](const QCommandLineOption &option, int &value, int least, int most,

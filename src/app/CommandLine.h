@@ -27,8 +27,9 @@ struct CommandLine {
     QColor chroma = BoardScene().chroma;
     bool scaleGiven = false, backgroundGiven = false, chromaGiven = false;
     bool lateNight = false;
-    bool sample = false; // the bundled sample route's folder and sounds
-    QString settingsDir; // where the settings file is read and written
+    bool sample = false;     // the bundled sample route's folder and sounds
+    bool frameStats = false; // the board's frames, printed at exit
+    QString settingsDir;     // where the settings file is read and written
     bool help = false;
     QString error; // set when the arguments are wrong
     QString helpText;

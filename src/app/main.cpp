@@ -11,6 +11,7 @@
 #include "base/Fonts.h"
 #include "base/SafeFile.h"
 #include "base/ui/QtMessageService.h"
+#include "board/FrameStats.h"
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoundPlayer.h"
 #include "sound/Speaker.h"
@@ -183,7 +184,22 @@ int main(int argc, char **argv)
         }
     }
 
+    // Every paint of the board is a frame; one that shows the scroll's next
+    // step due a refresh after the last is part of a movement.
+    FrameStats frames;
+    const Clock::TimePoint framesFrom = mirtos::clock().now();
+    if (cli.frameStats && !snapshot) {
+        QObject::connect(&sim.board(), &Form1::painted, &app, [&frames, &sim, shown = std::uint64_t{0}]() mutable {
+            const ChimeiCtl_C2 &strip = *sim.board().ChimeiCtl();
+            const bool step = strip.frameCount() != shown;
+            shown = strip.frameCount();
+            frames.frame(mirtos::clock().now(), step && strip.lastFrameFollowed());
+        });
+    }
+
     const int rc = app.exec();
+    if (cli.frameStats && !snapshot)
+        std::puts(frames.report(mirtos::clock().now() - framesFrom).toUtf8().constData());
     setMessageService(nullptr);
     return rc;
 }

@@ -35,7 +35,8 @@ TEST(ProgramSignal, TermAndIntEndTheProgramNormallyAndSaveTheSettings)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(MIRTOS_EXE), {QStringLiteral("--settings-dir"), settings.path()});
+        p.start(QStringLiteral(MIRTOS_EXE),
+                {QStringLiteral("--settings-dir"), settings.path(), QStringLiteral("--frame-stats")});
         ASSERT_TRUE(p.waitForStarted(30000)) << signal;
 
         // Ready once it has taken over both signals (a generous start-up allowance).
@@ -60,6 +61,8 @@ TEST(ProgramSignal, TermAndIntEndTheProgramNormallyAndSaveTheSettings)
         EXPECT_TRUE(saved.exists()) << signal;
         EXPECT_GE(saved.size(), 488) << signal;
         EXPECT_TRUE(QFileInfo::exists(settings.filePath(QStringLiteral("mirtos.board.ini")))) << signal;
+        // The frame count is printed at the end, however the end came.
+        EXPECT_TRUE(p.readAllStandardOutput().startsWith("frames: ")) << signal;
     }
 }
 
