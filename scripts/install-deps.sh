@@ -33,6 +33,8 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   # a virtual display for starting the program on a machine without one
   xvfb xauth
+  # the paint-path probe (bench/paint-paths): X requests and Qt's OpenGL widget
+  libxcb1-dev libqt6opengl6-dev
 )
 
 export DEBIAN_FRONTEND=noninteractive
