@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 
 namespace {
 
@@ -51,11 +52,27 @@ int offset(const QElapsedTimer &t, int width)
     return static_cast<int>(t.elapsed() * kPixelsPerSecond / 1000 % width);
 }
 
-class StripWindow : public QRasterWindow {
-public:
-    explicit StripWindow(int scale) : image_(canvas(scale))
+// The canvas and the time it moves by, drawn by Qt's painter.
+struct Scroller {
+    explicit Scroller(int scale) : image(canvas(scale)) { started.start(); }
+    void paint(QPaintDevice *device)
     {
-        resize(kWidth * scale, kHeight * scale);
+        QPainter p(device);
+        p.drawImage(QPoint(-offset(started, image.width()), 0), image);
+        ++frames;
+    }
+    QImage image;
+    QElapsedTimer started;
+};
+
+// The strip painted by Qt on `Surface`: a QRasterWindow or a child widget.
+template <class Surface> class QtStrip : public Surface {
+public:
+    template <class... Parent> explicit QtStrip(int scale, Parent... parent) : Surface(parent...), image_(canvas(scale))
+    {
+        if constexpr (std::is_base_of_v<QWidget, Surface>)
+            this->setAttribute(Qt::WA_OpaquePaintEvent);
+        this->resize(kWidth * scale, kHeight * scale);
         started_.start();
     }
 
@@ -71,28 +88,8 @@ private:
     QImage image_;
     QElapsedTimer started_;
 };
-
-class StripWidget : public QWidget {
-public:
-    StripWidget(QWidget *parent, int scale) : QWidget(parent), image_(canvas(scale))
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        resize(kWidth * scale, kHeight * scale);
-        started_.start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.drawImage(QPoint(-offset(started_, image_.width()), 0), image_);
-        ++frames;
-    }
-
-private:
-    QImage image_;
-    QElapsedTimer started_;
-};
+using StripWindow = QtStrip<QRasterWindow>;
+using StripWidget = QtStrip<QWidget>;
 
 // The canvas lives in the X server; a frame is one copy request.
 class XcbStrip : public QWidget {
@@ -162,23 +159,16 @@ private:
 #ifdef PAINT_PATHS_GL
 class GlStrip : public QOpenGLWidget {
 public:
-    GlStrip(QWidget *parent, int scale) : QOpenGLWidget(parent), image_(canvas(scale))
+    GlStrip(QWidget *parent, int scale) : QOpenGLWidget(parent), scroller_(scale)
     {
         resize(kWidth * scale, kHeight * scale);
-        started_.start();
     }
 
 protected:
-    void paintGL() override
-    {
-        QPainter p(this);
-        p.drawImage(QPoint(-offset(started_, image_.width()), 0), image_);
-        ++frames;
-    }
+    void paintGL() override { scroller_.paint(this); }
 
 private:
-    QImage image_;
-    QElapsedTimer started_;
+    Scroller scroller_;
 };
 #endif
 
@@ -208,7 +198,7 @@ int main(int argc, char **argv)
         window->show();
         QObject::connect(&tick, &QTimer::timeout, [window] { window->update(); });
     } else if (mode == QLatin1String("rect") || mode == QLatin1String("native")) {
-        auto *strip = new StripWidget(&board, scale);
+        auto *strip = new StripWidget(scale, &board);
         if (mode == QLatin1String("native"))
             strip->setAttribute(Qt::WA_NativeWindow);
         strip->move(50 * scale, 10 * scale);
