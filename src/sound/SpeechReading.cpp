@@ -10,7 +10,9 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <mutex>
+#include <vector>
 
 namespace mirtos {
 
@@ -61,23 +63,201 @@ QString belowTenThousand(int n)
     return out;
 }
 
-// Unknown to MeCab: read as written, in the forms the voice knows
-// (half-width katakana and full-width Latin folded by NFKC).
-QString unknownReading(const QString &surface)
+// Latin letters as they are spelled out in Japanese ("JR" -> "ジェイアール").
+const std::array<QStringView, 26> kLetters = {
+    u"エー",   u"ビー",   u"シー", u"ディー", u"イー",       u"エフ",     u"ジー", u"エイチ", u"アイ",
+    u"ジェイ", u"ケー",   u"エル", u"エム",   u"エヌ",       u"オー",     u"ピー", u"キュー", u"アール",
+    u"エス",   u"ティー", u"ユー", u"ブイ",   u"ダブリュー", u"エックス", u"ワイ", u"ゼット"};
+
+bool isKanji(QChar c)
 {
-    return hiraganaToKatakana(surface.normalized(QString::NormalizationForm_KC));
+    const char16_t u = c.unicode();
+    return (u >= u'\u4E00' && u <= u'\u9FFF') || (u >= u'\u3400' && u <= u'\u4DBF') || u == u'々' ||
+           (u >= u'\uF900' && u <= u'\uFAFF');
 }
 
-// Punctuation the voice should pause at; other symbols it would name.
+bool isKatakana(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'\u30A1' && u <= u'\u30FA') || u == u'ー' || u == u'\u30FD' || u == u'\u30FE';
+}
+
+int latinIndex(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'A' && u <= u'Z')
+        return u - u'A';
+    if (u >= u'a' && u <= u'z')
+        return u - u'a';
+    return -1;
+}
+
+// Unknown to MeCab and not a kanji: kana as katakana, Latin letters spelled
+// out, and nothing the voice would name as a letter or a symbol.
+QString unknownReading(QStringView surface)
+{
+    QString out;
+    for (const QChar c : hiraganaToKatakana(surface)) {
+        if (const int letter = latinIndex(c); letter >= 0)
+            out += kLetters[static_cast<std::size_t>(letter)];
+        else if (isKatakana(c))
+            out += c;
+        else if (c == u'、' || c == u'。')
+            out += c;
+    }
+    return out;
+}
+
+// Punctuation the voice should pause at; brackets and other symbols it
+// would name are left out.
 QString symbolReading(const QString &surface)
 {
-    static const QString commas = QStringLiteral("、，,・･");
-    static const QString stops = QStringLiteral("。．！？｡");
+    static const QString commas = QStringLiteral("、，,・･/／~～〜:：;；|｜");
+    static const QString stops = QStringLiteral("。．！？｡!?");
     if (surface.size() == 1 && commas.contains(surface.front()))
         return QStringLiteral("、");
     if (surface.size() == 1 && stops.contains(surface.front()))
         return QStringLiteral("。");
     return {};
+}
+
+// ヶ, ケ and ヵ between kanji are the particle が of place names (夢見ヶ崎,
+// 桜ケ丘): written as が, MeCab knows them or reads が.
+QString withPlaceNameGa(QString text)
+{
+    for (qsizetype i = 1; i + 1 < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool ga = c == u'ヶ' || c == u'ケ' || c == u'ヵ' || c == u'ゖ' || c == u'ゕ';
+        if (ga && isKanji(text[i - 1]) && isKanji(text[i + 1]))
+            text[i] = u'が';
+    }
+    return text;
+}
+
+int kanjiDigit(QChar c)
+{
+    static const QStringView digits = u"〇一二三四五六七八九";
+    if (c == u'零')
+        return 0;
+    return static_cast<int>(digits.indexOf(c));
+}
+
+// A number MeCab found (名詞,数): ASCII digits, or kanji numerals either
+// digit by digit (二〇二四) or with their units (二千二十四). -1 if it is
+// neither or too large.
+std::int64_t numberValue(QStringView s, QString *digits)
+{
+    if (s.isEmpty())
+        return -1;
+    digits->clear();
+    bool units = false;
+    for (const QChar c : s) {
+        if (c >= u'0' && c <= u'9')
+            *digits += c;
+        else if (const int d = kanjiDigit(c); d >= 0)
+            *digits += QChar(u'0' + d);
+        else if (QStringView(u"十百千万").contains(c))
+            units = true;
+        else
+            return -1;
+    }
+    if (!units)
+        return digits->size() <= 12 ? digits->toLongLong() : -1;
+    // 千二百三十四万五千: units multiply the digit before them (one if none).
+    std::int64_t total = 0, section = 0, digit = -1;
+    for (const QChar c : s) {
+        if (const int d = kanjiDigit(c); d >= 0) {
+            digit = digit < 0 ? d : digit * 10 + d;
+            continue;
+        }
+        const std::int64_t unit = c == u'十' ? 10 : c == u'百' ? 100 : c == u'千' ? 1000 : 10000;
+        if (unit == 10000) {
+            total += (section + (digit < 0 ? 0 : digit)) * 10000;
+            if (total == 0)
+                total = 10000;
+            section = 0;
+        } else {
+            section += (digit < 0 ? 1 : digit) * unit;
+        }
+        digit = -1;
+    }
+    const std::int64_t value = total + section + (digit < 0 ? 0 : digit);
+    *digits = QString::number(value);
+    return value;
+}
+
+// A counter after a number, with the sound changes it makes: `ones[d]` is
+// the whole reading of d and the counter where it changes, `ten` that of a
+// number ending in 十, `alone[n]` that of the number n on its own (一人
+// ヒトリ, 三日 ミッカ, not in 二十一人).
+struct Counter {
+    QStringView written;
+    QStringView reading;
+    std::array<QStringView, 10> ones{};
+    QStringView ten{};
+    std::array<QStringView, 11> alone{};
+};
+
+// Longest written forms first, where one starts another.
+const std::array<Counter, 20> kCounters = {{
+    {u"丁目",
+     u"チョーメ",
+     {QStringView(), u"イッチョーメ", {}, {}, {}, {}, {}, {}, u"ハッチョーメ"},
+     u"ジュッチョーメ"},
+    {u"番館", u"バンカン"},
+    {u"番線", u"バンセン"},
+    {u"番地", u"バンチ"},
+    {u"番", u"バン"},
+    {u"号車", u"ゴーシャ"},
+    {u"号館", u"ゴーカン"},
+    {u"号", u"ゴー"},
+    {u"条", u"ジョー"},
+    {u"丁", u"チョー", {QStringView(), u"イッチョー", {}, {}, {}, {}, {}, {}, u"ハッチョー"}, u"ジュッチョー"},
+    {u"時", u"ジ", {QStringView(), {}, {}, {}, u"ヨジ", {}, {}, u"シチジ", {}, u"クジ"}},
+    {u"人", u"ニン", {QStringView(), {}, {}, {}, u"ヨニン"}, {}, {QStringView(), u"ヒトリ", u"フタリ"}},
+    {u"日",
+     u"ニチ",
+     {QStringView(), {}, {}, {}, u"ヨッカ"},
+     {},
+     {QStringView(), u"ツイタチ", u"フツカ", u"ミッカ", u"ヨッカ", u"イツカ", u"ムイカ", u"ナノカ", u"ヨーカ",
+      u"ココノカ", u"トーカ"}},
+    {u"年", u"ネン", {QStringView(), {}, {}, {}, u"ヨネン", {}, {}, {}, {}, u"キューネン"}},
+    {u"回", u"カイ", {QStringView(), u"イッカイ", {}, {}, {}, {}, u"ロッカイ", {}, u"ハッカイ"}, u"ジュッカイ"},
+    {u"階",
+     u"カイ",
+     {QStringView(), u"イッカイ", {}, u"サンガイ", {}, {}, u"ロッカイ", {}, u"ハッカイ"},
+     u"ジュッカイ"},
+    {u"分",
+     u"フン",
+     {QStringView(), u"イップン", {}, u"サンプン", u"ヨンプン", {}, u"ロップン", {}, u"ハップン"},
+     u"ジュップン"},
+    {u"本",
+     u"ホン",
+     {QStringView(), u"イッポン", {}, u"サンボン", {}, {}, u"ロッポン", {}, u"ハッポン"},
+     u"ジュッポン"},
+    {u"月", u"ガツ", {QStringView(), {}, {}, {}, u"シガツ", {}, {}, u"シチガツ", {}, u"クガツ"}},
+    {u"円", u"エン", {QStringView(), {}, {}, {}, u"ヨエン"}},
+}};
+
+// The number and its counter read together ("1丁目" -> "イッチョーメ").
+QString countedReading(std::int64_t value, const QString &digits, const Counter &counter)
+{
+    if (value >= 0 && value <= 10 && !counter.alone[static_cast<std::size_t>(value)].isEmpty())
+        return counter.alone[static_cast<std::size_t>(value)].toString();
+    const int ones = static_cast<int>(value % 10);
+    const int tens = static_cast<int>(value / 10 % 10);
+    const bool code = digits.size() > 1 && digits.front() == u'0';
+    if (code || value <= 0 || (ones == 0 && tens == 0) ||
+        (ones != 0 && counter.ones[static_cast<std::size_t>(ones)].isEmpty()) || (ones == 0 && counter.ten.isEmpty()))
+        return numberReading(digits) + counter.reading.toString();
+    if (ones != 0) {
+        const std::int64_t rest = value - ones;
+        return (rest ? numberReading(QString::number(rest)) : QString()) +
+               counter.ones[static_cast<std::size_t>(ones)].toString();
+    }
+    const std::int64_t rest = value - tens * 10;
+    return (rest ? numberReading(QString::number(rest)) : QString()) +
+           (tens > 1 ? kDigits[static_cast<std::size_t>(tens)].toString() : QString()) + counter.ten.toString();
 }
 
 } // namespace
@@ -215,7 +395,7 @@ QString ReadingConverter::withDictionaryReadings(const QString &text) const
 QString ReadingConverter::convert(const QString &text, bool readTheRest) const
 {
     QString out;
-    QString pending; // what MeCab reads, between dictionary entries and numbers
+    QString pending; // what MeCab reads, between dictionary entries
     const auto flush = [&] {
         if (!pending.isEmpty())
             out += readTheRest ? mecabReading(pending) : pending;
@@ -229,14 +409,6 @@ QString ReadingConverter::convert(const QString &text, bool readTheRest) const
             flush();
             out += entry;
         }
-        if (!matched && readTheRest && digitValue(text[i]) >= 0) {
-            qsizetype end = i;
-            while (end < text.size() && digitValue(text[end]) >= 0)
-                ++end;
-            flush();
-            out += numberReading(QStringView(text).sliced(i, end - i));
-            matched = end - i;
-        }
         if (matched) {
             i += matched;
         } else {
@@ -248,8 +420,10 @@ QString ReadingConverter::convert(const QString &text, bool readTheRest) const
     return out;
 }
 
-QString ReadingConverter::mecabReading(const QString &text) const
+QString ReadingConverter::mecabReading(const QString &written) const
 {
+    // Full-width digits and Latin letters, half-width kana: one form each.
+    const QString text = withPlaceNameGa(written.normalized(QString::NormalizationForm_KC));
     if (!mecab_)
         return unknownReading(text);
     // A lattice of its own per call: the tagger keeps no state then.
@@ -258,31 +432,111 @@ QString ReadingConverter::mecabReading(const QString &text) const
         return unknownReading(text);
     const QByteArray utf8 = text.toUtf8();
     mecab_lattice_set_sentence2(lattice, utf8.constData(), static_cast<size_t>(utf8.size()));
-    QString out;
+    std::vector<Token> tokens;
     if (mecab_parse_lattice(mecab_->tagger, lattice)) {
         for (const mecab_node_t *node = mecab_lattice_get_bos_node(lattice); node; node = node->next) {
             if (node->stat != MECAB_NOR_NODE && node->stat != MECAB_UNK_NODE)
                 continue;
-            // Keep a word break the text had, for Latin words passed through.
-            if (node->rlength > node->length && !out.isEmpty() && !out.endsWith(u' '))
-                out += u' ';
-            const QString surface = QString::fromUtf8(node->surface, node->length);
-            const QStringList features = QString::fromUtf8(node->feature).split(u',');
-            if (features.value(0) == u"記号") {
-                out += symbolReading(surface);
-                continue;
-            }
-            const QString pronunciation = features.value(kPronunciationField);
-            if (node->stat == MECAB_UNK_NODE || features.size() <= kPronunciationField || pronunciation == u"*")
-                out += unknownReading(surface);
-            else
-                out += pronunciation;
+            Token t;
+            t.surface = QString::fromUtf8(node->surface, node->length);
+            t.features = QString::fromUtf8(node->feature).split(u',');
+            t.known = node->stat == MECAB_NOR_NODE;
+            t.spaceBefore = node->rlength > node->length;
+            tokens.push_back(std::move(t));
         }
-    } else {
-        out = unknownReading(text);
     }
     mecab_lattice_destroy(lattice);
+    if (tokens.empty())
+        return unknownReading(text);
+    return tokensReading(tokens);
+}
+
+QString ReadingConverter::tokensReading(const std::vector<Token> &tokens) const
+{
+    QString out;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token &t = tokens[i];
+        // Keep a word break the text had, between words of Latin letters.
+        if (t.spaceBefore && !out.isEmpty() && !out.endsWith(u' ') && latinIndex(t.surface.front()) >= 0)
+            out += u' ';
+        if (t.features.value(0) == u"記号" && !t.surface.isEmpty() && latinIndex(t.surface.front()) < 0) {
+            out += symbolReading(t.surface);
+            continue;
+        }
+        QString digits;
+        const std::int64_t value = t.features.value(1) == u"数" ? numberValue(t.surface, &digits) : -1;
+        if (value >= 0) {
+            // A number with the counter after it, read with its sound changes.
+            const Counter *counter = nullptr;
+            std::size_t counterTokens = 0;
+            for (const Counter &c : kCounters) {
+                QString following;
+                std::size_t n = 0;
+                while (i + 1 + n < tokens.size() && following.size() < c.written.size())
+                    following += tokens[i + 1 + n++].surface;
+                if (following == c.written) {
+                    counter = &c;
+                    counterTokens = n;
+                    break;
+                }
+            }
+            if (counter) {
+                out += countedReading(value, digits, *counter);
+                i += counterTokens;
+            } else {
+                out += numberReading(digits);
+            }
+            continue;
+        }
+        out += wordReading(t);
+    }
     return out;
+}
+
+QString ReadingConverter::wordReading(const Token &t) const
+{
+    const QString pronunciation = t.features.value(kPronunciationField);
+    if (t.known && t.features.size() > kPronunciationField && pronunciation != u"*")
+        return pronunciation;
+    // Kanji MeCab has no word for: each read as the dictionary reads it alone.
+    QString out;
+    QString rest;
+    for (const QChar c : t.surface) {
+        if (!isKanji(c)) {
+            rest += c;
+            continue;
+        }
+        out += unknownReading(rest);
+        rest.clear();
+        out += kanjiReading(c);
+    }
+    return out + unknownReading(rest);
+}
+
+QString ReadingConverter::kanjiReading(QChar kanji) const
+{
+    // The commonest of the dictionary's entries for the character alone.
+    mecab_lattice_t *lattice = mecab_model_new_lattice(mecab_->model);
+    if (!lattice)
+        return {};
+    const QByteArray utf8 = QString(kanji).toUtf8();
+    mecab_lattice_set_sentence2(lattice, utf8.constData(), static_cast<size_t>(utf8.size()));
+    QString best;
+    if (mecab_parse_lattice(mecab_->tagger, lattice)) {
+        long bestCost = std::numeric_limits<long>::max();
+        for (const mecab_node_t *node = mecab_lattice_get_begin_nodes(lattice, 0); node; node = node->bnext) {
+            if (node->stat != MECAB_NOR_NODE || node->length != static_cast<unsigned>(utf8.size()))
+                continue;
+            const QStringList features = QString::fromUtf8(node->feature).split(u',');
+            const QString pronunciation = features.value(kPronunciationField);
+            if (features.size() > kPronunciationField && pronunciation != u"*" && node->wcost < bestCost) {
+                bestCost = node->wcost;
+                best = pronunciation;
+            }
+        }
+    }
+    mecab_lattice_destroy(lattice);
+    return best;
 }
 
 } // namespace mirtos

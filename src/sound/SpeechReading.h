@@ -8,10 +8,12 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace mirtos {
 
@@ -57,8 +59,18 @@ public:
 
 private:
     struct MeCab;
+    // A word as MeCab found it: its written form and its features.
+    struct Token {
+        QString surface;
+        QStringList features;
+        bool known = false;
+        bool spaceBefore = false;
+    };
     QString convert(const QString &text, bool readTheRest) const;
-    QString mecabReading(const QString &text) const;
+    QString mecabReading(const QString &written) const;
+    QString tokensReading(const std::vector<Token> &tokens) const;
+    QString wordReading(const Token &token) const;
+    QString kanjiReading(QChar kanji) const;
 
     QString dictionaryDir_;
     std::unique_ptr<MeCab> mecab_;
