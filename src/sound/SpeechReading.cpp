@@ -239,6 +239,18 @@ const std::array<Counter, 20> kCounters = {{
     {u"円", u"エン", {QStringView(), {}, {}, {}, u"ヨエン"}},
 }};
 
+// The kun readings of the directions, as place names read them before 町.
+QStringView directionReading(QChar c)
+{
+    switch (c.unicode()) {
+    case u'東': return u"ヒガシ";
+    case u'西': return u"ニシ";
+    case u'南': return u"ミナミ";
+    case u'北': return u"キタ";
+    default: return {};
+    }
+}
+
 // The number and its counter read together ("1丁目" -> "イッチョーメ").
 QString countedReading(std::int64_t value, const QString &digits, const Counter &counter)
 {
@@ -488,9 +500,32 @@ QString ReadingConverter::tokensReading(const std::vector<Token> &tokens) const
             }
             continue;
         }
-        out += wordReading(t);
+        out += placeNameReading(tokens, i, wordReading(t));
     }
     return out;
+}
+
+QString ReadingConverter::placeNameReading(const std::vector<Token> &tokens, std::size_t i, const QString &reading)
+{
+    const Token &t = tokens[i];
+    const Token *before = i > 0 ? &tokens[i - 1] : nullptr;
+    // 東町 and the like: the direction read in kun, 町 マチ.
+    if (t.surface.size() == 2 && t.surface.back() == u'町' && !directionReading(t.surface.front()).isEmpty())
+        return directionReading(t.surface.front()).toString() + QStringLiteral("マチ");
+    if (!before || before->features.value(0) == u"記号")
+        return reading;
+    // After a place name 町 mostly reads チョー (港南町, 寿町); after one
+    // kanji of a direction, マチ (東町).
+    if (t.surface == u"町" && reading == u"マチ" &&
+        !(before->surface.size() == 1 && !directionReading(before->surface.front()).isEmpty()))
+        return QStringLiteral("チョー");
+    // A bridge is …バシ (春雨橋), not the キョー of 鉄橋.
+    if (t.surface == u"橋" && reading == u"キョー")
+        return QStringLiteral("バシ");
+    // 台 at the end of a place name is ダイ (千代の台, 白鳥台), not 台湾's タイ.
+    if (t.surface == u"台" && reading == u"タイ")
+        return QStringLiteral("ダイ");
+    return reading;
 }
 
 QString ReadingConverter::wordReading(const Token &t) const

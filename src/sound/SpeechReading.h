@@ -70,6 +70,8 @@ private:
     QString mecabReading(const QString &written) const;
     QString tokensReading(const std::vector<Token> &tokens) const;
     QString wordReading(const Token &token) const;
+    // The reading of tokens[i] as part of a place name (港南町 コーナンチョー).
+    static QString placeNameReading(const std::vector<Token> &tokens, std::size_t i, const QString &reading);
     QString kanjiReading(QChar kanji) const;
 
     QString dictionaryDir_;
