@@ -77,8 +77,8 @@ TEST_F(Reading, SentencesReadAsTheyAreSpoken)
         {u"駅へ行きます。", u"エキエイキマス。"},                   // へ spoken エ
         {u"第２公園前", u"ダイニコーエンマエ"},
         {u"県立ミルトス記念公園・美術館前", u"ケンリツミルトスキネンコーエン、ビジュツカンマエ"},
-        {u"（臨時）", u"リンジ"}, // brackets are not read out
-        {u"ABC行き", u"ABCイキ"}, // Latin letters pass through
+        {u"（臨時）", u"リンジ"},          // brackets are not read out
+        {u"ABC行き", u"エービーシーイキ"}, // Latin letters spelled out
         {u"バス 12系統", u"バスジューニケイトー"},
         {u"", u""},
     };
@@ -91,7 +91,7 @@ TEST_F(Reading, WordsUnknownToMeCabReadAsWritten)
 {
     EXPECT_EQ(reading.reading(QStringLiteral("ぴゅるるん")), QStringLiteral("ピュルルン"));
     EXPECT_EQ(reading.reading(QStringLiteral("ﾐﾙﾄｽ")), QStringLiteral("ミルトス")) << "half-width kana";
-    EXPECT_EQ(reading.reading(QStringLiteral("ｑｚｘ")), QStringLiteral("qzx")) << "full-width Latin";
+    EXPECT_EQ(reading.reading(QStringLiteral("ｑｚｘ")), QStringLiteral("キューゼットエックス")) << "full-width Latin";
     EXPECT_EQ(hiraganaToKatakana(u"ぁゔゖゝゞー漢字Aア"), QStringLiteral("ァヴヶヽヾー漢字Aア"));
 }
 
@@ -154,7 +154,7 @@ TEST_F(Reading, DictionaryEntriesAreReadAsWrittenTheLongestFirst)
     // A missing file empties the dictionary and is no error.
     reading.loadDictionary(dir.filePath(QStringLiteral("missing.txt")));
     EXPECT_EQ(reading.dictionarySize(), 0);
-    EXPECT_EQ(reading.reading(QStringLiteral("旭町")), QStringLiteral("アサヒマチ"));
+    EXPECT_EQ(reading.reading(QStringLiteral("旭町")), QStringLiteral("アサヒチョー"));
 }
 
 TEST_F(Reading, OverlongEntriesAreRefusedAndReportedWithTheirLines)

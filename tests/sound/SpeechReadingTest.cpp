@@ -1,0 +1,166 @@
+#include "sound/SpeechReading.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+
+namespace mirtos {
+namespace {
+
+QString donanbusFile(const char *name)
+{
+    return QStringLiteral(MIRTOS_SOURCE_DIR "/tests/data/gtfs-jp/donanbus/") + QString::fromUtf8(name);
+}
+
+// A reading as the feed and MeCab both may write it: katakana, a long vowel
+// as ー however written (ちょう, どおり, えい and チョー, ドーリ, エー alike),
+// ヅ and ヂ as ズ and ジ.
+QString folded(const QString &reading)
+{
+    static const std::array<QStringView, 5> rows = {
+        u"アカサタナハマヤラワガザダバパァャヮ", u"イキシチニヒミリギジヂビピィ", u"ウクスツヌフムユルグズヅブプゥュヴ",
+        u"エケセテネヘメレゲゼデベペェ", u"オコソトノホモヨロヲゴゾドボポォョ"};
+    // The kana that lengthen a vowel of each row.
+    static const std::array<QStringView, 5> longer = {u"アー", u"イー", u"ウー", u"イエー", u"ウオー"};
+    QString out;
+    for (QChar c : hiraganaToKatakana(reading)) {
+        if (c == u'・' || c == u'、' || c == u' ')
+            continue;
+        c = c == u'ヅ' ? u'ズ' : c == u'ヂ' ? u'ジ' : c == u'ヲ' ? u'オ' : c;
+        bool lengthens = false;
+        for (std::size_t row = 0; row < rows.size() && !out.isEmpty(); ++row)
+            if (rows[row].contains(out.back()))
+                lengthens = longer[row].contains(c);
+        if (lengthens)
+            c = u'ー';
+        if (!(c == u'ー' && out.endsWith(u'ー')))
+            out += c;
+    }
+    return out;
+}
+
+// The feed's own readings (translations.txt, ja-Hrkt) of its stop names.
+std::map<QString, QString> donanbusReadings()
+{
+    std::map<QString, QString> readings;
+    QFile f(donanbusFile("translations.txt"));
+    if (!f.open(QIODevice::ReadOnly))
+        return readings;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+        const QStringList fields = line.trimmed().split(u',');
+        if (fields.size() == 3 && fields[1] == u"ja-Hrkt")
+            readings[fields[0]] = fields[2];
+    }
+    return readings;
+}
+
+struct NameCase {
+    const char16_t *name, *reading;
+};
+
+void expectReadings(const ReadingConverter &reading, std::initializer_list<NameCase> cases)
+{
+    for (const NameCase &c : cases)
+        EXPECT_EQ(reading.reading(QString::fromUtf16(c.name)), QString::fromUtf16(c.reading))
+            << QString::fromUtf16(c.name).toStdString();
+}
+
+class NameReading : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(reading.open()) << "the IPA dictionary is installed"; }
+    ReadingConverter reading;
+};
+
+TEST_F(NameReading, NumbersReadWithTheirCountersAndTheirSoundChanges)
+{
+    expectReadings(reading, {
+                                {u"絵鞆2丁目", u"エトモニチョーメ"},
+                                {u"1丁目", u"イッチョーメ"},
+                                {u"6丁目", u"ロクチョーメ"},
+                                {u"８丁目", u"ハッチョーメ"}, // full-width
+                                {u"10丁目", u"ジュッチョーメ"},
+                                {u"21丁目", u"ニジューイッチョーメ"},
+                                {u"一丁目", u"イッチョーメ"}, // kanji numerals
+                                {u"十丁目", u"ジュッチョーメ"},
+                                {u"3番", u"サンバン"},
+                                {u"1号", u"イチゴー"},
+                                {u"北3条", u"キタサンジョー"},
+                                {u"1番のりば", u"イチバンノリバ"},
+                                {u"第2", u"ダイニ"},
+                                {u"2番館", u"ニバンカン"},
+                                {u"3時", u"サンジ"},
+                                {u"4時", u"ヨジ"},
+                                {u"1人", u"ヒトリ"},
+                                {u"3日", u"ミッカ"},
+                                {u"2024年", u"ニセンニジューヨネン"},
+                                {u"1回", u"イッカイ"},
+                                {u"0120番", u"ゼロイチニゼロバン"}, // a code, digit by digit
+                            });
+}
+
+TEST_F(NameReading, NoLetterSymbolOrKanjiReachesTheVoice)
+{
+    expectReadings(reading, {
+                                {u"JR駅前", u"ジェイアールエキマエ"},
+                                {u"NHK前", u"エヌエイチケーマエ"},
+                                {u"ＮＴＴ", u"エヌティーティー"}, // full-width
+                                {u"夢見ヶ崎", u"ユメミガサキ"},
+                                {u"緑ヶ丘", u"ミドリガオカ"},
+                                {u"霞ヶ関", u"カスミガセキ"},
+                                {u"桜ケ丘", u"サクラガオカ"},
+                                {u"閖鑓", u"ヤリ"}, // no word: 鑓 by its own entry, 閖 has none
+                                {u"美術館・博物館", u"ビジュツカン、ハクブツカン"},
+                                {u"駅前（北口）", u"エキマエキタグチ"},
+                                {u"東口／西口", u"ヒガシグチ、ニシグチ"},
+                                {u"1～3番", u"イチ、サンバン"},
+                            });
+}
+
+TEST_F(NameReading, PlaceNameSuffixesReadAsStopNamesSayThem)
+{
+    expectReadings(reading, {
+                                {u"港南町", u"コーナンチョー"},
+                                {u"中央町入口", u"チューオーチョーイリグチ"},
+                                {u"東町", u"ヒガシマチ"},
+                                {u"春雨橋", u"ハルサメバシ"},
+                                {u"千代の台団地", u"チヨノダイダンチ"},
+                                {u"室蘭駅前", u"ムロランエキマエ"},
+                            });
+}
+
+TEST(DonanbusReadingTest, AlmostAllStopNamesReadAsTheFeedReadsThem)
+{
+    ReadingConverter reading;
+    ASSERT_TRUE(reading.open()) << "the IPA dictionary is installed";
+    const std::map<QString, QString> readings = donanbusReadings();
+    ASSERT_EQ(readings.size(), 239u);
+    // The feed's readings of these are wrong (さかさご, しんかわ without ちょう,
+    // 前 missing).
+    const QStringList feedWrong = {QStringLiteral("高砂1丁目"), QStringLiteral("清滝不動尊前"),
+                                   QStringLiteral("新川町1丁目")};
+    int counted = 0;
+    int right = 0;
+    QStringList wrong;
+    for (const auto &[name, expected] : readings) {
+        if (feedWrong.contains(name))
+            continue;
+        ++counted;
+        const QString got = reading.reading(name);
+        if (folded(got) == folded(expected))
+            ++right;
+        else
+            wrong << name + u' ' + got + u' ' + hiraganaToKatakana(expected);
+    }
+    const double share = 100.0 * right / counted;
+    std::printf("donanbus: %d of %d stop names read right (%.1f %%)\n", right, counted, share);
+    EXPECT_GE(share, 90.0) << wrong.join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace mirtos
