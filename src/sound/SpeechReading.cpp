@@ -471,10 +471,13 @@ QString ReadingConverter::tokensReading(const std::vector<Token> &tokens) const
         // Keep a word break the text had, between words of Latin letters.
         if (t.spaceBefore && !out.isEmpty() && !out.endsWith(u' ') && latinIndex(t.surface.front()) >= 0)
             out += u' ';
-        if (t.features.value(0) == u"記号" && !t.surface.isEmpty() && latinIndex(t.surface.front()) < 0) {
-            out += symbolReading(t.surface);
+        // MeCab tags some symbols as nouns (/ and ~ once folded by NFKC).
+        if (const QString pause = symbolReading(t.surface); !pause.isEmpty()) {
+            out += pause;
             continue;
         }
+        if (t.features.value(0) == u"記号" && !t.surface.isEmpty() && latinIndex(t.surface.front()) < 0)
+            continue;
         QString digits;
         const std::int64_t value = t.features.value(1) == u"数" ? numberValue(t.surface, &digits) : -1;
         if (value >= 0) {
