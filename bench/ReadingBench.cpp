@@ -73,4 +73,20 @@ void BM_DictionaryReadingsOfALongLine(benchmark::State &state)
 }
 BENCHMARK(BM_DictionaryReadingsOfALongLine)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
+// A stop name of 20 characters with a counter, letters and place-name
+// suffixes, read again and again (MeCab loaded, warm).
+void BM_ReadingOfAStopName(benchmark::State &state)
+{
+    ReadingConverter reading;
+    if (!reading.open()) {
+        state.SkipWithError("no MeCab dictionary");
+        return;
+    }
+    const QString name = QStringLiteral("港南町1丁目中央埠頭入口・NHK前のりば");
+    benchmark::DoNotOptimize(reading.reading(name));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reading.reading(name));
+}
+BENCHMARK(BM_ReadingOfAStopName)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
 } // namespace
