@@ -11,10 +11,12 @@ bool isKatakanaReading(QStringView s)
     for (const QChar c : s) {
         const char16_t u = c.unicode();
         const bool kana = (u >= u'\u30A1' && u <= u'\u30FA') || u == u'ー' || u == u'\u30FD' || u == u'\u30FE';
-        if (!kana && u != u'、' && u != u'。')
+        // Name parts are often written apart: "ミタラ・スイゾクカンマエ".
+        const bool apart = u == u'・' || u == u'･' || u == u' ' || u == u'\u3000';
+        if (!kana && !apart && u != u'、' && u != u'。')
             return false;
     }
-    return !s.isEmpty();
+    return !s.trimmed().isEmpty();
 }
 
 std::uint64_t edgeKey(std::uint32_t node, QChar c)
@@ -43,26 +45,41 @@ void ReadingDictionary::clear()
     readings_.clear();
 }
 
-std::vector<int> ReadingDictionary::load(QByteArrayView utf8)
+std::vector<int> ReadingDictionary::load(QByteArrayView utf8, std::vector<int> *malformed)
 {
     clear();
+    return add(utf8, malformed);
+}
+
+std::vector<int> ReadingDictionary::add(QByteArrayView utf8, std::vector<int> *malformed)
+{
     std::vector<int> refused;
+    int number = 0;
+    const auto refuseMalformed = [&] {
+        if (malformed)
+            malformed->push_back(number);
+    };
     QString text = QString::fromUtf8(utf8);
     if (text.startsWith(u'\uFEFF')) // a byte-order mark from Windows editors
         text.remove(0, 1);
-    int number = 0;
     for (const QStringView raw : QStringView(text).split(u'\n')) {
         ++number;
         const QStringView line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         const QList<QStringView> fields = line.split(u',');
-        if (fields.size() != 2)
+        if (fields.size() != 2) {
+            refuseMalformed();
             continue;
+        }
         const QStringView written = fields[0].trimmed();
-        const QString reading = hiraganaToKatakana(fields[1].trimmed());
-        if (written.isEmpty() || !isKatakanaReading(reading))
+        QString reading = hiraganaToKatakana(fields[1].trimmed());
+        if (written.isEmpty() || !isKatakanaReading(reading)) {
+            refuseMalformed();
             continue;
+        }
+        // The voice pauses at a "・" as it does in a text; it would name it.
+        reading.replace(u'・', u'、').replace(u'･', u'、').replace(u'\u3000', u' ');
         if (written.size() > kMaxWrittenLength || reading.size() > kMaxReadingLength) {
             refused.push_back(number);
             continue;
@@ -92,6 +109,12 @@ void ReadingDictionary::insert(QStringView written, const QString &reading)
 
 qsizetype ReadingDictionary::match(QStringView text, qsizetype from, QStringView *reading) const
 {
+    return match(text, from, reading, {});
+}
+
+qsizetype ReadingDictionary::match(QStringView text, qsizetype from, QStringView *reading,
+                                   const std::vector<bool> &ends) const
+{
     if (readings_.empty())
         return 0;
     qsizetype longest = 0;
@@ -102,6 +125,9 @@ qsizetype ReadingDictionary::match(QStringView text, qsizetype from, QStringView
         if (it == edges_.end())
             break;
         node = it->second;
+        const auto after = static_cast<std::size_t>(i + 1);
+        if (!ends.empty() && (after >= ends.size() || !ends[after]))
+            continue;
         if (const std::int32_t at = readingAt_[node]; at >= 0) {
             longest = i - from + 1;
             *reading = readings_[static_cast<std::size_t>(at)];

@@ -24,18 +24,24 @@ public:
     static constexpr qsizetype kMaxReadingLength = 256;
 
     // Replaces the entries with the lines "表記,読み" of UTF-8 text (a
-    // byte-order mark is skipped). Blank lines, '#' comments and malformed
-    // lines (not two fields, an empty written form, a reading not all
-    // katakana once hiragana are turned into katakana) are skipped; a later
-    // line for the same written form wins. Returns the 1-based numbers of
-    // the lines refused as too long.
-    std::vector<int> load(QByteArrayView utf8);
+    // byte-order mark is skipped). Blank lines and '#' comments are skipped;
+    // a later line for the same written form wins. A reading is katakana
+    // once hiragana are turned into katakana, and may hold "・", "、", "。"
+    // and spaces. Returns the 1-based numbers of the lines refused as too
+    // long; `malformed`, when given, receives those of the lines not of that
+    // form (not two fields, an empty written form, a reading not katakana).
+    std::vector<int> load(QByteArrayView utf8, std::vector<int> *malformed = nullptr);
+    // The same without clearing first: these lines win over those loaded.
+    std::vector<int> add(QByteArrayView utf8, std::vector<int> *malformed = nullptr);
     void clear();
     qsizetype size() const { return readings_.size(); }
 
     // The longest entry written at text[from...]: its length, 0 for none;
     // `reading` then holds its reading.
     qsizetype match(QStringView text, qsizetype from, QStringView *reading) const;
+    // The same, the entry ending only where `ends` (one flag per position
+    // of text and its end) allows.
+    qsizetype match(QStringView text, qsizetype from, QStringView *reading, const std::vector<bool> &ends) const;
 
 private:
     void insert(QStringView written, const QString &reading);

@@ -353,34 +353,81 @@ bool ReadingConverter::open()
     return true;
 }
 
-void ReadingConverter::loadDictionary(const QString &path)
+namespace {
+
+// "3、5、6" for the first kListedRefusals lines, then how many more.
+QString listedLines(const std::vector<int> &lines)
 {
-    dictionary_.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const std::vector<int> refused = dictionary_.load(file.readAll());
-    if (refused.empty())
-        return;
-    QStringList lines;
-    for (std::size_t i = 0; i < refused.size() && i < kListedRefusals; ++i)
-        lines << QString::number(refused[i]);
-    QString where = lines.join(QStringLiteral("、"));
-    if (refused.size() > kListedRefusals)
-        where += QStringLiteral(" ほか %1 行").arg(refused.size() - kListedRefusals);
-    messages().show({MessageKind::Warning,
-                     {},
-                     QStringLiteral("読み辞書 %1 の %2 行目は長すぎるため使いません（表記は %3 文字、読みは %4 "
-                                    "文字まで）。")
-                         .arg(QDir::toNativeSeparators(path), where)
-                         .arg(ReadingDictionary::kMaxWrittenLength)
-                         .arg(ReadingDictionary::kMaxReadingLength),
-                     {}});
+    QStringList listed;
+    for (std::size_t i = 0; i < lines.size() && i < kListedRefusals; ++i)
+        listed << QString::number(lines[i]);
+    QString where = listed.join(QStringLiteral("、"));
+    if (lines.size() > kListedRefusals)
+        where += QStringLiteral(" ほか %1 行").arg(lines.size() - kListedRefusals);
+    return where;
+}
+
+} // namespace
+
+void ReadingConverter::loadDictionaries(const QStringList &paths)
+{
+    auto dictionary = std::make_shared<ReadingDictionary>();
+    std::vector<QString> reports;
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QString where = QDir::toNativeSeparators(path);
+        if (file.size() > kMaxDictionaryBytes) {
+            reports.push_back(QStringLiteral("読み辞書 %1 は大きすぎるため使いません（%2 バイトまで）。")
+                                  .arg(where)
+                                  .arg(kMaxDictionaryBytes));
+            continue;
+        }
+        std::vector<int> malformed;
+        const std::vector<int> tooLong = dictionary->add(file.read(kMaxDictionaryBytes), &malformed);
+        if (!malformed.empty())
+            reports.push_back(
+                QStringLiteral("読み辞書 %1 の %2 行目は「表記,ヨミ」（読みはカタカナかひらがな）の形でない"
+                               "ため使いません。")
+                    .arg(where, listedLines(malformed)));
+        if (!tooLong.empty())
+            reports.push_back(
+                QStringLiteral("読み辞書 %1 の %2 行目は長すぎるため使いません（表記は %3 文字、読みは %4 "
+                               "文字まで）。")
+                    .arg(where, listedLines(tooLong))
+                    .arg(ReadingDictionary::kMaxWrittenLength)
+                    .arg(ReadingDictionary::kMaxReadingLength));
+    }
+    setDictionary(std::move(dictionary));
+    // Reloaded at every route set: a file's faults are told once.
+    for (const QString &report : reports)
+        if (reported_.insert(report).second)
+            messages().show({MessageKind::Warning, {}, report, {}});
 }
 
 void ReadingConverter::loadDictionaryData(QByteArrayView utf8)
 {
-    (void)dictionary_.load(utf8);
+    auto dictionary = std::make_shared<ReadingDictionary>();
+    (void)dictionary->load(utf8);
+    setDictionary(std::move(dictionary));
+}
+
+qsizetype ReadingConverter::dictionarySize() const
+{
+    return dictionary()->size();
+}
+
+std::shared_ptr<const ReadingDictionary> ReadingConverter::dictionary() const
+{
+    std::lock_guard lock(dictionaryMutex_);
+    return dictionary_;
+}
+
+void ReadingConverter::setDictionary(std::shared_ptr<const ReadingDictionary> d)
+{
+    std::lock_guard lock(dictionaryMutex_);
+    dictionary_ = std::move(d);
 }
 
 void setReadingObserver(std::function<void(const QString &)> observer)
@@ -406,6 +453,8 @@ QString ReadingConverter::withDictionaryReadings(const QString &text) const
 
 QString ReadingConverter::convert(const QString &text, bool readTheRest) const
 {
+    const std::shared_ptr<const ReadingDictionary> dictionary = this->dictionary();
+    const std::vector<bool> words = dictionary->size() ? wordBoundaries(text) : std::vector<bool>();
     QString out;
     QString pending; // what MeCab reads, between dictionary entries
     const auto flush = [&] {
@@ -416,12 +465,11 @@ QString ReadingConverter::convert(const QString &text, bool readTheRest) const
     qsizetype i = 0;
     while (i < text.size()) {
         QStringView entry;
-        qsizetype matched = dictionary_.match(text, i, &entry);
+        qsizetype matched =
+            words.empty() || !words[static_cast<std::size_t>(i)] ? 0 : dictionary->match(text, i, &entry, words);
         if (matched) {
             flush();
             out += entry;
-        }
-        if (matched) {
             i += matched;
         } else {
             pending += text[i];
@@ -430,6 +478,56 @@ QString ReadingConverter::convert(const QString &text, bool readTheRest) const
     }
     flush();
     return out;
+}
+
+std::vector<bool> ReadingConverter::wordBoundaries(const QString &text) const
+{
+    std::vector<bool> starts(static_cast<std::size_t>(text.size()) + 1, false);
+    starts.front() = starts.back() = true;
+    mecab_lattice_t *lattice = mecab_ ? mecab_model_new_lattice(mecab_->model) : nullptr;
+    const QByteArray utf8 = text.toUtf8();
+    if (lattice) {
+        mecab_lattice_set_sentence2(lattice, utf8.constData(), static_cast<size_t>(utf8.size()));
+        if (!mecab_parse_lattice(mecab_->tagger, lattice)) {
+            mecab_lattice_destroy(lattice);
+            lattice = nullptr;
+        }
+    }
+    if (!lattice) {
+        // Where the kind of character changes: kanji, hiragana, katakana, others.
+        const auto kind = [](QChar c) {
+            const char16_t u = c.unicode();
+            if (u >= u'\u3041' && u <= u'\u309F')
+                return 1;
+            if ((u >= u'\u30A0' && u <= u'\u30FF') || (u >= u'\uFF66' && u <= u'\uFF9F'))
+                return 2;
+            if (c.isHighSurrogate() || c.isLowSurrogate() || (u >= u'\u3400' && u <= u'\u9FFF') || u == u'々')
+                return 3;
+            return c.isLetterOrNumber() ? 4 : 5;
+        };
+        for (qsizetype i = 1; i < text.size(); ++i)
+            if (kind(text[i]) != kind(text[i - 1]) || kind(text[i]) == 5)
+                starts[static_cast<std::size_t>(i)] = true;
+        return starts;
+    }
+    // MeCab's words, their byte offsets turned into UTF-16 positions.
+    qsizetype bytes = 0, units = 0;
+    const auto unitsAt = [&](qsizetype byte) {
+        units += QString::fromUtf8(utf8.constData() + bytes, byte - bytes).size();
+        bytes = byte;
+        return units;
+    };
+    for (const mecab_node_t *node = mecab_lattice_get_bos_node(lattice); node; node = node->next) {
+        if (node->stat != MECAB_NOR_NODE && node->stat != MECAB_UNK_NODE)
+            continue;
+        const qsizetype begin = node->surface - utf8.constData();
+        if (begin < bytes || begin + node->length > utf8.size())
+            continue;
+        starts[static_cast<std::size_t>(unitsAt(begin))] = true;
+        starts[static_cast<std::size_t>(unitsAt(begin + node->length))] = true;
+    }
+    mecab_lattice_destroy(lattice);
+    return starts;
 }
 
 QString ReadingConverter::mecabReading(const QString &written) const

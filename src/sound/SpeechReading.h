@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace mirtos {
@@ -41,17 +43,25 @@ public:
     bool open();
     bool isOpen() const { return static_cast<bool>(mecab_); }
 
-    // Replaces the reading dictionary with the file's lines "表記,読み"
-    // (UTF-8; see ReadingDictionary::load). Entries refused as too long are
-    // reported, with the file and their lines; a missing file leaves the
-    // dictionary empty.
-    void loadDictionary(const QString &path);
+    // Files larger than this are not read: the dictionary is read on the
+    // interface thread.
+    static constexpr qint64 kMaxDictionaryBytes = 4 * 1024 * 1024;
+
+    // Replaces the reading dictionary with the files' lines "表記,読み"
+    // (UTF-8; see ReadingDictionary::load), a later file's entries winning.
+    // Refused lines are reported, with the file and their lines, once for
+    // the same file and lines; a missing file adds nothing.
+    void loadDictionaries(const QStringList &paths);
+    void loadDictionary(const QString &path) { loadDictionaries({path}); }
     // The same from the file's bytes, without a report.
     void loadDictionaryData(QByteArrayView utf8);
-    qsizetype dictionarySize() const { return dictionary_.size(); }
+    qsizetype dictionarySize() const;
 
     // The katakana reading, keeping "、" and "。" for the pauses. Safe to
-    // call from any one thread at a time while the dictionary stays.
+    // call from any one thread at a time, and while another thread loads
+    // the dictionary (the reading then uses the old or the new one whole).
+    // A dictionary entry replaces whole words only: it must begin and end
+    // where MeCab's words do (without MeCab, where the script changes).
     QString reading(const QString &text) const;
     // Only the dictionary's readings put in, the rest left as written: for an
     // engine that reads kanji itself.
@@ -73,10 +83,16 @@ private:
     // The reading of tokens[i] as part of a place name (港南町 コーナンチョー).
     static QString placeNameReading(const std::vector<Token> &tokens, std::size_t i, const QString &reading);
     QString kanjiReading(QChar kanji) const;
+    // Per UTF-16 position of `text` (and its end): whether a word starts there.
+    std::vector<bool> wordBoundaries(const QString &text) const;
+    std::shared_ptr<const ReadingDictionary> dictionary() const;
+    void setDictionary(std::shared_ptr<const ReadingDictionary> d);
 
     QString dictionaryDir_;
     std::unique_ptr<MeCab> mecab_;
-    ReadingDictionary dictionary_;
+    mutable std::mutex dictionaryMutex_;
+    std::shared_ptr<const ReadingDictionary> dictionary_ = std::make_shared<ReadingDictionary>();
+    std::set<QString> reported_; // the refusals already shown: file and lines
 };
 
 } // namespace mirtos

@@ -178,12 +178,95 @@ TEST_F(Reading, OverlongEntriesAreRefusedAndReportedWithTheirLines)
                                                   "文字、読みは 256 文字まで）。")
                                        .arg(QDir::toNativeSeparators(path)));
     EXPECT_EQ(reading.withDictionaryReadings(written64 + u'超' + written64), QStringLiteral("ナガイ超ナガイ"));
-    EXPECT_EQ(reading.withDictionaryReadings(QStringLiteral("読み")), reading256 + u'み');
+    EXPECT_EQ(reading.withDictionaryReadings(QStringLiteral("読")), reading256);
+    EXPECT_EQ(reading.withDictionaryReadings(QStringLiteral("読み")), QStringLiteral("読み")) << "a whole word only";
 
     // A well-formed file says nothing.
     shown.shown.clear();
     reading.loadDictionary(sampleDictionary());
     EXPECT_TRUE(shown.shown.empty());
+}
+
+TEST_F(Reading, AnEntryReplacesWholeWordsOnlyTheLongestFirst)
+{
+    ReadingConverter plain;
+    ASSERT_TRUE(plain.open());
+    reading.loadDictionaryData("本町,ホンチョウ\n本町三丁目,ホンチョウサンチョウメ\n新橋本町,シンハシモトマチ\n");
+    const struct {
+        const char16_t *text, *reading;
+    } cases[] = {
+        {u"本町", u"ホンチョウ"},                           // the whole text
+        {u"次は、本町です。", u"ツギワ、ホンチョウデス。"}, // a word of the sentence
+        {u"本町三丁目", u"ホンチョウサンチョウメ"},         // the longest entry first
+        {u"新橋本町", u"シンハシモトマチ"},                 // an entry equal to the whole name
+        {u"次は新橋本町", u"ツギワシンハシモトマチ"},       // spanning whole words
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reading.reading(QString::fromUtf16(c.text)), QString::fromUtf16(c.reading))
+            << QString::fromUtf16(c.text).toStdString();
+    // 本町 inside 橋本町 is no word of it: MeCab's reading stays.
+    const QString hashimoto = QStringLiteral("橋本町");
+    EXPECT_EQ(reading.reading(hashimoto), plain.reading(hashimoto));
+    EXPECT_NE(reading.reading(hashimoto), QStringLiteral("ハシホンチョウ"));
+    EXPECT_EQ(reading.withDictionaryReadings(hashimoto), hashimoto);
+}
+
+TEST_F(Reading, ReadingsWithMiddleDotsAndSpacesAreTaken)
+{
+    reading.loadDictionaryData("ミタラ水族館前,ミタラ・スイゾクカンマエ\n港公園,ミナト コウエン\n北口,きた　ぐち\n");
+    EXPECT_EQ(reading.dictionarySize(), 3);
+    EXPECT_EQ(reading.reading(QStringLiteral("ミタラ水族館前")), QStringLiteral("ミタラ、スイゾクカンマエ"));
+    EXPECT_EQ(reading.reading(QStringLiteral("港公園")), QStringLiteral("ミナト コウエン"));
+    EXPECT_EQ(reading.reading(QStringLiteral("北口")), QStringLiteral("キタ グチ"));
+}
+
+TEST_F(Reading, RefusedLinesAreReportedWithTheirNumbersOnce)
+{
+    test::RecordingMessages shown;
+    const QString path = dictionary("旭町,アサヒチョウ\n"
+                                    "# 注\n"
+                                    "欄がひとつ\n"
+                                    "三つ,の,欄\n"
+                                    "漢字,漢字\n");
+    reading.loadDictionary(path);
+    EXPECT_EQ(reading.dictionarySize(), 1);
+    ASSERT_EQ(shown.shown.size(), 1u);
+    EXPECT_EQ(shown.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(shown.shown[0].text,
+              QStringLiteral(
+                  "読み辞書 %1 の 3、4、5 行目は「表記,ヨミ」（読みはカタカナかひらがな）の形でないため使いません。")
+                  .arg(QDir::toNativeSeparators(path)));
+    // Read again at the next route set: told once.
+    reading.loadDictionary(path);
+    EXPECT_EQ(shown.shown.size(), 1u);
+    dictionary("旭町,アサヒチョウ\n読みなし,\n");
+    reading.loadDictionary(path);
+    ASSERT_EQ(shown.shown.size(), 2u);
+    EXPECT_EQ(
+        shown.shown[1].text,
+        QStringLiteral("読み辞書 %1 の 2 行目は「表記,ヨミ」（読みはカタカナかひらがな）の形でないため使いません。")
+            .arg(QDir::toNativeSeparators(path)));
+}
+
+TEST_F(Reading, ALaterFileWinsAndEachLoadReadsTheFilesAfresh)
+{
+    QTemporaryDir route;
+    const QString own = dictionary("旭町,アサヒマチ\n新田,シンデン\n");
+    const QString routeFile = route.filePath(QStringLiteral("readings.txt"));
+    const auto writeRoute = [&](const char *utf8) {
+        QFile f(routeFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(utf8);
+    };
+    writeRoute("旭町,アサヒチョウ\n");
+    reading.loadDictionaries({own, routeFile});
+    EXPECT_EQ(reading.reading(QStringLiteral("旭町")), QStringLiteral("アサヒチョウ"));
+    EXPECT_EQ(reading.reading(QStringLiteral("新田")), QStringLiteral("シンデン"));
+    writeRoute("旭町,キョクチョウ\n");
+    reading.loadDictionaries({own, routeFile});
+    EXPECT_EQ(reading.reading(QStringLiteral("旭町")), QStringLiteral("キョクチョウ"));
+    reading.loadDictionaries({own, route.filePath(QStringLiteral("missing.txt"))});
+    EXPECT_EQ(reading.reading(QStringLiteral("旭町")), QStringLiteral("アサヒマチ"));
 }
 
 TEST(ReadingDictionaryTest, TheLongestEntryAtEachPlaceAndLaterLinesWin)
@@ -259,6 +342,9 @@ TEST(ReadingWithoutMeCabTest, DoesNotOpenYetReadsKanaAndTheDictionary)
     f.close();
     reading.loadDictionary(path);
     EXPECT_EQ(reading.reading(QStringLiteral("つぎは市役所前")), QStringLiteral("ツギハシヤクショマエ"));
+    reading.loadDictionaryData("本町,ホンチョウ\n");
+    EXPECT_EQ(reading.reading(QStringLiteral("本町")), QStringLiteral("ホンチョウ"));
+    EXPECT_EQ(reading.reading(QStringLiteral("橋本町")), QStringLiteral("橋本町")) << "a whole run of kanji only";
 }
 
 class Synth : public ::testing::Test {
@@ -645,6 +731,31 @@ TEST_F(OpenJTalkSpeaker, SpeaksTheTextThroughTheProgramAndPlaysItsWav)
     EXPECT_EQ(args.mid(6), (QStringList{QStringLiteral("-r"), QStringLiteral("1.00"), QStringLiteral("-fm"),
                                         QStringLiteral("0.0"), QStringLiteral("-g"), QStringLiteral("0.0")}));
     EXPECT_FALSE(QFile::exists(args[5])) << "the WAV is removed once read";
+}
+
+TEST_F(OpenJTalkSpeaker, TheRouteFoldersReadingsWinAndAreReadAtEachRouteSet)
+{
+    QTemporaryDir route;
+    const auto spoken = [&](const QString &text) {
+        speaker->speak(text);
+        EXPECT_TRUE(test::runUntil([&] { return !speaker->speaking(); }, 30000));
+        return read("stdin.txt");
+    };
+    const auto writeRoute = [&](const char *utf8) {
+        QFile f(route.filePath(QStringLiteral("READINGS.TXT"))); // found without regard to case
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(utf8);
+    };
+    speaker->configure(settings);
+    writeRoute("お降りの方,オオリノホウ\n");
+    speaker->useRouteFolder(route.path());
+    EXPECT_EQ(spoken(QStringLiteral("次は、お降りの方は")), QStringLiteral("次は、オオリノホウは"));
+    EXPECT_EQ(spoken(QStringLiteral("旭町")), QStringLiteral("アサヒチョウ")) << "the settings folder's entries stay";
+    writeRoute("お降りの方,オフリノカタ\n");
+    speaker->useRouteFolder(route.path());
+    EXPECT_EQ(spoken(QStringLiteral("次は、お降りの方は")), QStringLiteral("次は、オフリノカタは"));
+    speaker->useRouteFolder(QString());
+    EXPECT_EQ(spoken(QStringLiteral("次は、お降りの方は")), QStringLiteral("次は、オオリノカタは"));
 }
 
 TEST_F(OpenJTalkSpeaker, AFailedRunSetsTheStatusAndStopKillsAHangingOne)
