@@ -86,6 +86,9 @@ void Announcements::LoadTapeData(const QString &folder, const QString &route)
         if (setGroupEnabled)
             setGroupEnabled(false);
     };
+    // The route's own readings, read afresh with its announcements.
+    if (speaker_)
+        speaker_->useRouteFolder(folder);
     const FoundFile found = findFileNoCase(folder, route + QStringLiteral("tp.csv"));
     QFile file(found.path);
     if (found.path.isEmpty() || !file.open(QIODevice::ReadOnly))

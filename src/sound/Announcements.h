@@ -45,7 +45,8 @@ public:
 
     // At start-up: the group as the engine allows.
     void InitSpeech();
-    // Reads <folder><route>tp.csv (the name matched without regard to case)
+    // Gives the speaker the folder for its reading dictionary, then
+    // reads <folder><route>tp.csv (the name matched without regard to case)
     // into a new list that replaces the old one only when the whole file was
     // read; a missing or unreadable file disables the group. Texts cut for
     // their length are reported in one warning.

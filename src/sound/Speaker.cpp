@@ -1,5 +1,6 @@
 #include "sound/Speaker.h"
 
+#include "base/Paths.h"
 #include "sound/OpenJTalk.h"
 #include "sound/SpeechReading.h"
 #include "sound/SpeechSynth.h"
@@ -17,10 +18,10 @@ namespace {
 class JapaneseSpeaker final : public Speaker {
 public:
     JapaneseSpeaker(SoundBackend &backend, const QString &readingDictionaryPath, const QString &mecabDictionaryDir)
-        : backend_(backend), reading_(mecabDictionaryDir)
+        : backend_(backend), reading_(mecabDictionaryDir), ownDictionary_(readingDictionaryPath)
     {
         available_ = reading_.open() && synth_.open();
-        reading_.loadDictionary(readingDictionaryPath);
+        reading_.loadDictionary(ownDictionary_);
         configure(VoiceSettings{});
     }
     ~JapaneseSpeaker() override { stop(); }
@@ -76,6 +77,13 @@ public:
             [this, serial](std::vector<std::int16_t> samples) { play(serial, samples, synth_.sampleRate()); });
     }
 
+    void useRouteFolder(const QString &folder) override
+    {
+        const FoundFile route =
+            folder.isEmpty() ? FoundFile{} : findFileNoCase(folder, QString::fromUtf16(kReadingDictionaryName));
+        reading_.loadDictionaries({ownDictionary_, route.path});
+    }
+
     void stop() override
     {
         // Whatever is still on its way belongs to an older serial.
@@ -104,6 +112,7 @@ private:
 
     SoundBackend &backend_;
     ReadingConverter reading_;
+    QString ownDictionary_;
     SpeechSynth synth_;
     std::unique_ptr<OpenJTalkSynth> jtalk_;
     QString jtalkProgram_, jtalkVoice_;

@@ -56,9 +56,17 @@ public:
     virtual bool speaking() const = 0;
     // Takes new voice settings for the next line.
     virtual void configure(const VoiceSettings &) {}
+    // The announcement folder of the route set: its readings.txt joins the
+    // reading dictionary, its entries winning, read again at each call.
+    virtual void useRouteFolder(const QString &) {}
 };
 
-// MeCab + eSpeak NG through the given back end, on mixer channel 4.
+// The reading dictionary's name in a folder.
+inline constexpr const char16_t *kReadingDictionaryName = u"readings.txt";
+
+// MeCab + eSpeak NG through the given back end, on mixer channel 4. The
+// dictionary at `readingDictionaryPath` is always read; a route folder's
+// goes over it.
 std::unique_ptr<Speaker> makeJapaneseSpeaker(SoundBackend &backend, const QString &readingDictionaryPath);
 // The same with its MeCab dictionary named (empty: the one mecabrc names),
 // for a machine with another dictionary, or none.

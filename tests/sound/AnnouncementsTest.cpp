@@ -24,10 +24,12 @@ public:
     bool available() const override { return ok; }
     void speak(const QString &text) override { log_ << QStringLiteral("speak ") + text; }
     void stop() override { ++stops; }
+    void useRouteFolder(const QString &folder) override { routeFolders << folder; }
     int status() const override { return ok ? 0 : -1; }
     bool speaking() const override { return false; }
     bool ok = true;
     int stops = 0;
+    QStringList routeFolders;
 
 private:
     QStringList &log_;
@@ -184,6 +186,15 @@ TEST_F(Tape, MissingFileDisablesTheGroupAndKeepsTheList)
     tape.LoadTapeData(dir.path() + u'/', QStringLiteral("13"));
     EXPECT_EQ(log, QStringList{QStringLiteral("group 0")}) << "an unreadable file leaves nothing half-loaded";
     EXPECT_EQ(tape.lines().front().Text, QStringLiteral("一番"));
+}
+
+TEST_F(Tape, EveryLoadGivesTheSpeakerTheRoutesFolder)
+{
+    const QString folder = dir.path() + u'/';
+    EXPECT_EQ(speaker.routeFolders, QStringList{folder}) << "the fixture's route set";
+    tape.LoadTapeData(folder, QStringLiteral("12"));
+    tape.LoadTapeData(folder, QStringLiteral("99")); // no announcements, yet its readings count
+    EXPECT_EQ(speaker.routeFolders, (QStringList{folder, folder, folder}));
 }
 
 TEST_F(Tape, OverlongLinesAreCutAndReportedOnce)
