@@ -58,10 +58,16 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption frameStats(
         QStringLiteral("frame-stats"),
         QStringLiteral("終了時に表示器のフレーム数と最長の間隔を表示 (print the board's frames at exit)"));
+    const QCommandLineOption reading(
+        QStringLiteral("reading"),
+        QStringLiteral("引数の各文（なければ標準入力の各行）の放送での読みを 1 行ずつ表示して終了 (print readings and "
+                       "exit)"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
     parser.addOptions({fareDir, tapeDir, route, section, snapshot, scale, background, chroma, steps, lateNight, sample,
-                       settingsDir, frameStats, help});
+                       settingsDir, frameStats, reading, help});
+    parser.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("--reading で読む文 (texts to read)"),
+                                 QStringLiteral("[TEXT...]"));
 
     CommandLine out;
     out.helpText = parser.helpText();
@@ -69,7 +75,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         out.error = parser.errorText();
         return out;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    out.reading = parser.isSet(reading);
+    if (out.reading) {
+        out.readingTexts = parser.positionalArguments();
+    } else if (!parser.positionalArguments().isEmpty()) {
         out.error = QStringLiteral("unexpected argument: ") + parser.positionalArguments().front();
         return out;
     }
@@ -139,6 +148,14 @@ bool wantsSnapshot(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--snapshot") == 0 || std::strncmp(argv[i], "--snapshot=", 11) == 0)
+            return true;
+    return false;
+}
+
+bool wantsReading(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--reading") == 0)
             return true;
     return false;
 }

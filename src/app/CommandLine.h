@@ -30,6 +30,8 @@ struct CommandLine {
     bool sample = false;     // the bundled sample route's folder and sounds
     bool frameStats = false; // the board's frames, printed at exit
     QString settingsDir;     // where the settings file is read and written
+    bool reading = false;    // print the readings of `readingTexts` (stdin lines when none) and exit
+    QStringList readingTexts;
     bool help = false;
     QString error; // set when the arguments are wrong
     QString helpText;
@@ -43,9 +45,10 @@ struct CommandLine {
 
 CommandLine parseCommandLine(const QStringList &arguments);
 
-// Whether the arguments ask for a snapshot, or for the help text: decided
+// Whether the arguments ask for a snapshot, the help text or readings: decided
 // before the application exists, since neither needs a display.
 bool wantsSnapshot(int argc, char **argv);
 bool wantsHelp(int argc, char **argv);
+bool wantsReading(int argc, char **argv);
 
 } // namespace mirtos

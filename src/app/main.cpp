@@ -9,12 +9,14 @@
 #include "app/UiLocale.h"
 #include "base/ClockDriver.h"
 #include "base/Fonts.h"
+#include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "base/ui/QtMessageService.h"
 #include "board/FrameStats.h"
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoundPlayer.h"
 #include "sound/Speaker.h"
+#include "sound/SpeechReading.h"
 #include "sound/ui/VoiceDialog.h"
 
 #include <QApplication>
@@ -34,9 +36,9 @@ using namespace mirtos;
 
 // On Wayland a program cannot place its own windows or start a drag of a
 // frameless one everywhere; XWayland can, so prefer it when it is there.
-void choosePlatform(bool snapshot)
+void choosePlatform(bool headless)
 {
-    if (snapshot) {
+    if (headless) {
         qputenv("QT_QPA_PLATFORM", "offscreen"); // no display needed
         return;
     }
@@ -44,6 +46,12 @@ void choosePlatform(bool snapshot)
         return;
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+void printOut(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
 }
 
 void printErr(const QString &text)
@@ -56,8 +64,9 @@ void printErr(const QString &text)
 
 int main(int argc, char **argv)
 {
-    const bool snapshot = wantsSnapshot(argc, argv);
-    choosePlatform(snapshot || wantsHelp(argc, argv));
+    // A snapshot or the readings show nothing: no display, no sound.
+    const bool headless = wantsSnapshot(argc, argv) || wantsReading(argc, argv);
+    choosePlatform(headless || wantsHelp(argc, argv));
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(MIRTOS_VERSION));
     QApplication::setQuitOnLastWindowClosed(false); // only the shutdown ends the program
@@ -88,19 +97,19 @@ int main(int argc, char **argv)
     std::unique_ptr<ManualClock> headlessTime;
     std::unique_ptr<ScopedClock> useHeadlessTime;
     std::unique_ptr<ClockDriver> driveHeadlessTime;
-    if (snapshot) {
+    if (headless) {
         headlessTime = std::make_unique<ManualClock>();
         useHeadlessTime = std::make_unique<ScopedClock>(*headlessTime);
         driveHeadlessTime = std::make_unique<ClockDriver>(*headlessTime);
     }
 
-    // A snapshot shows nothing: messages go to stderr and sounds stay off.
+    // Nothing is shown: messages go to stderr and sounds stay off.
     QtMessageService messageBoxes;
-    if (!snapshot)
+    if (!headless)
         setMessageService(&messageBoxes);
     std::unique_ptr<SdlSoundBackend> audio;
     SilentSoundBackend silence;
-    if (!snapshot)
+    if (!headless)
         audio = std::make_unique<SdlSoundBackend>();
     SoundPlayer player(audio ? static_cast<SoundBackend &>(*audio) : silence);
 
@@ -135,8 +144,8 @@ int main(int argc, char **argv)
             });
         };
     }
-    sim.start(!snapshot);
-    if (!snapshot)
+    sim.start(!headless);
+    if (!headless)
         sim.board().setView(cli.viewOver(sim.board().view()));
 
     if (cli.sample)
@@ -150,6 +159,39 @@ int main(int argc, char **argv)
     if (sim.optionsDialog())
         sim.optionsDialog()->showOptions(); // the dialog shows what the command line set
 
+    // The readings the announcements would speak: the dictionary beside the
+    // settings, and the announcement folder's when a route or that folder
+    // is named, as a route set reads it.
+    if (cli.reading) {
+        ReadingConverter converter;
+        if (!converter.open())
+            printErr(QStringLiteral("mirtos: MeCab の辞書が見つからないため、漢字は書かれたまま残ります"));
+        QString routeReadings;
+        if (!cli.route.isNull() || !cli.tapeDir.isEmpty())
+            routeReadings =
+                sim.options().TapeDir.isEmpty()
+                    ? QString()
+                    : findFileNoCase(sim.options().TapeDir, QString::fromUtf16(kReadingDictionaryName)).path;
+        converter.loadDictionaries({readings, routeReadings});
+        if (!cli.readingTexts.isEmpty()) {
+            for (const QString &text : cli.readingTexts)
+                printOut(converter.reading(text));
+        } else {
+            QFile in;
+            if (in.open(stdin, QIODevice::ReadOnly)) {
+                // Only the end of the input reads as empty; a blank line is "\n".
+                for (QByteArray line = in.readLine(); !line.isEmpty(); line = in.readLine()) {
+                    while (line.endsWith('\n') || line.endsWith('\r'))
+                        line.chop(1);
+                    printOut(converter.reading(QString::fromUtf8(line)));
+                }
+            }
+        }
+        std::fflush(stdout);
+        setMessageService(nullptr);
+        return 0;
+    }
+
     // Ends the event loop with `code` once it runs (it may not have started).
     const auto exitWith = [&app](int code) {
         QMetaObject::invokeMethod(
@@ -160,7 +202,7 @@ int main(int argc, char **argv)
         sim.keypad().SectionField = cli.section;
         auto refused = std::make_shared<bool>(false);
         sim.postSetRoute(1, [refused](bool ok) { *refused = !ok; });
-        if (snapshot) {
+        if (headless) {
             for (int k = 0; k < cli.steps; ++k)
                 sim.commands().post([&sim](CommandQueue::Done done) { sim.display().StepData(1, done); });
             // Runs once every command before it has finished: the board is still.
@@ -188,7 +230,7 @@ int main(int argc, char **argv)
     // step due a refresh after the last is part of a movement.
     FrameStats frames;
     const Clock::TimePoint framesFrom = mirtos::clock().now();
-    if (cli.frameStats && !snapshot) {
+    if (cli.frameStats && !headless) {
         QObject::connect(&sim.board(), &Form1::painted, &app, [&frames, &sim, shown = std::uint64_t{0}]() mutable {
             const ChimeiCtl_C2 &strip = *sim.board().ChimeiCtl();
             const bool step = strip.frameCount() != shown;
@@ -198,7 +240,7 @@ int main(int argc, char **argv)
     }
 
     const int rc = app.exec();
-    if (cli.frameStats && !snapshot)
+    if (cli.frameStats && !headless)
         std::puts(frames.report(mirtos::clock().now() - framesFrom).toUtf8().constData());
     setMessageService(nullptr);
     return rc;
