@@ -1,0 +1,77 @@
+// `mirtos --reading` run as the real program: the readings on stdout.
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace mirtos {
+namespace {
+
+struct ReadingRun {
+    int code = -1;
+    QString out, err;
+};
+
+ReadingRun runReading(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the program needs no display of its own
+    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MIRTOS_EXE), QStringList{QStringLiteral("--reading")} + arguments);
+    if (!p.waitForStarted(30000))
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+void writeReadings(const QString &folder, const char *utf8)
+{
+    QFile f(folder + QStringLiteral("/readings.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(utf8);
+}
+
+TEST(ReadingCommand, PrintsEachArgumentsReadingThroughTheDictionaries)
+{
+    QTemporaryDir settings, tape;
+    writeReadings(settings.path(), "本町,モトマチ\n新田,シンデン\n");
+    writeReadings(tape.path(), "本町,ホンチョウ\n");
+    const QStringList texts{QStringLiteral("次は、本町です。"), QStringLiteral("橋本町"), QStringLiteral("新田")};
+
+    const ReadingRun own = runReading(QStringList{QStringLiteral("--settings-dir"), settings.path()} + texts);
+    EXPECT_EQ(own.code, 0) << own.err.toStdString();
+    EXPECT_EQ(own.out, QStringLiteral("ツギワ、モトマチデス。\nハシモトマチ\nシンデン\n"));
+
+    // The announcement folder's entries win, as at a route set.
+    for (const QStringList &route :
+         {QStringList{QStringLiteral("--tape-dir"), tape.path()},
+          QStringList{QStringLiteral("--tape-dir"), tape.path(), QStringLiteral("--route"), QStringLiteral("1")}}) {
+        const ReadingRun withRoute =
+            runReading(QStringList{QStringLiteral("--settings-dir"), settings.path()} + route + texts);
+        EXPECT_EQ(withRoute.code, 0) << withRoute.err.toStdString();
+        EXPECT_EQ(withRoute.out, QStringLiteral("ツギワ、ホンチョウデス。\nハシモトマチ\nシンデン\n"));
+    }
+}
+
+TEST(ReadingCommand, ReadsStdinLinesWhenGivenNoText)
+{
+    QTemporaryDir settings;
+    writeReadings(settings.path(), "本町,ホンチョウ\n");
+    const ReadingRun run = runReading({QStringLiteral("--settings-dir"), settings.path()}, "本町\r\n\n市役所前\n次は");
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("ホンチョウ\n\nシヤクショマエ\nツギワ\n"));
+}
+
+} // namespace
+} // namespace mirtos
