@@ -51,7 +51,7 @@ TEST(ReadingCommand, PrintsEachArgumentsReadingThroughTheDictionaries)
 
     const ReadingRun own = runReading(QStringList{QStringLiteral("--settings-dir"), settings.path()} + texts);
     EXPECT_EQ(own.code, 0) << own.err.toStdString();
-    EXPECT_EQ(own.out, QStringLiteral("ツギワ、モトマチデス。\nハシモトマチ\nシンデン\n"));
+    EXPECT_EQ(own.out, QStringLiteral("ツギワ、モトマチデス。\nハシモトチョー\nシンデン\n"));
 
     // The announcement folder's entries win, as at a route set.
     for (const QStringList &route :
@@ -60,7 +60,7 @@ TEST(ReadingCommand, PrintsEachArgumentsReadingThroughTheDictionaries)
         const ReadingRun withRoute =
             runReading(QStringList{QStringLiteral("--settings-dir"), settings.path()} + route + texts);
         EXPECT_EQ(withRoute.code, 0) << withRoute.err.toStdString();
-        EXPECT_EQ(withRoute.out, QStringLiteral("ツギワ、ホンチョウデス。\nハシモトマチ\nシンデン\n"));
+        EXPECT_EQ(withRoute.out, QStringLiteral("ツギワ、ホンチョウデス。\nハシモトチョー\nシンデン\n"));
     }
 }
 

@@ -344,7 +344,9 @@ TEST(ReadingWithoutMeCabTest, DoesNotOpenYetReadsKanaAndTheDictionary)
     EXPECT_EQ(reading.reading(QStringLiteral("つぎは市役所前")), QStringLiteral("ツギハシヤクショマエ"));
     reading.loadDictionaryData("本町,ホンチョウ\n");
     EXPECT_EQ(reading.reading(QStringLiteral("本町")), QStringLiteral("ホンチョウ"));
-    EXPECT_EQ(reading.reading(QStringLiteral("橋本町")), QStringLiteral("橋本町")) << "a whole run of kanji only";
+    // The entry is a whole run of kanji only; kanji nobody can read are
+    // never passed on.
+    EXPECT_EQ(reading.reading(QStringLiteral("橋本町")), QString());
 }
 
 class Synth : public ::testing::Test {
