@@ -550,6 +550,28 @@ QString ReadingConverter::mecabReading(const QString &written) const
             Token t;
             t.surface = QString::fromUtf8(node->surface, node->length);
             t.features = QString::fromUtf8(node->feature).split(u',');
+            // Stop names are places: a noun before a suffix (末吉橋) that the
+            // dictionary also knows as a place reads as the place (スエヨシ,
+            // not the common noun's スエキチ).
+            const mecab_node_t *next = node->next;
+            const auto placeSuffix = [](const mecab_node_t *n) {
+                static const QStringList suffixes{QStringLiteral("橋"), QStringLiteral("町"), QStringLiteral("前"),
+                                                  QStringLiteral("口"), QStringLiteral("台"), QStringLiteral("坂")};
+                return n && n->stat == MECAB_NOR_NODE &&
+                       suffixes.contains(QString::fromUtf8(n->surface, static_cast<qsizetype>(n->length)));
+            };
+            if (t.features.value(0) == u"名詞" &&
+                (t.features.value(1) == u"一般" ||
+                 (t.features.value(1) == u"固有名詞" && t.features.value(2) != u"地域")) &&
+                placeSuffix(next))
+                for (const mecab_node_t *other =
+                         mecab_lattice_get_begin_nodes(lattice, static_cast<size_t>(node->surface - utf8.constData()));
+                     other; other = other->bnext)
+                    if (other->length == node->length && other->stat == MECAB_NOR_NODE &&
+                        QByteArrayView(other->feature).startsWith("名詞,固有名詞,地域,")) {
+                        t.features = QString::fromUtf8(other->feature).split(u',');
+                        break;
+                    }
             t.known = node->stat == MECAB_NOR_NODE;
             t.spaceBefore = node->rlength > node->length;
             tokens.push_back(std::move(t));

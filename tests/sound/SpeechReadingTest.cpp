@@ -129,6 +129,8 @@ TEST_F(NameReading, PlaceNameSuffixesReadAsStopNamesSayThem)
                                 {u"中央町入口", u"チューオーチョーイリグチ"},
                                 {u"東町", u"ヒガシマチ"},
                                 {u"春雨橋", u"ハルサメバシ"},
+                                {u"末吉橋", u"スエヨシバシ"}, // the place's reading, not the noun's スエキチ
+                                {u"一丁目", u"イッチョーメ"}, // a numeral is no place
                                 {u"千代の台団地", u"チヨノダイダンチ"},
                                 {u"室蘭駅前", u"ムロランエキマエ"},
                             });
