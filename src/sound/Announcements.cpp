@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace mirtos {
 
@@ -43,13 +46,45 @@ void reportCutLines(const QString &path, const std::vector<int> &cut)
          {}});
 }
 
+void reportUnknownEncoding(const QString &path)
+{
+    messages().show({MessageKind::Warning,
+                     {},
+                     QStringLiteral("アナウンスファイル %1 は Shift-JIS でも UTF-8 でもないため、読み込めません。")
+                         .arg(QDir::toNativeSeparators(path)),
+                     {}});
+}
+
+constexpr QByteArrayView kUtf8Bom = "\xEF\xBB\xBF";
+
 } // namespace
+
+std::optional<TapeEncoding> tapeFileEncoding(QByteArrayView data)
+{
+    if (data.startsWith(kUtf8Bom))
+        return TapeEncoding::Utf8;
+    const bool ascii = std::all_of(data.begin(), data.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii)
+        return TapeEncoding::Cp932;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = utf8(data);
+    if (!utf8.hasError())
+        return TapeEncoding::Utf8;
+    bool cp932 = false;
+    fromCp932(data, &cp932);
+    if (cp932)
+        return TapeEncoding::Cp932;
+    return std::nullopt;
+}
 
 std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vector<int> *cutLines)
 {
-    const bool utf8 = data.startsWith("\xEF\xBB\xBF");
-    if (utf8)
-        data = data.sliced(3);
+    const std::optional<TapeEncoding> encoding = tapeFileEncoding(data);
+    if (!encoding)
+        return std::nullopt;
+    const bool utf8 = *encoding == TapeEncoding::Utf8;
+    if (data.startsWith(kUtf8Bom))
+        data = data.sliced(kUtf8Bom.size());
     const CsvResult csv = parseCsv(data);
     if (!csv.error.isEmpty())
         return std::nullopt;
@@ -96,6 +131,10 @@ void Announcements::LoadTapeData(const QString &folder, const QString &route)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return disable();
+    if (!tapeFileEncoding(data)) {
+        reportUnknownEncoding(found.path);
+        return disable();
+    }
     std::vector<int> cut;
     auto parsed = parseTapeFile(data, &cut);
     if (!parsed)

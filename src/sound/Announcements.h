@@ -22,11 +22,21 @@ struct TapeLine {
     friend bool operator==(const TapeLine &, const TapeLine &) = default;
 };
 
-// Reads an announcement file: code page 932 text (UTF-8 with a byte-order
-// mark is taken too), CR LF or LF line ends, three CSV fields a line. A
-// missing or non-numeric flag reads as 0. A text longer than
-// kMaxSpokenLength is cut there; `cutLines`, when given, receives the file
-// lines those records start on. Nothing on a CSV error.
+enum class TapeEncoding { Cp932, Utf8 };
+
+// The encoding of an announcement file's bytes: UTF-8 after a byte-order
+// mark; otherwise code page 932 unless the bytes are valid UTF-8 with at
+// least one multi-byte character. Shift-JIS text hardly ever forms valid
+// UTF-8, while short UTF-8 Japanese often pairs up into valid code page 932,
+// so valid UTF-8 wins when both decode. Nothing when the bytes are valid as
+// neither.
+std::optional<TapeEncoding> tapeFileEncoding(QByteArrayView data);
+
+// Reads an announcement file in the encoding tapeFileEncoding finds, CR LF
+// or LF line ends, three CSV fields a line. A missing or non-numeric flag
+// reads as 0. A text longer than kMaxSpokenLength is cut there; `cutLines`,
+// when given, receives the file lines those records start on. Nothing on a
+// CSV error or an unknown encoding.
 std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vector<int> *cutLines = nullptr);
 
 class Announcements {

@@ -77,6 +77,32 @@ TEST(TapeFile, FieldsQuotesLineEndsAndShiftJis)
     EXPECT_EQ(cut, std::vector<int>{1});
 }
 
+TEST(TapeFile, Utf8WithoutAMarkShiftJisAndUtf8WithAMarkReadAlike)
+{
+    const struct {
+        const char *what;
+        const char *text;
+    } files[] = {
+        {"kana, kanji and punctuation", "次は、駅前です。,1,2\r\n\"お降りの方は、ボタンを\",0,1\r\nｱﾅｳﾝｽ,0,3\r\n"},
+        // The UTF-8 bytes of these lines also pair up into valid Shift-JIS.
+        {"UTF-8 that is valid Shift-JIS too", "二番,0,2\n三番,1,4\n"},
+    };
+    for (const auto &f : files) {
+        const QString text = QString::fromUtf8(f.text);
+        const auto expected = parseTapeFile(toCp932(text));
+        ASSERT_TRUE(expected) << f.what;
+        ASSERT_EQ(expected->front().Text, text.section(u',', 0, 0).remove(u'"')) << f.what;
+        for (const QByteArray &bytes : {text.toUtf8(), QByteArray("\xEF\xBB\xBF") + text.toUtf8()}) {
+            const auto lines = parseTapeFile(bytes);
+            ASSERT_TRUE(lines) << f.what;
+            EXPECT_EQ(*lines, *expected) << f.what << (bytes.startsWith('\xEF') ? " with a mark" : " without a mark");
+        }
+    }
+    EXPECT_EQ(tapeFileEncoding("plain,1,1\n"), TapeEncoding::Cp932) << "ASCII reads the same either way";
+    EXPECT_FALSE(tapeFileEncoding("\x82,1,1\n")) << "a lone lead byte is neither";
+    EXPECT_FALSE(parseTapeFile("\x82,1,1\n"));
+}
+
 class Tape : public ::testing::Test {
 protected:
     void SetUp() override
@@ -195,6 +221,34 @@ TEST_F(Tape, EveryLoadGivesTheSpeakerTheRoutesFolder)
     tape.LoadTapeData(folder, QStringLiteral("12"));
     tape.LoadTapeData(folder, QStringLiteral("99")); // no announcements, yet its readings count
     EXPECT_EQ(speaker.routeFolders, (QStringList{folder, folder, folder}));
+}
+
+TEST_F(Tape, AFileInNeitherEncodingIsRefusedByName)
+{
+    QFile f(dir.filePath(QStringLiteral("15tp.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // A Shift-JIS line, then a UTF-8 one.
+    f.write(toCp932(QStringLiteral("一番,1,1\r\n")) + QStringLiteral("次は、駅前です。,0,0\r\n").toUtf8());
+    f.close();
+    test::RecordingMessages shown;
+    tape.LoadTapeData(dir.path() + u'/', QStringLiteral("15"));
+    ASSERT_EQ(shown.shown.size(), 1u);
+    EXPECT_EQ(shown.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(shown.shown[0].text,
+              QStringLiteral("アナウンスファイル %1 は Shift-JIS でも UTF-8 でもないため、読み込めません。")
+                  .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("15tp.csv")))));
+    EXPECT_EQ(log, QStringList{QStringLiteral("group 0")});
+    EXPECT_EQ(tape.lines().front().Text, QStringLiteral("一番")) << "the old list stays";
+
+    shown.shown.clear();
+    QFile u(dir.filePath(QStringLiteral("17tp.csv")));
+    ASSERT_TRUE(u.open(QIODevice::WriteOnly));
+    u.write(QStringLiteral("次は、駅前です。,0,0\r\n").toUtf8());
+    u.close();
+    tape.LoadTapeData(dir.path() + u'/', QStringLiteral("17"));
+    EXPECT_TRUE(shown.shown.empty());
+    ASSERT_EQ(tape.GetTapeCount(), 1);
+    EXPECT_EQ(tape.lines().front().Text, QStringLiteral("次は、駅前です。"));
 }
 
 TEST_F(Tape, OverlongLinesAreCutAndReportedOnce)
