@@ -165,8 +165,11 @@ int Announcements::GetTapeSndFlag(int i) const
 void Announcements::playThenSpeak(const QString &sound, const QString &channel, std::function<void()> done)
 {
     const int position = pos_;
-    const auto speakNow = [this, position, done = std::move(done)] {
-        SpeakTapeLine(position);
+    // "■" while the sound still plays cancels the line that waits for it.
+    const std::uint64_t line = ++lineSerial_;
+    const auto speakNow = [this, position, line, done = std::move(done)] {
+        if (line == lineSerial_)
+            SpeakTapeLine(position);
         if (done)
             done();
     };
@@ -225,6 +228,7 @@ void Announcements::SpeakTapeLine(int position)
 
 void Announcements::StopSpeech()
 {
+    ++lineSerial_;
     if (speaker_)
         speaker_->stop();
 }

@@ -66,6 +66,8 @@ public:
     // runs when the line has begun (after a synchronous sound).
     void TapeNext(std::function<void()> done = {});
     void TapeBack(std::function<void()> done = {});
+    // Ends the speech, and cancels a line still waiting for its
+    // synchronous sound (the sound plays on; `done` still runs).
     void StopSpeech();
     void ReleaseSpeech();
 
@@ -85,6 +87,7 @@ private:
     SoundPlayer &player_;
     std::vector<TapeLine> lines_;
     int pos_ = 0;
+    std::uint64_t lineSerial_ = 0; // the line a waiting sound will speak
     bool available_ = false;
 };
 

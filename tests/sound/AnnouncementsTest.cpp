@@ -3,6 +3,8 @@
 #include "../QtPrinters.h"
 #include "../TestSupport.h"
 #include "FakeSoundBackend.h"
+#include "MixerClock.h"
+#include "SoundTestSupport.h"
 #include "base/Clock.h"
 #include "base/Cp932.h"
 #include "sound/SoundPlayer.h"
@@ -292,6 +294,59 @@ TEST_F(Tape, NoEngineMeansUnavailableAndAFailedSpeechIsStopped)
     const int stopsBefore = speaker.stops;
     tape.TapeNext();
     EXPECT_EQ(speaker.stops, stopsBefore + 2) << "stopped before speaking, and again at status -1";
+}
+
+// The chime before a line plays on the real mixer, synchronously.
+class TapeOnTheMixer : public test::SdlBackendSuite {
+protected:
+    void SetUp() override
+    {
+        test::SdlBackendSuite::SetUp();
+        options.PreTapeSnd = test::dataFile("tone-1s.wav");
+        options.PreTapeSndSync = 0;
+        ASSERT_TRUE(dir.isValid());
+        QFile f(dir.filePath(QStringLiteral("1tp.csv")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(toCp932(QStringLiteral("一番,0,0\r\n二番,0,0\r\n")));
+        f.close();
+        tape.InitSpeech();
+        tape.LoadTapeData(dir.path() + u'/', QStringLiteral("1"));
+        ASSERT_EQ(tape.GetTapeCount(), 2);
+    }
+    void TearDown() override { player.CloseAllSnd(); }
+
+    QTemporaryDir dir;
+    QStringList log;
+    ManualClock time;
+    ScopedClock useTime{time};
+    test::MixerClock mixer{*backend, soundChannelIndex(QStringLiteral("S3"))};
+    SoundPlayer player{*backend};
+    Options options;
+    FakeSpeaker speaker{log};
+    Announcements tape{options, &speaker, player};
+};
+
+TEST_F(TapeOnTheMixer, StopDuringTheChimeCancelsTheLineAndTheNextLineSpeaks)
+{
+    int done = 0;
+    tape.TapeNext([&] { ++done; });
+    ASSERT_TRUE(test::runUntil([&] { return mixer.playedSeconds() > 0.3; }));
+    ASSERT_TRUE(player.waiting(2)) << "the chime still plays";
+    tape.StopSpeech();
+    ASSERT_TRUE(test::runUntil([&] { return !player.waiting(2); }));
+    EXPECT_NEAR(mixer.playedSeconds(), 1.0, 0.05) << "the chime itself plays on";
+    time.advance(0ms);
+    EXPECT_EQ(done, 1) << "the step goes on";
+    EXPECT_TRUE(log.filter(QStringLiteral("speak")).isEmpty()) << log.join(u'|').toStdString();
+
+    // "■" cancels only the line it met: the next one is spoken after its chime.
+    mixer.restart();
+    tape.TapeNext([&] { ++done; });
+    ASSERT_TRUE(test::runUntil([&] { return !player.waiting(2); }));
+    EXPECT_NEAR(mixer.playedSeconds(), 1.0, 0.05);
+    time.advance(0ms);
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(log.filter(QStringLiteral("speak")), QStringList{QStringLiteral("speak 二番")});
 }
 
 } // namespace
