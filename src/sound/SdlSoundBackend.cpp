@@ -14,13 +14,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace mirtos {
 
 struct SdlSoundBackend::Sound {
-    Mix_Chunk *chunk = nullptr;
+    Mix_Chunk *chunk = nullptr; // null while decoding, and after a failed decode
+    bool decoded = false;       // set on the user-interface thread
     QDateTime modified;
     qint64 size = 0;
+    qint64 bytes = 0; // the decoded samples, or their estimate before
     // Samples the chunk points into without owning them (raw PCM plays).
     std::vector<Uint8> pcm;
     ~Sound()
@@ -40,7 +43,8 @@ std::mutex g_mixerObserverMutex;
 constexpr int kFrequency = 44100;
 // 256 frames: about 5.8 ms a buffer, so a sound starts within a few ms.
 constexpr int kChunkFrames = 256;
-constexpr qsizetype kCacheLimit = 64;
+// What decoded sounds no channel holds may keep in memory.
+constexpr qint64 kCacheBytes = 256LL * 1024 * 1024;
 
 bool openDevice()
 {
@@ -94,6 +98,21 @@ void trimTrailingSilence(Mix_Chunk *chunk, int bytesPerFrame)
 // SDL_mixer keeps the id of the device it opened to itself. It is the one
 // device this program opens, and SDL_mixer starts it playing: the open id
 // that plays is the mixer's.
+// Decodes a whole file into a chunk, trimmed; null when it cannot. Safe off
+// the user-interface thread, one decode at a time.
+Mix_Chunk *decodeChunk(const QByteArray &data, const SoundLength &length, int frequency, int bytesPerFrame)
+{
+    SDL_RWops *rw = SDL_RWFromConstMem(data.constData(), static_cast<int>(data.size()));
+    Mix_Chunk *chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk)
+        return nullptr;
+    if (length.format == SoundFormat::Midi)
+        cutAtMusicEnd(chunk, length.seconds, frequency, bytesPerFrame);
+    if (length.format == SoundFormat::Midi || length.format == SoundFormat::Mp3)
+        trimTrailingSilence(chunk, bytesPerFrame);
+    return chunk;
+}
+
 SDL_AudioDeviceID mixerDevice()
 {
     constexpr SDL_AudioDeviceID kMostDevices = 16;
@@ -115,6 +134,7 @@ QString SdlSoundBackend::soundFontPath()
 
 SdlSoundBackend::SdlSoundBackend()
 {
+    decoder_.setMaxThreadCount(1);
     // A machine without a sound card still plays, silently, in real time.
     if (!openDevice()) {
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -150,6 +170,9 @@ SdlSoundBackend::~SdlSoundBackend()
 {
     if (!ready_)
         return;
+    // No decode runs on into a closed mixer.
+    decoder_.clear();
+    decoder_.waitForDone();
     Mix_ChannelFinished(nullptr);
     // Closing waits for the audio thread, which must not be locked out.
     resume();
@@ -163,6 +186,30 @@ SdlSoundBackend::~SdlSoundBackend()
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+std::optional<SdlSoundBackend::Source> SdlSoundBackend::read(const QString &path) const
+{
+    if (!ready_)
+        return std::nullopt;
+    // Read the file ourselves: any name opens, and SDL sees only bytes.
+    // The mixer decodes a whole sound into memory: what would play too long
+    // (or is too big to tell) is refused before it decodes.
+    const QFileInfo info(path);
+    if (info.size() > kMaxSoundFileBytes)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    Source source;
+    source.data = file.read(kMaxSoundFileBytes + 1);
+    if (source.data.size() > kMaxSoundFileBytes)
+        return std::nullopt;
+    const auto length = soundLength(source.data);
+    if (!length || length->seconds > kMaxSoundSeconds)
+        return std::nullopt;
+    source.length = *length;
+    return source;
+}
+
 std::shared_ptr<SdlSoundBackend::Sound> SdlSoundBackend::load(const QString &path)
 {
     if (!ready_)
@@ -172,42 +219,99 @@ std::shared_ptr<SdlSoundBackend::Sound> SdlSoundBackend::load(const QString &pat
     const auto it = cache_.constFind(path);
     if (it != cache_.constEnd() && (*it)->modified == modified && (*it)->size == info.size())
         return *it;
-
-    // Read the file ourselves: any name opens, and SDL sees only bytes.
-    // The mixer decodes a whole sound into memory: what would play too long
-    // (or is too big to tell) is refused before it decodes.
-    if (info.size() > kMaxSoundFileBytes)
-        return nullptr;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    const QByteArray data = file.read(kMaxSoundFileBytes + 1);
-    if (data.size() > kMaxSoundFileBytes)
-        return nullptr;
-    const auto length = soundLength(data);
-    if (!length || length->seconds > kMaxSoundSeconds)
+    std::optional<Source> source = read(path);
+    if (!source)
         return nullptr;
     ++decodes_;
-    SDL_RWops *rw = SDL_RWFromConstMem(data.constData(), static_cast<int>(data.size()));
-    Mix_Chunk *chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-    if (!chunk)
-        return nullptr;
-    if (length->format == SoundFormat::Midi)
-        cutAtMusicEnd(chunk, length->seconds, frequency_, bytesPerFrame_);
-    if (length->format == SoundFormat::Midi || length->format == SoundFormat::Mp3)
-        trimTrailingSilence(chunk, bytesPerFrame_);
-
     auto sound = std::make_shared<Sound>();
-    sound->chunk = chunk;
     sound->modified = modified;
     sound->size = info.size();
-    if (cache_.size() >= kCacheLimit) {
-        // Drop what no channel is holding.
-        for (auto i = cache_.begin(); i != cache_.end();)
-            i = i.value().use_count() == 1 ? cache_.erase(i) : std::next(i);
-    }
+    sound->bytes = static_cast<qint64>(source->length.seconds * frequency_) * bytesPerFrame_;
+    // Decoding a long MIDI takes seconds: it runs on the decoder's one
+    // thread, in the order asked, and the sound starts once it is done.
+    // The decoder takes the device's lock, which a standing device holds.
+    holdRunning();
+    decoder_.start([this, sound, source = std::move(*source), frequency = frequency_, bpf = bytesPerFrame_] {
+        Mix_Chunk *chunk = decodeChunk(source.data, source.length, frequency, bpf);
+        sound->chunk = chunk;
+        QMetaObject::invokeMethod(
+            this, [this, sound] { decoded(sound); }, Qt::QueuedConnection);
+    });
     cache_.insert(path, sound);
+    trimCache();
     return sound;
+}
+
+void SdlSoundBackend::trimCache()
+{
+    qint64 total = 0;
+    for (const auto &sound : std::as_const(cache_))
+        total += sound->bytes;
+    // Drop what no channel holds and no decode still fills.
+    for (auto i = cache_.begin(); i != cache_.end() && total > kCacheBytes;) {
+        if (i.value().use_count() == 1 && i.value()->decoded) {
+            total -= i.value()->bytes;
+            i = cache_.erase(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+qint64 SdlSoundBackend::cachedBytes() const
+{
+    qint64 total = 0;
+    for (const auto &sound : cache_)
+        total += sound->bytes;
+    return total;
+}
+
+void SdlSoundBackend::decoded(const std::shared_ptr<Sound> &sound)
+{
+    sound->decoded = true;
+    if (sound->chunk)
+        sound->bytes = static_cast<qint64>(sound->chunk->alen);
+    releaseRunning();
+    startWaiting();
+    trimCache();
+}
+
+bool SdlSoundBackend::decoding(int channel) const
+{
+    if (channel < 0 || channel >= static_cast<int>(channels_.size()))
+        return false;
+    const auto &sound = channels_[static_cast<std::size_t>(channel)].sound;
+    return sound && !sound->decoded;
+}
+
+void SdlSoundBackend::startWaiting()
+{
+    // In the order the plays were asked: a sound still decoding holds back
+    // those asked after it.
+    while (!waiting_.empty()) {
+        Waiting &w = waiting_.front();
+        ChannelState &state = channels_[static_cast<std::size_t>(w.channel)];
+        if (state.generation != w.generation || !state.sound) {
+            waiting_.pop_front();
+            continue;
+        }
+        if (!state.sound->decoded)
+            return;
+        auto ended = std::move(w.ended);
+        const int channel = w.channel;
+        waiting_.pop_front();
+        startOrEnd(channel, std::move(ended));
+    }
+}
+
+void SdlSoundBackend::startOrEnd(int channel, std::function<void()> ended)
+{
+    if (!start(channel, std::move(ended))) {
+        // Nothing will play: report the end at once, on the loop.
+        const std::uint64_t generation = channels_[static_cast<std::size_t>(channel)].generation;
+        QMetaObject::invokeMethod(
+            this, [this, channel, generation] { onFinished(channel, generation); }, Qt::QueuedConnection);
+    }
 }
 
 bool SdlSoundBackend::open(int channel, const QString &path)
@@ -226,14 +330,17 @@ void SdlSoundBackend::play(int channel, std::function<void()> ended)
 {
     if (channel < 0 || channel >= static_cast<int>(channels_.size()))
         return;
-    if (!channels_[static_cast<std::size_t>(channel)].sound)
+    ChannelState &state = channels_[static_cast<std::size_t>(channel)];
+    if (!state.sound)
         return;
-    if (!start(channel, std::move(ended))) {
-        // Nothing will play: report the end at once, on the loop.
-        const std::uint64_t generation = channels_[static_cast<std::size_t>(channel)].generation;
-        QMetaObject::invokeMethod(
-            this, [this, channel, generation] { onFinished(channel, generation); }, Qt::QueuedConnection);
-    }
+    if (state.sound->decoded && waiting_.empty())
+        return startOrEnd(channel, std::move(ended));
+    // What the channel played stops now; the new sound waits its turn.
+    const std::uint64_t generation = ++state.generation;
+    playing_[static_cast<std::size_t>(channel)].store(0);
+    state.ended = {};
+    Mix_HaltChannel(channel);
+    waiting_.push_back(Waiting{channel, generation, std::move(ended)});
 }
 
 bool SdlSoundBackend::start(int channel, std::function<void()> ended)
@@ -244,6 +351,8 @@ bool SdlSoundBackend::start(int channel, std::function<void()> ended)
     playing_[static_cast<std::size_t>(channel)].store(0);
     Mix_HaltChannel(channel);
     state.ended = std::move(ended);
+    if (!state.sound->chunk)
+        return false;
     playing_[static_cast<std::size_t>(channel)].store(generation);
     if (Mix_PlayChannel(channel, state.sound->chunk, 0) < 0) {
         playing_[static_cast<std::size_t>(channel)].store(0);
@@ -285,6 +394,7 @@ bool SdlSoundBackend::playPcm(int channel, const std::vector<std::int16_t> &mono
     length -= length % bytesPerFrame_;
     if (length <= 0)
         return false;
+    sound->decoded = true;
     sound->chunk = Mix_QuickLoad_RAW(sound->pcm.data(), static_cast<Uint32>(length));
     if (!sound->chunk)
         return false;
@@ -362,6 +472,8 @@ void SdlSoundBackend::close(int channel)
     state.ended = {};
     Mix_HaltChannel(channel);
     state.sound.reset();
+    // A sound waiting behind this channel's may start now.
+    startWaiting();
     queueIdleCheck();
 }
 
@@ -394,19 +506,24 @@ void SdlSoundBackend::onFinished(int channel, std::uint64_t generation)
 
 std::chrono::microseconds SdlSoundBackend::length(const QString &path)
 {
-    const std::shared_ptr<Sound> sound = load(path);
-    if (!sound || frequency_ <= 0 || bytesPerFrame_ <= 0)
+    const std::optional<Source> source = read(path);
+    if (!source || frequency_ <= 0 || bytesPerFrame_ <= 0)
         return std::chrono::microseconds(0);
-    const double frames = static_cast<double>(sound->chunk->alen) / bytesPerFrame_;
+    Mix_Chunk *chunk = decodeChunk(source->data, source->length, frequency_, bytesPerFrame_);
+    if (!chunk)
+        return std::chrono::microseconds(0);
+    const double frames = static_cast<double>(chunk->alen) / bytesPerFrame_;
+    Mix_FreeChunk(chunk);
     return std::chrono::microseconds(static_cast<std::int64_t>(frames * 1e6 / frequency_));
 }
 
 bool SdlSoundBackend::decodeUncached(const QString &path)
 {
-    cache_.remove(path);
-    const bool ok = static_cast<bool>(load(path));
-    cache_.remove(path);
-    return ok;
+    const std::optional<Source> source = read(path);
+    Mix_Chunk *chunk = source ? decodeChunk(source->data, source->length, frequency_, bytesPerFrame_) : nullptr;
+    if (chunk)
+        Mix_FreeChunk(chunk);
+    return chunk != nullptr;
 }
 
 void SdlSoundBackend::postMix(void *, std::uint8_t *stream, int len)

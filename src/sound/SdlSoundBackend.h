@@ -1,7 +1,9 @@
 #pragma once
 // Sound through SDL2_mixer: files are decoded whole into chunks (WAV, MP3,
-// and MIDI through FluidSynth with a small General MIDI soundfont) and
-// cached by path and modification time. Without an audio device the mixer
+// and MIDI through FluidSynth with a small General MIDI soundfont) on a
+// decoder thread of their own, and cached by path and modification time up
+// to a number of bytes. A sound played while it decodes starts once it is
+// decoded; plays start in the order they were asked. Without an audio device the mixer
 // runs on SDL's dummy driver: silent, but every sound still takes its time.
 //
 // In silence the device stands still: paused, and its callback held so the
@@ -9,13 +11,17 @@
 // next sound starts it again at once.
 
 #include "sound/SoundBackend.h"
+#include "sound/SoundLength.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QThreadPool>
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct Mix_Chunk;
@@ -55,8 +61,14 @@ public:
     void holdRunning();
     void releaseRunning();
 
+    // Whether the channel's sound is still being decoded.
+    bool decoding(int channel) const;
+    // The bytes the cached sounds take (estimated for those decoding).
+    qint64 cachedBytes() const;
+
     // The decoded length of a file, after trimming (zero when it cannot be
-    // decoded). Decodes through the cache.
+    // decoded). Decodes on the calling thread, without the cache: for
+    // measurements.
     std::chrono::microseconds length(const QString &path);
     // Decodes a file without the cache, for measurements.
     bool decodeUncached(const QString &path);
@@ -73,7 +85,16 @@ public:
 
 private:
     struct Sound;
+    struct Source {
+        QByteArray data;
+        SoundLength length;
+    };
+    std::optional<Source> read(const QString &path) const;
     std::shared_ptr<Sound> load(const QString &path);
+    void decoded(const std::shared_ptr<Sound> &sound);
+    void trimCache();
+    void startWaiting();
+    void startOrEnd(int channel, std::function<void()> ended);
     bool start(int channel, std::function<void()> ended);
     void onFinished(int channel, std::uint64_t generation);
     static void channelFinished(int channel);
@@ -104,6 +125,14 @@ private:
         std::uint64_t generation = 0;
     };
     std::vector<ChannelState> channels_;
+    // Plays asked for, in order, the first of them waiting for its decode.
+    struct Waiting {
+        int channel = 0;
+        std::uint64_t generation = 0;
+        std::function<void()> ended;
+    };
+    std::deque<Waiting> waiting_;
+    QThreadPool decoder_; // one thread: decodes in the order asked
     // Incremented on every start; the mixer thread reads it when a channel
     // ends, so a stale end of a cut-off sound is told from the real one.
     std::unique_ptr<std::atomic<std::uint64_t>[]> playing_;

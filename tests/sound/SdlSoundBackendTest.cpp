@@ -109,6 +109,69 @@ TEST_F(SdlBackend, PlayerRunsASynchronousMidiThroughTheRealMixer)
     player.CloseAllSnd();
 }
 
+// A MIDI file of one note held `seconds` long.
+QByteArray heldNoteMidi(int seconds)
+{
+    const std::uint32_t ticks = static_cast<std::uint32_t>(seconds) * 2 * 480; // 120 bpm
+    QByteArray delta;
+    for (int shift = 21; shift > 0; shift -= 7)
+        delta.append(static_cast<char>(0x80 | ((ticks >> shift) & 0x7F)));
+    delta.append(static_cast<char>(ticks & 0x7F));
+    const QByteArray track = QByteArray("\x00\x90\x3C\x60", 4) + delta + QByteArray("\x80\x3C\x40\x00\xFF\x2F\x00", 7);
+    return QByteArray("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14) + "MTrk" + test::bigEndian(track.size(), 4) +
+           track;
+}
+
+TEST_F(SdlBackend, ALongMidiDecodesOffTheInterfaceThreadAndLaterPlaysWaitForIt)
+{
+    QTemporaryDir dir;
+    const QString midi = dir.filePath(QStringLiteral("long.mid"));
+    QFile f(midi);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(heldNoteMidi(120));
+    f.close();
+    ASSERT_TRUE(backend->open(1, test::dataFile("tone-1s.wav")));
+    ASSERT_TRUE(test::runUntil([&] { return !backend->decoding(1); }));
+    backend->close(1);
+
+    test::MixerClock mixer(*backend, 0);
+    ASSERT_TRUE(backend->open(0, midi));
+    // Two minutes of music take a good part of a second to render: had the
+    // call rendered them, the sound would be decoded by now.
+    EXPECT_TRUE(backend->decoding(0)) << "open returns while the music decodes";
+    bool firstEnded = false;
+    backend->play(0, [&] { firstEnded = true; });
+    ASSERT_TRUE(backend->open(1, test::dataFile("tone-1s.wav")));
+    EXPECT_FALSE(backend->decoding(1)) << "from the cache";
+    bool secondEnded = false;
+    backend->play(1, [&] { secondEnded = true; });
+    EXPECT_FALSE(backend->channelPlaying(1)) << "a later play waits for the one before it";
+    ASSERT_TRUE(test::runUntil([&] { return backend->channelPlaying(1); }));
+    EXPECT_FALSE(backend->decoding(0));
+    EXPECT_TRUE(backend->channelPlaying(0)) << "the music started first";
+    ASSERT_TRUE(test::runUntil([&] { return secondEnded; }));
+    EXPECT_FALSE(firstEnded);
+    backend->close(0);
+    backend->close(1);
+}
+
+TEST_F(SdlBackend, TheCacheIsBoundByBytesNotByCount)
+{
+    QTemporaryDir dir;
+    constexpr int kFiles = 80;
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_TRUE(QFile::copy(test::dataFile("tone-1s.wav"), dir.filePath(QStringLiteral("t%1.wav").arg(i))));
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_TRUE(backend->open(0, dir.filePath(QStringLiteral("t%1.wav").arg(i))));
+    ASSERT_TRUE(test::runUntil([&] { return !backend->decoding(0); }));
+    const auto before = backend->decodes();
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_TRUE(backend->open(0, dir.filePath(QStringLiteral("t%1.wav").arg(i))));
+    EXPECT_EQ(backend->decodes(), before) << "80 one-second sounds all stay cached";
+    EXPECT_LE(backend->cachedBytes(), 256LL * 1024 * 1024);
+    backend->close(0);
+}
+
 TEST_F(SdlBackend, RawSamplesPlayForTheirLengthAtAnyRate)
 {
     constexpr int kPeak = 8000;
@@ -194,6 +257,7 @@ TEST_F(IdleDevice, MusicKeepsItRunningUntilItEndsOrIsStopped)
         bool musicEnded = false;
         ASSERT_TRUE(backend->open(0, test::dataFile("note-1s.mid")));
         backend->play(0, [&] { musicEnded = true; });
+        ASSERT_TRUE(test::runUntil([&] { return backend->channelPlaying(0); })) << "once decoded";
         // Another sound closed: the device checks for silence at once.
         ASSERT_TRUE(backend->playPcm(5, tone(0.1), kRate, {}));
         backend->close(5);

@@ -143,7 +143,7 @@ TEST_F(SoundLimits, TooLongSoundsAreRefusedBeforeDecodingAndTheirChannelCloses)
         const QString path = write(c.name, c.bytes);
         ASSERT_TRUE(backend->open(1, test::dataFile("tone-1s.wav")));
         backend->play(1, {});
-        ASSERT_TRUE(backend->channelPlaying(1));
+        ASSERT_TRUE(test::runUntil([&] { return backend->channelPlaying(1); })) << "once decoded";
         const auto decodes = backend->decodes();
         EXPECT_EQ(backend->open(1, path), c.opens) << c.name;
         EXPECT_EQ(backend->decodes(), decodes + (c.opens ? 1 : 0)) << c.name << ": refused without decoding";
