@@ -109,26 +109,13 @@ TEST_F(SdlBackend, PlayerRunsASynchronousMidiThroughTheRealMixer)
     player.CloseAllSnd();
 }
 
-// A MIDI file of one note held `seconds` long.
-QByteArray heldNoteMidi(int seconds)
-{
-    const std::uint32_t ticks = static_cast<std::uint32_t>(seconds) * 2 * 480; // 120 bpm
-    QByteArray delta;
-    for (int shift = 21; shift > 0; shift -= 7)
-        delta.append(static_cast<char>(0x80 | ((ticks >> shift) & 0x7F)));
-    delta.append(static_cast<char>(ticks & 0x7F));
-    const QByteArray track = QByteArray("\x00\x90\x3C\x60", 4) + delta + QByteArray("\x80\x3C\x40\x00\xFF\x2F\x00", 7);
-    return QByteArray("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14) + "MTrk" + test::bigEndian(track.size(), 4) +
-           track;
-}
-
 TEST_F(SdlBackend, ALongMidiDecodesOffTheInterfaceThreadAndLaterPlaysWaitForIt)
 {
     QTemporaryDir dir;
     const QString midi = dir.filePath(QStringLiteral("long.mid"));
     QFile f(midi);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(heldNoteMidi(120));
+    f.write(test::heldNoteMidi(120));
     f.close();
     ASSERT_TRUE(backend->open(1, test::dataFile("tone-1s.wav")));
     ASSERT_TRUE(test::runUntil([&] { return !backend->decoding(1); }));

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers the sound tests share.
 
+#include "MidiBytes.h"
 #include "sound/SdlSoundBackend.h"
 
 #include <QCoreApplication>
@@ -17,15 +18,6 @@ namespace mirtos::test {
 inline QString dataFile(const char *name)
 {
     return QStringLiteral(MIRTOS_SOURCE_DIR "/tests/data/") + QString::fromLatin1(name);
-}
-
-// `v` as `bytes` big-endian bytes.
-inline QByteArray bigEndian(std::uint32_t v, int bytes)
-{
-    QByteArray out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
 }
 
 // Runs the real event loop until `done` or the limit, without a nested loop
