@@ -1,8 +1,13 @@
 #include "BenchAudio.h"
+#include "sound/MidiBytes.h"
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoundPlayer.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -72,5 +77,47 @@ void BM_DecodeMidiTwoSeconds(benchmark::State &state)
         benchmark::DoNotOptimize(backend().decodeUncached(data("note-2s.mid")));
 }
 BENCHMARK(BM_DecodeMidiTwoSeconds)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// What a ten-minute MIDI costs the interface thread: the open call alone
+// (the music renders on the decoder thread). The time to the decoded sound
+// is counted apart, as "decoded_s". A file of its own each time: none
+// comes from the cache.
+void BM_OpenTenMinuteMidi(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    SdlSoundBackend &b = backend();
+    double decoded = 0;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.close(0);
+        const QString midi = dir.filePath(QStringLiteral("long%1.mid").arg(n));
+        QFile f(midi);
+        if (!f.open(QIODevice::WriteOnly) || f.write(test::heldNoteMidi(599)) < 0) {
+            state.SkipWithError("cannot write the MIDI file");
+            return;
+        }
+        f.close();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (!b.open(0, midi)) {
+            state.SkipWithError("the MIDI file was refused");
+            return;
+        }
+        state.PauseTiming();
+        while (b.decoding(0))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        decoded += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++n;
+        state.ResumeTiming();
+    }
+    b.close(0);
+    state.counters["decoded_s"] = n ? decoded / n : 0;
+}
+BENCHMARK(BM_OpenTenMinuteMidi)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
