@@ -236,6 +236,9 @@ std::shared_ptr<SdlSoundBackend::Sound> SdlSoundBackend::load(const QString &pat
         sound->chunk = chunk;
         QMetaObject::invokeMethod(
             this, [this, sound] { decoded(sound); }, Qt::QueuedConnection);
+        // SDL keeps data of its own (its error text) for each thread it did
+        // not start until told to let go; the pool's threads end unseen.
+        SDL_TLSCleanup();
     });
     cache_.insert(path, sound);
     trimCache();
