@@ -1,5 +1,6 @@
 #include "sound/SdlSoundBackend.h"
 
+#include "sound/SoftLimiter.h"
 #include "sound/SoundLength.h"
 
 #include <QFile>
@@ -45,6 +46,10 @@ constexpr int kFrequency = 44100;
 constexpr int kChunkFrames = 256;
 // What decoded sounds no channel holds may keep in memory.
 constexpr qint64 kCacheBytes = 256LL * 1024 * 1024;
+// FluidSynth renders the small soundfont about 18.5 dB below a WAV or MP3
+// of the same sound (by their peaks); MIDI is raised by as much, so every
+// kind of sound file plays at one level.
+constexpr double kMidiGain = 8.5; // +18.6 dB
 
 bool openDevice()
 {
@@ -110,6 +115,11 @@ Mix_Chunk *decodeChunk(const QByteArray &data, const SoundLength &length, int fr
         cutAtMusicEnd(chunk, length.seconds, frequency, bytesPerFrame);
     if (length.format == SoundFormat::Midi || length.format == SoundFormat::Mp3)
         trimTrailingSilence(chunk, bytesPerFrame);
+    if (length.format == SoundFormat::Midi) {
+        const int channels = bytesPerFrame / static_cast<int>(sizeof(Sint16));
+        amplifyLimited(reinterpret_cast<Sint16 *>(chunk->abuf), chunk->alen / static_cast<Uint32>(bytesPerFrame),
+                       channels, kMidiGain, frequency);
+    }
     return chunk;
 }
 
@@ -527,6 +537,18 @@ bool SdlSoundBackend::decodeUncached(const QString &path)
     if (chunk)
         Mix_FreeChunk(chunk);
     return chunk != nullptr;
+}
+
+std::vector<std::int16_t> SdlSoundBackend::decodedSamples(const QString &path)
+{
+    const std::optional<Source> source = read(path);
+    Mix_Chunk *chunk = source ? decodeChunk(source->data, source->length, frequency_, bytesPerFrame_) : nullptr;
+    if (!chunk)
+        return {};
+    const auto *samples = reinterpret_cast<const std::int16_t *>(chunk->abuf);
+    std::vector<std::int16_t> out(samples, samples + chunk->alen / sizeof(std::int16_t));
+    Mix_FreeChunk(chunk);
+    return out;
 }
 
 void SdlSoundBackend::postMix(void *, std::uint8_t *stream, int len)

@@ -72,6 +72,10 @@ public:
     std::chrono::microseconds length(const QString &path);
     // Decodes a file without the cache, for measurements.
     bool decodeUncached(const QString &path);
+    // The samples a file decodes to (interleaved, in the mixer's 16-bit
+    // format), without the cache; empty when it cannot be decoded. For
+    // measurements.
+    std::vector<std::int16_t> decodedSamples(const QString &path);
 
     // Called from the mixer's thread on every mixed buffer; for latency
     // measurements. Pass an empty function to remove.

@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <numbers>
 
 namespace mirtos {
@@ -193,6 +196,34 @@ TEST_F(SdlBackend, RawSamplesPlayForTheirLengthAtAnyRate)
     EXPECT_FALSE(backend->playPcm(5, {}, 22050, {})) << "no samples";
     EXPECT_FALSE(backend->playPcm(5, tone, 0, {})) << "no rate";
     EXPECT_FALSE(backend->playPcm(SdlSoundBackend::kMixerChannels, tone, 22050, {})) << "no such channel";
+}
+
+// The level of the loudest decoded sample, in dB of full scale. By peaks,
+// not RMS: key.wav's tick dies away within 20 ms where its MIDI note holds.
+double peakDb(const std::vector<std::int16_t> &samples)
+{
+    int peak = 0;
+    for (const std::int16_t s : samples)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return 20 * std::log10(peak / 32768.0);
+}
+
+TEST_F(SdlBackend, BuiltInMidiSoundsPeakWithinThreeDbOfTheirWavAndMp3Twins)
+{
+    for (const char *name : {"step", "step2", "step3", "routeset", "key", "pretape"}) {
+        const auto file = [&](const char *ext) {
+            return QStringLiteral(MIRTOS_SOURCE_DIR "/assets/sounds/%1.%2")
+                .arg(QLatin1String(name), QLatin1String(ext));
+        };
+        const std::vector<std::int16_t> wav = backend->decodedSamples(file("wav"));
+        const std::vector<std::int16_t> mp3 = backend->decodedSamples(file("mp3"));
+        const std::vector<std::int16_t> midi = backend->decodedSamples(file("mid"));
+        ASSERT_FALSE(wav.empty() || mp3.empty() || midi.empty()) << name;
+        EXPECT_NEAR(peakDb(midi), peakDb(wav), 3.0) << name;
+        EXPECT_NEAR(peakDb(mp3), peakDb(wav), 1.0) << name;
+        EXPECT_LT(peakDb(midi), -0.1) << name << ": raised, yet under full scale";
+    }
+    EXPECT_TRUE(backend->decodedSamples(test::dataFile("README.md")).empty()) << "not a sound";
 }
 
 // In silence the device stands still; a sound starts it again.
