@@ -1,11 +1,14 @@
 #include "sound/SpeechSynth.h"
 
+#include "sound/SoftLimiter.h"
+
 #include <QByteArray>
 #include <QMetaObject>
 #include <QObject>
 
 #include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
 #include <future>
 
 namespace mirtos {
@@ -50,6 +53,9 @@ int startEspeak()
     return g_sampleRate;
 }
 
+// The loudest eSpeak speaks without clipping.
+constexpr int kEspeakLoudest = 100;
+
 struct Parameters {
     int rate, pitch, volume;
 };
@@ -63,7 +69,9 @@ std::vector<std::int16_t> synthesiseNow(const QByteArray &utf8, const Parameters
     // The parameters are global too: set them for every synthesis.
     espeak_SetParameter(espeakRATE, p.rate, 0);
     espeak_SetParameter(espeakPITCH, p.pitch, 0);
-    espeak_SetParameter(espeakVOLUME, p.volume, 0);
+    // eSpeak clips what passes full scale: above 100 it speaks at 100 and
+    // the rest of the volume goes through the soft limiter.
+    espeak_SetParameter(espeakVOLUME, std::min(p.volume, kEspeakLoudest), 0);
     Collector collector;
     collector.cancel = &cancel;
     collector.alsoCancel = alsoCancel;
@@ -82,6 +90,8 @@ std::vector<std::int16_t> synthesiseNow(const QByteArray &utf8, const Parameters
         ++begin;
     s.erase(s.begin() + static_cast<std::ptrdiff_t>(end), s.end());
     s.erase(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(begin));
+    if (p.volume > kEspeakLoudest)
+        amplifyLimited(s.data(), s.size(), 1, static_cast<double>(p.volume) / kEspeakLoudest, g_sampleRate);
     return std::move(s);
 }
 

@@ -1,5 +1,6 @@
 #include "sound/OpenJTalk.h"
 #include "sound/SdlSoundBackend.h"
+#include "sound/SoftLimiter.h"
 #include "sound/Speaker.h"
 #include "sound/SpeechReading.h"
 #include "sound/SpeechSynth.h"
@@ -23,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -379,6 +382,49 @@ TEST_F(Synth, TheSampleSentenceTakesSeconds)
     EXPECT_GT(*hi - *lo, 8000) << "a voice, not a murmur";
 
     EXPECT_TRUE(synth.synthesise(QStringLiteral("、。"), never).empty()) << "only pauses: no sound";
+}
+
+// Samples at full scale (within 1 %: eSpeak clips a little short of it),
+// and the RMS level in dB of full scale.
+struct Level {
+    int fullScale = 0;
+    double rmsDb = 0;
+};
+Level levelOf(const std::vector<std::int16_t> &samples)
+{
+    Level level;
+    double sum = 0;
+    for (const std::int16_t s : samples) {
+        level.fullScale += std::abs(static_cast<int>(s)) >= 32440;
+        sum += static_cast<double>(s) * s;
+    }
+    level.rmsDb = 10 * std::log10(sum / static_cast<double>(samples.size()) / (32768.0 * 32768.0));
+    return level;
+}
+
+TEST_F(Synth, TheLoudestVoiceStaysUnderFullScaleAndQuietSpeechIsUntouched)
+{
+    const QString kana = sampleKana();
+    synth.setVolume(200);
+    const std::vector<std::int16_t> loudest = synth.synthesise(kana, never);
+    synth.setVolume(100);
+    const std::vector<std::int16_t> normal = synth.synthesise(kana, never);
+    synth.setVolume(50);
+    const std::vector<std::int16_t> quiet = synth.synthesise(kana, never);
+    ASSERT_FALSE(loudest.empty() || normal.empty() || quiet.empty());
+    EXPECT_EQ(levelOf(loudest).fullScale, 0) << "limited, not clipped";
+    EXPECT_GT(levelOf(loudest).rmsDb, levelOf(normal).rmsDb + 4.5) << "and still louder";
+    EXPECT_EQ(levelOf(normal).fullScale, 0);
+
+    // Under the threshold the limiter only amplifies.
+    for (const double gain : {1.0, 1.5}) {
+        std::vector<std::int16_t> out = quiet;
+        amplifyLimited(out.data(), out.size(), 1, gain, synth.sampleRate());
+        int worst = 0;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            worst = std::max(worst, std::abs(out[i] - static_cast<int>(std::lround(quiet[i] * gain))));
+        EXPECT_LE(worst, 1) << gain;
+    }
 }
 
 TEST_F(Synth, TheRateSetsTheSpeed)
