@@ -1,5 +1,7 @@
 #include "base/MessageService.h"
 
+#include <QStringList>
+
 #include <cstdio>
 
 namespace mirtos {
@@ -52,6 +54,17 @@ void showMessageThen(const Message &message, std::function<void()> done)
         if (done)
             done();
     });
+}
+
+QString listedLines(const std::vector<int> &lines, std::size_t most)
+{
+    QStringList listed;
+    for (std::size_t i = 0; i < lines.size() && i < most; ++i)
+        listed << QString::number(lines[i]);
+    QString where = listed.join(QStringLiteral("、"));
+    if (lines.size() > most)
+        where += QStringLiteral(" ほか %1 行").arg(lines.size() - most);
+    return where;
 }
 
 } // namespace mirtos

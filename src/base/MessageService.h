@@ -3,8 +3,10 @@
 // tests can replace it and assert the exact text and kind without a window.
 
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace mirtos {
 
@@ -53,5 +55,9 @@ void showMessage(const QString &text, MessageKind kind = MessageKind::Plain, con
 // Shows `message`, then runs `done` (when set) once the user has closed it,
 // whatever the answer.
 void showMessageThen(const Message &message, std::function<void()> done);
+
+// Line numbers for a message: "3、5、6" for the first `most`, then
+// " ほか N 行" for the rest, so a file of many faults gets a short box.
+QString listedLines(const std::vector<int> &lines, std::size_t most = 10);
 
 } // namespace mirtos

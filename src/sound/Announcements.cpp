@@ -31,12 +31,7 @@ constexpr std::size_t kListedLines = 10;
 
 void reportCutLines(const QString &path, const std::vector<int> &cut)
 {
-    QStringList lines;
-    for (std::size_t i = 0; i < cut.size() && i < kListedLines; ++i)
-        lines << QString::number(cut[i]);
-    QString where = lines.join(QStringLiteral("、"));
-    if (cut.size() > kListedLines)
-        where += QStringLiteral(" ほか %1 行").arg(cut.size() - kListedLines);
+    const QString where = listedLines(cut, kListedLines);
     messages().show(
         {MessageKind::Warning,
          {},

@@ -353,22 +353,6 @@ bool ReadingConverter::open()
     return true;
 }
 
-namespace {
-
-// "3、5、6" for the first kListedRefusals lines, then how many more.
-QString listedLines(const std::vector<int> &lines)
-{
-    QStringList listed;
-    for (std::size_t i = 0; i < lines.size() && i < kListedRefusals; ++i)
-        listed << QString::number(lines[i]);
-    QString where = listed.join(QStringLiteral("、"));
-    if (lines.size() > kListedRefusals)
-        where += QStringLiteral(" ほか %1 行").arg(lines.size() - kListedRefusals);
-    return where;
-}
-
-} // namespace
-
 void ReadingConverter::loadDictionaries(const QStringList &paths)
 {
     auto dictionary = std::make_shared<ReadingDictionary>();
@@ -390,12 +374,12 @@ void ReadingConverter::loadDictionaries(const QStringList &paths)
             reports.push_back(
                 QStringLiteral("読み辞書 %1 の %2 行目は「表記,ヨミ」（読みはカタカナかひらがな）の形でない"
                                "ため使いません。")
-                    .arg(where, listedLines(malformed)));
+                    .arg(where, listedLines(malformed, kListedRefusals)));
         if (!tooLong.empty())
             reports.push_back(
                 QStringLiteral("読み辞書 %1 の %2 行目は長すぎるため使いません（表記は %3 文字、読みは %4 "
                                "文字まで）。")
-                    .arg(where, listedLines(tooLong))
+                    .arg(where, listedLines(tooLong, kListedRefusals))
                     .arg(ReadingDictionary::kMaxWrittenLength)
                     .arg(ReadingDictionary::kMaxReadingLength));
     }
