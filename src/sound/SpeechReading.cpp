@@ -485,7 +485,7 @@ std::vector<bool> ReadingConverter::wordBoundaries(const QString &text) const
                 return 1;
             if ((u >= u'\u30A0' && u <= u'\u30FF') || (u >= u'\uFF66' && u <= u'\uFF9F'))
                 return 2;
-            if (c.isHighSurrogate() || c.isLowSurrogate() || (u >= u'\u3400' && u <= u'\u9FFF') || u == u'々')
+            if (c.isHighSurrogate() || c.isLowSurrogate() || isKanji(c))
                 return 3;
             return c.isLetterOrNumber() ? 4 : 5;
         };
