@@ -201,6 +201,65 @@ TEST_F(Hy3Tool, CheckReportsStructuralDamage)
     }
 }
 
+TEST_F(Hy3Tool, CheckReadsTheTimesFileBesideTheFareFile)
+{
+    ASSERT_TRUE(test::writeFile(path("57.hy3"), test::imageOf(test::numberedRows(3))));
+    const QString times = path("57times.csv");
+    const QByteArray header = "# trip T, first departure 7:00:00\nrow,arrival,departure,stop\n";
+    const struct {
+        const char *what;
+        QByteArray file;
+        QString problem; // empty: none
+    } cases[] = {
+        {"fine", header + "1,0,0,a\n2,60,90,b\n3,90,90,c\n", QString()},
+        {"decreasing", header + "1,0,0,a\n2,60,90,b\n3,80,90,c\n",
+         QStringLiteral("5行目: 到着 0:01:20 が前の行の発車 0:01:30 より前です")},
+        {"arrives after it leaves", header + "1,0,0,a\n2,60,50,b\n3,80,90,c\n",
+         QStringLiteral("4行目: 到着 0:01:00 が発車 0:00:50 より後です")},
+        {"a row short", header + "1,0,0,a\n2,60,90,b\n",
+         QStringLiteral("時刻の行が 2 行あります（運賃ファイルは 3 行）")},
+        {"a row too many", header + "1,0,0,a\n2,60,90,b\n3,90,90,c\n4,99,99,d\n",
+         QStringLiteral("時刻の行が 4 行あります（運賃ファイルは 3 行）")},
+        {"rows out of order", header + "1,0,0,a\n3,60,90,b\n2,90,90,c\n",
+         QStringLiteral("4行目: 行番号が 3 です（2 のはずです）")},
+        {"not a times file", "row,arrival\n1,0\n",
+         QStringLiteral("1行目: 見出し行は row,arrival,departure,stop のはずです")},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(test::writeFile(times, c.file));
+        const ToolRun r = hy3({QStringLiteral("check"), path("57.hy3")});
+        EXPECT_EQ(r.code, c.problem.isEmpty() ? hy3::kOk : hy3::kProblems) << c.what;
+        EXPECT_EQ(QString::fromUtf8(r.err),
+                  c.problem.isEmpty() ? QString() : times + QStringLiteral(": ") + c.problem + u'\n')
+            << c.what;
+        EXPECT_EQ(r.out.contains((times + QStringLiteral(": 3 rows, no problems\n")).toUtf8()), c.problem.isEmpty())
+            << c.what << r.out.toStdString();
+    }
+
+    // --times names another file; one that is missing is a problem.
+    ASSERT_TRUE(test::writeFile(path("other.csv"), header + "1,0,0,a\n2,60,90,b\n"));
+    ASSERT_TRUE(test::writeFile(times, header + "1,0,0,a\n2,60,90,b\n3,90,90,c\n"));
+    ToolRun r = hy3({QStringLiteral("check"), path("57.hy3"), QStringLiteral("--times"), path("other.csv")});
+    EXPECT_EQ(r.code, hy3::kProblems);
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              path("other.csv") + QStringLiteral(": 時刻の行が 2 行あります（運賃ファイルは 3 行）\n"));
+    r = hy3({QStringLiteral("check"), QStringLiteral("--times"), path("none.csv"), path("57.hy3")});
+    EXPECT_EQ(r.code, hy3::kProblems);
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              path("none.csv") + QStringLiteral(": ファイルがありません: ") + path("none.csv") + u'\n');
+    // A fare file that cannot be read in full leaves only the times file's own form to check.
+    ASSERT_TRUE(test::writeFile(path("57.hy3"), test::imageWithCount(9, test::numberedRows(3))));
+    r = hy3({QStringLiteral("check"), path("57.hy3")});
+    EXPECT_EQ(r.code, hy3::kProblems);
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains((times + QStringLiteral(": 3 rows, no problems\n")).toUtf8())) << r.out.toStdString();
+
+    for (const QStringList &args : {QStringList{QStringLiteral("check"), path("57.hy3"), QStringLiteral("--times")},
+                                    QStringList{QStringLiteral("check"), path("57.hy3"), path("58.hy3")},
+                                    QStringList{QStringLiteral("check"), QStringLiteral("--times"), times}})
+        EXPECT_EQ(hy3(args).code, hy3::kUsage) << args.join(u' ').toStdString();
+}
+
 // A target that cannot be written keeps its old file, leaves no temporary
 // and fails the build.
 TEST_F(Hy3Tool, AFailedBuildKeepsTheOldFile)

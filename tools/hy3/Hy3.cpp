@@ -6,8 +6,11 @@
 #include "base/Csv.h"
 #include "base/SafeFile.h"
 #include "farefile/FareFile.h"
+#include "farefile/TripTimes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace mirtos::hy3 {
@@ -27,7 +30,14 @@ commands:
   hy3 build CSV -o FILE    write FILE from such a CSV (UTF-8 or Shift-JIS;
                            a first line whose second field is not a number
                            is taken as the header)
-  hy3 check FILE           report every problem of FILE with its row number
+  hy3 check FILE [--times TIMES]
+                           report every problem of FILE with its row number,
+                           and of its times file: TIMES, else the
+                           <key>times.csv beside FILE (57times.csv for
+                           57.hy3) when there is one; the times must have
+                           one line per row, rows 1 to N in order, each
+                           arrival at most its departure, and no time
+                           before the one above it
   hy3 gtfs-list FEED       list the routes of a GTFS-JP feed (a folder or a
                            .zip) with the route key gtfs-import would use,
                            and each route's trip patterns: pattern id, stops,
@@ -77,7 +87,8 @@ files read may hold 512 MB each and 1 GB in all (as inflated), a record
 
 exit codes of dump, build and check:
   0  done; for check: no problems found
-  1  the data has problems (check), or the CSV was refused (build)
+  1  the data has problems (check: the fare file or its times file), or
+     the CSV was refused (build)
   2  the command line is wrong
   3  a file could not be read or written
 
@@ -281,7 +292,31 @@ int build(const QString &csvPath, const QString &outPath, Output &io)
     return kOk;
 }
 
-int check(const QString &path, Output &io)
+// The times file beside a fare file: 57.hy3 has 57times.csv.
+QString timesBeside(const QString &farePath)
+{
+    const QFileInfo fare(farePath);
+    return fare.dir().filePath(tripTimesFileName(fare.completeBaseName()));
+}
+
+// Checks the times file against the fare file's rows (-1: the fare file
+// could not be read in full, so the times are only parsed). Returns whether
+// it has no problems.
+bool checkTimes(const QString &path, int fareRows, Output &io)
+{
+    const TripTimesResult read = readTripTimes(path);
+    QString problem = read.error;
+    if (read.times && fareRows >= 0)
+        problem = checkTripTimes(*read.times, fareRows);
+    if (!problem.isEmpty()) {
+        io.line(QStringLiteral("%1: %2").arg(path, problem));
+        return false;
+    }
+    io.out += QStringLiteral("%1: %2 rows, no problems\n").arg(path).arg(read.times->rows.size()).toUtf8();
+    return true;
+}
+
+int check(const QString &path, const QString &givenTimes, Output &io)
 {
     QByteArray data;
     if (!readWhole(path, data, io))
@@ -345,6 +380,10 @@ int check(const QString &path, Output &io)
     }
     if (problems == 0)
         io.out += QStringLiteral("%1: %2 rows, no problems\n").arg(path).arg(parsed.rows.size()).toUtf8();
+    const QString timesPath = givenTimes.isEmpty() ? timesBeside(path) : givenTimes;
+    if ((!givenTimes.isEmpty() || QFileInfo::exists(timesPath)) &&
+        !checkTimes(timesPath, parsed.error == FareFileError::None ? static_cast<int>(parsed.rows.size()) : -1, io))
+        ++problems;
     return problems == 0 ? kOk : kProblems;
 }
 
@@ -425,10 +464,24 @@ int run(const QStringList &args, QByteArray &out, QByteArray &err)
         io.out += kHelp;
         return kOk;
     }
-    if (command == u"dump" || command == u"check") {
+    if (command == u"dump") {
         if (args.size() != 2)
             return usage(io, QStringLiteral("'%1' takes one fare file").arg(command));
-        return command == u"dump" ? dump(args[1], io) : check(args[1], io);
+        return dump(args[1], io);
+    }
+    if (command == u"check") {
+        QString fare, times;
+        for (qsizetype i = 1; i < args.size(); ++i) {
+            if (args[i] == u"--times" && i + 1 < args.size() && times.isEmpty())
+                times = args[++i];
+            else if (fare.isEmpty() && !args[i].startsWith(u'-'))
+                fare = args[i];
+            else
+                return usage(io, QStringLiteral("unexpected argument '%1'").arg(args[i]));
+        }
+        if (fare.isEmpty())
+            return usage(io, QStringLiteral("'check' takes one fare file and, with --times, its times file"));
+        return check(fare, times, io);
     }
     if (command == u"build") {
         QString input, output;
