@@ -7,6 +7,7 @@
 #include "base/Cp932.h"
 #include "base/Csv.h"
 #include "core/FareTable.h"
+#include "farefile/TripTimes.h"
 #include "sound/Announcements.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <functional>
 
 namespace mirtos {
@@ -74,12 +76,15 @@ struct SynthFeed {
                 stops += id + ',' + csvField(names.value(id, QString::fromUtf8(id)).toUtf8()) + ",35.0,139.0," +
                          zones.value(id) + "\r\n";
             }
-        // Sequences 1, 2, ... 10 written backwards: order is numeric, not textual.
+        // Sequences 1, 2, ... 10 written backwards: order is numeric, not
+        // textual. A minute a stop, 7:00, 7:01, ...
         QByteArray times = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\r\n";
         const auto addTrip = [&](const QByteArray &trip, const std::vector<QByteArray> &calls) {
-            for (int i = static_cast<int>(calls.size()) - 1; i >= 0; --i)
-                times += trip + ",7:0" + QByteArray::number(i % 10) + ":00,7:0" + QByteArray::number(i % 10) + ":00," +
-                         calls[static_cast<std::size_t>(i)] + ',' + QByteArray::number(i + 1) + "\r\n";
+            for (int i = static_cast<int>(calls.size()) - 1; i >= 0; --i) {
+                const QByteArray time = "7:" + QByteArray::number(i).rightJustified(2, '0') + ":00";
+                times += trip + ',' + time + ',' + time + ',' + calls[static_cast<std::size_t>(i)] + ',' +
+                         QByteArray::number(i + 1) + "\r\n";
+            }
         };
         addTrip("T1", visits);
         QByteArray trips = "route_id,service_id,trip_id\r\nR,S,T1\r\n";
@@ -558,8 +563,8 @@ TEST_F(GtfsImport, AFullDiskKeepsTheLastImport)
     feed.visits = lettered(3);
     feed.fare = [](int, int) { return 200; };
     ASSERT_EQ(import(feed).code, hy3::kGtfsClean);
-    const QStringList names{QStringLiteral("7.hy3"), QStringLiteral("7tp.csv"), QStringLiteral("readings.txt"),
-                            QStringLiteral("report.txt")};
+    const QStringList names{QStringLiteral("7.hy3"), QStringLiteral("7times.csv"), QStringLiteral("7tp.csv"),
+                            QStringLiteral("readings.txt"), QStringLiteral("report.txt")};
     const auto files = [&] {
         QList<QByteArray> all;
         for (const QString &name : names)
@@ -590,7 +595,7 @@ TEST_F(GtfsImport, AFullDiskKeepsTheLastImport)
         const QList<QByteArray> after = files();
         EXPECT_NE(after[0], before[0]);
         EXPECT_EQ(after.mid(1), before.mid(1));
-        EXPECT_EQ(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+        EXPECT_EQ(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).size(), 5);
     }
 }
 
@@ -868,11 +873,200 @@ TEST_F(GtfsImport, TimesThatAreNotTimesAreReportedWithTheirRow)
     feed.fare = [](int, int) { return 200; };
     ASSERT_TRUE(feed.write(feedDir()));
     const QString timesPath = QDir(feedDir()).filePath(QStringLiteral("stop_times.txt"));
-    ASSERT_TRUE(writeAll(timesPath, readAll(timesPath).replace(":00,7:0", ":00,x7:0")));
+    ASSERT_TRUE(writeAll(timesPath, readAll(timesPath).replace(":00,7:", ":00,x7:")));
     const ToolRun list = hy3({QStringLiteral("gtfs-list"), feedDir()});
     const QStringList lines = QString::fromUtf8(list.err).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 21);
     EXPECT_EQ(lines.back(), QStringLiteral("hy3: warning: stop_times.txt: 10 more times are not times"));
+}
+
+TEST_F(GtfsImport, RinkoTimesAreTheTripsStopTimes)
+{
+    const auto importTrip = [&](QStringList extra) {
+        return hy3(QStringList{QStringLiteral("gtfs-import"), rinko(), QStringLiteral("--route"),
+                               QStringLiteral("21000-0"), QStringLiteral("--key"), QStringLiteral("57"),
+                               QStringLiteral("-o"), outDir()} +
+                   extra);
+    };
+    const QString timesPath = QDir(outDir()).filePath(QStringLiteral("57times.csv"));
+    // stop_times.txt of trip 001: 6:27, 6:29, 6:30, 6:30, 6:31, ... 6:54, in
+    // minutes after its first departure; arrival and departure are equal.
+    const int minutes[] = {0, 2, 3, 3, 4, 5, 5, 6, 7, 8, 9, 11, 13, 15, 16, 18, 20, 22, 23, 25, 27};
+    const ToolRun r = importTrip({});
+    ASSERT_EQ(r.code, hy3::kGtfsClean) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(", 57times.csv (trip 21000-0-平日（月～金）-001, first departure 6:27:00), "))
+        << r.out.toStdString();
+    const QByteArray bytes = readAll(timesPath);
+    EXPECT_TRUE(
+        bytes.startsWith("# trip 21000-0-平日（月～金）-001, first departure 6:27:00\nrow,arrival,departure,stop\n"))
+        << bytes.toStdString();
+    const TripTimesResult first = parseTripTimes(bytes);
+    ASSERT_TRUE(first.times) << first.error.toStdString();
+    EXPECT_EQ(first.times->firstDeparture, 6 * 3600 + 27 * 60);
+    ASSERT_EQ(first.times->rows.size(), std::size(minutes));
+    for (std::size_t k = 0; k < std::size(minutes); ++k) {
+        const TripTimes::Row &row = first.times->rows[k];
+        EXPECT_EQ(row.row, static_cast<int>(k) + 1);
+        EXPECT_EQ(row.arrival, 60 * minutes[k]) << k;
+        EXPECT_EQ(row.departure, 60 * minutes[k]) << k;
+    }
+    EXPECT_EQ(first.times->rows[1].stop, QStringLiteral("南幸町二丁目１番のりば"));
+    EXPECT_EQ(first.times->rows.back().stop, QStringLiteral("川崎駅西口１番のりば"));
+
+    // hy3 check takes the importer's output, the times file beside included.
+    const ToolRun checked = hy3({QStringLiteral("check"), QDir(outDir()).filePath(QStringLiteral("57.hy3"))});
+    EXPECT_EQ(checked.code, hy3::kOk) << checked.err.toStdString();
+    EXPECT_TRUE(checked.out.contains(timesPath.toUtf8() + ": 21 rows, no problems\n")) << checked.out.toStdString();
+
+    // Another trip of the pattern: 6:38 to 7:18, its own times.
+    const ToolRun second = importTrip({QStringLiteral("--trip"), QStringLiteral("21000-0-平日（月～金）-002")});
+    ASSERT_EQ(second.code, hy3::kGtfsClean) << second.err.toStdString();
+    const TripTimesResult later = readTripTimes(timesPath);
+    ASSERT_TRUE(later.times) << later.error.toStdString();
+    EXPECT_EQ(later.times->firstDeparture, 6 * 3600 + 38 * 60);
+    EXPECT_EQ(later.times->trip, QStringLiteral("21000-0-平日（月～金）-002"));
+    ASSERT_EQ(later.times->rows.size(), 21u);
+    EXPECT_EQ(later.times->rows.back().arrival, 40 * 60);
+}
+
+// A feed cut down from rinko's layout: one route, one trip of five stops,
+// GTFS-JP's shape_dist_travel and a timepoint column.
+struct TimedFeed {
+    // arrival, departure, distance, timepoint of each stop
+    std::vector<std::array<QByteArray, 4>> calls;
+
+    bool write(const QString &dir) const
+    {
+        QByteArray stops = "stop_id,stop_name,stop_desc,stop_lat,stop_lon,zone_id,stop_url,location_type,"
+                           "parent_station\r\n";
+        QByteArray times = "trip_id,arrival_time,departure_time,stop_id,stop_sequence,stop_headsign,pickup_type,"
+                           "drop_off_type,shape_dist_travel,timepoint\r\n";
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const QByteArray id = "100-0" + QByteArray::number(i + 1);
+            stops += id + ",停留所" + QByteArray::number(i + 1) + ",,35.53,139.69,,,0,\r\n";
+            times += "T-001," + calls[i][0] + ',' + calls[i][1] + ',' + id + ',' + QByteArray::number(i) +
+                     ",終点,0,0," + calls[i][2] + ',' + calls[i][3] + "\r\n";
+        }
+        const QDir d(dir);
+        return writeAll(d.filePath(QStringLiteral("routes.txt")),
+                        "route_id,agency_id,route_short_name,route_long_name,route_desc,route_type\r\n"
+                        "R1,A,57,試験線,,3\r\n") &&
+               writeAll(d.filePath(QStringLiteral("trips.txt")),
+                        "route_id,service_id,trip_id,trip_headsign\r\nR1,平日,T-001,終点\r\n") &&
+               writeAll(d.filePath(QStringLiteral("stops.txt")), stops) &&
+               writeAll(d.filePath(QStringLiteral("stop_times.txt")), times) &&
+               writeAll(d.filePath(QStringLiteral("fare_attributes.txt")),
+                        "fare_id,price,currency_type,payment_method,transfers\r\nF,210,JPY,0,0\r\n") &&
+               writeAll(d.filePath(QStringLiteral("fare_rules.txt")),
+                        "fare_id,route_id,origin_id,destination_id,contains_id\r\nF,R1,,,\r\n");
+    }
+};
+
+TEST_F(GtfsImport, StopsWithoutTimesAreInterpolatedAndReported)
+{
+    // Stop 2 leaves at 7:02 and stop 4 arrives at 7:06, 800 m on; stop 3
+    // lies 100 m after stop 2, so by distance it is reached at 7:02:30.
+    using Calls = std::vector<std::array<QByteArray, 4>>;
+    const auto five = [](const QByteArray &a3, const QByteArray &d3, const QByteArray &m3, const QByteArray &t3) {
+        return Calls{{"7:00:00", "7:00:00", "0", ""},
+                     {"7:01:00", "7:02:00", "500", ""},
+                     {a3, d3, m3, t3},
+                     {"7:06:00", "7:06:00", "1300", ""},
+                     {"7:08:00", "7:08:00", "1700", ""}};
+    };
+    const struct {
+        const char *what;
+        Calls calls;
+        std::vector<std::array<int, 2>> expected; // arrival, departure of each row
+        QStringList notes;
+    } cases[] = {
+        {"no times, by distance",
+         five("", "", "600", ""),
+         {{0, 0}, {60, 120}, {150, 150}, {360, 360}, {480, 480}},
+         {QStringLiteral("note: times: 3 停留所3 [100-03] has no time in trip T-001: 7:02:30, interpolated by "
+                         "distance travelled between 2 停留所2 [100-02] and 4 停留所4 [100-04]")}},
+        {"no times and no distance, by stop count",
+         five("", "", "", ""),
+         {{0, 0}, {60, 120}, {240, 240}, {360, 360}, {480, 480}},
+         {QStringLiteral("note: times: 3 停留所3 [100-03] has no time in trip T-001: 7:04:00, interpolated by stop "
+                         "count between 2 停留所2 [100-02] and 4 停留所4 [100-04]")}},
+        {"a distance that falls, by stop count",
+         five("", "", "400", ""),
+         {{0, 0}, {60, 120}, {240, 240}, {360, 360}, {480, 480}},
+         {QStringLiteral("note: times: 3 停留所3 [100-03] has no time in trip T-001: 7:04:00, interpolated by stop "
+                         "count between 2 停留所2 [100-02] and 4 停留所4 [100-04]")}},
+        {"timepoint 0",
+         five("7:05:00", "7:05:00", "600", "0"),
+         {{0, 0}, {60, 120}, {150, 150}, {360, 360}, {480, 480}},
+         {QStringLiteral("note: times: 3 停留所3 [100-03] is not a timepoint in trip T-001: 7:02:30, interpolated "
+                         "by distance travelled between 2 停留所2 [100-02] and 4 停留所4 [100-04]")}},
+        {"timepoint 1 is kept",
+         five("7:05:00", "7:05:30", "600", "1"),
+         {{0, 0}, {60, 120}, {300, 330}, {360, 360}, {480, 480}},
+         {}},
+        {"a time that runs backwards is raised",
+         five("7:01:30", "7:01:30", "600", ""),
+         {{0, 0}, {60, 120}, {120, 120}, {360, 360}, {480, 480}},
+         {QStringLiteral("note: times: 3 停留所3 [100-03] in trip T-001 arrives at 7:01:30, before it leaves the stop "
+                         "before at 7:02:00: it is taken to arrive then")}},
+        {"leaving before arriving is raised",
+         five("7:03:00", "7:02:40", "600", ""),
+         {{0, 0}, {60, 120}, {180, 180}, {360, 360}, {480, 480}},
+         {QStringLiteral("note: times: 3 停留所3 [100-03] in trip T-001 leaves at 7:02:40, before it arrives at "
+                         "7:03:00: it is taken to leave then")}},
+    };
+    const QString timesPath = QDir(outDir()).filePath(QStringLiteral("57times.csv"));
+    for (const auto &c : cases) {
+        QDir(dir.path()).mkpath(QStringLiteral("feed"));
+        ASSERT_TRUE(TimedFeed{c.calls}.write(feedDir())) << c.what;
+        const ToolRun r = hy3({QStringLiteral("gtfs-import"), feedDir(), QStringLiteral("--route"),
+                               QStringLiteral("R1"), QStringLiteral("-o"), outDir()});
+        ASSERT_EQ(r.code, hy3::kGtfsClean) << c.what << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(reportLines(r.out, "note: times:"), c.notes) << c.what;
+        EXPECT_EQ(reportLines(readAll(QDir(outDir()).filePath(QStringLiteral("report.txt"))), "note: times:"), c.notes)
+            << c.what;
+        const TripTimesResult read = readTripTimes(timesPath);
+        ASSERT_TRUE(read.times) << c.what << read.error.toStdString();
+        EXPECT_EQ(read.times->firstDeparture, 7 * 3600) << c.what;
+        std::vector<std::array<int, 2>> got;
+        for (const TripTimes::Row &row : read.times->rows)
+            got.push_back({row.arrival, row.departure});
+        EXPECT_EQ(got, c.expected) << c.what;
+        EXPECT_EQ(hy3({QStringLiteral("check"), QDir(outDir()).filePath(QStringLiteral("57.hy3"))}).code, hy3::kOk)
+            << c.what;
+    }
+
+    // Two stops in a row without times share the gap by their places.
+    ASSERT_TRUE((TimedFeed{{{"7:00:00", "7:00:00", "", ""},
+                            {"7:02:00", "7:02:00", "", ""},
+                            {"", "", "", ""},
+                            {"", "", "", ""},
+                            {"7:08:00", "7:08:00", "", ""}}})
+                    .write(feedDir()));
+    ASSERT_EQ(hy3({QStringLiteral("gtfs-import"), feedDir(), QStringLiteral("--route"), QStringLiteral("R1"),
+                   QStringLiteral("-o"), outDir()})
+                  .code,
+              hy3::kGtfsClean);
+    const TripTimesResult two = readTripTimes(timesPath);
+    ASSERT_TRUE(two.times) << two.error.toStdString();
+    EXPECT_EQ(two.times->rows[2].arrival, 240);
+    EXPECT_EQ(two.times->rows[3].arrival, 360);
+
+    // Without a time at the first stop there is nothing to count from: no
+    // times file, and none of an earlier import left beside the new fare file.
+    ASSERT_TRUE(QFile::exists(timesPath));
+    ASSERT_TRUE(TimedFeed{five("7:04:00", "7:04:00", "", "")}.write(feedDir()));
+    QByteArray noStart = readAll(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")));
+    noStart.replace("T-001,7:00:00,7:00:00,", "T-001,,,");
+    ASSERT_TRUE(writeAll(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")), noStart));
+    const ToolRun r = hy3({QStringLiteral("gtfs-import"), feedDir(), QStringLiteral("--route"), QStringLiteral("R1"),
+                           QStringLiteral("-o"), outDir()});
+    EXPECT_EQ(r.code, hy3::kGtfsWarnings) << r.err.toStdString();
+    EXPECT_EQ(reportLines(r.out, "warning:"),
+              QStringList{QStringLiteral("warning: times: trip T-001 gives no time at 1 停留所1 [100-01], its first "
+                                         "stop: 57times.csv is not written")});
+    EXPECT_FALSE(QFile::exists(timesPath));
+    EXPECT_TRUE(QFile::exists(QDir(outDir()).filePath(QStringLiteral("57.hy3"))));
 }
 
 TEST(GtfsHelp, DocumentsTheCommandsAndTheirExitCodes)

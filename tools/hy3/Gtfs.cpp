@@ -4,6 +4,7 @@
 #include "base/Csv.h"
 #include "base/SafeFile.h"
 #include "farefile/FareFile.h"
+#include "farefile/TripTimes.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -1101,6 +1103,150 @@ void mergeTickets(std::vector<TicketGroup> &groups, int limit, const PatternStop
     }
 }
 
+// --- the trip's times ---
+
+// One call of the chosen trip, as stop_times.txt gives it.
+struct TimedCall {
+    qint32 sequence = 0;
+    QByteArray stop;
+    int arrival = kNoTime, departure = kNoTime; // kNoTime also for a time that is not one
+    bool timepoint = true;                      // timepoint 0: the times are approximate
+    double distance = -1;                       // shape_dist_traveled; negative when not given
+};
+
+// The calls of `tripId` in stop_sequence order; ties keep their file order,
+// as in the patterns.
+std::vector<TimedCall> loadTripCalls(FeedFiles &feed, const QByteArray &tripId)
+{
+    std::vector<TimedCall> calls;
+    int trip = -1, stop = -1, sequence = -1, departure = -1, arrival = -1, timepoint = -1, distance = -1;
+    readTable(
+        feed, "stop_times.txt", true,
+        [&](const Table &t) {
+            trip = t.required("trip_id");
+            stop = t.required("stop_id");
+            sequence = t.required("stop_sequence");
+            departure = t.column("departure_time");
+            arrival = t.column("arrival_time");
+            timepoint = t.column("timepoint");
+            // The first GTFS-JP feeds name it shape_dist_travel.
+            distance = t.column("shape_dist_traveled");
+            if (distance < 0)
+                distance = t.column("shape_dist_travel");
+        },
+        [&](const Table &t, const CsvRecord &r) {
+            if (Table::field(r, trip) != tripId)
+                return;
+            feed.keep(Table::cost(r), t.name);
+            TimedCall call;
+            call.sequence = Table::field(r, sequence).toInt(); // checked when the patterns were read
+            call.stop = Table::field(r, stop);
+            call.arrival = std::max(secondsOf(Table::field(r, arrival)), kNoTime);
+            call.departure = std::max(secondsOf(Table::field(r, departure)), kNoTime);
+            call.timepoint = Table::field(r, timepoint).trimmed() != "0";
+            bool ok = false;
+            const double d = Table::field(r, distance).trimmed().toDouble(&ok);
+            if (ok && std::isfinite(d) && d >= 0)
+                call.distance = d;
+            calls.push_back(std::move(call));
+        });
+    std::stable_sort(calls.begin(), calls.end(),
+                     [](const TimedCall &a, const TimedCall &b) { return a.sequence < b.sequence; });
+    return calls;
+}
+
+// The times of the first `rowCount` stops of the trip, from its first
+// departure. A stop without times, or whose timepoint is 0, takes the time
+// between the timed stops around it in proportion to shape_dist_traveled
+// when every stop between them has a distance and the distances rise, else
+// in proportion to its place in the sequence. Each such stop, and each time
+// raised so that none runs backwards, is noted. Nothing when the first or
+// the last stop has no time: there is nothing to count from or to.
+std::optional<TripTimes> makeTripTimes(const std::vector<TimedCall> &calls, const PatternStops &stops, int rowCount,
+                                       const QString &tripId, const QString &fileName, Report &report)
+{
+    const int n = stops.size();
+    if (static_cast<int>(calls.size()) != n)
+        throw FeedError{QStringLiteral("stop_times.txt changed while it was read")};
+    std::vector<int> arrival(static_cast<std::size_t>(n)), departure(static_cast<std::size_t>(n));
+    std::vector<bool> timed(static_cast<std::size_t>(n));
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        const TimedCall &c = calls[k];
+        if (c.stop != stops.ids[k])
+            throw FeedError{QStringLiteral("stop_times.txt changed while it was read")};
+        // One time given stands for both.
+        arrival[k] = c.arrival >= 0 ? c.arrival : c.departure;
+        departure[k] = c.departure >= 0 ? c.departure : c.arrival;
+        timed[k] = arrival[k] >= 0;
+    }
+    for (const int end : {0, n - 1})
+        if (!timed[static_cast<std::size_t>(end)]) {
+            report.warn(QStringLiteral("times: trip %1 gives no time at %2, its %3 stop: %4 is not written")
+                            .arg(tripId, label(stops, end), end == 0 ? QStringLiteral("first") : QStringLiteral("last"),
+                                 fileName));
+            return std::nullopt;
+        }
+    // The ends keep an approximate time: nothing lies beyond them.
+    for (int k = 1; k < n - 1; ++k)
+        timed[static_cast<std::size_t>(k)] =
+            timed[static_cast<std::size_t>(k)] && calls[static_cast<std::size_t>(k)].timepoint;
+
+    for (int a = 0; a < n - 1;) {
+        int b = a + 1;
+        while (!timed[static_cast<std::size_t>(b)])
+            ++b;
+        const auto at = [&](int k) { return static_cast<std::size_t>(k); };
+        bool byDistance = calls[at(b)].distance > calls[at(a)].distance && calls[at(a)].distance >= 0;
+        for (int k = a + 1; k <= b && byDistance; ++k)
+            byDistance = calls[at(k)].distance >= calls[at(k - 1)].distance;
+        const int from = departure[at(a)], span = arrival[at(b)] - departure[at(a)];
+        for (int k = a + 1; k < b; ++k) {
+            const double share = byDistance ? (calls[at(k)].distance - calls[at(a)].distance) /
+                                                  (calls[at(b)].distance - calls[at(a)].distance)
+                                            : static_cast<double>(k - a) / (b - a);
+            arrival[at(k)] = departure[at(k)] = from + static_cast<int>(std::lround(share * span));
+            if (k < rowCount)
+                report.note(QStringLiteral("times: %1 %2 in trip %3: %4, interpolated by %5 between %6 and %7")
+                                .arg(label(stops, k),
+                                     calls[at(k)].arrival < 0 && calls[at(k)].departure < 0
+                                         ? QStringLiteral("has no time")
+                                         : QStringLiteral("is not a timepoint"),
+                                     tripId, tripClockText(arrival[at(k)]),
+                                     byDistance ? QStringLiteral("distance travelled") : QStringLiteral("stop count"),
+                                     label(stops, a), label(stops, b)));
+        }
+        a = b;
+    }
+
+    TripTimes times;
+    times.trip = tripId;
+    const int start = departure.front();
+    times.firstDeparture = start;
+    int previous = 0; // the departure of the row before
+    for (int k = 0; k < rowCount; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        int arrives = k == 0 ? 0 : arrival[i] - start, departs = departure[i] - start;
+        const bool early = arrives < previous;
+        if (early) {
+            report.note(QStringLiteral("times: %1 in trip %2 arrives at %3, before it leaves the stop before at %4: "
+                                       "it is taken to arrive then")
+                            .arg(label(stops, k), tripId, tripClockText(arrival[i]), tripClockText(previous + start)));
+            arrives = previous;
+        }
+        if (departs < arrives) {
+            if (!early) // else the note above says it
+                report.note(
+                    QStringLiteral("times: %1 in trip %2 leaves at %3, before it arrives at %4: it is taken to "
+                                   "leave then")
+                        .arg(label(stops, k), tripId, tripClockText(departure[i]), tripClockText(arrives + start)));
+            departs = arrives;
+        }
+        times.rows.push_back({k + 1, arrives, departs, stops.names[i]});
+        previous = departs;
+    }
+    return times;
+}
+
 // --- output ---
 
 QByteArray tapeLine(const QString &line, int step, int sound)
@@ -1287,13 +1433,23 @@ int import(const GtfsImportOptions &o, QByteArray &out)
 
     const int key = o.key >= 0 ? o.key : defaultKey(*route);
     const QString hy3Name = QStringLiteral("%1.hy3").arg(key), tapeName = QStringLiteral("%1tp.csv").arg(key);
+    const QString timesName = tripTimesFileName(QString::number(key));
+
+    // The times of one trip: the one asked for, else the pattern's first in
+    // trips.txt, as gtfs-list shows it.
+    const QByteArray tripId = o.tripId.isEmpty() ? pattern.trips.front() : o.tripId.toUtf8();
+    const std::optional<TripTimes> times =
+        makeTripTimes(loadTripCalls(feed, tripId), stops, rowCount, text(tripId), timesName, report);
     QStringList head;
     head << QStringLiteral("route %1 %2, pattern %3: %4, %5, %6 -> %7")
                 .arg(o.routeId, routeTitle(*route), pattern.id, counted(n, "stop"),
                      counted(static_cast<int>(pattern.trips.size()), "trip"), stops.names.front(), stops.names.back());
-    head << QStringLiteral("wrote %1 (%2, %3), %4 (%5), readings.txt (%6) to %7")
+    const QString timesWritten = times ? QStringLiteral(", %1 (trip %2, first departure %3)")
+                                             .arg(timesName, text(tripId), tripClockText(*times->firstDeparture))
+                                       : QString();
+    head << QStringLiteral("wrote %1 (%2, %3), %4 (%5)%6, readings.txt (%7) to %8")
                 .arg(hy3Name, counted(rowCount, "row"), counted(static_cast<int>(groups.size()), "ticket number"),
-                     tapeName, counted(rowCount, "announcement"), counted(readingCount, "reading"),
+                     tapeName, counted(rowCount, "announcement"), timesWritten, counted(readingCount, "reading"),
                      QDir::toNativeSeparators(o.outDir));
     report.lines = head + report.lines;
     report.lines << (report.warnings == 0 ? QStringLiteral("no warnings") : counted(report.warnings, "warning"));
@@ -1301,11 +1457,18 @@ int import(const GtfsImportOptions &o, QByteArray &out)
 
     if (!QDir().mkpath(o.outDir))
         throw FeedError{QStringLiteral("cannot make the folder %1").arg(o.outDir)};
-    writeFiles(QDir(o.outDir), {{hy3Name, *image},
-                                {tapeName, tape},
-                                {QStringLiteral("readings.txt"), readings},
-                                {QStringLiteral("report.txt"), reportText}});
+    std::vector<std::pair<QString, QByteArray>> files{{hy3Name, *image}, {tapeName, tape}};
+    if (times)
+        files.emplace_back(timesName, serializeTripTimes(*times));
+    files.emplace_back(QStringLiteral("readings.txt"), readings);
+    files.emplace_back(QStringLiteral("report.txt"), reportText);
+    const QDir dir(o.outDir);
+    writeFiles(dir, files);
     out += reportText;
+    // Times of an earlier import would not fit the new fare file.
+    if (!times && QFileInfo::exists(dir.filePath(timesName)) && !QFile::remove(dir.filePath(timesName)))
+        throw PartlyWritten{QStringLiteral("cannot remove %1, the times of an earlier import")
+                                .arg(QDir::toNativeSeparators(dir.filePath(timesName)))};
     return report.warnings == 0 ? kGtfsClean : kGtfsWarnings;
 }
 

@@ -51,6 +51,14 @@ commands:
                                           column 41 is 1, 3 at the terminus
                              <N>tp.csv    an announcement per stop, each
                                           after the first stepping the board
+                             <N>times.csv the arrival and departure at each
+                                          row, in seconds from the first
+                                          departure of the trip: --trip,
+                                          else the pattern's first trip in
+                                          trips.txt (the one gtfs-list
+                                          shows); not written when the trip
+                                          has no time at its first or last
+                                          stop
                              readings.txt the feed's ja-Hrkt readings
                              report.txt   the report, also printed: a
                                           "warning:" or "note:" line for each
@@ -79,6 +87,13 @@ gtfs-import takes fares from fare_rules.txt by route, origin and destination
 contains_id rules; a stop pair that a loop meets twice takes its prices in
 order of trip length. Stops whose fares to every later stop are equal share
 a ticket number; in each row, numbers not yet issued are 0.
+
+In <N>times.csv, a stop whose times are empty, or whose timepoint is 0,
+takes a time between the timed stops around it: in proportion to
+shape_dist_traveled (or GTFS-JP's shape_dist_travel) when every stop
+between them has one and they never fall, else in proportion to its place
+in the stop sequence. A time earlier than the one before it is raised to
+it. The report has a "note:" line for each such stop.
 
 A feed is a folder or a .zip of regular files; a zip entry is found by its
 file name, whatever folders it lies in, and two of one name are refused. The
