@@ -239,7 +239,7 @@ QByteArray serializeTripTimes(const TripTimes &times)
     QByteArray out;
     if (times.firstDeparture && *times.firstDeparture >= 0 && *times.firstDeparture <= kMaxTripSeconds) {
         QString trip = times.trip;
-        trip.replace(u'\n', u' ').replace(u'\r', u' '); // the comment is one line
+        trip.replace(u'\n', u' '); // the comment is one line; a '\r' inside it is text
         out +=
             QStringLiteral("# trip %1, first departure %2\n").arg(trip, tripClockText(*times.firstDeparture)).toUtf8();
     }
