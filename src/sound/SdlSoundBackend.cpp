@@ -1,9 +1,7 @@
 #include "sound/SdlSoundBackend.h"
 
-#include "sound/SoftLimiter.h"
-#include "sound/SoundLength.h"
+#include "sound/SoundDecoding.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
@@ -11,9 +9,6 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -46,10 +41,6 @@ constexpr int kFrequency = 44100;
 constexpr int kChunkFrames = 256;
 // What decoded sounds no channel holds may keep in memory.
 constexpr qint64 kCacheBytes = 256LL * 1024 * 1024;
-// FluidSynth renders the small soundfont about 18.5 dB below a WAV or MP3
-// of the same sound (by their peaks); MIDI is raised by as much, so every
-// kind of sound file plays at one level.
-constexpr double kMidiGain = 8.5; // +18.6 dB
 
 bool openDevice()
 {
@@ -64,82 +55,11 @@ bool openDevice()
     return true;
 }
 
-// The renderer plays on past the music's last event (release and reverb
-// tails); cut there, with a short fade so the cut does not click.
-void cutAtMusicEnd(Mix_Chunk *chunk, double seconds, int frequency, int bytesPerFrame)
-{
-    const auto frames = static_cast<Uint32>(seconds * frequency);
-    const Uint32 keep = frames * static_cast<Uint32>(bytesPerFrame);
-    if (keep >= chunk->alen)
-        return;
-    chunk->alen = keep;
-    const int channels = bytesPerFrame / static_cast<int>(sizeof(Sint16));
-    const Uint32 fade = qMin<Uint32>(frames, static_cast<Uint32>(frequency / 50)); // 20 ms
-    auto *samples = reinterpret_cast<Sint16 *>(chunk->abuf);
-    for (Uint32 f = 0; f < fade; ++f) {
-        const double gain = static_cast<double>(f) / fade; // 0 at the very end
-        for (int c = 0; c < channels; ++c) {
-            Sint16 &s = samples[(frames - 1 - f) * static_cast<Uint32>(channels) + static_cast<Uint32>(c)];
-            s = static_cast<Sint16>(s * gain);
-        }
-    }
-}
-
-// Decoders leave silence after the sound (MIDI rests after the last note,
-// the padding of an MP3 without a gapless tag); a synchronous sound should
-// end when it falls silent.
-void trimTrailingSilence(Mix_Chunk *chunk, int bytesPerFrame)
-{
-    constexpr int kThreshold = 8; // of 32767: about -72 dB
-    const auto *samples = reinterpret_cast<const Sint16 *>(chunk->abuf);
-    Uint32 count = chunk->alen / sizeof(Sint16);
-    while (count > 0 && std::abs(samples[count - 1]) <= kThreshold)
-        --count;
-    Uint32 bytes = count * sizeof(Sint16);
-    bytes += (bytesPerFrame - bytes % bytesPerFrame) % bytesPerFrame;
-    chunk->alen = qMin(chunk->alen, bytes);
-}
-
-// SDL_mixer keeps the id of the device it opened to itself. It is the one
-// device this program opens, and SDL_mixer starts it playing: the open id
-// that plays is the mixer's.
-// Decodes a whole file into a chunk, trimmed; null when it cannot. Safe off
-// the user-interface thread, one decode at a time.
-Mix_Chunk *decodeChunk(const QByteArray &data, const SoundLength &length, int frequency, int bytesPerFrame)
-{
-    SDL_RWops *rw = SDL_RWFromConstMem(data.constData(), static_cast<int>(data.size()));
-    Mix_Chunk *chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-    if (!chunk)
-        return nullptr;
-    if (length.format == SoundFormat::Midi)
-        cutAtMusicEnd(chunk, length.seconds, frequency, bytesPerFrame);
-    if (length.format == SoundFormat::Midi || length.format == SoundFormat::Mp3)
-        trimTrailingSilence(chunk, bytesPerFrame);
-    if (length.format == SoundFormat::Midi) {
-        const int channels = bytesPerFrame / static_cast<int>(sizeof(Sint16));
-        amplifyLimited(reinterpret_cast<Sint16 *>(chunk->abuf), chunk->alen / static_cast<Uint32>(bytesPerFrame),
-                       channels, kMidiGain, frequency);
-    }
-    return chunk;
-}
-
-SDL_AudioDeviceID mixerDevice()
-{
-    constexpr SDL_AudioDeviceID kMostDevices = 16;
-    for (SDL_AudioDeviceID id = 1; id <= kMostDevices; ++id)
-        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING)
-            return id;
-    return 0;
-}
-
 } // namespace
 
 QString SdlSoundBackend::soundFontPath()
 {
-    for (const char *candidate : {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf3/TimGM6mb.sf3"})
-        if (QFileInfo::exists(QString::fromLatin1(candidate)))
-            return QString::fromLatin1(candidate);
-    return {};
+    return midiSoundFontPath();
 }
 
 SdlSoundBackend::SdlSoundBackend()
@@ -161,11 +81,8 @@ SdlSoundBackend::SdlSoundBackend()
     format_ = format;
     deviceChannels_ = channels;
     bytesPerFrame_ = static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
-    device_ = mixerDevice();
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_MID);
-    const QString font = soundFontPath();
-    if (!font.isEmpty())
-        Mix_SetSoundFonts(QFile::encodeName(font).constData());
+    device_ = playingAudioDevice();
+    initSoundDecoders();
     Mix_AllocateChannels(kMixerChannels);
     channels_.resize(kMixerChannels);
     playing_ = std::make_unique<std::atomic<std::uint64_t>[]>(kMixerChannels);
@@ -200,24 +117,7 @@ std::optional<SdlSoundBackend::Source> SdlSoundBackend::read(const QString &path
 {
     if (!ready_)
         return std::nullopt;
-    // Read the file ourselves: any name opens, and SDL sees only bytes.
-    // The mixer decodes a whole sound into memory: what would play too long
-    // (or is too big to tell) is refused before it decodes.
-    const QFileInfo info(path);
-    if (info.size() > kMaxSoundFileBytes)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    Source source;
-    source.data = file.read(kMaxSoundFileBytes + 1);
-    if (source.data.size() > kMaxSoundFileBytes)
-        return std::nullopt;
-    const auto length = soundLength(source.data);
-    if (!length || length->seconds > kMaxSoundSeconds)
-        return std::nullopt;
-    source.length = *length;
-    return source;
+    return readSoundSource(path);
 }
 
 std::shared_ptr<SdlSoundBackend::Sound> SdlSoundBackend::load(const QString &path)
@@ -242,7 +142,7 @@ std::shared_ptr<SdlSoundBackend::Sound> SdlSoundBackend::load(const QString &pat
     // The decoder takes the device's lock, which a standing device holds.
     holdRunning();
     decoder_.start([this, sound, source = std::move(*source), frequency = frequency_, bpf = bytesPerFrame_] {
-        Mix_Chunk *chunk = decodeChunk(source.data, source.length, frequency, bpf);
+        Mix_Chunk *chunk = decodeChunk(source, frequency, bpf);
         sound->chunk = chunk;
         QMetaObject::invokeMethod(
             this, [this, sound] { decoded(sound); }, Qt::QueuedConnection);
@@ -383,32 +283,12 @@ bool SdlSoundBackend::playPcm(int channel, const std::vector<std::int16_t> &mono
     close(channel);
     if (!ready_ || channel < 0 || channel >= static_cast<int>(channels_.size()) || mono.empty() || sampleRate <= 0)
         return false;
-    SDL_AudioCVT cvt;
-    const int built =
-        SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, sampleRate, format_, static_cast<Uint8>(deviceChannels_), frequency_);
-    if (built < 0)
-        return false;
-    const int multiple = built > 0 ? cvt.len_mult : 1;
-    if (mono.size() > static_cast<std::size_t>(INT_MAX / 2 / multiple))
-        return false;
-    const int bytes = static_cast<int>(mono.size() * sizeof(std::int16_t));
-
     auto sound = std::make_shared<Sound>();
-    sound->pcm.resize(static_cast<std::size_t>(bytes) * static_cast<std::size_t>(multiple));
-    std::memcpy(sound->pcm.data(), mono.data(), static_cast<std::size_t>(bytes));
-    int length = bytes;
-    if (built > 0) {
-        cvt.buf = sound->pcm.data();
-        cvt.len = bytes;
-        if (SDL_ConvertAudio(&cvt) != 0)
-            return false;
-        length = cvt.len_cvt;
-    }
-    length -= length % bytesPerFrame_;
-    if (length <= 0)
+    sound->pcm = convertMonoPcm(mono, sampleRate, format_, deviceChannels_, frequency_);
+    if (sound->pcm.empty())
         return false;
     sound->decoded = true;
-    sound->chunk = Mix_QuickLoad_RAW(sound->pcm.data(), static_cast<Uint32>(length));
+    sound->chunk = Mix_QuickLoad_RAW(sound->pcm.data(), static_cast<Uint32>(sound->pcm.size()));
     if (!sound->chunk)
         return false;
 
@@ -522,7 +402,7 @@ std::chrono::microseconds SdlSoundBackend::length(const QString &path)
     const std::optional<Source> source = read(path);
     if (!source || frequency_ <= 0 || bytesPerFrame_ <= 0)
         return std::chrono::microseconds(0);
-    Mix_Chunk *chunk = decodeChunk(source->data, source->length, frequency_, bytesPerFrame_);
+    Mix_Chunk *chunk = decodeChunk(*source, frequency_, bytesPerFrame_);
     if (!chunk)
         return std::chrono::microseconds(0);
     const double frames = static_cast<double>(chunk->alen) / bytesPerFrame_;
@@ -533,7 +413,7 @@ std::chrono::microseconds SdlSoundBackend::length(const QString &path)
 bool SdlSoundBackend::decodeUncached(const QString &path)
 {
     const std::optional<Source> source = read(path);
-    Mix_Chunk *chunk = source ? decodeChunk(source->data, source->length, frequency_, bytesPerFrame_) : nullptr;
+    Mix_Chunk *chunk = source ? decodeChunk(*source, frequency_, bytesPerFrame_) : nullptr;
     if (chunk)
         Mix_FreeChunk(chunk);
     return chunk != nullptr;
@@ -542,7 +422,7 @@ bool SdlSoundBackend::decodeUncached(const QString &path)
 std::vector<std::int16_t> SdlSoundBackend::decodedSamples(const QString &path)
 {
     const std::optional<Source> source = read(path);
-    Mix_Chunk *chunk = source ? decodeChunk(source->data, source->length, frequency_, bytesPerFrame_) : nullptr;
+    Mix_Chunk *chunk = source ? decodeChunk(*source, frequency_, bytesPerFrame_) : nullptr;
     if (!chunk)
         return {};
     const auto *samples = reinterpret_cast<const std::int16_t *>(chunk->abuf);

@@ -11,7 +11,7 @@
 // next sound starts it again at once.
 
 #include "sound/SoundBackend.h"
-#include "sound/SoundLength.h"
+#include "sound/SoundDecoding.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -89,10 +89,7 @@ public:
 
 private:
     struct Sound;
-    struct Source {
-        QByteArray data;
-        SoundLength length;
-    };
+    using Source = SoundSource;
     std::optional<Source> read(const QString &path) const;
     std::shared_ptr<Sound> load(const QString &path);
     void decoded(const std::shared_ptr<Sound> &sound);
