@@ -29,6 +29,7 @@ public:
     bool available() const override { return available_ || jtalk_; }
     int status() const override { return status_; }
     bool speaking() const override { return speaking_; }
+    bool preparing() const override { return preparing_; }
 
     void configure(const VoiceSettings &settings) override
     {
@@ -65,6 +66,7 @@ public:
         }
         status_ = 0;
         speaking_ = true;
+        preparing_ = true;
         const std::uint64_t serial = serial_;
         if (jtalk_) {
             jtalk_->speakAsync(reading_.withDictionaryReadings(text),
@@ -93,6 +95,7 @@ public:
             jtalk_->cancel();
         backend_.close(kSpeechChannel);
         speaking_ = false;
+        preparing_ = false;
     }
 
 private:
@@ -100,6 +103,7 @@ private:
     {
         if (serial != serial_)
             return;
+        preparing_ = false;
         const bool playing = !samples.empty() && backend_.playPcm(kSpeechChannel, samples, sampleRate, [this, serial] {
             if (serial == serial_)
                 speaking_ = false;
@@ -119,6 +123,7 @@ private:
     bool available_ = false;
     int status_ = 0;
     bool speaking_ = false;
+    bool preparing_ = false;
     std::uint64_t serial_ = 0;
 };
 

@@ -54,6 +54,9 @@ public:
     virtual void stop() = 0;                     // ends speech at once (within 50 ms)
     virtual int status() const = 0;              // after speak(): -1 when the engine could not speak, else 0
     virtual bool speaking() const = 0;
+    // From speak() until the line's samples reach the back end (or it fails
+    // or is stopped): while true, the line has not started on the mixer.
+    virtual bool preparing() const { return false; }
     // Takes new voice settings for the next line.
     virtual void configure(const VoiceSettings &) {}
     // The announcement folder of the route set: its readings.txt joins the

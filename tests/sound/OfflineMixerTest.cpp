@@ -51,9 +51,9 @@ protected:
         }
         return write(name, test::wavFile(static_cast<int>(kRate), 2, 16, bytes.data()));
     }
-    QString constant(const char *name, std::size_t frames, std::int16_t value)
+    QString constant(const QByteArray &name, std::size_t frames, std::int16_t value)
     {
-        return wav(name, std::vector<StereoFrame>(frames, StereoFrame{value, value}));
+        return wav(name.constData(), std::vector<StereoFrame>(frames, StereoFrame{value, value}));
     }
     QString write(const char *name, const QByteArray &data)
     {
@@ -206,9 +206,11 @@ TEST_F(OfflineMixing, ChannelsAddUpAsSdlMixerAddsThemClampedAfterEach)
     };
     for (const auto &c : cases) {
         const auto at = mixer.renderedFrames();
-        ASSERT_TRUE(mixer.open(0, constant("a.wav", 10, c.a)));
-        ASSERT_TRUE(mixer.open(1, constant("b.wav", 10, c.b)));
-        ASSERT_TRUE(mixer.open(2, constant("c.wav", 10, c.c)));
+        // Files of their own: the cache knows a file by its time and size.
+        const QByteArray name = QByteArray::number(at);
+        ASSERT_TRUE(mixer.open(0, constant(name + "a.wav", 10, c.a)));
+        ASSERT_TRUE(mixer.open(1, constant(name + "b.wav", 10, c.b)));
+        ASSERT_TRUE(mixer.open(2, constant(name + "c.wav", 10, c.c)));
         time.advance(mixer.timeOfSample(at) - time.now());
         for (int channel = 0; channel < 3; ++channel)
             mixer.play(channel, {});
@@ -287,6 +289,83 @@ TEST_F(OfflineMixing, AFileThatCannotBeDecodedDoesNotOpen)
         EXPECT_FALSE(ended) << path.toStdString() << ": the channel was left closed";
     }
     EXPECT_EQ(lastSounding(render(static_cast<std::size_t>(5 * kRate))), -1);
+}
+
+// Hands the speaker's samples on to the mixer, noting each line and the
+// clock's time when it came.
+class NotingBackend final : public SoundBackend {
+public:
+    explicit NotingBackend(OfflineMixer &mixer) : mixer_(mixer) {}
+    bool open(int channel, const QString &path) override { return mixer_.open(channel, path); }
+    void play(int channel, std::function<void()> ended) override { mixer_.play(channel, std::move(ended)); }
+    void close(int channel) override { mixer_.close(channel); }
+    bool playPcm(int channel, const std::vector<std::int16_t> &mono, int sampleRate,
+                 std::function<void()> ended) override
+    {
+        lines.push_back(Line{mono, sampleRate, clock().now()});
+        return mixer_.playPcm(channel, mono, sampleRate, std::move(ended));
+    }
+    struct Line {
+        std::vector<std::int16_t> mono;
+        int rate = 0;
+        Clock::TimePoint at;
+    };
+    std::vector<Line> lines;
+
+private:
+    OfflineMixer &mixer_;
+};
+
+QString sampleRouteReadings()
+{
+    return QStringLiteral(MIRTOS_SOURCE_DIR "/samples/readings.txt");
+}
+
+TEST_F(OfflineMixing, ASpokenLineIsPreparedThenStartsAtTheSampleOfItsSpeakCall)
+{
+    NotingBackend noting(mixer);
+    auto speaker = makeJapaneseSpeaker(noting, sampleRouteReadings());
+    ASSERT_TRUE(speaker->available());
+    EXPECT_FALSE(speaker->preparing());
+
+    time.advance(2345678us);
+    const std::int64_t asked = mixer.sampleAt(time.now());
+    speaker->speak(QStringLiteral("次は、市役所前です。"));
+    EXPECT_TRUE(speaker->preparing());
+    // The clock stands still while the line is prepared, as in a recording.
+    bool endedEarly = false;
+    ASSERT_TRUE(test::runUntil([&] {
+        endedEarly = endedEarly || (!speaker->preparing() && noting.lines.empty());
+        return !speaker->preparing();
+    }));
+    EXPECT_FALSE(endedEarly) << "prepared until the samples reached the mixer";
+    ASSERT_EQ(noting.lines.size(), 1u);
+    EXPECT_TRUE(speaker->speaking());
+    EXPECT_EQ(speaker->status(), 0);
+
+    const NotingBackend::Line &line = noting.lines[0];
+    const auto lineFrames = static_cast<std::int64_t>(line.mono.size()) * kRate / line.rate;
+    while (speaker->speaking() && time.now() < 60s)
+        time.advance(kVideoFrame);
+    EXPECT_FALSE(speaker->speaking()) << "the line ended on the clock";
+    const std::vector<StereoFrame> track = render(static_cast<std::size_t>(asked + lineFrames + kRate));
+    const auto firstVoiced = std::find_if(line.mono.begin(), line.mono.end(), [](std::int16_t s) { return s != 0; });
+    const std::int64_t voicedAt = asked + (firstVoiced - line.mono.begin()) * kRate / line.rate;
+    EXPECT_GE(firstSounding(track), asked);
+    EXPECT_LE(firstSounding(track), voicedAt + 2);
+    EXPECT_NEAR(static_cast<double>(lastSounding(track)), static_cast<double>(asked + lineFrames), 0.01 * kRate);
+
+    // Stopped while it is prepared: no longer prepared, and nothing comes.
+    speaker->speak(QStringLiteral("次は、終点です。"));
+    EXPECT_TRUE(speaker->preparing());
+    speaker->stop();
+    EXPECT_FALSE(speaker->preparing());
+    // Nothing to say: prepared until the synthesis gives nothing.
+    speaker->speak(QStringLiteral("、。"));
+    EXPECT_TRUE(speaker->preparing());
+    ASSERT_TRUE(test::runUntil([&] { return !speaker->preparing(); }));
+    EXPECT_EQ(speaker->status(), -1);
+    EXPECT_EQ(noting.lines.size(), 1u) << "the stopped line never played";
 }
 
 TEST(OfflineMixerBeside, ALiveMixerLeavesTheOfflineOneUnready)
