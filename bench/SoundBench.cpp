@@ -1,7 +1,9 @@
 #include "BenchAudio.h"
 #include "sound/MidiBytes.h"
+#include "sound/OfflineMixer.h"
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoundPlayer.h"
+#include "sound/Speaker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +13,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,6 +31,47 @@ SdlSoundBackend &backend()
 {
     return bench::sdlBackend();
 }
+
+// One minute of a recording's track, rendered a video frame (1/30 s) at a
+// time as the recorder takes it, with a chime and a spoken line of four
+// seconds always playing: a chime every 3 s on S1, a line every 5 s on the
+// speech channel. Registered before the live mixer's benchmarks: SDL_mixer
+// opens one device per process, and the live mixer's stays open once made.
+void BM_OfflineMixRender(benchmark::State &state)
+{
+    ManualClock time;
+    ScopedClock useTime(time);
+    OfflineMixer mixer;
+    if (!mixer.ready()) {
+        state.SkipWithError("the live mixer holds SDL's audio: run with --benchmark_filter=OfflineMix");
+        return;
+    }
+    if (!mixer.open(0, data("tone-1s.wav"))) {
+        state.SkipWithError("the chime does not decode");
+        return;
+    }
+    std::vector<std::int16_t> voice(4 * 22050);
+    for (std::size_t i = 0; i < voice.size(); ++i)
+        voice[i] =
+            static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * 220 * static_cast<double>(i) / 22050));
+    constexpr int kFps = 30;
+    const std::size_t frameSamples = static_cast<std::size_t>(mixer.sampleRate() / kFps);
+    std::vector<std::int16_t> out(frameSamples * OfflineMixer::kTrackChannels);
+    for (auto _ : state) {
+        for (int frame = 0; frame < 60 * kFps; ++frame) {
+            if (frame % (3 * kFps) == 0)
+                mixer.play(0, {});
+            if (frame % (5 * kFps) == 0)
+                mixer.playPcm(kSpeechChannel, voice, 22050, {});
+            time.advance(std::chrono::nanoseconds(std::chrono::seconds(1)) / kFps);
+            mixer.render(out.data(), frameSamples);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    mixer.close(0);
+    mixer.close(kSpeechChannel);
+}
+BENCHMARK(BM_OfflineMixRender)->Unit(benchmark::kMillisecond);
 
 // From PlaySnd of a cached WAV to the mixer handing its first samples to the
 // device (the post-mix stage, on the audio thread).
