@@ -69,7 +69,9 @@ public:
     // Mixes the next `frames` frames of the track, from where the last
     // render ended, into `interleaved` (frames x kTrackChannels samples);
     // returns `frames`. It may run ahead of the clock: voices that have not
-    // started yet are silence there. Voices wholly rendered are forgotten.
+    // started yet are silence there, and a sound played later at a sample
+    // already rendered is heard from the first frame rendered after. Voices
+    // wholly rendered are forgotten.
     std::size_t render(std::int16_t *interleaved, std::size_t frames);
     // Frames rendered so far: the track's next frame.
     std::int64_t renderedFrames() const { return rendered_; }
