@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -73,35 +74,14 @@ void PanelControls::connectButtons()
 {
     frmCtl &panel = p_.panel;
     CommandQueue &queue = p_.queue;
-    const auto step = [this, &queue](QPushButton *button, int direction) {
-        connect(button, &QPushButton::clicked, this, [this, &queue, button, direction] {
-            queue.post([this, direction](CommandQueue::Done done) { p_.display.StepData(direction, done); },
-                       whileEnabled(button), CommandQueue::Kind::Step);
-        });
-    };
-    step(panel.cmdBack(), 0);
-    step(panel.cmdNext(), 1);
+    connect(panel.cmdBack(), &QPushButton::clicked, this, [this] { postDataStep(0); });
+    connect(panel.cmdNext(), &QPushButton::clicked, this, [this] { postDataStep(1); });
     connect(panel.cmdBlank(), &QPushButton::toggled, this, [this, &queue, &panel](bool on) {
         queue.postNow([this, on] { p_.panelCommands.setBlank(on); }, whileEnabled(panel.cmdBlank()),
                       CommandQueue::Kind::Urgent);
     });
-    // The announcements: a line, then the stop display steps along when the
-    // line reached says so (also when the position could not move).
-    const auto tapeStep = [this, &queue, &panel](bool forward) {
-        queue.post(
-            [this, forward](CommandQueue::Done done) {
-                auto stepIfAsked = [this, forward, done] {
-                    if (p_.tape.GetTapeStepFlag(p_.tape.GetTapePos()) == 1)
-                        p_.display.StepData(forward ? 1 : 0, done);
-                    else
-                        done();
-                };
-                forward ? p_.tape.TapeNext(stepIfAsked) : p_.tape.TapeBack(stepIfAsked);
-            },
-            whileEnabled(forward ? panel.cmdTapeNext() : panel.cmdTapeBack()), CommandQueue::Kind::Step);
-    };
-    connect(panel.cmdTapeNext(), &QPushButton::clicked, this, [tapeStep] { tapeStep(true); });
-    connect(panel.cmdTapeBack(), &QPushButton::clicked, this, [tapeStep] { tapeStep(false); });
+    connect(panel.cmdTapeNext(), &QPushButton::clicked, this, [this] { postTapeStep(true); });
+    connect(panel.cmdTapeBack(), &QPushButton::clicked, this, [this] { postTapeStep(false); });
     // "■" acts at once, even while a command waits.
     connect(panel.cmdTapeStop(), &QPushButton::clicked, this, [this] { p_.tape.StopSpeech(); });
     connect(panel.cmdTapeSet(), &QPushButton::clicked, this, [this] {
@@ -136,6 +116,128 @@ void PanelControls::connectButtons()
     });
 }
 
+void PanelControls::postDataStep(int direction, std::function<void()> after)
+{
+    p_.queue.post(
+        [this, direction, after = std::move(after)](CommandQueue::Done done) {
+            p_.display.StepData(direction, [after, done] {
+                if (after)
+                    after();
+                done();
+            });
+        },
+        whileEnabled(direction == 1 ? p_.panel.cmdNext() : p_.panel.cmdBack()), CommandQueue::Kind::Step);
+}
+
+void PanelControls::postTapeStep(bool forward, std::function<void(bool)> after)
+{
+    p_.queue.post(
+        [this, forward, after = std::move(after)](CommandQueue::Done done) {
+            auto stepIfAsked = [this, forward, after, done] {
+                if (p_.tape.GetTapeStepFlag(p_.tape.GetTapePos()) != 1) {
+                    if (after)
+                        after(false);
+                    return done();
+                }
+                p_.display.StepData(forward ? 1 : 0, [after, done] {
+                    if (after)
+                        after(true);
+                    done();
+                });
+            };
+            forward ? p_.tape.TapeNext(stepIfAsked) : p_.tape.TapeBack(stepIfAsked);
+        },
+        whileEnabled(forward ? p_.panel.cmdTapeNext() : p_.panel.cmdTapeBack()), CommandQueue::Kind::Step);
+}
+
+// A drive's `done` that runs exactly once: when called, or soon after the
+// command holding it was dropped unrun (the queue drops a refused command
+// without a word). Never inside the queue's own bookkeeping, and not once
+// the panel's commands are gone.
+class PanelControls::DriveDone {
+public:
+    DriveDone(QObject *owner, std::function<void()> fn) : owner_(owner), fn_(std::move(fn)) {}
+    ~DriveDone()
+    {
+        if (fn_)
+            clock().callAfter(Clock::Duration{}, [owner = owner_, fn = std::move(fn_)] {
+                if (owner)
+                    fn();
+            });
+    }
+    DriveDone(const DriveDone &) = delete;
+    DriveDone &operator=(const DriveDone &) = delete;
+    void operator()()
+    {
+        if (auto fn = std::exchange(fn_, {}))
+            fn();
+    }
+
+private:
+    QPointer<QObject> owner_;
+    std::function<void()> fn_;
+};
+
+void PanelControls::cancelDeparture()
+{
+    ++departure_;
+    if (speechWait_)
+        clock().cancel(speechWait_);
+    speechWait_ = 0;
+}
+
+void PanelControls::postDeparture(std::function<void()> done)
+{
+    cancelDeparture();
+    auto finish = std::make_shared<DriveDone>(this, std::move(done));
+    const int row = p_.display.route().CurRow;
+    const int from = p_.tape.TapePosOfStep(row), to = p_.tape.TapePosOfStep(row + 1);
+    if (p_.tape.GetTapeCount() == 0 || !p_.panel.cmdTapeNext()->isEnabledTo(&p_.panel) || from < 0 || to < 0)
+        return postDataStep(1, [finish] { (*finish)(); });
+    const int pos = p_.tape.GetTapePos();
+    if (pos < from || pos >= to)
+        p_.tape.SetTapePos(from);
+    departNext(departure_, std::move(finish));
+}
+
+void PanelControls::departNext(unsigned long departure, std::shared_ptr<DriveDone> finish)
+{
+    if (departure != departure_)
+        return;
+    // A press would cut the line being spoken.
+    if (p_.tape.Speaking()) {
+        speechWait_ = clock().callAfter(kSpeechPoll, [this, departure, finish] {
+            speechWait_ = 0;
+            departNext(departure, finish);
+        });
+        return;
+    }
+    postTapeStep(true, [this, departure, finish](bool stepped) {
+        if (departure != departure_)
+            return;
+        if (stepped)
+            return (*finish)();
+        // The list ended without a step: the data step instead.
+        if (p_.tape.GetTapePos() >= p_.tape.GetTapeCount())
+            return postDataStep(1, [finish] { (*finish)(); });
+        departNext(departure, finish);
+    });
+}
+
+void PanelControls::postJump(int row, std::function<void()> done)
+{
+    auto finish = std::make_shared<DriveDone>(this, std::move(done));
+    QPushButton *button = row > p_.display.route().CurRow ? p_.panel.cmdNext() : p_.panel.cmdBack();
+    p_.queue.post(
+        [this, row, finish](CommandQueue::Done next) {
+            p_.display.JumpTo(row, [finish, next] {
+                (*finish)();
+                next();
+            });
+        },
+        whileEnabled(button), CommandQueue::Kind::Step);
+}
+
 void PanelControls::updateKeypadDisplay()
 {
     p_.panel.entry().routeField()->setText(p_.keypad.RouteField);
@@ -146,7 +248,11 @@ void PanelControls::postSetRoute(int source, std::function<void(bool)> done)
 {
     p_.queue.post(
         [this, source, done = std::move(done)](CommandQueue::Done next) {
-            p_.routeSet.SetRoute(source, [done, next](bool ok) {
+            if (routeSetStarts)
+                routeSetStarts();
+            p_.routeSet.SetRoute(source, [this, done, next](bool ok) {
+                if (routeSetEnds)
+                    routeSetEnds(ok);
                 if (done)
                     done(ok);
                 next();

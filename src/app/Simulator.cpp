@@ -1,6 +1,7 @@
 #include "app/Simulator.h"
 
 #include "app/BoardOptionsOf.h"
+#include "app/TripTimesFor.h"
 #include "app/VersionBox.h"
 #include "base/MessageService.h"
 #include "base/SafeFile.h"
@@ -9,6 +10,7 @@
 #include "sound/SoundPlayer.h"
 #include "ticket/TicketCache.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
@@ -68,6 +70,37 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
             ShowVoiceDlg();
     };
     controls_.versionText = [] { return versionBoxText(baseName()); };
+    connectDrive();
+}
+
+void Simulator::connectDrive()
+{
+    TripDrive::Hooks hooks;
+    hooks.shownRow = [this] { return route_.RowCount > 0 ? int(route_.CurRow) : -1; };
+    hooks.rowCount = [this] { return int(route_.RowCount); };
+    hooks.depart = [this](TripDrive::Done done) { controls_.postDeparture(std::move(done)); };
+    hooks.jump = [this](int row, TripDrive::Done done) { controls_.postJump(row, std::move(done)); };
+    hooks.cancel = [this] { controls_.cancelDeparture(); };
+    hooks.stopName = [this](int row) {
+        return FareTable::contains(row + 1) ? route_.Table.row(row + 1).StopName : QString();
+    };
+    drive_ = std::make_unique<TripDrive>(std::move(hooks));
+    display_.rowShown = [this] { drive_->shownRowChanged(); };
+    controls_.routeSetStarts = [this] { drive_->stop(); };
+    controls_.routeSetEnds = [this](bool ok) {
+        if (ok)
+            drive_->setTimes(loadTripTimesFor(folderWithSeparator(options_.FareDir), RouteKey(route_.RouteNo)));
+    };
+    connect(panel_->driveAction(), &QAction::triggered, this, &Simulator::showDriveWindow);
+}
+
+void Simulator::showDriveWindow()
+{
+    if (!driveWindow_)
+        driveWindow_ = std::make_unique<DriveWindow>(*drive_);
+    driveWindow_->show();
+    driveWindow_->raise();
+    driveWindow_->activateWindow();
 }
 
 Simulator::~Simulator() = default;
@@ -245,6 +278,7 @@ void Simulator::endWithoutAsking()
 void Simulator::shutdown()
 {
     closing_ = true;
+    drive_->stop();
     board_->ChimeiCtl()->SetChimei(QString());
     player_.CloseAllSnd();
     if (ReleaseSpeech)
@@ -276,6 +310,8 @@ void Simulator::endShutdown()
 {
     panel_->hide();
     board_->hide();
+    if (driveWindow_)
+        driveWindow_->hide();
     Q_EMIT ended();
 }
 

@@ -13,6 +13,8 @@
 #include "core/RouteEntry.h"
 #include "core/RouteSet.h"
 #include "core/StopDisplay.h"
+#include "core/TripDrive.h"
+#include "core/ui/DriveWindow.h"
 #include "core/ui/EntryWidgets.h"
 #include "core/ui/PanelShortcuts.h"
 #include "core/ui/frmCtl.h"
@@ -105,11 +107,19 @@ public:
     // The settings file and the record it holds.
     SettingsStore &store() { return store_; }
 
+    // The trip drive: it stops at each route set, which gives it the
+    // route's timetable when the fare folder has one.
+    TripDrive &drive() { return *drive_; }
+    // The 「運行」 box, shown and raised (created at the first call).
+    void showDriveWindow();
+    DriveWindow *driveWindow() { return driveWindow_.get(); }
+
 Q_SIGNALS:
     void ended();
 
 private:
     void connectStore();
+    void connectDrive();
     // The board's view file, <baseName>.board.ini beside the settings file:
     // read where the settings are read, written where they are written.
     QString boardViewReadPath() const;
@@ -143,6 +153,8 @@ private:
     std::array<OleColor, 17> custColors_{};
     SettingsStore store_{options_, custColors_, *board_, *panel_, baseName() + QStringLiteral(".in4")};
     PanelControls controls_{{*panel_, *board_, queue_, keypad_, display_, routeSet_, panelCommands_, tape_}};
+    std::unique_ptr<TripDrive> drive_;
+    std::unique_ptr<DriveWindow> driveWindow_;
     std::unique_ptr<OptionsDialog> optionsDialog_;
     std::function<void()> optionsClosed_;
     bool asking_ = false;

@@ -33,6 +33,7 @@ QStringList keyboardHelp()
         QStringLiteral("0〜9：数字　R：系統　S：区間　Enter：リセット"),
         QStringLiteral("Space：放送 送り　Backspace：放送 戻し　Esc：■"),
         QStringLiteral("B：表示消去　N：深夜料金　Ctrl+1 / 2 / 3：バックライト OFF / ON1 / ON2"),
+        QStringLiteral("F5：運行（運行の窓では Space：運行開始 / 一時停止）"),
     };
 }
 

@@ -74,6 +74,20 @@ void StopDisplay::DispData(int row)
         board_.setTsugiwaMode(options_.TsugiwaMode);
         board_.setChimei(r.StopName);
     }
+    if (rowShown)
+        rowShown();
+}
+
+void StopDisplay::JumpTo(int row, std::function<void()> done)
+{
+    if (route_.RowCount <= 0 || row < 0 || row >= route_.RowCount || row == route_.CurRow) {
+        if (done)
+            done();
+        return;
+    }
+    const int direction = row > route_.CurRow ? 1 : 0;
+    route_.CurRow = static_cast<std::int16_t>(direction == 1 ? row - 1 : row + 1);
+    StepData(direction, std::move(done));
 }
 
 void StopDisplay::StepData(int direction, std::function<void()> done)

@@ -29,6 +29,13 @@ public:
     // the new row is shown (after a synchronous sound has ended).
     void StepData(int direction, std::function<void()> done = {});
 
+    // Straight to the 0-based row `row` of the route: the rows between are
+    // passed silently, the last move is a step with its sound. `done` as
+    // for StepData.
+    void JumpTo(int row, std::function<void()> done = {});
+
+    const RouteState &route() const { return route_; }
+
     // The date printed on the ticket for the current options.
     QString ticketDate() const;
 
@@ -37,6 +44,9 @@ public:
     std::function<void(QImage &, const QString &, const QString &, const QString &, std::int32_t, std::int16_t,
                        std::int16_t, std::int16_t)>
         drawTicket;
+
+    // Told after every row put on the board.
+    std::function<void()> rowShown;
 
     // Overridable for tests: the present date and time.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };

@@ -152,6 +152,16 @@ int Announcements::GetTapeStepFlag(int i) const
     return i >= 1 && i <= GetTapeCount() ? lines_[static_cast<std::size_t>(i - 1)].StepFlag : 0;
 }
 
+int Announcements::TapePosOfStep(int steps) const
+{
+    if (steps <= 0)
+        return 0;
+    for (int i = 1; i <= GetTapeCount(); ++i)
+        if (GetTapeStepFlag(i) == 1 && --steps == 0)
+            return i;
+    return -1;
+}
+
 int Announcements::GetTapeSndFlag(int i) const
 {
     return i >= 1 && i <= GetTapeCount() ? lines_[static_cast<std::size_t>(i - 1)].SndFlag : 0;

@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -74,6 +75,13 @@ public:
     int GetTapeStepFlag(int i) const;
     int GetTapeSndFlag(int i) const;
     int GetTapePos() const { return pos_; }
+    // Moves the position (0 before the first line) without speaking.
+    void SetTapePos(int pos) { pos_ = std::clamp(pos, 0, GetTapeCount()); }
+    // The position of the `steps`-th line that steps the board (0 for none
+    // yet); -1 when the list has fewer such lines.
+    int TapePosOfStep(int steps) const;
+    // Whether a line is being spoken.
+    bool Speaking() const { return speaker_ && speaker_->speaking(); }
     int GetTapeCount() const { return static_cast<int>(lines_.size()); }
     bool SpeechAvailable() const { return available_; }
     const std::vector<TapeLine> &lines() const { return lines_; }

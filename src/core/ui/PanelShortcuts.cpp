@@ -3,6 +3,7 @@
 #include "core/ui/EntryWidgets.h"
 #include "core/ui/frmCtl.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -80,6 +81,10 @@ bool PanelShortcuts::handle(const QKeyEvent &key, QWidget *focus)
     case Qt::Key_Escape: return press(panel_.cmdTapeStop());
     case Qt::Key_B: return press(panel_.cmdBlank());
     case Qt::Key_N: return press(panel_.cmdLateNight());
+    case Qt::Key_F5:
+        if (once)
+            panel_.driveAction()->trigger();
+        return true;
     default: return false;
     }
 }

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -163,6 +164,11 @@ frmCtl::frmCtl(QWidget *parent)
     connect(copy, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setImage(picture_->image()); });
     connect(picture_, &PreviewPicture::contextMenuRequested, this, [this](const QPoint &at) { menu_->popup(at); });
 
+    panelMenu_ = new QMenu(this);
+    drive_ = panelMenu_->addAction(QStringLiteral("運行...(&D)"));
+    drive_->setShortcut(QKeySequence(Qt::Key_F5));
+    drive_->setShortcutContext(Qt::WidgetShortcut); // F5 goes through the panel's keys, as every key
+
     connect(preview_, &QPushButton::toggled, this, [this](bool on) { setPreviewOpen(on); });
     connect(corp_, &QComboBox::currentIndexChanged, this,
             [this](int index) { state_.CorpIndex = static_cast<std::int16_t>(index); });
@@ -257,6 +263,11 @@ void frmCtl::closeEvent(QCloseEvent *event)
     event->ignore();
     if (closeRequested)
         closeRequested();
+}
+
+void frmCtl::contextMenuEvent(QContextMenuEvent *event)
+{
+    panelMenu_->popup(event->globalPos());
 }
 
 void frmCtl::sendFrameBehind(int i)

@@ -17,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QAction;
 
 namespace mirtos {
 
@@ -84,6 +85,10 @@ public:
     PreviewPicture *picPreview() const { return picture_; }
     QComboBox *cboCorp() const { return corp_; }
     QMenu *previewMenu() const { return menu_; }
+    // The panel's own menu (a right click beside the controls) and its
+    // 「運行...」 entry, which opens the drive's box; F5 triggers it too.
+    QMenu *panelMenu() const { return panelMenu_; }
+    QAction *driveAction() const { return drive_; }
     // The entry frames' double-click: frame i (0 or 1) goes behind the
     // other, and the state records it.
     void sendFrameBehind(int i);
@@ -108,6 +113,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -128,6 +134,8 @@ private:
     PreviewPicture *picture_;
     QComboBox *corp_;
     QMenu *menu_;
+    QMenu *panelMenu_;
+    QAction *drive_;
     EntryWidgets *entryWidgets_;
 };
 
