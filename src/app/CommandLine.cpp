@@ -1,7 +1,10 @@
 #include "app/CommandLine.h"
 
+#include "core/TripDrive.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -62,10 +65,20 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("reading"),
         QStringLiteral("引数の各文（なければ標準入力の各行）の放送での読みを 1 行ずつ表示して終了 (print readings and "
                        "exit)"));
+    const QCommandLineOption drive(
+        QStringLiteral("drive"),
+        QStringLiteral("--route の系統設定の後、運行を始める (drive the trip once the route is set)"));
+    const QCommandLineOption interval(
+        QStringLiteral("interval"),
+        QStringLiteral("運行の停留所ごとの秒数 1〜3600、既定 30。時刻表では始発の乗車時間 (seconds per stop)"),
+        QStringLiteral("SEC"));
+    const QCommandLineOption speed(QStringLiteral("speed"),
+                                   QStringLiteral("運行の速さ 1、2、5、10、30、60 倍、既定 1 (drive speed)"),
+                                   QStringLiteral("X"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
     parser.addOptions({fareDir, tapeDir, route, section, snapshot, scale, background, chroma, steps, lateNight, sample,
-                       settingsDir, frameStats, reading, help});
+                       settingsDir, frameStats, reading, drive, interval, speed, help});
     parser.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("--reading で読む文 (texts to read)"),
                                  QStringLiteral("[TEXT...]"));
 
@@ -105,6 +118,19 @@ CommandLine parseCommandLine(const QStringList &arguments)
     };
     wholeNumber(steps, out.steps, 0, std::numeric_limits<int>::max(),
                 QStringLiteral("--steps takes a whole number from 0 up"));
+    out.drive = parser.isSet(drive);
+    wholeNumber(interval, out.interval, 1, 3600,
+                QStringLiteral("--interval には 1 から 3600 までの秒数を整数で指定してください"));
+    if (parser.isSet(speed)) {
+        const QString value = parser.value(speed);
+        bool ok = false;
+        out.speed = value.toInt(&ok);
+        const auto &speeds = TripDrive::kSpeeds;
+        if (!ok || std::find(std::begin(speeds), std::end(speeds), out.speed) == std::end(speeds))
+            out.error = QStringLiteral("--speed には 1、2、5、10、30、60 のどれかを指定してください");
+    }
+    if (out.drive && !parser.isSet(route))
+        out.error = QStringLiteral("--drive には運行する系統の --route が必要です");
     out.scaleGiven = parser.isSet(scale);
     out.backgroundGiven = parser.isSet(background);
     out.chromaGiven = parser.isSet(chroma);

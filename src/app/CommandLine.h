@@ -32,6 +32,11 @@ struct CommandLine {
     QString settingsDir;     // where the settings file is read and written
     bool reading = false;    // print the readings of `readingTexts` (stdin lines when none) and exit
     QStringList readingTexts;
+    // The trip drive: started once the --route set is over, at this
+    // interval per stop (seconds) and speed.
+    bool drive = false;
+    int interval = 30;
+    int speed = 1;
     bool help = false;
     QString error; // set when the arguments are wrong
     QString helpText;

@@ -197,11 +197,18 @@ int main(int argc, char **argv)
         QMetaObject::invokeMethod(
             &app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     };
+    sim.drive().setInterval(std::chrono::seconds(cli.interval));
+    sim.drive().setSpeed(cli.speed);
     if (cli.routeSetAtStart()) {
         sim.keypad().RouteField = cli.route;
         sim.keypad().SectionField = cli.section;
         auto refused = std::make_shared<bool>(false);
-        sim.postSetRoute(1, [refused](bool ok) { *refused = !ok; });
+        const bool drive = cli.drive && !headless; // a snapshot shows the first stops, undriven
+        sim.postSetRoute(1, [refused, drive, &sim](bool ok) {
+            *refused = !ok;
+            if (ok && drive)
+                sim.drive().play();
+        });
         if (headless) {
             for (int k = 0; k < cli.steps; ++k)
                 sim.commands().post([&sim](CommandQueue::Done done) { sim.display().StepData(1, done); });

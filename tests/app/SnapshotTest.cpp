@@ -331,5 +331,49 @@ TEST(CommandLineTest, OptionsAndMistakes)
     EXPECT_EQ(help.code, 0);
 }
 
+TEST(CommandLineTest, TheDriveItsIntervalAndSpeed)
+{
+    const auto parse = [](QStringList args) { return parseCommandLine(QStringList{QStringLiteral("mirtos")} + args); };
+    const CommandLine plain = parse({});
+    EXPECT_FALSE(plain.drive);
+    EXPECT_EQ(plain.interval, 30);
+    EXPECT_EQ(plain.speed, 1);
+    const CommandLine given =
+        parse({QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--drive"), QStringLiteral("--interval"),
+               QStringLiteral("10"), QStringLiteral("--speed"), QStringLiteral("60")});
+    EXPECT_EQ(given.error, QString());
+    EXPECT_TRUE(given.drive);
+    EXPECT_EQ(given.interval, 10);
+    EXPECT_EQ(given.speed, 60);
+    struct Case {
+        QStringList args;
+        const char16_t *error; // nullptr: taken
+    } cases[] = {
+        {{QStringLiteral("--interval"), QStringLiteral("1")}, nullptr},
+        {{QStringLiteral("--interval"), QStringLiteral("3600")}, nullptr},
+        {{QStringLiteral("--interval"), QStringLiteral("0")},
+         u"--interval には 1 から 3600 までの秒数を整数で指定してください"},
+        {{QStringLiteral("--interval"), QStringLiteral("3601")},
+         u"--interval には 1 から 3600 までの秒数を整数で指定してください"},
+        {{QStringLiteral("--interval"), QStringLiteral("2.5")},
+         u"--interval には 1 から 3600 までの秒数を整数で指定してください"},
+        {{QStringLiteral("--speed"), QStringLiteral("5")}, nullptr},
+        {{QStringLiteral("--speed"), QStringLiteral("30")}, nullptr},
+        {{QStringLiteral("--speed"), QStringLiteral("3")},
+         u"--speed には 1、2、5、10、30、60 のどれかを指定してください"},
+        {{QStringLiteral("--speed"), QStringLiteral("0")},
+         u"--speed には 1、2、5、10、30、60 のどれかを指定してください"},
+        {{QStringLiteral("--speed"), QStringLiteral("x10")},
+         u"--speed には 1、2、5、10、30、60 のどれかを指定してください"},
+        {{QStringLiteral("--drive")}, u"--drive には運行する系統の --route が必要です"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parse(c.args).error, c.error ? QString::fromUtf16(c.error) : QString())
+            << c.args.join(u' ').toStdString();
+    const QString help = plain.helpText;
+    for (const char *option : {"--drive", "--interval <SEC>", "--speed <X>"})
+        EXPECT_TRUE(help.contains(QString::fromLatin1(option))) << option;
+}
+
 } // namespace
 } // namespace mirtos
