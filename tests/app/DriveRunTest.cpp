@@ -1,0 +1,200 @@
+#include "SimulatorHarness.h"
+
+#include "core/ui/DriveWindow.h"
+#include "sound/Speaker.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace mirtos {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A voice that speaks until told the line is over.
+class DriveSpeaker final : public Speaker {
+public:
+    bool available() const override { return true; }
+    void speak(const QString &text) override
+    {
+        spoken << text;
+        talking = true;
+    }
+    void stop() override { talking = false; }
+    int status() const override { return 0; }
+    bool speaking() const override { return talking; }
+
+    QStringList spoken;
+    bool talking = false;
+};
+
+// The sample route 1 (30 stops) driven in the whole program.
+class DriveRun : public ::testing::Test {
+protected:
+    void begin(bool announcements = false)
+    {
+        if (announcements) {
+            h.sim.setSpeaker(&speaker);
+            h.sim.options().TapeDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
+        }
+        h.sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
+        h.sim.start(false);
+    }
+    // The route set at the present time, the drive played once the first
+    // stop is shown (as --drive does).
+    void routeSetAndDrive()
+    {
+        h.sim.keypad().RouteField = QStringLiteral("1");
+        h.sim.keypad().SectionField = QStringLiteral("1");
+        h.sim.postSetRoute(1, [this](bool ok) {
+            ASSERT_TRUE(ok);
+            h.sim.drive().play();
+        });
+    }
+    int row() { return h.sim.route().CurRow; }
+
+    test::SimulatorHarness h;
+    DriveSpeaker speaker;
+};
+
+TEST_F(DriveRun, RowKIsShownThreePlusKIntervalsAfterTheRouteSet)
+{
+    begin();
+    h.sim.drive().setInterval(10s);
+    routeSetAndDrive();
+    h.time.advance(3s);
+    ASSERT_EQ(h.sim.drive().state(), TripDrive::State::Playing);
+    for (int k = 1; k <= 4; ++k) {
+        h.time.advance(10s - 1ns);
+        EXPECT_EQ(row(), k - 1) << "before " << 3 + 10 * k << " s";
+        h.time.advance(1ns);
+        EXPECT_EQ(row(), k) << "at " << 3 + 10 * k << " s";
+    }
+    // ×10: a stop a second.
+    h.sim.drive().setSpeed(10);
+    h.time.advance(1s);
+    EXPECT_EQ(row(), 5);
+    // ⏸ holds it.
+    h.sim.drive().pause();
+    h.time.advance(1h);
+    EXPECT_EQ(row(), 5);
+}
+
+TEST_F(DriveRun, AStepOnThePanelMovesTheDrive)
+{
+    begin();
+    h.sim.drive().setInterval(10s);
+    routeSetAndDrive();
+    h.time.advance(3s + 5s);
+    h.sim.panel().cmdNext()->click();
+    ASSERT_EQ(row(), 1);
+    h.time.advance(10s - 1ns);
+    EXPECT_EQ(row(), 1) << "row 2 is due a whole interval after the step";
+    h.time.advance(1ns);
+    EXPECT_EQ(row(), 2);
+}
+
+TEST_F(DriveRun, TheLastStopEndsTheDrive)
+{
+    begin();
+    h.sim.drive().setInterval(10s);
+    routeSetAndDrive();
+    h.time.advance(3s);
+    int finished = 0;
+    QObject::connect(&h.sim.drive(), &TripDrive::finished, [&finished] { ++finished; });
+    h.sim.drive().setSpeed(60);
+    h.time.advance(1h);
+    EXPECT_EQ(row(), h.sim.route().RowCount - 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(h.sim.drive().state(), TripDrive::State::Stopped);
+}
+
+TEST_F(DriveRun, AWelcomeIsSpokenThenTheNextLineStepsTheBoard)
+{
+    begin(true);
+    h.sim.drive().setInterval(10s);
+    routeSetAndDrive();
+    h.time.advance(3s);
+    const auto &lines = h.sim.announcements().lines();
+    ASSERT_GT(lines.size(), 14u);
+    ASSERT_EQ(lines[0].StepFlag, 0) << "the sample opens with a welcome";
+    ASSERT_EQ(lines[12].StepFlag, 0) << "and has a line between two stops";
+    h.time.advance(10s);
+    EXPECT_EQ(speaker.spoken, QStringList{lines[0].Text});
+    EXPECT_EQ(row(), 0) << "the welcome is spoken first";
+    h.time.advance(5s);
+    EXPECT_EQ(row(), 0) << "never cut";
+    speaker.talking = false;
+    h.time.advance(PanelControls::kSpeechPoll);
+    EXPECT_EQ(speaker.spoken, (QStringList{lines[0].Text, lines[1].Text}));
+    EXPECT_EQ(row(), 1);
+    // A jump speaks nothing; the next departure speaks the line for the
+    // stop after the one jumped to, with the line between stops first.
+    speaker.talking = false;
+    h.sim.drive().jumpTo(11);
+    h.time.advance(0s);
+    ASSERT_EQ(row(), 11);
+    EXPECT_EQ(speaker.spoken.size(), 2);
+    h.time.advance(10s);
+    EXPECT_EQ(speaker.spoken.mid(2), QStringList{lines[12].Text});
+    speaker.talking = false;
+    h.time.advance(PanelControls::kSpeechPoll);
+    EXPECT_EQ(speaker.spoken.mid(2), (QStringList{lines[12].Text, lines[13].Text}));
+    EXPECT_EQ(row(), 12);
+}
+
+TEST_F(DriveRun, JumpToMovesTheBoardThroughTheQueue)
+{
+    begin();
+    h.sim.drive().setInterval(10s);
+    routeSetAndDrive();
+    h.time.advance(3s);
+    h.sim.drive().jumpTo(20);
+    h.time.advance(0s);
+    EXPECT_EQ(row(), 20);
+    EXPECT_EQ(h.sim.drive().tripTime(), 200s);
+    h.time.advance(10s);
+    EXPECT_EQ(row(), 21);
+    h.sim.drive().jumpTo(2);
+    h.time.advance(0s);
+    EXPECT_EQ(row(), 2) << "back too";
+}
+
+TEST_F(DriveRun, ABlankedBoardPausesTheDriveAndARouteSetStopsIt)
+{
+    begin();
+    h.sim.drive().setInterval(10s);
+    routeSetAndDrive();
+    h.time.advance(3s);
+    h.sim.panel().cmdBlank()->setChecked(true);
+    h.time.advance(10s);
+    EXPECT_EQ(row(), 0);
+    EXPECT_EQ(h.sim.drive().state(), TripDrive::State::Paused) << "its step was refused";
+    EXPECT_EQ(h.time.pendingCount(), 0u);
+    h.sim.panel().cmdBlank()->setChecked(false);
+    h.sim.drive().play();
+    h.time.advance(0s);
+    EXPECT_EQ(row(), 1);
+    h.sim.postSetRoute(1);
+    h.time.advance(0s);
+    EXPECT_EQ(h.sim.drive().state(), TripDrive::State::Stopped) << "a new route";
+}
+
+TEST_F(DriveRun, F5AndThePanelsMenuOpenTheBox)
+{
+    begin();
+    EXPECT_TRUE(h.sim.panel().panelMenu()->actions().contains(h.sim.panel().driveAction()));
+    EXPECT_EQ(h.sim.driveWindow(), nullptr);
+    h.sim.panel().show();
+    QTest::keyClick(&h.sim.panel(), Qt::Key_F5);
+    ASSERT_NE(h.sim.driveWindow(), nullptr);
+    EXPECT_TRUE(h.sim.driveWindow()->isVisible());
+    EXPECT_EQ(h.sim.driveWindow()->windowTitle(), QStringLiteral("運行"));
+}
+
+} // namespace
+} // namespace mirtos
