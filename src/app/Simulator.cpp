@@ -89,7 +89,8 @@ void Simulator::connectDrive()
     controls_.routeSetStarts = [this] { drive_->stop(); };
     controls_.routeSetEnds = [this](bool ok) {
         if (ok)
-            drive_->setTimes(loadTripTimesFor(folderWithSeparator(options_.FareDir), RouteKey(route_.RouteNo)));
+            drive_->setTimes(
+                loadTripTimesFor(folderWithSeparator(options_.FareDir), RouteKey(route_.RouteNo), route_.RowCount));
     };
     connect(panel_->driveAction(), &QAction::triggered, this, &Simulator::showDriveWindow);
 }

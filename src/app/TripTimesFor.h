@@ -10,7 +10,9 @@
 namespace mirtos {
 
 // The trip times beside the fare file of route `key` in `fareDir`
-// (<key>times.csv); none when the route has none.
-std::optional<TripTimes> loadTripTimesFor(const QString &fareDir, const QString &key);
+// (<key>times.csv, the name matched without regard to case), checked
+// against the route's `fareRows`; none when the route has none, or when
+// they do not fit (a warning says why).
+std::optional<TripTimes> loadTripTimesFor(const QString &fareDir, const QString &key, int fareRows);
 
 } // namespace mirtos

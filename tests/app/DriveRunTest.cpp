@@ -4,8 +4,10 @@
 #include "sound/Speaker.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,59 @@ TEST_F(DriveRun, TheLastStopEndsTheDrive)
     EXPECT_EQ(row(), h.sim.route().RowCount - 1);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(h.sim.drive().state(), TripDrive::State::Stopped);
+}
+
+// The route's timetable beside its fare file paces the drive: row k from
+// the lead (one interval) plus the departure from row k - 1. One that does
+// not fit the route is told and the interval paces it instead.
+TEST_F(DriveRun, TheTimesFileBesideTheFareFilePacesTheDrive)
+{
+    QTemporaryDir fares;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MIRTOS_SAMPLE_DIR "/1.hy3"), fares.filePath(QStringLiteral("1.hy3"))));
+    const auto writeTimes = [&](int rows, int minutesApart) {
+        QByteArray csv = "# trip t1, first departure 07:00:00\nrow,arrival,departure,stop\n";
+        for (int r = 1; r <= rows; ++r)
+            csv += QByteArray::number(r) + ',' + QByteArray::number((r - 1) * 60 * minutesApart) + ',' +
+                   QByteArray::number((r - 1) * 60 * minutesApart + (r == 1 ? 0 : 20)) + ",s\n";
+        QFile f(fares.filePath(QStringLiteral("1TIMES.csv"))); // the name as any case
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(csv);
+    };
+    writeTimes(30, 2);
+    h.sim.options().FareDir = fares.path();
+    h.sim.start(false);
+    h.sim.drive().setInterval(10s);
+    routeSetAndDrive();
+    h.time.advance(3s);
+    ASSERT_TRUE(h.sim.drive().times().has_value());
+    EXPECT_TRUE(h.messages.shown.empty());
+    // The first departure (07:00:00) comes after the lead.
+    ASSERT_EQ(h.sim.drive().timeOfDay(), std::optional<Clock::Duration>(7h - 10s));
+    // Row 1 after the lead (10 s) plus row 1's departure (0 s); row 2
+    // after 10 s plus 2 min 20 s; row 3 after 10 s plus 4 min 20 s.
+    const Clock::Duration shows[] = {10s, 10s + 140s, 10s + 260s};
+    Clock::Duration at{};
+    for (int k = 1; k <= 3; ++k) {
+        h.time.advance(shows[k - 1] - at - 1ns);
+        EXPECT_EQ(row(), k - 1) << "row " << k;
+        h.time.advance(1ns);
+        EXPECT_EQ(row(), k) << "row " << k;
+        at = shows[k - 1];
+    }
+
+    // A timetable of the wrong length: told, and the interval paces the drive.
+    writeTimes(29, 2);
+    routeSetAndDrive();
+    h.time.advance(3s);
+    EXPECT_FALSE(h.sim.drive().times().has_value());
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    EXPECT_EQ(h.messages.shown[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(
+        h.messages.shown[0].text.startsWith(QStringLiteral("時刻表 %1 は使えないため、運行は一定の間隔で進みます。\n")
+                                                .arg(fares.filePath(QStringLiteral("1TIMES.csv")))))
+        << h.messages.shown[0].text.toStdString();
+    h.time.advance(10s);
+    EXPECT_EQ(row(), 1);
 }
 
 TEST_F(DriveRun, AWelcomeIsSpokenThenTheNextLineStepsTheBoard)
