@@ -45,6 +45,12 @@ mirtos_pkg_library(Mirtos::sdl2_mixer SDL2_mixer)
 mirtos_pkg_library(Mirtos::espeak_ng espeak-ng)
 mirtos_pkg_library(Mirtos::libzip libzip)
 
+# Recordings: FFmpeg's libraries encode H.264 (libx264 inside libavcodec) and
+# AAC and write MP4; no ffmpeg process runs.
+pkg_check_modules(MIRTOS_PKG_FFMPEG REQUIRED IMPORTED_TARGET GLOBAL
+  libavformat libavcodec libswscale libswresample libavutil)
+add_library(Mirtos::ffmpeg ALIAS PkgConfig::MIRTOS_PKG_FFMPEG)
+
 if(MIRTOS_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_package(Qt6 REQUIRED COMPONENTS Test)

@@ -27,6 +27,8 @@ PACKAGES=(
   libzint-dev libzbar-dev
   # reading GTFS-JP feeds (folders or .zip)
   libzip-dev
+  # recordings: FFmpeg's libraries (H.264 through libx264, AAC, MP4)
+  libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev
   # CSV reading for the fare-data tool and the announcement files
   libcsv-dev
   # fuzzing the binary readers: clang with libFuzzer
