@@ -1,0 +1,242 @@
+#include "record/VideoWriter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace mirtos {
+
+namespace {
+
+constexpr int kWavHeaderBytes = 44;
+// PNG's zlib level 2 (Qt's quality 70): a board's flat areas still pack
+// well, at a fraction of the default level's time.
+constexpr int kPngQuality = 70;
+
+QString folderCannotWrite(const QString &path, const QString &why)
+{
+    return QStringLiteral("%1 に書き込めません：%2").arg(QDir::toNativeSeparators(path), why);
+}
+
+QByteArray wavHeader(int sampleRate, std::uint32_t dataBytes)
+{
+    QByteArray h(kWavHeaderBytes, '\0');
+    auto *p = reinterpret_cast<uchar *>(h.data());
+    const auto u32 = [&](int at, std::uint32_t v) { qToLittleEndian(v, p + at); };
+    const auto u16 = [&](int at, std::uint16_t v) { qToLittleEndian(v, p + at); };
+    std::memcpy(p, "RIFF", 4);
+    u32(4, 36 + dataBytes);
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    u32(16, 16);
+    u16(20, 1); // PCM
+    u16(22, 2); // stereo
+    u32(24, static_cast<std::uint32_t>(sampleRate));
+    u32(28, static_cast<std::uint32_t>(sampleRate) * 4);
+    u16(32, 4);
+    u16(34, 16);
+    std::memcpy(p + 36, "data", 4);
+    u32(40, dataBytes);
+    return h;
+}
+
+// A folder holding only what this writer puts there (left by a recording
+// that was killed) may be cleared; anything else is the user's.
+bool holdsOnlyFrameFiles(const QString &dir)
+{
+    static const QRegularExpression ours(QStringLiteral("^(frame[0-9]{6}\\.png|audio\\.wav)$"));
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &e : entries)
+        if (!e.isFile() || e.isSymLink() || !ours.match(e.fileName()).hasMatch())
+            return false;
+    return true;
+}
+
+} // namespace
+
+struct FrameFolderWriter::Impl {
+    QString path;
+    QString temp;
+    VideoFormat format;
+    QString error;
+    bool opened = false;
+    bool finished = false;
+    QFile wav;
+    std::uint64_t dataBytes = 0;
+    int frames = 0;
+    bool haveLast = false;
+    qint64 lastKey = 0;
+    QByteArray lastPng;
+
+    bool fail(const QString &text)
+    {
+        if (error.isEmpty())
+            error = text;
+        return false;
+    }
+
+    bool usable()
+    {
+        if (!error.isEmpty())
+            return false;
+        if (!opened || finished)
+            return fail(QStringLiteral("書き出し先のフォルダが開かれていません。"));
+        return true;
+    }
+};
+
+FrameFolderWriter::FrameFolderWriter() : d_(std::make_unique<Impl>()) {}
+
+FrameFolderWriter::~FrameFolderWriter()
+{
+    if (!d_->opened || d_->finished)
+        return;
+    d_->wav.close();
+    QDir(d_->temp).removeRecursively();
+}
+
+QString FrameFolderWriter::temporaryPath(const QString &path)
+{
+    QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return p + QStringLiteral(".part");
+}
+
+QString FrameFolderWriter::frameFileName(int n)
+{
+    return QStringLiteral("frame%1.png").arg(n, 6, 10, QLatin1Char('0'));
+}
+
+bool FrameFolderWriter::open(const QString &path, const VideoFormat &format, QString *error)
+{
+    Impl &d = *d_;
+    const auto failed = [&](const QString &text) {
+        d.fail(text);
+        if (error)
+            *error = d.error;
+        return false;
+    };
+    if (d.opened || !d.error.isEmpty())
+        return failed(QStringLiteral("書き出し先のフォルダはすでに開かれています。"));
+    d.path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    d.temp = temporaryPath(d.path);
+    d.format = format;
+    if (format.size.isEmpty() || format.fps <= 0 || format.sampleRate <= 0)
+        return failed(
+            QStringLiteral(
+                "画像の大きさ（%1×%2）、フレームレート（%3）、サンプリング周波数（%4）は正でなければなりません。")
+                .arg(format.size.width())
+                .arg(format.size.height())
+                .arg(format.fps)
+                .arg(format.sampleRate));
+    const QFileInfo target(d.path);
+    if (target.exists() && !target.isDir())
+        return failed(folderCannotWrite(d.path, QStringLiteral("同じ名前のファイルがあります")));
+    if (target.isDir() && !QDir(d.path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        return failed(
+            QStringLiteral("フォルダ %1 はすでにあり、空ではありません。").arg(QDir::toNativeSeparators(d.path)));
+    const QFileInfo temp(d.temp);
+    if (temp.exists() || temp.isSymLink()) {
+        if (!temp.isDir() || temp.isSymLink() || !holdsOnlyFrameFiles(d.temp) || !QDir(d.temp).removeRecursively())
+            return failed(folderCannotWrite(
+                d.path, QStringLiteral("作業用の %1 がすでにあります").arg(QDir::toNativeSeparators(d.temp))));
+    }
+    std::error_code ec;
+    if (!std::filesystem::create_directory(std::filesystem::path(QFile::encodeName(d.temp).toStdString()), ec))
+        return failed(folderCannotWrite(d.path, QString::fromLocal8Bit(ec ? ec.message() : std::string())));
+    d.opened = true;
+    d.wav.setFileName(QDir(d.temp).filePath(QStringLiteral("audio.wav")));
+    if (!d.wav.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        d.wav.write(wavHeader(format.sampleRate, 0)) != kWavHeaderBytes)
+        return failed(folderCannotWrite(d.path, d.wav.errorString()));
+    return true;
+}
+
+bool FrameFolderWriter::addFrame(const QImage &frame)
+{
+    Impl &d = *d_;
+    if (!d.usable())
+        return false;
+    if (frame.size() != d.format.size)
+        return d.fail(QStringLiteral("画像の大きさ（%1×%2）が動画の大きさ（%3×%4）と違います。")
+                          .arg(frame.width())
+                          .arg(frame.height())
+                          .arg(d.format.size.width())
+                          .arg(d.format.size.height()));
+    // The same picture again is the same file: its bytes are written again
+    // without encoding the PNG anew.
+    if (!d.haveLast || frame.cacheKey() != d.lastKey) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!frame.save(&buffer, "PNG", kPngQuality))
+            return d.fail(folderCannotWrite(d.path, QStringLiteral("PNG に変換できません")));
+        d.lastPng = std::move(png);
+        d.lastKey = frame.cacheKey();
+        d.haveLast = true;
+    }
+    QFile file(QDir(d.temp).filePath(frameFileName(d.frames + 1)));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(d.lastPng) != d.lastPng.size() ||
+        !file.flush())
+        return d.fail(folderCannotWrite(d.path, file.errorString()));
+    ++d.frames;
+    return true;
+}
+
+bool FrameFolderWriter::addAudio(const std::int16_t *interleavedStereo, std::size_t frames)
+{
+    Impl &d = *d_;
+    if (!d.usable())
+        return false;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(frames) * 4;
+    if (d.dataBytes + bytes > std::numeric_limits<std::uint32_t>::max() - 36)
+        return d.fail(folderCannotWrite(d.path, QStringLiteral("音声が WAV の上限（4 GB）を超えます")));
+    QByteArray le(static_cast<qsizetype>(bytes), Qt::Uninitialized);
+    qToLittleEndian<std::int16_t>(interleavedStereo, static_cast<qsizetype>(frames * 2), le.data());
+    if (d.wav.write(le) != le.size())
+        return d.fail(folderCannotWrite(d.path, d.wav.errorString()));
+    d.dataBytes += bytes;
+    return true;
+}
+
+bool FrameFolderWriter::finish(QString *error)
+{
+    Impl &d = *d_;
+    const auto result = [&](bool ok) {
+        if (!ok && error)
+            *error = d.error;
+        return ok;
+    };
+    if (!d.usable())
+        return result(false);
+    if (!d.wav.seek(0) ||
+        d.wav.write(wavHeader(d.format.sampleRate, static_cast<std::uint32_t>(d.dataBytes))) != kWavHeaderBytes)
+        return result(d.fail(folderCannotWrite(d.path, d.wav.errorString())));
+    d.wav.close();
+    if (d.wav.error() != QFileDevice::NoError)
+        return result(d.fail(folderCannotWrite(d.path, d.wav.errorString())));
+    // An empty folder under the final name gives way; open() took it as free.
+    if (QFileInfo(d.path).isDir())
+        QDir().rmdir(d.path);
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(d.temp).toStdString()),
+                            std::filesystem::path(QFile::encodeName(d.path).toStdString()), ec);
+    if (ec)
+        return result(d.fail(folderCannotWrite(d.path, QString::fromLocal8Bit(ec.message()))));
+    d.finished = true;
+    return result(true);
+}
+
+QString FrameFolderWriter::error() const
+{
+    return d_->error;
+}
+
+} // namespace mirtos

@@ -1,0 +1,473 @@
+#include "record/VideoWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace mirtos {
+
+namespace {
+
+// x264's settings for a board: a still picture in which one strip scrolls.
+// "superfast" with the "animation" tune keeps the edges of the dots and the
+// text sharp at a small size and encodes 1920x1080 several times faster
+// than real time even on two cores.
+constexpr const char *kX264Preset = "superfast";
+constexpr const char *kX264Tune = "animation";
+constexpr const char *kX264Crf = "20";
+constexpr std::int64_t kAudioBitRate = 192000;
+
+QString avErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromLocal8Bit(text);
+}
+
+QString cannotWrite(const QString &path, const QString &why)
+{
+    return QStringLiteral("%1 に書き込めません：%2").arg(QDir::toNativeSeparators(path), why);
+}
+
+// The QImage layouts swscale reads in place: 32-bit words 0xAARRGGBB in the
+// machine's byte order (the alpha of a premultiplied picture is dropped,
+// which shows it over black).
+bool readsInPlace(QImage::Format f)
+{
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+void releaseImage(void *opaque, std::uint8_t *)
+{
+    delete static_cast<QImage *>(opaque);
+}
+
+} // namespace
+
+struct VideoWriter::Impl {
+    QString path;
+    QString temp;
+    VideoFormat format;
+    QString error;
+    bool opened = false;
+    bool finished = false;
+
+    AVFormatContext *out = nullptr;
+    AVCodecContext *video = nullptr;
+    AVCodecContext *audio = nullptr;
+    AVStream *videoStream = nullptr;
+    AVStream *audioStream = nullptr;
+    SwsContext *sws = nullptr;
+    SwrContext *swr = nullptr;
+    AVAudioFifo *fifo = nullptr;
+    AVFrame *source = nullptr;  // wraps the QImage being converted
+    AVFrame *picture = nullptr; // the last converted picture, sent again while the QImage is the same
+    AVFrame *sound = nullptr;   // one encoder frame of audio
+    AVPacket *packet = nullptr;
+    qint64 pictureKey = 0;
+    bool havePicture = false;
+    std::int64_t framesSent = 0;
+    std::int64_t samplesSent = 0;
+    std::vector<float> left;
+    std::vector<float> right;
+
+    ~Impl() { release(); }
+
+    void release()
+    {
+        av_packet_free(&packet);
+        av_frame_free(&sound);
+        av_frame_free(&picture);
+        av_frame_free(&source);
+        av_audio_fifo_free(fifo);
+        fifo = nullptr;
+        swr_free(&swr);
+        sws_freeContext(sws);
+        sws = nullptr;
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
+        if (out) {
+            if (out->pb)
+                avio_closep(&out->pb);
+            avformat_free_context(out);
+            out = nullptr;
+        }
+    }
+
+    bool fail(const QString &text)
+    {
+        if (error.isEmpty())
+            error = text;
+        return false;
+    }
+
+    bool usable()
+    {
+        if (!error.isEmpty())
+            return false;
+        if (!opened || finished)
+            return fail(QStringLiteral("動画ファイルが開かれていません。"));
+        return true;
+    }
+
+    bool openVideo();
+    bool openAudio();
+    bool encode(AVCodecContext *codec, AVStream *stream, const AVFrame *frame);
+    bool sendAudioFrame();
+};
+
+bool VideoWriter::Impl::openVideo()
+{
+    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec)
+        return fail(QStringLiteral("H.264 の符号化器が見つかりません（libavcodec に libx264 がありません）。"));
+    videoStream = avformat_new_stream(out, nullptr);
+    video = avcodec_alloc_context3(codec);
+    if (!videoStream || !video)
+        return fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
+    video->width = format.size.width();
+    video->height = format.size.height();
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->time_base = AVRational{1, format.fps};
+    video->framerate = AVRational{format.fps, 1};
+    video->sample_aspect_ratio = AVRational{1, 1};
+    video->colorspace = AVCOL_SPC_BT709;
+    video->color_primaries = AVCOL_PRI_BT709;
+    video->color_trc = AVCOL_TRC_BT709;
+    video->color_range = AVCOL_RANGE_MPEG;
+    video->thread_count = 0; // x264 picks its threads from the cores
+    if (out->oformat->flags & AVFMT_GLOBALHEADER)
+        video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(video->priv_data, "preset", kX264Preset, 0);
+    av_opt_set(video->priv_data, "tune", kX264Tune, 0);
+    av_opt_set(video->priv_data, "crf", kX264Crf, 0);
+    int r = avcodec_open2(video, codec, nullptr);
+    if (r < 0)
+        return fail(QStringLiteral("H.264 の符号化器を開けません：%1").arg(avErrorText(r)));
+    r = avcodec_parameters_from_context(videoStream->codecpar, video);
+    if (r < 0)
+        return fail(QStringLiteral("H.264 の符号化器を開けません：%1").arg(avErrorText(r)));
+    videoStream->time_base = video->time_base;
+    videoStream->avg_frame_rate = video->framerate;
+
+    const int w = format.size.width();
+    const int h = format.size.height();
+    sws = sws_alloc_context();
+    source = av_frame_alloc();
+    picture = av_frame_alloc();
+    if (!sws || !source || !picture)
+        return fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
+    av_opt_set_int(sws, "srcw", w, 0);
+    av_opt_set_int(sws, "srch", h, 0);
+    av_opt_set_int(sws, "src_format", AV_PIX_FMT_RGB32, 0);
+    av_opt_set_int(sws, "dstw", w, 0);
+    av_opt_set_int(sws, "dsth", h, 0);
+    av_opt_set_int(sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(sws, "sws_flags", SWS_BILINEAR, 0);
+    // Converting a picture is a third of the work x264 leaves to the caller's
+    // thread; slices on a few cores keep it out of the way.
+    av_opt_set_int(sws, "threads", std::clamp(QThread::idealThreadCount(), 1, 8), 0);
+    r = sws_init_context(sws, nullptr, nullptr);
+    if (r < 0)
+        return fail(QStringLiteral("画像の変換を用意できません：%1").arg(avErrorText(r)));
+    // Full-range RGB in, limited-range BT.709 out, as the stream is tagged.
+    sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                             1 << 16, 1 << 16);
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = w;
+    picture->height = h;
+    r = av_frame_get_buffer(picture, 0);
+    if (r < 0)
+        return fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
+    return true;
+}
+
+bool VideoWriter::Impl::openAudio()
+{
+    const AVCodec *codec = avcodec_find_encoder_by_name("aac");
+    if (!codec)
+        return fail(QStringLiteral("AAC の符号化器が見つかりません（libavcodec に aac がありません）。"));
+    audioStream = avformat_new_stream(out, nullptr);
+    audio = avcodec_alloc_context3(codec);
+    if (!audioStream || !audio)
+        return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
+    audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    audio->sample_rate = format.sampleRate;
+    av_channel_layout_default(&audio->ch_layout, 2);
+    audio->bit_rate = kAudioBitRate;
+    audio->time_base = AVRational{1, format.sampleRate};
+    if (out->oformat->flags & AVFMT_GLOBALHEADER)
+        audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int r = avcodec_open2(audio, codec, nullptr);
+    if (r < 0)
+        return fail(QStringLiteral("AAC の符号化器を開けません：%1").arg(avErrorText(r)));
+    r = avcodec_parameters_from_context(audioStream->codecpar, audio);
+    if (r < 0)
+        return fail(QStringLiteral("AAC の符号化器を開けません：%1").arg(avErrorText(r)));
+    audioStream->time_base = audio->time_base;
+
+    AVChannelLayout stereo;
+    av_channel_layout_default(&stereo, 2);
+    r = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLTP, format.sampleRate, &stereo, AV_SAMPLE_FMT_S16,
+                            format.sampleRate, 0, nullptr);
+    if (r >= 0)
+        r = swr_init(swr);
+    if (r < 0)
+        return fail(QStringLiteral("音声の変換を用意できません：%1").arg(avErrorText(r)));
+    fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, std::max(audio->frame_size, 1) * 4);
+    sound = av_frame_alloc();
+    if (!fifo || !sound)
+        return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
+    sound->format = AV_SAMPLE_FMT_FLTP;
+    sound->sample_rate = format.sampleRate;
+    sound->nb_samples = audio->frame_size;
+    av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+    r = av_frame_get_buffer(sound, 0);
+    if (r < 0)
+        return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
+    return true;
+}
+
+// Sends `frame` (nullptr: the end) and writes every packet the encoder gives back.
+bool VideoWriter::Impl::encode(AVCodecContext *codec, AVStream *stream, const AVFrame *frame)
+{
+    int r = avcodec_send_frame(codec, frame);
+    if (r < 0)
+        return fail(QStringLiteral("%1 の符号化に失敗しました：%2")
+                        .arg(QString::fromLatin1(codec->codec->name), avErrorText(r)));
+    for (;;) {
+        r = avcodec_receive_packet(codec, packet);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return true;
+        if (r < 0)
+            return fail(QStringLiteral("%1 の符号化に失敗しました：%2")
+                            .arg(QString::fromLatin1(codec->codec->name), avErrorText(r)));
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        r = av_interleaved_write_frame(out, packet);
+        if (r < 0)
+            return fail(cannotWrite(path, avErrorText(r)));
+    }
+}
+
+// One encoder frame from the buffered samples; silence fills what is missing.
+bool VideoWriter::Impl::sendAudioFrame()
+{
+    int r = av_frame_make_writable(sound);
+    if (r < 0)
+        return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
+    const int size = audio->frame_size;
+    const int got = av_audio_fifo_read(fifo, reinterpret_cast<void **>(sound->data), size);
+    for (int ch = 0; ch < 2; ++ch)
+        std::fill(reinterpret_cast<float *>(sound->data[ch]) + std::max(got, 0),
+                  reinterpret_cast<float *>(sound->data[ch]) + size, 0.0f);
+    sound->nb_samples = size;
+    sound->pts = samplesSent;
+    samplesSent += size;
+    return encode(audio, audioStream, sound);
+}
+
+VideoWriter::VideoWriter() : d_(std::make_unique<Impl>()) {}
+
+VideoWriter::~VideoWriter()
+{
+    if (!d_->opened || d_->finished)
+        return;
+    d_->release();
+    QFile::remove(d_->temp);
+}
+
+QString VideoWriter::temporaryPath(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".part"));
+}
+
+bool VideoWriter::open(const QString &path, const VideoFormat &format, QString *error)
+{
+    Impl &d = *d_;
+    const auto failed = [&] {
+        if (error)
+            *error = d.error;
+        return false;
+    };
+    if (d.opened || !d.error.isEmpty()) {
+        d.fail(QStringLiteral("動画ファイルはすでに開かれています。"));
+        return failed();
+    }
+    // FFmpeg's notes go to the terminal only when something fails; the
+    // errors themselves come back as texts.
+    av_log_set_level(AV_LOG_ERROR);
+    d.path = QFileInfo(path).absoluteFilePath();
+    d.temp = temporaryPath(d.path);
+    d.format = format;
+    const QSize size = format.size;
+    if (size.width() <= 0 || size.height() <= 0 || size.width() % 2 != 0 || size.height() % 2 != 0) {
+        d.fail(QStringLiteral("動画の大きさ（%1×%2）は幅も高さも正の偶数でなければなりません。")
+                   .arg(size.width())
+                   .arg(size.height()));
+        return failed();
+    }
+    if (format.fps <= 0 || format.sampleRate <= 0) {
+        d.fail(QStringLiteral("動画のフレームレート（%1）と音声のサンプリング周波数（%2）は正でなければなりません。")
+                   .arg(format.fps)
+                   .arg(format.sampleRate));
+        return failed();
+    }
+    if (QFileInfo(d.path).isDir()) {
+        d.fail(cannotWrite(d.path, QStringLiteral("同じ名前のフォルダがあります")));
+        return failed();
+    }
+    // The muxer opens its file again by this name to move the index to the front.
+    int r = avformat_alloc_output_context2(&d.out, nullptr, "mp4", QFile::encodeName(d.temp).constData());
+    if (r < 0 || !d.out) {
+        d.fail(QStringLiteral("MP4 の書き出しを用意できません：%1").arg(avErrorText(r)));
+        return failed();
+    }
+    d.packet = av_packet_alloc();
+    if (!d.packet) {
+        d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
+        return failed();
+    }
+    if (!d.openVideo() || !d.openAudio()) {
+        d.release();
+        return failed();
+    }
+    r = avio_open(&d.out->pb, QFile::encodeName(d.temp).constData(), AVIO_FLAG_WRITE);
+    if (r < 0) {
+        d.fail(cannotWrite(d.path, avErrorText(r)));
+        d.release();
+        return failed();
+    }
+    d.opened = true;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "movflags", "+faststart", 0);
+    r = avformat_write_header(d.out, &options);
+    av_dict_free(&options);
+    if (r < 0) {
+        d.fail(cannotWrite(d.path, avErrorText(r)));
+        return failed();
+    }
+    return true;
+}
+
+bool VideoWriter::addFrame(const QImage &frame)
+{
+    Impl &d = *d_;
+    if (!d.usable())
+        return false;
+    if (frame.size() != d.format.size)
+        return d.fail(QStringLiteral("画像の大きさ（%1×%2）が動画の大きさ（%3×%4）と違います。")
+                          .arg(frame.width())
+                          .arg(frame.height())
+                          .arg(d.format.size.width())
+                          .arg(d.format.size.height()));
+    if (!d.havePicture || frame.cacheKey() != d.pictureKey) {
+        auto *kept = new QImage(readsInPlace(frame.format()) ? frame : frame.convertToFormat(QImage::Format_RGB32));
+        // The frame refers to the picture's pixels, not a copy; the buffer
+        // keeps a shallow copy of the QImage until swscale lets go of it.
+        av_frame_unref(d.source);
+        d.source->format = AV_PIX_FMT_RGB32;
+        d.source->width = kept->width();
+        d.source->height = kept->height();
+        d.source->buf[0] = av_buffer_create(const_cast<std::uint8_t *>(kept->constBits()),
+                                            static_cast<std::size_t>(kept->sizeInBytes()), releaseImage, kept,
+                                            AV_BUFFER_FLAG_READONLY);
+        if (!d.source->buf[0]) {
+            delete kept;
+            return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
+        }
+        d.source->data[0] = d.source->buf[0]->data;
+        d.source->linesize[0] = static_cast<int>(kept->bytesPerLine());
+        // A picture the encoder still holds is left to it; swscale then
+        // allocates a fresh one rather than copying the old pixels over.
+        if (!av_frame_is_writable(d.picture))
+            av_frame_unref(d.picture);
+        const int r = sws_scale_frame(d.sws, d.picture, d.source);
+        av_frame_unref(d.source);
+        if (r < 0)
+            return d.fail(QStringLiteral("画像を変換できません：%1").arg(avErrorText(r)));
+        d.pictureKey = frame.cacheKey();
+        d.havePicture = true;
+    }
+    d.picture->pts = d.framesSent++;
+    return d.encode(d.video, d.videoStream, d.picture);
+}
+
+bool VideoWriter::addAudio(const std::int16_t *interleavedStereo, std::size_t frames)
+{
+    Impl &d = *d_;
+    if (!d.usable())
+        return false;
+    // Chunks the size of a few video frames keep the buffers small.
+    constexpr std::size_t kChunk = 8192;
+    for (std::size_t done = 0; done < frames;) {
+        const int n = static_cast<int>(std::min(kChunk, frames - done));
+        d.left.resize(static_cast<std::size_t>(n));
+        d.right.resize(static_cast<std::size_t>(n));
+        std::uint8_t *planes[2] = {reinterpret_cast<std::uint8_t *>(d.left.data()),
+                                   reinterpret_cast<std::uint8_t *>(d.right.data())};
+        const std::uint8_t *in[1] = {reinterpret_cast<const std::uint8_t *>(interleavedStereo + 2 * done)};
+        const int got = swr_convert(d.swr, planes, n, in, n);
+        if (got < 0)
+            return d.fail(QStringLiteral("音声を変換できません：%1").arg(avErrorText(got)));
+        if (av_audio_fifo_write(d.fifo, reinterpret_cast<void **>(planes), got) < got)
+            return d.fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
+        while (av_audio_fifo_size(d.fifo) >= d.audio->frame_size)
+            if (!d.sendAudioFrame())
+                return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool VideoWriter::finish(QString *error)
+{
+    Impl &d = *d_;
+    const auto result = [&](bool ok) {
+        if (!ok && error)
+            *error = d.error;
+        return ok;
+    };
+    if (!d.usable())
+        return result(false);
+    if (av_audio_fifo_size(d.fifo) > 0 && !d.sendAudioFrame())
+        return result(false);
+    if (!d.encode(d.audio, d.audioStream, nullptr) || !d.encode(d.video, d.videoStream, nullptr))
+        return result(false);
+    int r = av_write_trailer(d.out);
+    if (r < 0)
+        return result(d.fail(cannotWrite(d.path, avErrorText(r))));
+    r = avio_closep(&d.out->pb);
+    if (r < 0)
+        return result(d.fail(cannotWrite(d.path, avErrorText(r))));
+    d.release();
+    if (std::rename(QFile::encodeName(d.temp).constData(), QFile::encodeName(d.path).constData()) != 0)
+        return result(d.fail(cannotWrite(d.path, QString::fromLocal8Bit(std::strerror(errno)))));
+    d.finished = true;
+    return result(true);
+}
+
+QString VideoWriter::error() const
+{
+    return d_->error;
+}
+
+} // namespace mirtos

@@ -1,0 +1,179 @@
+#include "record/VideoWriter.h"
+
+#include "../QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using mirtos::FrameFolderWriter;
+using mirtos::VideoFormat;
+
+QStringList folderEntries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+quint32 le32(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+
+quint16 le16(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
+
+QImage filled(QColor colour, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(33, 17, format); // odd sizes are fine for pictures
+    image.fill(colour);
+    image.setPixelColor(3, 4, Qt::white);
+    return image;
+}
+
+TEST(FrameFolderWriterTest, WritesNumberedPicturesAndAWavUnderATemporaryNameUntilFinished)
+{
+    QTemporaryDir parent;
+    const QString dir = parent.filePath(QStringLiteral("take"));
+    FrameFolderWriter writer;
+    QString error;
+    ASSERT_TRUE(writer.open(dir, VideoFormat{QSize(33, 17), 30, 44100}, &error)) << error.toStdString();
+
+    const QImage red = filled(Qt::red);
+    const QImage blue = filled(Qt::blue, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_TRUE(writer.addFrame(red));
+    ASSERT_TRUE(writer.addFrame(red));
+    ASSERT_TRUE(writer.addFrame(blue));
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 2 * 150; ++i)
+        samples.push_back(static_cast<std::int16_t>(i * 97 - 15000));
+    ASSERT_TRUE(writer.addAudio(samples.data(), 100));
+    ASSERT_TRUE(writer.addAudio(samples.data() + 200, 50));
+
+    EXPECT_EQ(folderEntries(parent.path()), QStringList{QStringLiteral("take.part")});
+    ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+    EXPECT_EQ(folderEntries(parent.path()), QStringList{QStringLiteral("take")});
+
+    EXPECT_EQ(folderEntries(dir), (QStringList{QStringLiteral("audio.wav"), QStringLiteral("frame000001.png"),
+                                               QStringLiteral("frame000002.png"), QStringLiteral("frame000003.png")}));
+    const struct {
+        QString file;
+        QImage want;
+    } frames[] = {{QStringLiteral("frame000001.png"), red},
+                  {QStringLiteral("frame000002.png"), red},
+                  {QStringLiteral("frame000003.png"), blue}};
+    for (const auto &f : frames) {
+        SCOPED_TRACE(f.file.toStdString());
+        const QImage got(QDir(dir).filePath(f.file));
+        ASSERT_FALSE(got.isNull());
+        EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32), f.want.convertToFormat(QImage::Format_RGB32));
+    }
+    EXPECT_EQ(bytesOf(QDir(dir).filePath(QStringLiteral("frame000002.png"))),
+              bytesOf(QDir(dir).filePath(QStringLiteral("frame000001.png"))));
+
+    const QByteArray wav = bytesOf(QDir(dir).filePath(QStringLiteral("audio.wav")));
+    ASSERT_EQ(wav.size(), 44 + 150 * 4);
+    EXPECT_EQ(wav.left(4), QByteArray("RIFF"));
+    EXPECT_EQ(le32(wav, 4), 36u + 600u);
+    EXPECT_EQ(wav.mid(8, 8), QByteArray("WAVEfmt "));
+    EXPECT_EQ(le32(wav, 16), 16u);
+    EXPECT_EQ(le16(wav, 20), 1u); // PCM
+    EXPECT_EQ(le16(wav, 22), 2u); // channels
+    EXPECT_EQ(le32(wav, 24), 44100u);
+    EXPECT_EQ(le32(wav, 28), 44100u * 4);
+    EXPECT_EQ(le16(wav, 32), 4u);  // block align
+    EXPECT_EQ(le16(wav, 34), 16u); // bits
+    EXPECT_EQ(wav.mid(36, 4), QByteArray("data"));
+    EXPECT_EQ(le32(wav, 40), 600u);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(qFromLittleEndian<std::int16_t>(wav.constData() + 44 + 2 * i), samples[static_cast<std::size_t>(i)])
+            << i;
+}
+
+TEST(FrameFolderWriterTest, TakesAnEmptyFolderButRefusesOneWithFiles)
+{
+    QTemporaryDir parent;
+    const QString empty = parent.filePath(QStringLiteral("empty"));
+    ASSERT_TRUE(QDir().mkdir(empty));
+    {
+        FrameFolderWriter writer;
+        QString error;
+        ASSERT_TRUE(writer.open(empty, VideoFormat{QSize(33, 17), 30, 48000}, &error)) << error.toStdString();
+        ASSERT_TRUE(writer.addFrame(filled(Qt::red)));
+        ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+    }
+    EXPECT_EQ(folderEntries(empty), (QStringList{QStringLiteral("audio.wav"), QStringLiteral("frame000001.png")}));
+
+    const QString used = parent.filePath(QStringLiteral("used"));
+    ASSERT_TRUE(QDir().mkdir(used));
+    {
+        QFile keep(QDir(used).filePath(QStringLiteral("keep.txt")));
+        ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    }
+    FrameFolderWriter writer;
+    QString error;
+    EXPECT_FALSE(writer.open(used, VideoFormat{QSize(33, 17), 30, 48000}, &error));
+    EXPECT_EQ(error, QStringLiteral("フォルダ %1 はすでにあり、空ではありません。").arg(used));
+    EXPECT_EQ(writer.error(), error);
+    EXPECT_FALSE(writer.addFrame(filled(Qt::red)));
+    EXPECT_EQ(folderEntries(used), QStringList{QStringLiteral("keep.txt")});
+    EXPECT_EQ(folderEntries(parent.path()), (QStringList{QStringLiteral("empty"), QStringLiteral("used")}));
+}
+
+TEST(FrameFolderWriterTest, AWriterDestroyedUnfinishedLeavesNothing)
+{
+    QTemporaryDir parent;
+    {
+        FrameFolderWriter writer;
+        ASSERT_TRUE(
+            writer.open(parent.filePath(QStringLiteral("take")), VideoFormat{QSize(33, 17), 30, 48000}, nullptr));
+        ASSERT_TRUE(writer.addFrame(filled(Qt::red)));
+        const std::vector<std::int16_t> audio(200, 7);
+        ASSERT_TRUE(writer.addAudio(audio.data(), 100));
+    }
+    EXPECT_EQ(folderEntries(parent.path()), QStringList());
+}
+
+TEST(FrameFolderWriterTest, ClearsAFolderAKilledRecordingLeftButNotOneWithOtherFiles)
+{
+    QTemporaryDir parent;
+    const QString dir = parent.filePath(QStringLiteral("take"));
+    const QString part = dir + QStringLiteral(".part");
+    ASSERT_TRUE(QDir().mkdir(part));
+    const auto touch = [&](const QString &name) {
+        QFile f(QDir(part).filePath(name));
+        return f.open(QIODevice::WriteOnly);
+    };
+    ASSERT_TRUE(touch(QStringLiteral("frame000001.png")));
+    ASSERT_TRUE(touch(QStringLiteral("audio.wav")));
+    {
+        FrameFolderWriter writer;
+        QString error;
+        ASSERT_TRUE(writer.open(dir, VideoFormat{QSize(33, 17), 30, 48000}, &error)) << error.toStdString();
+        EXPECT_EQ(folderEntries(part), QStringList{QStringLiteral("audio.wav")});
+    }
+    ASSERT_TRUE(QDir().mkdir(part));
+    ASSERT_TRUE(touch(QStringLiteral("notes.txt")));
+    FrameFolderWriter writer;
+    QString error;
+    EXPECT_FALSE(writer.open(dir, VideoFormat{QSize(33, 17), 30, 48000}, &error));
+    EXPECT_EQ(error, QStringLiteral("%1 に書き込めません：作業用の %2 がすでにあります").arg(dir, part));
+    EXPECT_EQ(folderEntries(part), QStringList{QStringLiteral("notes.txt")});
+}
+
+} // namespace

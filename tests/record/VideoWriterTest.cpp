@@ -1,0 +1,323 @@
+#include "record/VideoWriter.h"
+
+#include "../QtPrinters.h"
+
+#include "DecodedVideo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using mirtos::VideoFormat;
+using mirtos::VideoWriter;
+using mirtos::test::DecodedVideo;
+
+constexpr int kFrames = 64;
+constexpr int kFps = 30;
+constexpr int kRate = 48000;
+constexpr int kSamplesPerFrame = kRate / kFps;
+constexpr int kSquare = 40;
+constexpr int kBurst = 960; // 20 ms
+const QSize kMovieSize(320, 180);
+const QColor kBackground(30, 60, 90);
+const QColor kSquareColour(230, 200, 40);
+const int kBurstStarts[] = {24000, 72000}; // 0.5 s and 1.5 s
+
+QPoint squareAt(int frame)
+{
+    return {8 + 4 * frame, 70};
+}
+
+QImage movingSquareFrame(int n)
+{
+    QImage image(kMovieSize, QImage::Format_RGB32);
+    image.fill(kBackground);
+    QPainter(&image).fillRect(QRect(squareAt(n), QSize(kSquare, kSquare)), kSquareColour);
+    return image;
+}
+
+// Silence with a 1 kHz burst of 20 ms at each of kBurstStarts.
+std::vector<std::int16_t> burstTrack()
+{
+    std::vector<std::int16_t> track(2 * static_cast<std::size_t>(kFrames * kSamplesPerFrame), 0);
+    for (int start : kBurstStarts)
+        for (int i = 0; i < kBurst; ++i) {
+            const auto v = static_cast<std::int16_t>(12000 * std::sin(2 * std::numbers::pi * 1000 * i / kRate));
+            track[2 * static_cast<std::size_t>(start + i)] = v;
+            track[2 * static_cast<std::size_t>(start + i) + 1] = v;
+        }
+    return track;
+}
+
+// The moving square with its track, a frame's worth of audio after each
+// frame as a recorder hands them over.
+QString writeMovingSquare(const QString &path)
+{
+    VideoWriter writer;
+    QString error;
+    if (!writer.open(path, VideoFormat{kMovieSize, kFps, kRate}, &error))
+        return error;
+    const auto track = burstTrack();
+    for (int n = 0; n < kFrames; ++n) {
+        if (!writer.addFrame(movingSquareFrame(n)) ||
+            !writer.addAudio(track.data() + 2 * static_cast<std::size_t>(n * kSamplesPerFrame), kSamplesPerFrame))
+            return writer.error();
+    }
+    return writer.finish(&error) ? QString() : error;
+}
+
+double energy(const std::vector<std::int16_t> &interleaved, long from, long to)
+{
+    double sum = 0;
+    for (long i = std::max(0L, from); i < std::min(to, static_cast<long>(interleaved.size() / 2)); ++i) {
+        const double v = interleaved[2 * static_cast<std::size_t>(i)];
+        sum += v * v;
+    }
+    return sum;
+}
+
+bool near(QRgb got, const QColor &want, int tolerance)
+{
+    return std::abs(qRed(got) - want.red()) <= tolerance && std::abs(qGreen(got) - want.green()) <= tolerance &&
+           std::abs(qBlue(got) - want.blue()) <= tolerance;
+}
+
+QStringList entriesOf(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+class MovingSquareVideo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new QTemporaryDir;
+        path_ = dir_->filePath(QStringLiteral("square.mp4"));
+        writeError_ = writeMovingSquare(path_);
+        video_ = new DecodedVideo(path_);
+    }
+    static void TearDownTestSuite()
+    {
+        delete video_;
+        delete dir_;
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(writeError_, QString());
+        ASSERT_TRUE(video_->valid()) << video_->error().toStdString();
+    }
+
+    static inline QTemporaryDir *dir_ = nullptr;
+    static inline QString path_;
+    static inline QString writeError_;
+    static inline DecodedVideo *video_ = nullptr;
+};
+
+TEST_F(MovingSquareVideo, IsH264AndAacInAnMp4WithTheIndexFirst)
+{
+    EXPECT_EQ(video_->videoCodec(), QStringLiteral("h264"));
+    EXPECT_EQ(video_->pixelFormat(), QStringLiteral("yuv420p"));
+    EXPECT_EQ(video_->size(), kMovieSize);
+    EXPECT_DOUBLE_EQ(video_->fps(), 30.0);
+    EXPECT_EQ(video_->audioCodec(), QStringLiteral("aac"));
+    EXPECT_EQ(video_->sampleRate(), 48000);
+    EXPECT_EQ(video_->channels(), 2);
+
+    const QStringList boxes = DecodedVideo::topLevelBoxes(path_);
+    ASSERT_TRUE(boxes.contains(QStringLiteral("moov"))) << boxes.join(u' ').toStdString();
+    ASSERT_TRUE(boxes.contains(QStringLiteral("mdat"))) << boxes.join(u' ').toStdString();
+    EXPECT_LT(boxes.indexOf(QStringLiteral("moov")), boxes.indexOf(QStringLiteral("mdat")))
+        << boxes.join(u' ').toStdString();
+}
+
+TEST_F(MovingSquareVideo, FrameNStartsAtNOverFps)
+{
+    ASSERT_EQ(video_->frameCount(), kFrames);
+    for (int n = 0; n < kFrames; ++n)
+        EXPECT_NEAR(video_->frameTimes()[static_cast<std::size_t>(n)], static_cast<double>(n) / kFps, 1e-3)
+            << "frame " << n;
+    EXPECT_NEAR(video_->videoDuration(), static_cast<double>(kFrames) / kFps, 1e-3);
+    // The audio ends with the last encoder frame, at most 1024 samples later.
+    EXPECT_NEAR(video_->duration(), static_cast<double>(kFrames) / kFps, 0.03);
+}
+
+TEST_F(MovingSquareVideo, AFrameShowsTheSquareWhereItWasDrawn)
+{
+    for (int n : {0, 1, 31, 63}) {
+        SCOPED_TRACE(n);
+        const QImage frame = video_->frameAt((n + 0.5) / kFps);
+        ASSERT_EQ(frame.size(), kMovieSize);
+        const QPoint centre = squareAt(n) + QPoint(kSquare / 2, kSquare / 2);
+        EXPECT_TRUE(near(frame.pixel(centre), kSquareColour, 12)) << std::hex << frame.pixel(centre);
+        // Where the square is at the far end of its path, and above it.
+        const QPoint elsewhere = squareAt(n < 32 ? 63 : 0) + QPoint(kSquare / 2, kSquare / 2);
+        EXPECT_TRUE(near(frame.pixel(elsewhere), kBackground, 12)) << std::hex << frame.pixel(elsewhere);
+        EXPECT_TRUE(near(frame.pixel(centre.x(), 20), kBackground, 12)) << std::hex << frame.pixel(centre.x(), 20);
+    }
+}
+
+TEST_F(MovingSquareVideo, EachToneBurstSoundsWithin20MsOfWhereItWasWritten)
+{
+    const auto &audio = video_->audio();
+    ASSERT_GE(video_->audioFrames(), static_cast<std::size_t>(kFrames * kSamplesPerFrame));
+    for (int start : kBurstStarts) {
+        SCOPED_TRACE(start);
+        const double around = energy(audio, start - kRate / 4, start + kRate / 4);
+        const double within = energy(audio, start - kBurst, start + 2 * kBurst);
+        ASSERT_GT(around, 0.0);
+        EXPECT_GT(within / around, 0.95);
+        // The burst itself carries most of its energy.
+        EXPECT_GT(energy(audio, start, start + kBurst) / around, 0.8);
+    }
+    // Between the bursts: silence.
+    EXPECT_LT(energy(audio, 40000, 56000), 1e3);
+}
+
+TEST(VideoWriterTest, APicturePaintedOverOrInAnotherFormatIsConvertedAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("repaint.mp4"));
+    {
+        VideoWriter writer;
+        QString error;
+        ASSERT_TRUE(writer.open(path, VideoFormat{QSize(64, 48), kFps, kRate}, &error)) << error.toStdString();
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(writer.addFrame(image));
+        image.fill(Qt::blue); // the same QImage, painted over in place
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(writer.addFrame(image));
+        QImage green(64, 48, QImage::Format_RGB888);
+        green.fill(Qt::green);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(writer.addFrame(green));
+        ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+    }
+    const DecodedVideo video(path);
+    ASSERT_TRUE(video.valid()) << video.error().toStdString();
+    ASSERT_EQ(video.frameCount(), 9);
+    const struct {
+        int frame;
+        QColor colour;
+    } cases[] = {{1, Qt::red}, {4, Qt::blue}, {7, Qt::green}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.frame);
+        const QImage frame = video.frameAt((c.frame + 0.5) / kFps);
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_TRUE(near(frame.pixel(32, 24), c.colour, 16)) << std::hex << frame.pixel(32, 24);
+    }
+}
+
+TEST(VideoWriterTest, WritesUnderATemporaryNameUntilFinished)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.mp4"));
+    VideoWriter writer;
+    QString error;
+    ASSERT_TRUE(writer.open(path, VideoFormat{QSize(64, 48), kFps, kRate}, &error)) << error.toStdString();
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(writer.addFrame(image));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral(".clip.mp4.part")});
+    ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("clip.mp4")});
+    EXPECT_EQ(DecodedVideo(path).frameCount(), 1);
+}
+
+TEST(VideoWriterTest, AWriterDestroyedUnfinishedLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.mp4"));
+    {
+        VideoWriter writer;
+        ASSERT_TRUE(writer.open(path, VideoFormat{QSize(64, 48), kFps, kRate}, nullptr));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        ASSERT_TRUE(writer.addFrame(image));
+        const std::vector<std::int16_t> audio(2 * 4000, 100);
+        ASSERT_TRUE(writer.addAudio(audio.data(), 4000));
+    }
+    EXPECT_EQ(entriesOf(dir.path()), QStringList());
+}
+
+TEST(VideoWriterTest, FinishingReplacesAnOlderFileOfTheName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.mp4"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    VideoWriter writer;
+    QString error;
+    ASSERT_TRUE(writer.open(path, VideoFormat{QSize(64, 48), kFps, kRate}, &error)) << error.toStdString();
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(writer.addFrame(image));
+    ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("clip.mp4")});
+    EXPECT_EQ(DecodedVideo(path).frameCount(), 1);
+}
+
+TEST(VideoWriterTest, AFolderThatCannotBeWrittenIsNamedInTheError)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/clip.mp4"));
+    VideoWriter writer;
+    QString error;
+    EXPECT_FALSE(writer.open(path, VideoFormat{QSize(64, 48), kFps, kRate}, &error));
+    const QString want = QStringLiteral("%1 に書き込めません：No such file or directory").arg(path);
+    EXPECT_EQ(error, want);
+    EXPECT_EQ(writer.error(), want);
+    QImage image(64, 48, QImage::Format_RGB32);
+    EXPECT_FALSE(writer.addFrame(image));
+    EXPECT_FALSE(writer.finish(nullptr));
+    EXPECT_EQ(writer.error(), want);
+    EXPECT_EQ(entriesOf(dir.path()), QStringList());
+}
+
+TEST(VideoWriterTest, RefusesSizesThatAreNotEvenAndPositive)
+{
+    const QSize sizes[] = {{321, 180}, {320, 181}, {0, 0}, {-2, 4}};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+        QTemporaryDir dir;
+        VideoWriter writer;
+        QString error;
+        EXPECT_FALSE(writer.open(dir.filePath(QStringLiteral("odd.mp4")), VideoFormat{size, kFps, kRate}, &error));
+        EXPECT_EQ(error, QStringLiteral("動画の大きさ（%1×%2）は幅も高さも正の偶数でなければなりません。")
+                             .arg(size.width())
+                             .arg(size.height()));
+        EXPECT_EQ(entriesOf(dir.path()), QStringList());
+    }
+}
+
+TEST(VideoWriterTest, RefusesAFrameOfAnotherSize)
+{
+    QTemporaryDir dir;
+    VideoWriter writer;
+    ASSERT_TRUE(
+        writer.open(dir.filePath(QStringLiteral("clip.mp4")), VideoFormat{QSize(64, 48), kFps, kRate}, nullptr));
+    QImage image(66, 48, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    EXPECT_FALSE(writer.addFrame(image));
+    EXPECT_EQ(writer.error(), QStringLiteral("画像の大きさ（66×48）が動画の大きさ（64×48）と違います。"));
+    QString error;
+    EXPECT_FALSE(writer.finish(&error));
+    EXPECT_EQ(error, writer.error());
+}
+
+} // namespace
