@@ -1,14 +1,22 @@
 #include "record/VideoWriter.h"
 
+#include "record/Yuv420.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -18,7 +26,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace mirtos {
@@ -29,8 +36,8 @@ namespace {
 // "superfast" with the "animation" tune keeps the edges of the dots and the
 // text sharp at a small size and encodes 1920x1080 several times faster
 // than real time even on two cores.
-constexpr const char *kX264Preset = "superfast";
-constexpr const char *kX264Tune = "animation";
+constexpr const char *kX264Preset = "ultrafast";
+constexpr const char *kX264Tune = "stillimage";
 constexpr const char *kX264Crf = "20";
 constexpr std::int64_t kAudioBitRate = 192000;
 
@@ -46,17 +53,11 @@ QString cannotWrite(const QString &path, const QString &why)
     return QStringLiteral("%1 に書き込めません：%2").arg(QDir::toNativeSeparators(path), why);
 }
 
-// The QImage layouts swscale reads in place: 32-bit words 0xAARRGGBB in the
-// machine's byte order (the alpha of a premultiplied picture is dropped,
-// which shows it over black).
+// The QImage layouts read in place: 32-bit words 0xAARRGGBB (the alpha of a
+// premultiplied picture is dropped, which shows it over black).
 bool readsInPlace(QImage::Format f)
 {
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
-}
-
-void releaseImage(void *opaque, std::uint8_t *)
-{
-    delete static_cast<QImage *>(opaque);
 }
 
 } // namespace
@@ -74,11 +75,11 @@ struct VideoWriter::Impl {
     AVCodecContext *audio = nullptr;
     AVStream *videoStream = nullptr;
     AVStream *audioStream = nullptr;
-    SwsContext *sws = nullptr;
     SwrContext *swr = nullptr;
     AVAudioFifo *fifo = nullptr;
-    AVFrame *source = nullptr;  // wraps the QImage being converted
     AVFrame *picture = nullptr; // the last converted picture, sent again while the QImage is the same
+    QImage converted;           // the pixels `picture` holds, to find the rows that change
+    QThreadPool bands;          // compares and converts bands of rows beside the caller's thread
     AVFrame *sound = nullptr;   // one encoder frame of audio
     AVPacket *packet = nullptr;
     qint64 pictureKey = 0;
@@ -88,19 +89,33 @@ struct VideoWriter::Impl {
     std::vector<float> left;
     std::vector<float> right;
 
+    // The encoders and the muxer run on their own thread, so that the
+    // caller paints the next picture while this one is encoded. A job is a
+    // frame for one encoder, or the stop, which drains both encoders first
+    // unless an error came before.
+    struct Job {
+        AVFrame *frame = nullptr;
+        bool audio = false;
+        bool stop = false;
+    };
+    static constexpr std::size_t kQueued = 8;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Job> jobs;
+    QString workerError; // guarded by `mutex`
+
     ~Impl() { release(); }
 
     void release()
     {
+        stopWorker(false);
         av_packet_free(&packet);
         av_frame_free(&sound);
         av_frame_free(&picture);
-        av_frame_free(&source);
         av_audio_fifo_free(fifo);
         fifo = nullptr;
         swr_free(&swr);
-        sws_freeContext(sws);
-        sws = nullptr;
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
         if (out) {
@@ -129,8 +144,12 @@ struct VideoWriter::Impl {
 
     bool openVideo();
     bool openAudio();
-    bool encode(AVCodecContext *codec, AVStream *stream, const AVFrame *frame);
+    QString encode(AVCodecContext *codec, AVStream *stream, const AVFrame *frame);
     bool sendAudioFrame();
+    void work();
+    bool queue(Job job);
+    // Ends the thread: after draining the encoders when `drain`, else at once.
+    bool stopWorker(bool drain);
 };
 
 bool VideoWriter::Impl::openVideo()
@@ -167,32 +186,13 @@ bool VideoWriter::Impl::openVideo()
     videoStream->time_base = video->time_base;
     videoStream->avg_frame_rate = video->framerate;
 
-    const int w = format.size.width();
-    const int h = format.size.height();
-    sws = sws_alloc_context();
-    source = av_frame_alloc();
+    bands.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4) - 1);
     picture = av_frame_alloc();
-    if (!sws || !source || !picture)
+    if (!picture)
         return fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
-    av_opt_set_int(sws, "srcw", w, 0);
-    av_opt_set_int(sws, "srch", h, 0);
-    av_opt_set_int(sws, "src_format", AV_PIX_FMT_RGB32, 0);
-    av_opt_set_int(sws, "dstw", w, 0);
-    av_opt_set_int(sws, "dsth", h, 0);
-    av_opt_set_int(sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(sws, "sws_flags", SWS_BILINEAR, 0);
-    // Converting a picture is a third of the work x264 leaves to the caller's
-    // thread; slices on a few cores keep it out of the way.
-    av_opt_set_int(sws, "threads", std::clamp(QThread::idealThreadCount(), 1, 8), 0);
-    r = sws_init_context(sws, nullptr, nullptr);
-    if (r < 0)
-        return fail(QStringLiteral("画像の変換を用意できません：%1").arg(avErrorText(r)));
-    // Full-range RGB in, limited-range BT.709 out, as the stream is tagged.
-    sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                             1 << 16, 1 << 16);
     picture->format = AV_PIX_FMT_YUV420P;
-    picture->width = w;
-    picture->height = h;
+    picture->width = format.size.width();
+    picture->height = format.size.height();
     r = av_frame_get_buffer(picture, 0);
     if (r < 0)
         return fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
@@ -215,6 +215,9 @@ bool VideoWriter::Impl::openAudio()
     audio->time_base = AVRational{1, format.sampleRate};
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // The native encoder's default search costs more time than the video;
+    // the fast coder sounds the same for chimes and speech at this rate.
+    av_opt_set(audio->priv_data, "aac_coder", "fast", 0);
     int r = avcodec_open2(audio, codec, nullptr);
     if (r < 0)
         return fail(QStringLiteral("AAC の符号化器を開けません：%1").arg(avErrorText(r)));
@@ -245,26 +248,99 @@ bool VideoWriter::Impl::openAudio()
     return true;
 }
 
-// Sends `frame` (nullptr: the end) and writes every packet the encoder gives back.
-bool VideoWriter::Impl::encode(AVCodecContext *codec, AVStream *stream, const AVFrame *frame)
+// Sends `frame` (nullptr: the end) and writes every packet the encoder gives
+// back. Returns the error, empty when none.
+QString VideoWriter::Impl::encode(AVCodecContext *codec, AVStream *stream, const AVFrame *frame)
 {
     int r = avcodec_send_frame(codec, frame);
     if (r < 0)
-        return fail(QStringLiteral("%1 の符号化に失敗しました：%2")
-                        .arg(QString::fromLatin1(codec->codec->name), avErrorText(r)));
+        return QStringLiteral("%1 の符号化に失敗しました：%2")
+            .arg(QString::fromLatin1(codec->codec->name), avErrorText(r));
     for (;;) {
         r = avcodec_receive_packet(codec, packet);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-            return true;
+            return {};
         if (r < 0)
-            return fail(QStringLiteral("%1 の符号化に失敗しました：%2")
-                            .arg(QString::fromLatin1(codec->codec->name), avErrorText(r)));
+            return QStringLiteral("%1 の符号化に失敗しました：%2")
+                .arg(QString::fromLatin1(codec->codec->name), avErrorText(r));
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
         r = av_interleaved_write_frame(out, packet);
         if (r < 0)
-            return fail(cannotWrite(path, avErrorText(r)));
+            return cannotWrite(path, avErrorText(r));
     }
+}
+
+void VideoWriter::Impl::work()
+{
+    for (;;) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !jobs.empty(); });
+        Job job = jobs.front();
+        jobs.pop_front();
+        const bool failed = !workerError.isEmpty();
+        lock.unlock();
+        changed.notify_all();
+        QString why;
+        if (failed) {
+            // Nothing more is encoded after an error.
+        } else if (job.stop) {
+            why = encode(audio, audioStream, nullptr);
+            if (why.isEmpty())
+                why = encode(video, videoStream, nullptr);
+        } else {
+            why = encode(job.audio ? audio : video, job.audio ? audioStream : videoStream, job.frame);
+        }
+        av_frame_free(&job.frame);
+        if (!why.isEmpty()) {
+            lock.lock();
+            workerError = why;
+            lock.unlock();
+            changed.notify_all();
+        }
+        if (job.stop)
+            return;
+    }
+}
+
+bool VideoWriter::Impl::queue(Job job)
+{
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return jobs.size() < kQueued || !workerError.isEmpty(); });
+    if (!workerError.isEmpty()) {
+        const QString why = workerError;
+        lock.unlock();
+        av_frame_free(&job.frame);
+        return fail(why);
+    }
+    jobs.push_back(job);
+    lock.unlock();
+    changed.notify_all();
+    return true;
+}
+
+bool VideoWriter::Impl::stopWorker(bool drain)
+{
+    if (!worker.joinable())
+        return true;
+    {
+        std::lock_guard lock(mutex);
+        if (!drain) {
+            for (Job &j : jobs)
+                av_frame_free(&j.frame);
+            jobs.clear();
+        }
+        // The stop job ignores the queue's limit: it must always get in.
+        jobs.push_back(Job{nullptr, false, true});
+        if (!drain && workerError.isEmpty())
+            workerError = QStringLiteral("録画を中止しました。");
+    }
+    changed.notify_all();
+    worker.join();
+    if (!drain)
+        return true;
+    std::lock_guard lock(mutex);
+    return workerError.isEmpty() || fail(workerError);
 }
 
 // One encoder frame from the buffered samples; silence fills what is missing.
@@ -281,7 +357,10 @@ bool VideoWriter::Impl::sendAudioFrame()
     sound->nb_samples = size;
     sound->pts = samplesSent;
     samplesSent += size;
-    return encode(audio, audioStream, sound);
+    AVFrame *job = av_frame_clone(sound);
+    if (!job)
+        return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
+    return queue(Job{job, true, false});
 }
 
 VideoWriter::VideoWriter() : d_(std::make_unique<Impl>()) {}
@@ -365,6 +444,7 @@ bool VideoWriter::open(const QString &path, const VideoFormat &format, QString *
         d.fail(cannotWrite(d.path, avErrorText(r)));
         return failed();
     }
+    d.worker = std::thread([&d] { d.work(); });
     return true;
 }
 
@@ -380,35 +460,40 @@ bool VideoWriter::addFrame(const QImage &frame)
                           .arg(d.format.size.width())
                           .arg(d.format.size.height()));
     if (!d.havePicture || frame.cacheKey() != d.pictureKey) {
-        auto *kept = new QImage(readsInPlace(frame.format()) ? frame : frame.convertToFormat(QImage::Format_RGB32));
-        // The frame refers to the picture's pixels, not a copy; the buffer
-        // keeps a shallow copy of the QImage until swscale lets go of it.
-        av_frame_unref(d.source);
-        d.source->format = AV_PIX_FMT_RGB32;
-        d.source->width = kept->width();
-        d.source->height = kept->height();
-        d.source->buf[0] = av_buffer_create(const_cast<std::uint8_t *>(kept->constBits()),
-                                            static_cast<std::size_t>(kept->sizeInBytes()), releaseImage, kept,
-                                            AV_BUFFER_FLAG_READONLY);
-        if (!d.source->buf[0]) {
-            delete kept;
+        // While the encoder's thread still holds the last picture, it is
+        // copied first (rows that stay the same are then kept).
+        if (av_frame_make_writable(d.picture) < 0)
             return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
-        }
-        d.source->data[0] = d.source->buf[0]->data;
-        d.source->linesize[0] = static_cast<int>(kept->bytesPerLine());
-        // A picture the encoder still holds is left to it; swscale then
-        // allocates a fresh one rather than copying the old pixels over.
-        if (!av_frame_is_writable(d.picture))
-            av_frame_unref(d.picture);
-        const int r = sws_scale_frame(d.sws, d.picture, d.source);
-        av_frame_unref(d.source);
-        if (r < 0)
-            return d.fail(QStringLiteral("画像を変換できません：%1").arg(avErrorText(r)));
+        const QImage rgb = readsInPlace(frame.format()) ? frame : frame.convertToFormat(QImage::Format_RGB32);
+        const Yuv420Planes planes{d.picture->data[0],     d.picture->data[1],     d.picture->data[2],
+                                  d.picture->linesize[0], d.picture->linesize[1], d.picture->linesize[2]};
+        // A board mostly stands still: after the first picture only the rows
+        // that differ from the last one are converted again.
+        QImage *previous = d.havePicture ? &d.converted : nullptr;
+        if (!previous)
+            d.converted = rgb.copy();
+        // Comparing with the last picture reads both whole; bands on a few
+        // cores keep that off the critical path of the caller's thread.
+        const int height = d.format.size.height();
+        const int count = d.bands.maxThreadCount() + 1;
+        const int band = (height / count + 1) & ~1;
+        QSemaphore done;
+        int started = 0;
+        for (int top = band; top < height; top += band, ++started)
+            d.bands.start([&, top] {
+                convertToYuv420(rgb, planes, previous, top, top + band);
+                done.release();
+            });
+        convertToYuv420(rgb, planes, previous, 0, band);
+        done.acquire(started);
         d.pictureKey = frame.cacheKey();
         d.havePicture = true;
     }
-    d.picture->pts = d.framesSent++;
-    return d.encode(d.video, d.videoStream, d.picture);
+    AVFrame *job = av_frame_clone(d.picture);
+    if (!job)
+        return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
+    job->pts = d.framesSent++;
+    return d.queue(Impl::Job{job, false, false});
 }
 
 bool VideoWriter::addAudio(const std::int16_t *interleavedStereo, std::size_t frames)
@@ -450,7 +535,7 @@ bool VideoWriter::finish(QString *error)
         return result(false);
     if (av_audio_fifo_size(d.fifo) > 0 && !d.sendAudioFrame())
         return result(false);
-    if (!d.encode(d.audio, d.audioStream, nullptr) || !d.encode(d.video, d.videoStream, nullptr))
+    if (!d.stopWorker(true))
         return result(false);
     int r = av_write_trailer(d.out);
     if (r < 0)
