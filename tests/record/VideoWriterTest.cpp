@@ -198,6 +198,9 @@ TEST(VideoWriterTest, APicturePaintedOverOrInAnotherFormatIsConvertedAgain)
         image.fill(Qt::blue); // the same QImage, painted over in place
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(writer.addFrame(image));
+        QPainter(&image).fillRect(QRect(8, 8, 16, 16), Qt::yellow); // a few rows of it
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(writer.addFrame(image));
         QImage green(64, 48, QImage::Format_RGB888);
         green.fill(Qt::green);
         for (int i = 0; i < 3; ++i)
@@ -206,16 +209,18 @@ TEST(VideoWriterTest, APicturePaintedOverOrInAnotherFormatIsConvertedAgain)
     }
     const DecodedVideo video(path);
     ASSERT_TRUE(video.valid()) << video.error().toStdString();
-    ASSERT_EQ(video.frameCount(), 9);
+    ASSERT_EQ(video.frameCount(), 12);
     const struct {
         int frame;
+        QPoint at;
         QColor colour;
-    } cases[] = {{1, Qt::red}, {4, Qt::blue}, {7, Qt::green}};
+    } cases[] = {{1, {32, 24}, Qt::red},  {4, {16, 16}, Qt::blue}, {7, {16, 16}, Qt::yellow},
+                 {7, {48, 36}, Qt::blue}, {7, {16, 40}, Qt::blue}, {10, {16, 16}, Qt::green}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.frame);
+        SCOPED_TRACE(::testing::Message() << "frame " << c.frame << " at " << c.at.x() << "," << c.at.y());
         const QImage frame = video.frameAt((c.frame + 0.5) / kFps);
         ASSERT_FALSE(frame.isNull());
-        EXPECT_TRUE(near(frame.pixel(32, 24), c.colour, 16)) << std::hex << frame.pixel(32, 24);
+        EXPECT_TRUE(near(frame.pixel(c.at), c.colour, 16)) << std::hex << frame.pixel(c.at);
     }
 }
 
