@@ -33,9 +33,10 @@ namespace mirtos {
 namespace {
 
 // x264's settings for a board: a still picture in which one strip scrolls.
-// "superfast" with the "animation" tune keeps the edges of the dots and the
-// text sharp at a small size and encodes 1920x1080 several times faster
-// than real time even on two cores.
+// x264 spends most of a recording's time, so it runs its fastest preset:
+// a still board leaves little for the slower presets to gain, and on two
+// cores "superfast" falls below twice real time at 1920x1080. The
+// "stillimage" tune suits the sharp dots and text.
 constexpr const char *kX264Preset = "ultrafast";
 constexpr const char *kX264Tune = "stillimage";
 constexpr const char *kX264Crf = "20";
