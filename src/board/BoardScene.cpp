@@ -212,4 +212,13 @@ void BoardScene::paint(QPainter &p, const QRectF &target) const
     p.restore();
 }
 
+bool BoardScene::sameBesideStrip(const BoardScene &other) const
+{
+    // The picture by its pixels' identity: a copy of the same picture is
+    // the same, a picture drawn anew is not.
+    return picture.cacheKey() == other.picture.cacheKey() && cells == other.cells && captions == other.captions &&
+           clock == other.clock && (strip == nullptr) == (other.strip == nullptr) && outline == other.outline &&
+           background == other.background && chroma == other.chroma;
+}
+
 } // namespace mirtos

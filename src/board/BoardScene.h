@@ -37,6 +37,7 @@ public:
         DegitCell shown;
         bool drawn = false;
         bool visible = true;
+        friend bool operator==(const Cell &, const Cell &) = default;
     };
     // One ticket-number caption: its text centred in its rectangle.
     struct Caption {
@@ -45,6 +46,7 @@ public:
         QFont font;
         QColor colour;
         bool visible = true;
+        friend bool operator==(const Caption &, const Caption &) = default;
     };
 
     // The picture behind everything, stretched over the board.
@@ -65,6 +67,10 @@ public:
     enum class Background { Face, Chroma, Transparent };
     Background background = Background::Face;
     QColor chroma = QColor(0, 255, 0); // the colour outside, for Chroma
+
+    // Whether the two draw the same board but for what the strip shows:
+    // a recording then repaints the strip alone.
+    bool sameBesideStrip(const BoardScene &other) const;
 
     // Draws the board into `target` (in the painter's coordinates). Parts
     // outside the painter's clip are skipped, so a frame of the strip alone

@@ -130,6 +130,8 @@ public:
         setFillZero(fillZero);
     }
 
+    friend bool operator==(const DegitCell &, const DegitCell &) = default;
+
 private:
     OleColor baseForeColor_ = kDefaultBaseForeColor;
     OleColor degitForeColor_ = kDefaultDegitForeColor;

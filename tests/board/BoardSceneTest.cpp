@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QtMath>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace mirtos {
@@ -163,6 +165,38 @@ TEST_F(BoardSceneScaled, StripFramesAloneMatchAWholeRepaint)
         }
         EXPECT_EQ(differing, 0) << target.width();
         EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(strip));
+    }
+}
+
+// A recording repaints the strip alone while nothing else changed; any
+// other change must be seen, and the scroll alone must not count.
+TEST_F(BoardSceneScaled, TellsAChangeBesideTheStrip)
+{
+    using namespace std::chrono_literals;
+    ManualClock time;
+    ScopedClock useTime(time);
+    board.ChimeiCtl()->setScrollStartWait(0);
+    board.ChimeiCtl()->SetChimei(QStringLiteral("県立ミルトス記念公園・美術館前"));
+    const BoardScene before = board.scene();
+    time.advance(500ms);
+    EXPECT_TRUE(before.sameBesideStrip(board.scene())) << "the name scrolled on";
+    board.ChimeiCtl()->SetChimei(QStringLiteral("森林公園"));
+    EXPECT_TRUE(before.sameBesideStrip(board.scene())) << "a new name is the strip's";
+
+    const struct {
+        const char *change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"a fare", [&] { board.Degit(12)->setValue(230); }},
+        {"a cell blanked", [&] { board.ResetAllCells(); }},
+        {"the captions", [&] { board.SeirikenNumSet(2, 0); }},
+        {"the caption colour", [&] { board.setCaptionColor(QColor(1, 2, 3)); }},
+        {"the picture", [&] { board.setPicture(QImage(board.picture()).mirrored()); }},
+    };
+    for (const auto &c : changes) {
+        const BoardScene was = board.scene();
+        c.apply();
+        EXPECT_FALSE(was.sameBesideStrip(board.scene())) << c.change;
     }
 }
 
