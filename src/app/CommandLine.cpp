@@ -92,7 +92,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (out.reading) {
         out.readingTexts = parser.positionalArguments();
     } else if (!parser.positionalArguments().isEmpty()) {
-        out.error = QStringLiteral("unexpected argument: ") + parser.positionalArguments().front();
+        out.error = QStringLiteral("余分な引数があります：") + parser.positionalArguments().front();
         return out;
     }
     out.help = parser.isSet(help);
@@ -117,7 +117,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
             out.error = why;
     };
     wholeNumber(steps, out.steps, 0, std::numeric_limits<int>::max(),
-                QStringLiteral("--steps takes a whole number from 0 up"));
+                QStringLiteral("--steps には 0 以上の整数を指定してください"));
     out.drive = parser.isSet(drive);
     wholeNumber(interval, out.interval, 1, 3600,
                 QStringLiteral("--interval には 1 から 3600 までの秒数を整数で指定してください"));
@@ -164,9 +164,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return true;
     };
     if (!digits(out.route, 5))
-        out.error = QStringLiteral("--route takes up to five digits");
+        out.error = QStringLiteral("--route には 5 桁までの数字を指定してください");
     if (!digits(out.section, 3))
-        out.error = QStringLiteral("--section takes up to three digits");
+        out.error = QStringLiteral("--section には 3 桁までの数字を指定してください");
     return out;
 }
 

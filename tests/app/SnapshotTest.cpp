@@ -320,13 +320,26 @@ TEST(CommandLineTest, OptionsAndMistakes)
     EXPECT_FALSE(parseCommandLine({QStringLiteral("mirtos")}).routeSetAtStart()) << "the program needs no options";
     EXPECT_EQ(parseCommandLine({QStringLiteral("mirtos"), QStringLiteral("--route"), QStringLiteral("1")}).section,
               QStringLiteral("1"));
-    for (const QStringList &bad :
-         {QStringList{QStringLiteral("mirtos"), QStringLiteral("--route"), QStringLiteral("123456")},
-          QStringList{QStringLiteral("mirtos"), QStringLiteral("--section"), QStringLiteral("1a")},
-          QStringList{QStringLiteral("mirtos"), QStringLiteral("--steps"), QStringLiteral("-1")},
-          QStringList{QStringLiteral("mirtos"), QStringLiteral("--nonsense")},
-          QStringList{QStringLiteral("mirtos"), QStringLiteral("stray")}})
-        EXPECT_FALSE(parseCommandLine(bad).error.isEmpty()) << bad.join(u' ').toStdString();
+    const struct {
+        QStringList args;
+        QString error; // empty: any text (the parser's own)
+    } bad[] = {
+        {{QStringLiteral("--route"), QStringLiteral("123456")},
+         QStringLiteral("--route には 5 桁までの数字を指定してください")},
+        {{QStringLiteral("--section"), QStringLiteral("1a")},
+         QStringLiteral("--section には 3 桁までの数字を指定してください")},
+        {{QStringLiteral("--steps"), QStringLiteral("-1")},
+         QStringLiteral("--steps には 0 以上の整数を指定してください")},
+        {{QStringLiteral("stray")}, QStringLiteral("余分な引数があります：stray")},
+        {{QStringLiteral("--nonsense")}, QString()},
+    };
+    for (const auto &c : bad) {
+        const QString error = parseCommandLine(QStringList{QStringLiteral("mirtos")} + c.args).error;
+        if (c.error.isEmpty())
+            EXPECT_FALSE(error.isEmpty()) << c.args.join(u' ').toStdString();
+        else
+            EXPECT_EQ(error, c.error) << c.args.join(u' ').toStdString();
+    }
     const ProgramRun help = runMirtos({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
 }
