@@ -38,6 +38,20 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("snapshot"),
         QStringLiteral("ウィンドウを出さずに表示器を PNG に書き出して終了 (write the board as PNG and exit)"),
         QStringLiteral("FILE.png"));
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("ウィンドウを出さずに運行を MP4 に録画して終了。フォルダ（/ で終わる）なら PNG と WAV (record "
+                       "the route to a video and exit)"),
+        QStringLiteral("FILE.mp4|DIR/"));
+    const QCommandLineOption fps(QStringLiteral("fps"),
+                                 QStringLiteral("録画のフレームレート 30 か 60、既定 30 (frames a second)"),
+                                 QStringLiteral("30|60"));
+    const QCommandLineOption untilStop(
+        QStringLiteral("until-stop"),
+        QStringLiteral("K 番目の停留所の停車が終わるまで録画 (record until stop K has been left)"),
+        QStringLiteral("K"));
+    const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("録画の長さ（秒）(seconds to record)"),
+                                      QStringLiteral("SEC"));
     const QCommandLineOption scale(
         QStringLiteral("scale"),
         QStringLiteral("表示器とスナップショットの倍率 1〜8、既定 1 (board size: S times 614x304)"),
@@ -77,8 +91,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                    QStringLiteral("X"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
-    parser.addOptions({fareDir, tapeDir, route, section, snapshot, scale, background, chroma, steps, lateNight, sample,
-                       settingsDir, frameStats, reading, drive, interval, speed, help});
+    parser.addOptions({fareDir,    tapeDir, route,      section,  snapshot, record,    fps,    untilStop,
+                       duration,   scale,   background, chroma,   steps,    lateNight, sample, settingsDir,
+                       frameStats, reading, drive,      interval, speed,    help});
     parser.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("--reading で読む文 (texts to read)"),
                                  QStringLiteral("[TEXT...]"));
 
@@ -102,6 +117,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         out.route = parser.value(route);
     out.section = parser.isSet(section) ? parser.value(section) : QStringLiteral("1");
     out.snapshot = parser.value(snapshot);
+    out.record = parser.value(record);
     out.lateNight = parser.isSet(lateNight);
     out.sample = parser.isSet(sample);
     out.frameStats = parser.isSet(frameStats);
@@ -131,6 +147,30 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     if (out.drive && !parser.isSet(route))
         out.error = QStringLiteral("--drive には運行する系統の --route が必要です");
+    wholeNumber(fps, out.fps, 30, 60, QStringLiteral("--fps には 30 か 60 を指定してください"));
+    if (out.fps != 30 && out.fps != 60)
+        out.error = QStringLiteral("--fps には 30 か 60 を指定してください");
+    if (parser.isSet(untilStop)) {
+        int k = 0;
+        wholeNumber(untilStop, k, 1, 999,
+                    QStringLiteral("--until-stop には 1 から 999 までの停留所の番号を指定してください"));
+        out.untilStop = k;
+        if (!out.drive)
+            out.error = QStringLiteral("--until-stop は --drive と一緒に使ってください");
+    }
+    if (parser.isSet(duration)) {
+        bool ok = false;
+        const double seconds = parser.value(duration).toDouble(&ok);
+        // Up to a day: a longer run is a typing error.
+        if (!ok || !(seconds > 0) || seconds > 86400)
+            out.error = QStringLiteral("--duration には 0 より大きく 86400 以下の秒数を指定してください");
+        else
+            out.duration = seconds;
+    }
+    if (!out.record.isEmpty() && !out.snapshot.isEmpty())
+        out.error = QStringLiteral("--record と --snapshot は一緒に使えません");
+    if (!out.record.isEmpty() && out.route.isNull())
+        out.error = QStringLiteral("--record には録画する系統の --route が必要です");
     out.scaleGiven = parser.isSet(scale);
     out.backgroundGiven = parser.isSet(background);
     out.chromaGiven = parser.isSet(chroma);
@@ -174,6 +214,14 @@ bool wantsSnapshot(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--snapshot") == 0 || std::strncmp(argv[i], "--snapshot=", 11) == 0)
+            return true;
+    return false;
+}
+
+bool wantsRecord(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--record") == 0 || std::strncmp(argv[i], "--record=", 9) == 0)
             return true;
     return false;
 }

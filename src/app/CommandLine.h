@@ -20,6 +20,12 @@ struct CommandLine {
     QString section;
     QString snapshot; // PNG path: no window, write the board and exit
     int steps = 0;
+    // An .mp4 (or a folder, ending in a separator, for PNG frames and a WAV):
+    // no window, record the route and exit.
+    QString record;
+    int fps = 30;
+    std::optional<int> untilStop;   // end the recording after this stop's dwell
+    std::optional<double> duration; // seconds of recording
     // The board's size in board sizes (1 to 8) and what lies outside its
     // rounded outline, for the snapshot and for the window.
     int scale = 1;
@@ -46,6 +52,7 @@ struct CommandLine {
     BoardView viewOver(BoardView saved) const;
 
     bool routeSetAtStart() const { return !route.isNull() || !snapshot.isEmpty(); }
+    bool recording() const { return !record.isEmpty(); }
 };
 
 CommandLine parseCommandLine(const QStringList &arguments);
@@ -53,6 +60,7 @@ CommandLine parseCommandLine(const QStringList &arguments);
 // Whether the arguments ask for a snapshot, the help text or readings: decided
 // before the application exists, since neither needs a display.
 bool wantsSnapshot(int argc, char **argv);
+bool wantsRecord(int argc, char **argv);
 bool wantsHelp(int argc, char **argv);
 bool wantsReading(int argc, char **argv);
 

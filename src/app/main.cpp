@@ -4,6 +4,7 @@
 #include "app/BoardSnapshot.h"
 #include "app/CommandLine.h"
 #include "app/QuitSignals.h"
+#include "app/Recorder.h"
 #include "app/SamplePreset.h"
 #include "app/Simulator.h"
 #include "app/UiLocale.h"
@@ -13,6 +14,8 @@
 #include "base/SafeFile.h"
 #include "base/ui/QtMessageService.h"
 #include "board/FrameStats.h"
+#include "record/VideoWriter.h"
+#include "sound/OfflineMixer.h"
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoundPlayer.h"
 #include "sound/Speaker.h"
@@ -29,6 +32,8 @@
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -64,8 +69,10 @@ void printErr(const QString &text)
 
 int main(int argc, char **argv)
 {
-    // A snapshot or the readings show nothing: no display, no sound.
-    const bool headless = wantsSnapshot(argc, argv) || wantsReading(argc, argv);
+    // A snapshot, a recording or the readings show nothing: no display, no
+    // sound device.
+    const bool recording = wantsRecord(argc, argv);
+    const bool headless = wantsSnapshot(argc, argv) || wantsReading(argc, argv) || recording;
     choosePlatform(headless || wantsHelp(argc, argv));
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(MIRTOS_VERSION));
@@ -93,14 +100,16 @@ int main(int argc, char **argv)
     ensureFontSubstitutions();
 
     // Nobody watches a snapshot, so it waits for nothing: whenever the
-    // program is idle its clock jumps to the next timed step.
+    // program is idle its clock jumps to the next timed step. A recording
+    // moves its clock itself, a frame at a time.
     std::unique_ptr<ManualClock> headlessTime;
     std::unique_ptr<ScopedClock> useHeadlessTime;
     std::unique_ptr<ClockDriver> driveHeadlessTime;
     if (headless) {
         headlessTime = std::make_unique<ManualClock>();
         useHeadlessTime = std::make_unique<ScopedClock>(*headlessTime);
-        driveHeadlessTime = std::make_unique<ClockDriver>(*headlessTime);
+        if (!recording)
+            driveHeadlessTime = std::make_unique<ClockDriver>(*headlessTime);
     }
 
     // Nothing is shown: messages go to stderr and sounds stay off.
@@ -108,10 +117,16 @@ int main(int argc, char **argv)
     if (!headless)
         setMessageService(&messageBoxes);
     std::unique_ptr<SdlSoundBackend> audio;
+    std::unique_ptr<OfflineMixer> recordedSound; // a recording's sound track
     SilentSoundBackend silence;
     if (!headless)
         audio = std::make_unique<SdlSoundBackend>();
-    SoundPlayer player(audio ? static_cast<SoundBackend &>(*audio) : silence);
+    if (recording)
+        recordedSound = std::make_unique<OfflineMixer>();
+    SoundBackend &sound = audio           ? static_cast<SoundBackend &>(*audio)
+                          : recordedSound ? static_cast<SoundBackend &>(*recordedSound)
+                                          : silence;
+    SoundPlayer player(sound);
 
     Simulator sim(player);
     QObject::connect(&sim, &Simulator::ended, &app, &QCoreApplication::quit);
@@ -132,10 +147,12 @@ int main(int argc, char **argv)
     VoiceSettings voice;
     voice.load(settingsFolder.filePath(Simulator::baseName() + QStringLiteral(".voice.ini")));
     std::unique_ptr<Speaker> speaker;
-    if (audio) {
-        speaker = makeJapaneseSpeaker(*audio, readings);
+    if (audio || recordedSound) {
+        speaker = makeJapaneseSpeaker(sound, readings);
         speaker->configure(voice);
         sim.setSpeaker(speaker.get());
+    }
+    if (audio) {
         sim.ShowVoiceDlg = [&] {
             ShowVoiceDlg(&sim.panel(), voice, speaker.get(), [&](const VoiceSettings &chosen) {
                 voice = chosen;
@@ -199,7 +216,44 @@ int main(int argc, char **argv)
     };
     sim.drive().setInterval(std::chrono::seconds(cli.interval));
     sim.drive().setSpeed(cli.speed);
-    if (cli.routeSetAtStart()) {
+    // A recording: the route set, the drive and every frame on its own clock.
+    std::unique_ptr<Recorder> recorder;
+    if (cli.recording()) {
+        sim.keypad().RouteField = cli.route;
+        sim.keypad().SectionField = cli.section;
+        RecordOptions o;
+        o.path = cli.record;
+        o.folder = cli.record.endsWith(u'/') || QFileInfo(cli.record).isDir();
+        o.scale = cli.scale;
+        o.fps = cli.fps;
+        o.background = cli.background;
+        o.chroma = cli.chroma;
+        o.drive = cli.drive;
+        o.untilStop = cli.untilStop;
+        o.duration = cli.duration;
+        if (!o.duration && !o.drive)
+            o.duration = 10.0; // the lamp test and the first stop
+        o.progress = isatty(STDERR_FILENO) != 0;
+        if (o.background == BoardScene::Background::Transparent && !o.folder) {
+            printErr(QStringLiteral("mirtos: MP4 の動画は透明にできません。--background transparent は "
+                                    "PNG のフォルダ（--record DIR/）に使ってください"));
+            return 2;
+        }
+        if (!recordedSound->ready()) {
+            printErr(QStringLiteral("mirtos: 録画の音声を作れません（SDL の音声を開けません）"));
+            return 3;
+        }
+        QString error;
+        std::unique_ptr<MediaWriter> writer =
+            openMediaWriter(o, recordingFrameSize(o.scale), recordedSound->sampleRate(), &error);
+        if (!writer) {
+            printErr(QStringLiteral("mirtos: ") + error);
+            return 3;
+        }
+        recorder = std::make_unique<Recorder>(sim, *headlessTime, *recordedSound, speaker.get(), o, std::move(writer));
+        QObject::connect(recorder.get(), &Recorder::finished, &app, [&exitWith](int code) { exitWith(code); });
+        recorder->start();
+    } else if (cli.routeSetAtStart()) {
         sim.keypad().RouteField = cli.route;
         sim.keypad().SectionField = cli.section;
         auto refused = std::make_shared<bool>(false);

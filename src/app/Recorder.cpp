@@ -1,0 +1,283 @@
+#include "app/Recorder.h"
+
+#include "app/BoardSnapshot.h"
+#include "app/Simulator.h"
+#include "base/MessageService.h"
+#include "core/TripDrive.h"
+#include "record/VideoWriter.h"
+#include "sound/OfflineMixer.h"
+#include "sound/Speaker.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace mirtos {
+
+QSize recordingFrameSize(int scale)
+{
+    const QSize board = BoardScene::logicalSize() * scale;
+    static constexpr QSize kCommon[] = {{640, 360}, {1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+    for (const QSize &s : kCommon)
+        if (s.width() >= board.width() && s.height() >= board.height())
+            return s;
+    return QSize((board.width() + 1) / 2 * 2, (board.height() + 1) / 2 * 2);
+}
+
+namespace {
+
+void printErr(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+QString clockText(double seconds)
+{
+    const int s = std::max(0, static_cast<int>(seconds + 0.5));
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+std::unique_ptr<MediaWriter> openMediaWriter(const RecordOptions &options, QSize frameSize, int sampleRate,
+                                             QString *error)
+{
+    VideoFormat format;
+    format.size = frameSize;
+    format.fps = options.fps;
+    format.sampleRate = sampleRate;
+    std::unique_ptr<MediaWriter> writer;
+    if (options.folder)
+        writer = std::make_unique<FrameFolderWriter>();
+    else
+        writer = std::make_unique<VideoWriter>();
+    if (!writer->open(options.path, format, error))
+        return nullptr;
+    return writer;
+}
+
+Recorder::Recorder(Simulator &sim, ManualClock &clock, OfflineMixer &mixer, Speaker *speaker, RecordOptions options,
+                   std::unique_ptr<MediaWriter> sink, QObject *parent)
+    : QObject(parent), sim_(sim), clock_(clock), mixer_(mixer), speaker_(speaker), options_(std::move(options)),
+      sink_(std::move(sink)), sampleRate_(mixer.sampleRate()), frameSize_(recordingFrameSize(options_.scale))
+{
+    const QSize board = BoardScene::logicalSize() * options_.scale;
+    boardRect_ =
+        QRect(QPoint((frameSize_.width() - board.width()) / 2, (frameSize_.height() - board.height()) / 2), board);
+    tick_.setSingleShot(true);
+    connect(&tick_, &QTimer::timeout, this, &Recorder::tick);
+    connect(&sim_.drive(), &TripDrive::finished, this, &Recorder::driveFinished);
+}
+
+Recorder::~Recorder() = default;
+
+void Recorder::start()
+{
+    origin_ = clock_.now();
+    mixer_.setOrigin(origin_);
+    wall_.start();
+    if (options_.duration)
+        end_ = origin_ + std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(*options_.duration));
+    sim_.postSetRoute(1, [this](bool ok) { routeSet(ok); });
+    later(0);
+}
+
+Clock::TimePoint Recorder::frameTime(std::int64_t n) const
+{
+    // Whole nanoseconds, rounded down, so no error adds up over frames.
+    return origin_ + Clock::Duration(n * 1'000'000'000 / options_.fps);
+}
+
+std::int64_t Recorder::frameSample(std::int64_t n) const
+{
+    return n * sampleRate_ / options_.fps;
+}
+
+void Recorder::later(int ms)
+{
+    tick_.start(ms);
+}
+
+void Recorder::routeSet(bool ok)
+{
+    routeDone_ = true;
+    if (!ok) // its message has been shown
+        return end(1);
+    if (options_.drive)
+        sim_.drive().play();
+}
+
+void Recorder::driveFinished()
+{
+    // The last stop has its dwell, as the first: one interval of trip time.
+    const TripDrive &drive = sim_.drive();
+    const Clock::TimePoint leaves =
+        clock_.now() + std::chrono::duration_cast<Clock::Duration>(drive.interval()) / drive.speed();
+    if (!end_ || *end_ > leaves)
+        end_ = leaves;
+}
+
+void Recorder::tick()
+{
+    if (ended_)
+        return;
+    // A line being made into speech starts at the sample it was asked for:
+    // time stands still until its samples are there.
+    if (speaker_ && speaker_->preparing())
+        return later(1);
+    const Clock::TimePoint target = frameTime(frame_);
+    // Every call due by this frame runs at its own time, the events it posts
+    // handled before the next.
+    if (const auto due = clock_.nextDue(); due && *due <= target) {
+        clock_.runNext();
+        return later(0);
+    }
+    if (clock_.now() < target)
+        clock_.advance(target - clock_.now());
+
+    if (options_.untilStop && !end_ && options_.drive) {
+        // The stop asked for ends when the drive leaves it (the last stop
+        // when the drive has finished).
+        const TripDrive &drive = sim_.drive();
+        const int row = *options_.untilStop - 1;
+        if (drive.state() == TripDrive::State::Playing && drive.row() == row && row + 1 < drive.rowCount())
+            end_ = clock_.now() + (drive.showTime(row + 1) - drive.tripTime()) / drive.speed();
+    }
+    if (end_ && target >= *end_) {
+        if (!writeAudioUpTo(frameSample(frame_)))
+            return end(3);
+        QString error;
+        if (!sink_->finish(&error)) {
+            showMessage(error, MessageKind::Error);
+            return end(3);
+        }
+        showProgress(true);
+        return end(0);
+    }
+    // The sound of the frame before is complete now: every sound that starts
+    // in it has started.
+    if (!writeAudioUpTo(frameSample(frame_)) || !writeFrame())
+        return end(3);
+    showProgress(false);
+    ++frame_;
+    later(0);
+}
+
+bool Recorder::writeAudioUpTo(std::int64_t sample)
+{
+    if (sample <= samplesWritten_)
+        return true;
+    const auto frames = static_cast<std::size_t>(sample - samplesWritten_);
+    audio_.resize(frames * 2);
+    mixer_.render(audio_.data(), frames);
+    samplesWritten_ = sample;
+    if (sink_->addAudio(audio_.data(), frames))
+        return true;
+    showMessage(sink_->error(), MessageKind::Error);
+    return false;
+}
+
+bool Recorder::writeFrame()
+{
+    if (sink_->addFrame(paintFrame()))
+        return true;
+    showMessage(sink_->error(), MessageKind::Error);
+    return false;
+}
+
+const QImage &Recorder::paintFrame()
+{
+    BoardScene scene = sim_.board().scene();
+    if (frameImage_.isNull()) {
+        const bool alpha = options_.background == BoardScene::Background::Transparent;
+        frameImage_ = QImage(frameSize_, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        frameImage_.fill(options_.background == BoardScene::Background::Chroma ? options_.chroma
+                         : alpha                                               ? QColor(Qt::transparent)
+                                                                               : QColor(Qt::black));
+    }
+    if (!lastScene_ || !lastScene_->sameBesideStrip(scene)) {
+        // Something beside the strip changed: the whole board anew.
+        boardImage_ = boardSnapshot(scene, options_.scale, options_.background, options_.chroma);
+        QPainter p(&frameImage_);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(boardRect_.topLeft(), boardImage_);
+        lastScene_ = scene;
+        return frameImage_;
+    }
+    if (!scene.strip)
+        return frameImage_;
+    // Only the strip may have moved: paint it alone, and leave the frame
+    // untouched (the same picture) when it did not.
+    const QRect strip = BoardScene::stripPixels(QRectF(QPointF(0, 0), QSizeF(boardImage_.size())));
+    {
+        QPainter p(&boardImage_);
+        p.setClipRect(strip);
+        scene.outline = false;
+        scene.background = options_.background;
+        scene.chroma = options_.chroma;
+        scene.paint(p, QRectF(QPointF(0, 0), QSizeF(boardImage_.size())));
+    }
+    const QRect inFrame = strip.translated(boardRect_.topLeft());
+    const int bytes = strip.width() * 4;
+    bool same = true;
+    for (int y = 0; y < strip.height() && same; ++y)
+        same = std::memcmp(boardImage_.constScanLine(strip.top() + y) + strip.left() * 4,
+                           std::as_const(frameImage_).constScanLine(inFrame.top() + y) + inFrame.left() * 4,
+                           static_cast<size_t>(bytes)) == 0;
+    if (same)
+        return frameImage_;
+    for (int y = 0; y < strip.height(); ++y)
+        std::memcpy(frameImage_.scanLine(inFrame.top() + y) + inFrame.left() * 4,
+                    boardImage_.constScanLine(strip.top() + y) + strip.left() * 4, static_cast<size_t>(bytes));
+    return frameImage_;
+}
+
+void Recorder::showProgress(bool last)
+{
+    if (!options_.progress)
+        return;
+    // About once a second of the recording, and at the end.
+    if (!last && frame_ % options_.fps != 0)
+        return;
+    const double done = static_cast<double>(frame_) / options_.fps;
+    QString line = QStringLiteral("\r録画中 %1 秒（%2 フレーム）").arg(done, 0, 'f', 1).arg(frame_);
+    const int row = sim_.route().CurRow;
+    const int rows = sim_.route().RowCount;
+    if (row >= 0 && rows > 0)
+        line += QStringLiteral("  停留所 %1/%2").arg(row + 1).arg(rows);
+    if (end_) {
+        const double total = std::chrono::duration<double>(*end_ - origin_).count();
+        const double elapsed = wall_.elapsed() / 1000.0;
+        if (total > 0 && done > 0) {
+            line += QStringLiteral(" / %1 秒 %2%").arg(total, 0, 'f', 1).arg(qRound(100 * done / total));
+            line += QStringLiteral("  残り 約 %1").arg(clockText(elapsed * (total - done) / done));
+        }
+    }
+    if (last)
+        line = QStringLiteral("\r録画しました：%1 秒、%2 フレーム（%3）")
+                   .arg(done, 0, 'f', 1)
+                   .arg(frame_)
+                   .arg(options_.path);
+    // Clears what a longer line before left on the terminal.
+    printErr(line + QStringLiteral("\x1b[K") + (last ? QStringLiteral("\n") : QString()));
+}
+
+void Recorder::end(int code)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    tick_.stop();
+    if (options_.progress && code != 0)
+        printErr(QStringLiteral("\n"));
+    sink_.reset(); // an unfinished file goes with its writer
+    Q_EMIT finished(code);
+}
+
+} // namespace mirtos

@@ -1,0 +1,117 @@
+#pragma once
+// A recording nobody watches: the whole program runs on a manual clock that
+// moves one video frame at a time. Each frame the board's scene is painted
+// and encoded, and every sound and spoken line is mixed into the audio track
+// at the exact sample where it starts, so the same command line makes the
+// same video on any machine, however fast.
+//
+// The timeline: t = 0 is the route set (the lamp test shows until 3 s), the
+// drive starts once the first stop shows, and the recording ends at the
+// given duration, when the stop asked for has had its dwell, or when the
+// drive's last stop has had its dwell.
+
+#include "base/Clock.h"
+#include "board/BoardScene.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace mirtos {
+
+class MediaWriter;
+class OfflineMixer;
+class Simulator;
+class Speaker;
+
+struct RecordOptions {
+    QString path;        // an .mp4 file, or a folder (PNG frames and a WAV)
+    bool folder = false; // the path names a folder
+    int scale = 1;       // board sizes, as the snapshot
+    int fps = 30;        // 30 or 60
+    BoardScene::Background background = BoardScene::Background::Face;
+    QColor chroma = BoardScene().chroma;
+    bool drive = false;             // drive the trip once the first stop shows
+    std::optional<int> untilStop;   // 1-based: end when this stop's dwell is over
+    std::optional<double> duration; // seconds from the route set
+    bool progress = false;          // a progress line on stderr
+};
+
+// The smallest common video size that holds the board at `scale`
+// (640 x 360 up to 3840 x 2160); beyond those, the board's own size made even.
+QSize recordingFrameSize(int scale);
+
+// Opens the writer the options name (an MP4, or a folder of frames); null
+// with `error` set when it cannot.
+std::unique_ptr<MediaWriter> openMediaWriter(const RecordOptions &options, QSize frameSize, int sampleRate,
+                                             QString *error);
+
+class Recorder : public QObject {
+    Q_OBJECT
+public:
+    // `clock` is the clock in force; the simulator, the mixer and the speaker
+    // (may be null) outlive the recorder. Frames go to `sink`.
+    Recorder(Simulator &sim, ManualClock &clock, OfflineMixer &mixer, Speaker *speaker, RecordOptions options,
+             std::unique_ptr<MediaWriter> sink, QObject *parent = nullptr);
+    ~Recorder() override;
+
+    // Sets the route the keypad holds and starts recording.
+    void start();
+    int framesWritten() const { return frame_; }
+    // The recording's end on its timeline, once known.
+    std::optional<Clock::TimePoint> endTime() const { return end_; }
+
+Q_SIGNALS:
+    // 0 written; 1 the route set was refused; 3 the file could not be written.
+    void finished(int exitCode);
+
+private:
+    Clock::TimePoint frameTime(std::int64_t n) const;
+    std::int64_t frameSample(std::int64_t n) const;
+    void tick();
+    void later(int ms);
+    void routeSet(bool ok);
+    void driveFinished();
+    void endAfterDwellOf(int row);
+    bool writeFrame();
+    bool writeAudioUpTo(std::int64_t sample);
+    const QImage &paintFrame();
+    void showProgress(bool last);
+    void end(int code);
+
+    Simulator &sim_;
+    ManualClock &clock_;
+    OfflineMixer &mixer_;
+    Speaker *speaker_;
+    RecordOptions options_;
+    std::unique_ptr<MediaWriter> sink_;
+    int sampleRate_;
+    QSize frameSize_;
+    QRect boardRect_; // where the board goes in a frame
+
+    Clock::TimePoint origin_{};
+    std::int64_t frame_ = 0;
+    std::int64_t samplesWritten_ = 0;
+    std::optional<Clock::TimePoint> end_;
+    bool routeDone_ = false;
+    bool ended_ = false;
+    QTimer tick_;
+
+    // The frame as last painted; only what changed is painted again.
+    QImage frameImage_;
+    QImage boardImage_;
+    std::optional<BoardScene> lastScene_;
+    std::vector<std::int16_t> audio_;
+    QElapsedTimer wall_;
+    std::int64_t progressShown_ = -1;
+};
+
+} // namespace mirtos

@@ -1,0 +1,243 @@
+// Recordings made by the real program, read back with FFmpeg's libraries.
+
+#include "../record/DecodedVideo.h"
+#include "board/BoardGeometry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace mirtos {
+namespace {
+
+struct ProgramResult {
+    int code;
+    QByteArray err;
+};
+
+// The program as a user runs it: no display, no sound card, a settings
+// folder of its own.
+ProgramResult runForRecording(const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
+    static QTemporaryDir settings;
+    p.start(QStringLiteral(MIRTOS_EXE), QStringList{QStringLiteral("--settings-dir"), settings.path()} + args);
+    if (!p.waitForFinished(120000))
+        return {-1, "timed out"};
+    return {p.exitCode(), p.readAllStandardError()};
+}
+
+// The sample route and its sounds, without its announcements: every
+// departure is a data step with its step sound.
+QStringList sampleRoute(const QTemporaryDir &noTapes)
+{
+    return {QStringLiteral("--sample"), QStringLiteral("--tape-dir"), noTapes.path(), QStringLiteral("--route"),
+            QStringLiteral("1")};
+}
+
+// The pixels of the forty fare cells that differ by more than a lit
+// segment from an unlit one could be blurred by the video's compression,
+// where the board sits at `origin` in `frame`.
+int differingCellPixels(const QImage &frame, QPoint origin, const QImage &board)
+{
+    int n = 0;
+    for (int c = 1; c <= 40; ++c) {
+        const QRect r = board::cellRect(c);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb a = frame.pixel(origin + QPoint(x, y));
+                const QRgb b = board.pixel(x, y);
+                n +=
+                    std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 150;
+            }
+    }
+    return n;
+}
+
+// The first time at or after `from` where the track is louder than
+// `level`, seconds; -1 when it never is.
+double firstSoundAfter(const std::vector<std::int16_t> &stereo, int rate, double from, int level)
+{
+    for (auto i = static_cast<std::size_t>(from * rate) * 2; i < stereo.size(); ++i)
+        if (std::abs(stereo[i]) > level)
+            return static_cast<double>(i / 2) / rate;
+    return -1;
+}
+
+double loudestBetween(const std::vector<std::int16_t> &stereo, int rate, double from, double to)
+{
+    int most = 0;
+    for (auto i = static_cast<std::size_t>(from * rate) * 2; i < stereo.size() && i < to * rate * 2; ++i)
+        most = std::max(most, std::abs(int(stereo[i])));
+    return most;
+}
+
+// Stop k (from 0) shows from 3 + 2k s: the frame at 3 + 2.5 x 2 s shows
+// the third stop, each step's sound starts with its step, and the video
+// ends when the third stop's dwell is over.
+TEST(RecordRun, TheSampleRouteAtTwoSecondsAStop)
+{
+    QTemporaryDir dir, noTapes;
+    const QString mp4 = dir.filePath(QStringLiteral("trip.mp4"));
+    const ProgramResult run =
+        runForRecording(sampleRoute(noTapes) + QStringList{QStringLiteral("--drive"), QStringLiteral("--interval"),
+                                                           QStringLiteral("2"), QStringLiteral("--until-stop"),
+                                                           QStringLiteral("3"), QStringLiteral("--record"), mp4});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("trip.mp4")})
+        << "nothing but the video";
+
+    const test::DecodedVideo video(mp4);
+    ASSERT_TRUE(video.valid()) << video.error().toStdString();
+    EXPECT_EQ(video.videoCodec(), QStringLiteral("h264"));
+    EXPECT_EQ(video.pixelFormat(), QStringLiteral("yuv420p"));
+    EXPECT_EQ(video.size(), QSize(640, 360)) << "the board at 1x on the smallest common size";
+    EXPECT_DOUBLE_EQ(video.fps(), 30.0);
+    EXPECT_EQ(video.audioCodec(), QStringLiteral("aac"));
+    EXPECT_EQ(video.sampleRate(), 48000);
+    EXPECT_EQ(video.channels(), 2);
+    const QStringList boxes = test::DecodedVideo::topLevelBoxes(mp4);
+    ASSERT_TRUE(boxes.contains(QStringLiteral("moov")) && boxes.contains(QStringLiteral("mdat")));
+    EXPECT_LT(boxes.indexOf(QStringLiteral("moov")), boxes.indexOf(QStringLiteral("mdat"))) << "fast start";
+
+    // 3 s of lamp test, then three stops of 2 s each.
+    EXPECT_EQ(video.frameCount(), 9 * 30);
+    EXPECT_NEAR(video.videoDuration(), 9.0, 1.0 / 30);
+    EXPECT_NEAR(static_cast<double>(video.audioFrames()) / video.sampleRate(), 9.0, 0.03);
+
+    // The frame at 8 s against the board's own snapshots after one and two steps.
+    const auto snapshot = [&](int steps) {
+        const QString png = dir.filePath(QStringLiteral("steps%1.png").arg(steps));
+        const ProgramResult shot =
+            runForRecording(sampleRoute(noTapes) + QStringList{QStringLiteral("--steps"), QString::number(steps),
+                                                               QStringLiteral("--snapshot"), png});
+        EXPECT_EQ(shot.code, 0) << shot.err.toStdString();
+        return QImage(png);
+    };
+    const QImage second = snapshot(1), third = snapshot(2);
+    const QImage frame = video.frameAt(3 + 2.5 * 2);
+    ASSERT_FALSE(frame.isNull());
+    const QPoint origin((640 - 614) / 2, (360 - 304) / 2);
+    ASSERT_GT(differingCellPixels(second, QPoint(0, 0), third), 50) << "the two stops' fares differ";
+    EXPECT_LT(differingCellPixels(frame, origin, third), 10) << "the third stop's fares";
+    EXPECT_GT(differingCellPixels(frame, origin, second), 20) << "not the second stop's";
+
+    // Each step (at 5 s and 7 s) starts its sound within 20 ms; before it,
+    // the stop is quiet.
+    for (const double step : {5.0, 7.0}) {
+        EXPECT_LT(loudestBetween(video.audio(), 48000, step - 0.5, step - 0.05), 300) << step;
+        EXPECT_NEAR(firstSoundAfter(video.audio(), 48000, step - 0.05, 1000), step, 0.02) << step;
+    }
+}
+
+// The speed shortens the trip's time, not the lamp test: a stop every
+// 20 s at x10 is the same recording's timeline as a stop every 2 s.
+TEST(RecordRun, TheSpeedShortensTheTripsTime)
+{
+    QTemporaryDir dir, noTapes;
+    const QString mp4 = dir.filePath(QStringLiteral("fast.mp4"));
+    const ProgramResult run = runForRecording(
+        sampleRoute(noTapes) + QStringList{QStringLiteral("--drive"), QStringLiteral("--interval"),
+                                           QStringLiteral("20"), QStringLiteral("--speed"), QStringLiteral("10"),
+                                           QStringLiteral("--until-stop"), QStringLiteral("2"), QStringLiteral("--fps"),
+                                           QStringLiteral("60"), QStringLiteral("--record"), mp4});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const test::DecodedVideo video(mp4);
+    ASSERT_TRUE(video.valid()) << video.error().toStdString();
+    EXPECT_DOUBLE_EQ(video.fps(), 60.0);
+    EXPECT_EQ(video.frameCount(), 7 * 60) << "3 s + 2 stops of 2 s";
+    EXPECT_NEAR(firstSoundAfter(video.audio(), 48000, 4.95, 1000), 5.0, 0.02);
+}
+
+// A folder gets one PNG a frame and the track as a WAV, for video editors.
+TEST(RecordRun, AFolderGetsPicturesAndAWav)
+{
+    QTemporaryDir dir, noTapes;
+    const QString folder = dir.filePath(QStringLiteral("frames/"));
+    const ProgramResult run = runForRecording(
+        sampleRoute(noTapes) + QStringList{QStringLiteral("--duration"), QStringLiteral("4"), QStringLiteral("--scale"),
+                                           QStringLiteral("2"), QStringLiteral("--background"),
+                                           QStringLiteral("transparent"), QStringLiteral("--record"), folder});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QDir frames(folder);
+    EXPECT_EQ(frames.entryList({QStringLiteral("*.png")}, QDir::Files).size(), 4 * 30);
+    EXPECT_EQ(QFileInfo(frames.filePath(QStringLiteral("audio.wav"))).size(), 44 + 4 * 48000 * 4);
+    const QImage last(frames.filePath(QStringLiteral("frame000120.png")));
+    ASSERT_EQ(last.size(), QSize(1280, 720));
+    EXPECT_TRUE(last.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(last.pixel(2, 2)), 0) << "around the board is transparent";
+    EXPECT_EQ(qAlpha(last.pixel(640, 360)), 255) << "the board is not";
+}
+
+// What cannot be recorded is told, with a non-zero exit, and leaves no
+// file under the name asked for.
+TEST(RecordRun, RefusalsAreToldAndLeaveNothing)
+{
+    QTemporaryDir dir, noTapes;
+    const QString mp4 = dir.filePath(QStringLiteral("x.mp4"));
+    const struct {
+        const char *why;
+        QStringList args;
+        int code;
+        QString message;
+    } cases[] = {
+        {"a route with no fare file",
+         {QStringLiteral("--sample"), QStringLiteral("--route"), QStringLiteral("98"), QStringLiteral("--record"), mp4},
+         1,
+         QString()},
+        {"a folder that cannot be written",
+         {QStringLiteral("--sample"), QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--record"),
+          QStringLiteral("/proc/none/x.mp4")},
+         3,
+         QStringLiteral("/proc/none")},
+        {"a transparent video",
+         {QStringLiteral("--sample"), QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--background"),
+          QStringLiteral("transparent"), QStringLiteral("--record"), mp4},
+         2,
+         QStringLiteral("MP4 の動画は透明にできません")},
+        {"no route",
+         {QStringLiteral("--sample"), QStringLiteral("--record"), mp4},
+         2,
+         QStringLiteral("--record には録画する系統の --route が必要です")},
+        {"a frame rate other than 30 or 60",
+         {QStringLiteral("--sample"), QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--fps"),
+          QStringLiteral("25"), QStringLiteral("--record"), mp4},
+         2,
+         QStringLiteral("--fps には 30 か 60 を指定してください")},
+        {"no time to record",
+         {QStringLiteral("--sample"), QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--duration"),
+          QStringLiteral("0"), QStringLiteral("--record"), mp4},
+         2,
+         QStringLiteral("--duration には 0 より大きく 86400 以下の秒数を指定してください")},
+        {"a stop without the drive",
+         {QStringLiteral("--sample"), QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--until-stop"),
+          QStringLiteral("2"), QStringLiteral("--record"), mp4},
+         2,
+         QStringLiteral("--until-stop は --drive と一緒に使ってください")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const ProgramResult run = runForRecording(c.args);
+        EXPECT_EQ(run.code, c.code) << run.err.toStdString();
+        if (!c.message.isEmpty()) {
+            EXPECT_TRUE(run.err.contains(c.message.toUtf8())) << run.err.toStdString();
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "nothing left";
+    }
+}
+
+} // namespace
+} // namespace mirtos
