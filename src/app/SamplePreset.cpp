@@ -15,9 +15,6 @@ namespace mirtos {
 void presetSample(Simulator &sim, const QString &baseFolder)
 {
     const QDir base(baseFolder);
-    const auto sound = [&](const char *name) {
-        return base.filePath(QStringLiteral("assets/sounds/") + QString::fromLatin1(name));
-    };
     const bool noSettings = !QFileInfo::exists(sim.store().settingsReadPath());
     Options &o = sim.options();
     if (o.FareDir.isEmpty())
@@ -25,22 +22,7 @@ void presetSample(Simulator &sim, const QString &baseFolder)
     if (o.TapeDir.isEmpty())
         o.TapeDir = base.filePath(QStringLiteral("samples"));
 
-    // The sounds go together: any sound the user chose keeps the whole set.
-    const auto empty = [](const QString &t) { return t.isEmpty(); };
-    const bool noSounds = o.SndRouteSet.isEmpty() && o.SndReset.isEmpty() && o.StepSnd.isEmpty() &&
-                          o.PreTapeSnd.isEmpty() &&
-                          std::all_of(o.StepSndByValue.begin(), o.StepSndByValue.end(), empty) &&
-                          std::all_of(o.PreTapeSndByValue.begin(), o.PreTapeSndByValue.end(), empty);
-    if (noSounds) {
-        o.SndRouteSet = sound("routeset.wav");
-        o.SndReset = sound("key.wav");
-        o.StepSndByColumn = 1;
-        o.StepSndColumn = 41;
-        o.StepSndByValue[1] = sound("step.wav");
-        o.StepSndByValue[2] = sound("step2.mp3");
-        o.StepSndByValue[3] = sound("step3.mid");
-        o.PreTapeSnd = sound("pretape.wav");
-    }
+    presetSampleSounds(o, baseFolder);
 
     // The ticket preview with the sample barcode ticket. A saved plug-in has
     // filled the company list already; the preview switch, once saved, is
@@ -51,6 +33,31 @@ void presetSample(Simulator &sim, const QString &baseFolder)
         o.SeiriPlgPath = base.filePath(QStringLiteral("samples/barcode.4SP"));
         sim.optionsDialog()->SetPlgin(o.SeiriPlgPath);
     }
+}
+
+bool presetSampleSounds(Options &o, const QString &baseFolder)
+{
+    const QDir base(baseFolder);
+    const auto sound = [&](const char *name) {
+        return base.filePath(QStringLiteral("assets/sounds/") + QString::fromLatin1(name));
+    };
+    // The sounds go together: any sound the user chose keeps the whole set.
+    const auto empty = [](const QString &t) { return t.isEmpty(); };
+    const bool noSounds = o.SndRouteSet.isEmpty() && o.SndReset.isEmpty() && o.StepSnd.isEmpty() &&
+                          o.PreTapeSnd.isEmpty() &&
+                          std::all_of(o.StepSndByValue.begin(), o.StepSndByValue.end(), empty) &&
+                          std::all_of(o.PreTapeSndByValue.begin(), o.PreTapeSndByValue.end(), empty);
+    if (!noSounds)
+        return false;
+    o.SndRouteSet = sound("routeset.wav");
+    o.SndReset = sound("key.wav");
+    o.StepSndByColumn = 1;
+    o.StepSndColumn = 41;
+    o.StepSndByValue[1] = sound("step.wav");
+    o.StepSndByValue[2] = sound("step2.mp3");
+    o.StepSndByValue[3] = sound("step3.mid");
+    o.PreTapeSnd = sound("pretape.wav");
+    return true;
 }
 
 } // namespace mirtos

@@ -233,6 +233,9 @@ int main(int argc, char **argv)
         o.duration = cli.duration;
         if (!o.duration && !o.drive)
             o.duration = 10.0; // the lamp test and the first stop
+        // A video without a chime is seldom what is wanted: with no sound
+        // chosen at all, the recording takes our own.
+        presetSampleSounds(sim.options(), QCoreApplication::applicationDirPath());
         o.progress = isatty(STDERR_FILENO) != 0;
         if (o.background == BoardScene::Background::Transparent && !o.folder) {
             printErr(QStringLiteral("mirtos: MP4 の動画は透明にできません。--background transparent は "

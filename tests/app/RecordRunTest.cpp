@@ -162,6 +162,23 @@ TEST(RecordRun, TheSpeedShortensTheTripsTime)
     EXPECT_NEAR(firstSoundAfter(video.audio(), 48000, 4.95, 1000), 5.0, 0.02);
 }
 
+// Settings that choose no sound at all would make a silent video: the
+// recording takes our own sounds then.
+TEST(RecordRun, WithNoSoundChosenTheRecordingTakesOurOwn)
+{
+    QTemporaryDir dir, noTapes;
+    const QString mp4 = dir.filePath(QStringLiteral("own.mp4"));
+    const ProgramResult run = runForRecording(
+        {QStringLiteral("--fare-dir"), QStringLiteral(MIRTOS_SAMPLE_DIR), QStringLiteral("--tape-dir"), noTapes.path(),
+         QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--drive"), QStringLiteral("--interval"),
+         QStringLiteral("2"), QStringLiteral("--until-stop"), QStringLiteral("2"), QStringLiteral("--record"), mp4});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const test::DecodedVideo video(mp4);
+    ASSERT_TRUE(video.valid()) << video.error().toStdString();
+    EXPECT_NEAR(firstSoundAfter(video.audio(), 48000, 0, 1000), 0.0, 0.02) << "the route set's sound";
+    EXPECT_NEAR(firstSoundAfter(video.audio(), 48000, 4.95, 1000), 5.0, 0.02) << "the step's";
+}
+
 // A folder gets one PNG a frame and the track as a WAV, for video editors.
 TEST(RecordRun, AFolderGetsPicturesAndAWav)
 {
