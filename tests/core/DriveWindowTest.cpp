@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -56,6 +57,25 @@ protected:
     TripDrive drive{boxHooks()};
     DriveWindow box{drive};
 };
+
+// Every text in the box is drawn by the font it is shown in: a sign the
+// font lacks shows as an empty box.
+TEST_F(DriveBox, EveryTextCanBeDrawnByItsFont)
+{
+    const auto drawable = [](const QWidget *w, const QString &text) {
+        const QFontMetrics metrics(w->font());
+        for (const char32_t c : text.toUcs4())
+            if (!QChar::isSpace(c) && !metrics.inFontUcs4(c))
+                return false;
+        return true;
+    };
+    for (const QPushButton *b : box.findChildren<QPushButton *>()) {
+        EXPECT_TRUE(drawable(b, b->text())) << b->text().toStdString();
+        EXPECT_FALSE(b->text().isEmpty() && b->icon().isNull()) << "a button shows something";
+    }
+    for (const QLabel *l : box.findChildren<QLabel *>())
+        EXPECT_TRUE(drawable(l, l->text())) << l->text().toStdString();
+}
 
 TEST_F(DriveBox, TheButtonsFollowTheState)
 {

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -124,16 +125,18 @@ DriveWindow::DriveWindow(TripDrive &drive, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
 
     auto *controls = new QHBoxLayout;
-    const auto button = [this, controls](const QString &text, const QString &tip) {
-        auto *b = new QPushButton(text, this);
+    // The style's own media pictures: the Japanese fonts have ▶ but no
+    // ⏸ or ⏹, so glyphs would show as empty boxes.
+    const auto button = [this, controls](QStyle::StandardPixmap icon, const QString &text, const QString &tip) {
+        auto *b = new QPushButton(style()->standardIcon(icon), text, this);
         b->setToolTip(tip);
         b->setFocusPolicy(Qt::NoFocus); // Space is the box's own key
         controls->addWidget(b);
         return b;
     };
-    play_ = button(QStringLiteral("▶"), QStringLiteral("運行開始 (Space)"));
-    pause_ = button(QStringLiteral("⏸"), QStringLiteral("一時停止 (Space)"));
-    stop_ = button(QStringLiteral("⏹"), QStringLiteral("運行終了"));
+    play_ = button(QStyle::SP_MediaPlay, QStringLiteral("再生"), QStringLiteral("運行開始 (Space)"));
+    pause_ = button(QStyle::SP_MediaPause, QStringLiteral("一時停止"), QStringLiteral("一時停止 (Space)"));
+    stop_ = button(QStyle::SP_MediaStop, QStringLiteral("停止"), QStringLiteral("運行終了"));
     controls->addSpacing(8);
     controls->addWidget(new QLabel(QStringLiteral("速度"), this));
     speed_ = new QComboBox(this);
