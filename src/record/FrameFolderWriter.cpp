@@ -190,6 +190,22 @@ bool FrameFolderWriter::addFrame(const QImage &frame)
     return true;
 }
 
+bool FrameFolderWriter::skipFrames(std::int64_t count)
+{
+    Impl &d = *d_;
+    if (!d.usable())
+        return false;
+    // A folder has a picture for every frame's time: the last one again.
+    for (std::int64_t i = 0; i < count && d.haveLast; ++i) {
+        QFile file(QDir(d.temp).filePath(frameFileName(d.frames + 1)));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(d.lastPng) != d.lastPng.size() ||
+            !file.flush())
+            return d.fail(folderCannotWrite(d.path, file.errorString()));
+        ++d.frames;
+    }
+    return true;
+}
+
 bool FrameFolderWriter::addAudio(const std::int16_t *interleavedStereo, std::size_t frames)
 {
     Impl &d = *d_;

@@ -99,12 +99,15 @@ struct VideoWriter::Impl {
         bool audio = false;
         bool stop = false;
     };
+    // Pictures queued at most; the audio's jobs are small and always get
+    // in, so that adding sound never waits.
     static constexpr std::size_t kQueued = 8;
     std::thread worker;
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Job> jobs;
-    QString workerError; // guarded by `mutex`
+    std::size_t pictures = 0; // the video jobs in `jobs`, guarded by `mutex`
+    QString workerError;      // guarded by `mutex`
 
     ~Impl() { release(); }
 
@@ -279,6 +282,8 @@ void VideoWriter::Impl::work()
         changed.wait(lock, [&] { return !jobs.empty(); });
         Job job = jobs.front();
         jobs.pop_front();
+        if (!job.audio && !job.stop)
+            --pictures;
         const bool failed = !workerError.isEmpty();
         lock.unlock();
         changed.notify_all();
@@ -307,7 +312,8 @@ void VideoWriter::Impl::work()
 bool VideoWriter::Impl::queue(Job job)
 {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return jobs.size() < kQueued || !workerError.isEmpty(); });
+    if (!job.audio)
+        changed.wait(lock, [&] { return pictures < kQueued || !workerError.isEmpty(); });
     if (!workerError.isEmpty()) {
         const QString why = workerError;
         lock.unlock();
@@ -315,6 +321,8 @@ bool VideoWriter::Impl::queue(Job job)
         return fail(why);
     }
     jobs.push_back(job);
+    if (!job.audio)
+        ++pictures;
     lock.unlock();
     changed.notify_all();
     return true;
@@ -330,6 +338,7 @@ bool VideoWriter::Impl::stopWorker(bool drain)
             for (Job &j : jobs)
                 av_frame_free(&j.frame);
             jobs.clear();
+            pictures = 0;
         }
         // The stop job ignores the queue's limit: it must always get in.
         jobs.push_back(Job{nullptr, false, true});
@@ -495,6 +504,23 @@ bool VideoWriter::addFrame(const QImage &frame)
         return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
     job->pts = d.framesSent++;
     return d.queue(Impl::Job{job, false, false});
+}
+
+bool VideoWriter::busy() const
+{
+    Impl &d = *d_;
+    std::lock_guard lock(d.mutex);
+    return d.pictures >= Impl::kQueued && d.workerError.isEmpty();
+}
+
+bool VideoWriter::skipFrames(std::int64_t count)
+{
+    Impl &d = *d_;
+    if (!d.usable())
+        return false;
+    // The next frame's time leaves a gap that the one before fills.
+    d.framesSent += std::max<std::int64_t>(count, 0);
+    return true;
 }
 
 bool VideoWriter::addAudio(const std::int16_t *interleavedStereo, std::size_t frames)

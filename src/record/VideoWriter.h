@@ -32,6 +32,13 @@ public:
     virtual bool open(const QString &path, const VideoFormat &format, QString *error) = 0;
     // The next frame, shown for 1/fps; frame.size() == format.size.
     virtual bool addFrame(const QImage &frame) = 0;
+    // Whether addFrame() would wait now for an encoder to take the frames
+    // queued before: a live recording skips the frame rather than stall.
+    // A writer that writes as it is called never is.
+    virtual bool busy() const { return false; }
+    // Leaves out the next `count` frames: the last frame given shows on for
+    // their time, so the pictures keep their times beside the audio.
+    virtual bool skipFrames(std::int64_t count) = 0;
     // `frames` stereo frames of 16-bit samples, left and right interleaved.
     virtual bool addAudio(const std::int16_t *interleavedStereo, std::size_t frames) = 0;
     // Completes the output and gives it the name passed to open().
@@ -51,6 +58,8 @@ public:
 
     bool open(const QString &path, const VideoFormat &format, QString *error) override;
     bool addFrame(const QImage &frame) override;
+    bool busy() const override;
+    bool skipFrames(std::int64_t count) override;
     bool addAudio(const std::int16_t *interleavedStereo, std::size_t frames) override;
     bool finish(QString *error) override;
     QString error() const override;
@@ -75,6 +84,7 @@ public:
 
     bool open(const QString &path, const VideoFormat &format, QString *error) override;
     bool addFrame(const QImage &frame) override;
+    bool skipFrames(std::int64_t count) override; // writes the last picture again
     bool addAudio(const std::int16_t *interleavedStereo, std::size_t frames) override;
     bool finish(QString *error) override;
     QString error() const override;

@@ -105,6 +105,25 @@ TEST(FrameFolderWriterTest, WritesNumberedPicturesAndAWavUnderATemporaryNameUnti
             << i;
 }
 
+// Frames left out are the last picture again, so every frame's time has one.
+TEST(FrameFolderWriterTest, SkippedFramesRepeatTheLastPicture)
+{
+    QTemporaryDir parent;
+    const QString dir = parent.filePath(QStringLiteral("gaps"));
+    FrameFolderWriter writer;
+    QString error;
+    ASSERT_TRUE(writer.open(dir, VideoFormat{QSize(33, 17), 30, 44100}, &error)) << error.toStdString();
+    ASSERT_TRUE(writer.addFrame(filled(Qt::red)));
+    ASSERT_TRUE(writer.skipFrames(2));
+    ASSERT_TRUE(writer.addFrame(filled(Qt::blue)));
+    ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+    const QStringList want{QStringLiteral("frame000001.png"), QStringLiteral("frame000002.png"),
+                           QStringLiteral("frame000003.png"), QStringLiteral("frame000004.png")};
+    EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name), want);
+    for (const QString &f : {want[1], want[2]})
+        EXPECT_EQ(bytesOf(QDir(dir).filePath(f)), bytesOf(QDir(dir).filePath(want[0]))) << f.toStdString();
+}
+
 TEST(FrameFolderWriterTest, TakesAnEmptyFolderButRefusesOneWithFiles)
 {
     QTemporaryDir parent;

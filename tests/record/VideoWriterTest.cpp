@@ -224,6 +224,39 @@ TEST(VideoWriterTest, APicturePaintedOverOrInAnotherFormatIsConvertedAgain)
     }
 }
 
+// Frames left out keep the later ones at their own times: the frame before
+// shows on, and the sound beside them (at the mixer's 44.1 kHz) stays in step.
+TEST(VideoWriterTest, SkippedFramesKeepTheLaterOnesAtTheirTimes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gaps.mp4"));
+    constexpr int kMixerRate = 44100;
+    {
+        VideoWriter writer;
+        QString error;
+        ASSERT_TRUE(writer.open(path, VideoFormat{QSize(64, 48), kFps, kMixerRate}, &error)) << error.toStdString();
+        QImage red(64, 48, QImage::Format_RGB32), blue(64, 48, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        blue.fill(Qt::blue);
+        ASSERT_TRUE(writer.addFrame(red));
+        ASSERT_TRUE(writer.addFrame(red));
+        EXPECT_FALSE(writer.busy());
+        ASSERT_TRUE(writer.skipFrames(3));
+        ASSERT_TRUE(writer.addFrame(blue));
+        const std::vector<std::int16_t> audio(2 * 6 * kMixerRate / kFps, 1000);
+        ASSERT_TRUE(writer.addAudio(audio.data(), audio.size() / 2));
+        ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+    }
+    const DecodedVideo video(path);
+    ASSERT_TRUE(video.valid()) << video.error().toStdString();
+    EXPECT_EQ(video.sampleRate(), kMixerRate);
+    ASSERT_EQ(video.frameCount(), 3);
+    EXPECT_NEAR(video.frameTimes()[2], 5.0 / kFps, 1e-3) << "the blue frame at its own time";
+    EXPECT_TRUE(near(video.frameAt(3.5 / kFps).pixel(32, 24), Qt::red, 16)) << "the red one shows on";
+    EXPECT_TRUE(near(video.frameAt(5.5 / kFps).pixel(32, 24), Qt::blue, 16));
+    EXPECT_NEAR(static_cast<double>(video.audioFrames()), 6.0 * kMixerRate / kFps, 1024);
+}
+
 TEST(VideoWriterTest, WritesUnderATemporaryNameUntilFinished)
 {
     QTemporaryDir dir;
