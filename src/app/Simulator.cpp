@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 
 namespace mirtos {
@@ -93,12 +94,35 @@ void Simulator::connectDrive()
                 loadTripTimesFor(folderWithSeparator(options_.FareDir), RouteKey(route_.RouteNo), route_.RowCount));
     };
     connect(panel_->driveAction(), &QAction::triggered, this, &Simulator::showDriveWindow);
+    live_ = std::make_unique<LiveRecorder>(*this);
+    connect(live_.get(), &LiveRecorder::stateChanged, this, &Simulator::showRecordingState);
+}
+
+void Simulator::showRecordingState()
+{
+    const LiveRecorder::State state = live_->state();
+    panel_->recordingMark()->setVisible(state == LiveRecorder::State::Recording);
+    if (!driveWindow_)
+        return;
+    QPushButton *toggle = driveWindow_->recordButton();
+    const QSignalBlocker quiet(toggle);
+    toggle->setChecked(state == LiveRecorder::State::Recording);
+    toggle->setEnabled(state != LiveRecorder::State::Finishing && !closing_);
 }
 
 void Simulator::showDriveWindow()
 {
-    if (!driveWindow_)
+    if (!driveWindow_) {
         driveWindow_ = std::make_unique<DriveWindow>(*drive_);
+        connect(driveWindow_->recordButton(), &QPushButton::clicked, this, [this](bool on) {
+            if (on)
+                live_->start();
+            else
+                live_->stop();
+            showRecordingState();
+        });
+        showRecordingState();
+    }
     driveWindow_->show();
     driveWindow_->raise();
     driveWindow_->activateWindow();
@@ -279,6 +303,14 @@ void Simulator::endWithoutAsking()
 void Simulator::shutdown()
 {
     closing_ = true;
+    if (driveWindow_)
+        driveWindow_->recordButton()->setEnabled(false);
+    // A recording is finished before anything else ends.
+    live_->stop([this] { shutdownSteps(); });
+}
+
+void Simulator::shutdownSteps()
+{
     drive_->stop();
     board_->ChimeiCtl()->SetChimei(QString());
     player_.CloseAllSnd();

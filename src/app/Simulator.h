@@ -3,6 +3,7 @@
 // the control panel, the commands between them, and the start-up and
 // shutdown sequences that tie them.
 
+#include "app/LiveRecorder.h"
 #include "app/PanelControls.h"
 #include "app/SettingsStore.h"
 #include "app/Surfaces.h"
@@ -113,6 +114,9 @@ public:
     // The 「運行」 box, shown and raised (created at the first call).
     void showDriveWindow();
     DriveWindow *driveWindow() { return driveWindow_.get(); }
+    // The 「録画」 toggle's recording; it goes on across route sets, and the
+    // shutdown finishes its file first.
+    LiveRecorder &liveRecorder() { return *live_; }
 
 Q_SIGNALS:
     void ended();
@@ -120,6 +124,10 @@ Q_SIGNALS:
 private:
     void connectStore();
     void connectDrive();
+    // The recording's state onto the drive box's toggle and the panel's mark.
+    void showRecordingState();
+    // The shutdown once the recording is finished.
+    void shutdownSteps();
     // The board's view file, <baseName>.board.ini beside the settings file:
     // read where the settings are read, written where they are written.
     QString boardViewReadPath() const;
@@ -155,6 +163,7 @@ private:
     PanelControls controls_{{*panel_, *board_, queue_, keypad_, display_, routeSet_, panelCommands_, tape_}};
     std::unique_ptr<TripDrive> drive_;
     std::unique_ptr<DriveWindow> driveWindow_;
+    std::unique_ptr<LiveRecorder> live_;
     std::unique_ptr<OptionsDialog> optionsDialog_;
     std::function<void()> optionsClosed_;
     bool asking_ = false;

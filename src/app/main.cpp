@@ -161,6 +161,16 @@ int main(int argc, char **argv)
             });
         };
     }
+    if (audio && audio->ready()) {
+        // The 「録画」 toggle records what the mixer plays (silence on SDL's
+        // dummy driver).
+        SdlSoundBackend *mixer = audio.get();
+        sim.liveRecorder().setSoundTap({mixer->sampleRate(),
+                                        [mixer](std::function<void(const std::uint8_t *, int)> observer) {
+                                            mixer->setPostMixObserver(std::move(observer));
+                                        },
+                                        [mixer] { mixer->holdRunning(); }, [mixer] { mixer->releaseRunning(); }});
+    }
     sim.start(!headless);
     if (!headless)
         sim.board().setView(cli.viewOver(sim.board().view()));

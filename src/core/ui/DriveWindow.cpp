@@ -172,6 +172,12 @@ DriveWindow::DriveWindow(TripDrive &drive, QWidget *parent)
 
     bottom_ = new QHBoxLayout;
     bottom_->addStretch();
+    record_ = new QPushButton(QStringLiteral("録画"), this);
+    record_->setCheckable(true);
+    record_->setFocusPolicy(Qt::NoFocus); // Space is the box's own key
+    record_->setToolTip(QStringLiteral("盤面を音声とともに「ビデオ」フォルダへ MP4 で録画します"));
+    record_->setStyleSheet(QStringLiteral("QPushButton:checked { color: white; background-color: rgb(200,0,0); }"));
+    bottom_->addWidget(record_);
     layout->addLayout(bottom_);
 
     speed_->installEventFilter(this);

@@ -63,6 +63,9 @@ public:
     StopsBar *stopsBar() const { return bar_; }
     // The row at the bottom, kept for more controls.
     QHBoxLayout *bottomRow() const { return bottom_; }
+    // 「録画」: checked while the board is being recorded; the program
+    // connects it and sets its state.
+    QPushButton *recordButton() const { return record_; }
 
     // How often the times shown follow the running trip.
     static constexpr Clock::Duration kRefresh = std::chrono::milliseconds(200);
@@ -80,7 +83,7 @@ private:
     void updateTicking();
 
     TripDrive &drive_;
-    QPushButton *play_, *pause_, *stop_;
+    QPushButton *play_, *pause_, *stop_, *record_;
     QComboBox *speed_;
     QSpinBox *interval_;
     QLabel *time_, *nextTime_, *nextStop_, *position_, *timetable_;

@@ -149,6 +149,16 @@ frmCtl::frmCtl(QWidget *parent)
     preview_ = toggle(this, QStringLiteral(">>"), {329, 3, 22, 20});
     preview_->setToolTip(QStringLiteral("整理券プレビューを開きます"));
 
+    // The free strip between the backlight box and the scroll controls.
+    recordingMark_ = new QLabel(QStringLiteral("● 録画中"), scrollBox_);
+    recordingMark_->setGeometry(4, 0, 104, 10);
+    recordingMark_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont markFont = recordingMark_->font();
+    markFont.setPixelSize(9);
+    recordingMark_->setFont(markFont);
+    recordingMark_->setStyleSheet(QStringLiteral("QLabel { color: rgb(255,0,0); background: transparent; }"));
+    recordingMark_->hide();
+
     previewLabel_ = new QLabel(QStringLiteral("整理券プレビュー"), this);
     previewLabel_->setGeometry(358, 9, 90, 15);
     previewLabel_->setAttribute(Qt::WA_TranslucentBackground);

@@ -89,6 +89,9 @@ public:
     // 「運行...」 entry, which opens the drive's box; F5 triggers it too.
     QMenu *panelMenu() const { return panelMenu_; }
     QAction *driveAction() const { return drive_; }
+    // 「● 録画中」 in red above the scroll controls, shown while the board
+    // is being recorded.
+    QLabel *recordingMark() const { return recordingMark_; }
     // The entry frames' double-click: frame i (0 or 1) goes behind the
     // other, and the state records it.
     void sendFrameBehind(int i);
@@ -136,6 +139,7 @@ private:
     QMenu *menu_;
     QMenu *panelMenu_;
     QAction *drive_;
+    QLabel *recordingMark_;
     EntryWidgets *entryWidgets_;
 };
 

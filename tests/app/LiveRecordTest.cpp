@@ -1,0 +1,318 @@
+// The 「録画」 toggle of the drive box: the board as it shows, live, to an MP4
+// in the Videos folder.
+
+#include "SimulatorHarness.h"
+
+#include "../record/DecodedVideo.h"
+#include "app/BoardSnapshot.h"
+#include "app/LiveRecorder.h"
+#include "board/BoardGeometry.h"
+#include "core/ui/DriveWindow.h"
+#include "record/VideoWriter.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace mirtos {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The user's folders under a temporary home: XDG_VIDEOS_DIR names `videos`.
+class VideosFolder {
+public:
+    explicit VideosFolder(const QString &videos) : saved_(qgetenv("XDG_CONFIG_HOME"))
+    {
+        QFile dirs(config_.filePath(QStringLiteral("user-dirs.dirs")));
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write("XDG_VIDEOS_DIR=\"" + QFile::encodeName(videos) + "\"\n");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+    }
+    ~VideosFolder()
+    {
+        if (saved_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", saved_);
+    }
+
+private:
+    QTemporaryDir config_;
+    QByteArray saved_;
+};
+
+class LiveRecord : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        h.sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
+        h.sim.start(false);
+        h.sim.showDriveWindow();
+    }
+    // The sample route 1, its first stop shown after the lamp test.
+    void routeSet()
+    {
+        h.sim.keypad().RouteField = QStringLiteral("1");
+        h.sim.keypad().SectionField = QStringLiteral("1");
+        h.sim.postSetRoute(1, [](bool ok) { ASSERT_TRUE(ok); });
+        h.time.advance(4s);
+    }
+    QPushButton *toggle() { return h.sim.driveWindow()->recordButton(); }
+    LiveRecorder &live() { return h.sim.liveRecorder(); }
+    // `time` a frame at a time, each once the encoder has room for it: the
+    // manual clock gives the encoder no time of its own.
+    void record(std::chrono::milliseconds time)
+    {
+        for (auto left = std::chrono::duration_cast<Clock::Duration>(time); left > Clock::Duration::zero();) {
+            const QDeadlineTimer bound(60000);
+            while (live().writerBusy() && !bound.hasExpired())
+                QThread::yieldCurrentThread();
+            const Clock::Duration step = std::min<Clock::Duration>(left, std::chrono::nanoseconds(1'000'000'000 / 30));
+            h.time.advance(step);
+            left -= step;
+        }
+    }
+    // The finish runs on a worker; its outcome comes back as an event.
+    void waitForFinish()
+    {
+        const QDeadlineTimer bound(60000);
+        while (live().state() == LiveRecorder::State::Finishing && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QStringList entries() const
+    {
+        return QDir(videos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir home;
+    QString videos = home.filePath(QStringLiteral("ビデオ"));
+    VideosFolder folder{videos};
+    test::SimulatorHarness h;
+};
+
+// The fare cells' pixels that differ by more than a lit segment from the
+// board's own picture could be blurred by the compression.
+int differingCellPixels(const QImage &frame, const QImage &board)
+{
+    int n = 0;
+    for (int c = 1; c <= 40; ++c) {
+        const QRect r = board::cellRect(c);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb a = frame.pixel(x, y), b = board.pixel(x, y);
+                n +=
+                    std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 150;
+            }
+    }
+    return n;
+}
+
+TEST_F(LiveRecord, TheToggleRecordsTheBoardAtThirtyFramesASecondIntoTheVideosFolder)
+{
+    routeSet();
+    const QImage blank = boardSnapshot(BoardScene(), 1, BoardScene::Background::Face, QColor());
+    const QImage shown = boardSnapshot(h.sim.board().scene(), 1, BoardScene::Background::Face, QColor());
+    ASSERT_GT(differingCellPixels(blank, shown), 50) << "the first stop's fares are lit";
+
+    EXPECT_FALSE(h.sim.panel().recordingMark()->isVisibleTo(&h.sim.panel()));
+    toggle()->click();
+    ASSERT_EQ(live().state(), LiveRecorder::State::Recording) << h.messages.shown.size();
+    EXPECT_TRUE(toggle()->isChecked());
+    EXPECT_TRUE(h.sim.panel().recordingMark()->isVisibleTo(&h.sim.panel()));
+    EXPECT_EQ(h.sim.panel().recordingMark()->text(), QStringLiteral("● 録画中"));
+
+    record(2s);
+    EXPECT_NEAR(live().framesWritten(), 60, 1);
+    EXPECT_EQ(live().framesSkipped(), 0);
+
+    toggle()->click();
+    EXPECT_EQ(live().state(), LiveRecorder::State::Finishing);
+    EXPECT_FALSE(toggle()->isChecked());
+    EXPECT_FALSE(toggle()->isEnabled()) << "until the file is finished";
+    EXPECT_FALSE(h.sim.panel().recordingMark()->isVisibleTo(&h.sim.panel()));
+    waitForFinish();
+    ASSERT_EQ(live().state(), LiveRecorder::State::Idle);
+    EXPECT_TRUE(toggle()->isEnabled());
+
+    const QString path = live().path();
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(videos).absoluteFilePath()) << "made where it was missing";
+    static const QRegularExpression name(QStringLiteral("^mirtos-系統1-[0-9]{8}-[0-9]{6}\\.mp4$"));
+    EXPECT_TRUE(name.match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
+    EXPECT_EQ(entries(), QStringList{QFileInfo(path).fileName()}) << "nothing beside it";
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    EXPECT_EQ(h.messages.shown[0].kind, MessageKind::Information);
+    EXPECT_EQ(h.messages.shown[0].text, QStringLiteral("録画を保存しました：") + QDir::toNativeSeparators(path));
+
+    const test::DecodedVideo video(path);
+    ASSERT_TRUE(video.valid()) << video.error().toStdString();
+    EXPECT_EQ(video.size(), LiveRecorder::boardFrameSize(h.sim.board()));
+    EXPECT_EQ(video.size(), QSize(614, 304));
+    EXPECT_DOUBLE_EQ(video.fps(), 30.0);
+    EXPECT_NEAR(video.frameCount(), 60, 1);
+    EXPECT_EQ(video.sampleRate(), 44100);
+    const QImage frame = video.frameAt(1.5);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_LT(differingCellPixels(frame, shown), 10) << "the board's fares";
+}
+
+TEST_F(LiveRecord, TheRecordingGoesOnAcrossARouteSetAndTheShutdownFinishesIt)
+{
+    QTemporaryDir settings;
+    h.sim.store().setSettingsFolders(settings.path(), settings.path());
+    routeSet();
+    toggle()->click();
+    record(1s);
+    h.sim.postSetRoute(1, [](bool ok) { ASSERT_TRUE(ok); });
+    record(4s);
+    EXPECT_EQ(live().state(), LiveRecorder::State::Recording);
+    bool ended = false;
+    QObject::connect(&h.sim, &Simulator::ended, [&ended] { ended = true; });
+    h.sim.endWithoutAsking();
+    EXPECT_FALSE(ended) << "the shutdown waits for the file";
+    waitForFinish();
+    EXPECT_TRUE(ended);
+    const test::DecodedVideo video(live().path());
+    ASSERT_TRUE(video.valid()) << video.error().toStdString();
+    EXPECT_NEAR(video.frameCount(), 5 * 30, 1);
+}
+
+TEST_F(LiveRecord, AVideosFolderThatCannotBeMadeIsToldAndLeavesNothing)
+{
+    QFile blocker(videos); // a file where the folder would go
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    toggle()->click();
+    EXPECT_EQ(live().state(), LiveRecorder::State::Idle);
+    EXPECT_FALSE(toggle()->isChecked());
+    EXPECT_FALSE(h.sim.panel().recordingMark()->isVisibleTo(&h.sim.panel()));
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    EXPECT_EQ(h.messages.shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(h.messages.shown[0].text, QStringLiteral("録画を始められません：ビデオのフォルダ %1 を作れません。")
+                                            .arg(QDir::toNativeSeparators(videos)));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(videos).fileName()});
+}
+
+TEST(LiveRecordName, NamesTheRouteAndTimeWithoutCharactersFileSystemsRefuse)
+{
+    const QDateTime at(QDate(2026, 12, 20), QTime(22, 30, 45));
+    const struct {
+        QString route;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("57"), QStringLiteral("mirtos-系統57-20261220-223045.mp4")},
+        {QStringLiteral("057"), QStringLiteral("mirtos-系統057-20261220-223045.mp4")},
+        {QString(), QStringLiteral("mirtos-20261220-223045.mp4")},
+        {QStringLiteral("5/7:a*b?\"<>|\\"), QStringLiteral("mirtos-系統5_7_a_b______-20261220-223045.mp4")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LiveRecorder::fileName(c.route, at), c.name) << c.route.toStdString();
+}
+
+// The mixer's buffers reach the track through the observer; the device is
+// held running while recording and let go after.
+TEST_F(LiveRecord, TheMixersSoundReachesTheFile)
+{
+    std::function<void(const std::uint8_t *, int)> observer;
+    int holds = 0, observing = 0;
+    live().setSoundTap({44100,
+                        [&](std::function<void(const std::uint8_t *, int)> fn) {
+                            observing += fn ? 1 : -1;
+                            observer = std::move(fn);
+                        },
+                        [&] { ++holds; }, [&] { --holds; }});
+    toggle()->click();
+    ASSERT_TRUE(observer);
+    EXPECT_EQ(holds, 1);
+    // 1 s of silence, then 1 s of a 1 kHz tone, in the mixer's buffers of 1024 frames.
+    constexpr int kBuffer = 1024;
+    std::vector<std::int16_t> buffer(2 * kBuffer);
+    std::int64_t fed = 0;
+    const auto feed = [&](double seconds, bool tone) {
+        for (const std::int64_t end = fed + static_cast<std::int64_t>(seconds * 44100); fed < end; fed += kBuffer) {
+            for (int i = 0; i < kBuffer; ++i) {
+                const double t = static_cast<double>(fed + i) / 44100;
+                const auto v = tone ? static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * 1000 * t)) : 0;
+                buffer[2 * i] = buffer[2 * i + 1] = v;
+            }
+            observer(reinterpret_cast<const std::uint8_t *>(buffer.data()), 4 * kBuffer);
+        }
+    };
+    feed(1.0, false);
+    record(1s);
+    feed(1.0, true);
+    record(1s);
+    toggle()->click();
+    EXPECT_EQ(holds, 0);
+    EXPECT_EQ(observing, 0) << "no longer watched";
+    EXPECT_FALSE(observer);
+    waitForFinish();
+
+    const test::DecodedVideo video(live().path());
+    ASSERT_TRUE(video.valid()) << video.error().toStdString();
+    EXPECT_EQ(video.sampleRate(), 44100);
+    EXPECT_NEAR(static_cast<double>(video.audioFrames()), static_cast<double>(fed), 2048);
+    const auto loudest = [&](double from, double to) {
+        int most = 0;
+        for (auto i = static_cast<std::size_t>(from * 44100) * 2; i < video.audio().size() && i < to * 44100 * 2; ++i)
+            most = std::max(most, std::abs(int(video.audio()[i])));
+        return most;
+    };
+    EXPECT_LT(loudest(0.1, 0.9), 100);
+    EXPECT_GT(loudest(1.2, 1.8), 8000);
+}
+
+// An encoder that has fallen behind: every other frame would wait.
+class SlowWriter final : public MediaWriter {
+public:
+    bool open(const QString &, const VideoFormat &, QString *) override { return true; }
+    bool addFrame(const QImage &) override
+    {
+        ++added;
+        return true;
+    }
+    bool busy() const override { return (added + skipped) % 2 == 1; }
+    bool skipFrames(std::int64_t count) override
+    {
+        skipped += count;
+        return true;
+    }
+    bool addAudio(const std::int16_t *, std::size_t) override { return true; }
+    bool finish(QString *) override { return true; }
+    QString error() const override { return {}; }
+    std::int64_t added = 0, skipped = 0;
+};
+
+TEST_F(LiveRecord, AFrameTheWriterCannotTakeIsSkippedAndCounted)
+{
+    SlowWriter *writer = nullptr;
+    live().makeWriter = [&writer] {
+        auto w = std::make_unique<SlowWriter>();
+        writer = w.get();
+        return w;
+    };
+    toggle()->click();
+    ASSERT_NE(writer, nullptr);
+    h.time.advance(2s);
+    EXPECT_EQ(writer->added + writer->skipped, 61) << "every frame's time has its frame or its gap";
+    EXPECT_EQ(live().framesWritten(), writer->added);
+    EXPECT_EQ(live().framesSkipped(), writer->skipped);
+    EXPECT_EQ(writer->skipped, 30);
+    toggle()->click();
+    waitForFinish();
+}
+
+} // namespace
+} // namespace mirtos
