@@ -1,6 +1,7 @@
 // Recordings made by the real program, read back with FFmpeg's libraries.
 
 #include "../record/DecodedVideo.h"
+#include "ProgramRun.h"
 #include "board/BoardGeometry.h"
 
 #include <QDir>
@@ -18,26 +19,12 @@
 namespace mirtos {
 namespace {
 
-struct ProgramResult {
-    int code;
-    QByteArray err;
-};
+using ProgramResult = test::ProgramRun;
 
-// The program as a user runs it: no display, no sound card, a settings
-// folder of its own.
+// A recording takes longer than most runs.
 ProgramResult runForRecording(const QStringList &args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
-    static QTemporaryDir settings;
-    p.start(QStringLiteral(MIRTOS_EXE), QStringList{QStringLiteral("--settings-dir"), settings.path()} + args);
-    if (!p.waitForFinished(120000))
-        return {-1, "timed out"};
-    return {p.exitCode(), p.readAllStandardError()};
+    return test::runHeadless(args, 120000);
 }
 
 // The sample route and its sounds, without its announcements: every

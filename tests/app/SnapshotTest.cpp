@@ -3,6 +3,7 @@
 #include "app/Simulator.h"
 
 #include "../TestSupport.h"
+#include "ProgramRun.h"
 #include "base/Clock.h"
 #include "board/BoardGeometry.h"
 #include "sound/SoundPlayer.h"
@@ -18,26 +19,11 @@
 namespace mirtos {
 namespace {
 
-struct ProgramRun {
-    int code;
-    QByteArray err;
-};
+using test::ProgramRun;
 
-// The real program, as a user or a script runs it; no display is given.
 ProgramRun runMirtos(const QStringList &args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
-    // A settings file of its own (none), whatever a developer left beside the program.
-    static QTemporaryDir settings;
-    p.start(QStringLiteral(MIRTOS_EXE), QStringList{QStringLiteral("--settings-dir"), settings.path()} + args);
-    if (!p.waitForFinished(30000))
-        return {-1, "timed out"};
-    return {p.exitCode(), p.readAllStandardError()};
+    return test::runHeadless(args);
 }
 
 int litPixels(const QImage &image, const QRect &r, auto pred)
