@@ -82,7 +82,6 @@ struct VideoWriter::Impl {
     QImage converted;           // the pixels `picture` holds, to find the rows that change
     QThreadPool bands;          // compares and converts bands of rows beside the caller's thread
     AVFrame *sound = nullptr;   // one encoder frame of audio
-    AVPacket *packet = nullptr;
     qint64 pictureKey = 0;
     bool havePicture = false;
     std::int64_t framesSent = 0;
@@ -90,31 +89,40 @@ struct VideoWriter::Impl {
     std::vector<float> left;
     std::vector<float> right;
 
-    // The encoders and the muxer run on their own thread, so that the
-    // caller paints the next picture while this one is encoded. A job is a
-    // frame for one encoder, or the stop, which drains both encoders first
-    // unless an error came before.
+    // Each encoder runs on a thread of its own, so that the caller paints
+    // the next picture while this one is encoded, and the audio's encoding
+    // does not hold up the video's (x264's own thread that takes the
+    // pictures in is what limits a recording on many cores). A job is a
+    // frame, or the stop, which drains the encoder first unless an error
+    // came before. The muxer takes the packets of both, one at a time.
     struct Job {
         AVFrame *frame = nullptr;
-        bool audio = false;
         bool stop = false;
+    };
+    struct Lane {
+        AVCodecContext *codec = nullptr;
+        AVStream *stream = nullptr;
+        AVPacket *packet = nullptr;
+        std::deque<Job> jobs; // guarded by `mutex`
+        std::thread thread;
     };
     // Pictures queued at most; the audio's jobs are small and always get
     // in, so that adding sound never waits.
     static constexpr std::size_t kQueued = 8;
-    std::thread worker;
+    Lane videoLane;
+    Lane audioLane;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Job> jobs;
-    std::size_t pictures = 0; // the video jobs in `jobs`, guarded by `mutex`
-    QString workerError;      // guarded by `mutex`
+    QString workerError; // guarded by `mutex`
+    std::mutex muxing;   // around the muxer's calls
 
     ~Impl() { release(); }
 
     void release()
     {
-        stopWorker(false);
-        av_packet_free(&packet);
+        stopWorkers(false);
+        av_packet_free(&videoLane.packet);
+        av_packet_free(&audioLane.packet);
         av_frame_free(&sound);
         av_frame_free(&picture);
         av_audio_fifo_free(fifo);
@@ -148,12 +156,12 @@ struct VideoWriter::Impl {
 
     bool openVideo();
     bool openAudio();
-    QString encode(AVCodecContext *codec, AVStream *stream, const AVFrame *frame);
+    QString encode(Lane &lane, const AVFrame *frame);
     bool sendAudioFrame();
-    void work();
-    bool queue(Job job);
-    // Ends the thread: after draining the encoders when `drain`, else at once.
-    bool stopWorker(bool drain);
+    void work(Lane &lane);
+    bool queue(Lane &lane, AVFrame *frame);
+    // Ends the threads: after draining the encoders when `drain`, else at once.
+    bool stopWorkers(bool drain);
 };
 
 bool VideoWriter::Impl::openVideo()
@@ -254,8 +262,10 @@ bool VideoWriter::Impl::openAudio()
 
 // Sends `frame` (nullptr: the end) and writes every packet the encoder gives
 // back. Returns the error, empty when none.
-QString VideoWriter::Impl::encode(AVCodecContext *codec, AVStream *stream, const AVFrame *frame)
+QString VideoWriter::Impl::encode(Lane &lane, const AVFrame *frame)
 {
+    AVCodecContext *codec = lane.codec;
+    AVPacket *packet = lane.packet;
     int r = avcodec_send_frame(codec, frame);
     if (r < 0)
         return QStringLiteral("%1 の符号化に失敗しました：%2")
@@ -267,40 +277,32 @@ QString VideoWriter::Impl::encode(AVCodecContext *codec, AVStream *stream, const
         if (r < 0)
             return QStringLiteral("%1 の符号化に失敗しました：%2")
                 .arg(QString::fromLatin1(codec->codec->name), avErrorText(r));
-        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-        packet->stream_index = stream->index;
+        av_packet_rescale_ts(packet, codec->time_base, lane.stream->time_base);
+        packet->stream_index = lane.stream->index;
+        std::lock_guard lock(muxing);
         r = av_interleaved_write_frame(out, packet);
         if (r < 0)
             return cannotWrite(path, avErrorText(r));
     }
 }
 
-void VideoWriter::Impl::work()
+void VideoWriter::Impl::work(Lane &lane)
 {
     for (;;) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return !jobs.empty(); });
-        Job job = jobs.front();
-        jobs.pop_front();
-        if (!job.audio && !job.stop)
-            --pictures;
+        changed.wait(lock, [&] { return !lane.jobs.empty(); });
+        Job job = lane.jobs.front();
+        lane.jobs.pop_front();
         const bool failed = !workerError.isEmpty();
         lock.unlock();
         changed.notify_all();
-        QString why;
-        if (failed) {
-            // Nothing more is encoded after an error.
-        } else if (job.stop) {
-            why = encode(audio, audioStream, nullptr);
-            if (why.isEmpty())
-                why = encode(video, videoStream, nullptr);
-        } else {
-            why = encode(job.audio ? audio : video, job.audio ? audioStream : videoStream, job.frame);
-        }
+        // Nothing more is encoded after an error.
+        const QString why = failed ? QString() : encode(lane, job.stop ? nullptr : job.frame);
         av_frame_free(&job.frame);
         if (!why.isEmpty()) {
             lock.lock();
-            workerError = why;
+            if (workerError.isEmpty())
+                workerError = why;
             lock.unlock();
             changed.notify_all();
         }
@@ -309,44 +311,50 @@ void VideoWriter::Impl::work()
     }
 }
 
-bool VideoWriter::Impl::queue(Job job)
+bool VideoWriter::Impl::queue(Lane &lane, AVFrame *frame)
 {
     std::unique_lock lock(mutex);
-    if (!job.audio)
-        changed.wait(lock, [&] { return pictures < kQueued || !workerError.isEmpty(); });
+    if (&lane == &videoLane)
+        changed.wait(lock, [&] { return lane.jobs.size() < kQueued || !workerError.isEmpty(); });
     if (!workerError.isEmpty()) {
         const QString why = workerError;
         lock.unlock();
-        av_frame_free(&job.frame);
+        av_frame_free(&frame);
         return fail(why);
     }
-    jobs.push_back(job);
-    if (!job.audio)
-        ++pictures;
+    lane.jobs.push_back(Job{frame, false});
     lock.unlock();
     changed.notify_all();
     return true;
 }
 
-bool VideoWriter::Impl::stopWorker(bool drain)
+bool VideoWriter::Impl::stopWorkers(bool drain)
 {
-    if (!worker.joinable())
-        return true;
+    Lane *lanes[] = {&audioLane, &videoLane};
+    bool running = false;
     {
         std::lock_guard lock(mutex);
-        if (!drain) {
-            for (Job &j : jobs)
-                av_frame_free(&j.frame);
-            jobs.clear();
-            pictures = 0;
+        for (Lane *lane : lanes) {
+            if (!lane->thread.joinable())
+                continue;
+            running = true;
+            if (!drain) {
+                for (Job &j : lane->jobs)
+                    av_frame_free(&j.frame);
+                lane->jobs.clear();
+            }
+            // The stop job ignores the queue's limit: it must always get in.
+            lane->jobs.push_back(Job{nullptr, true});
         }
-        // The stop job ignores the queue's limit: it must always get in.
-        jobs.push_back(Job{nullptr, false, true});
-        if (!drain && workerError.isEmpty())
+        if (running && !drain && workerError.isEmpty())
             workerError = QStringLiteral("録画を中止しました。");
     }
+    if (!running)
+        return true;
     changed.notify_all();
-    worker.join();
+    for (Lane *lane : lanes)
+        if (lane->thread.joinable())
+            lane->thread.join();
     if (!drain)
         return true;
     std::lock_guard lock(mutex);
@@ -370,7 +378,7 @@ bool VideoWriter::Impl::sendAudioFrame()
     AVFrame *job = av_frame_clone(sound);
     if (!job)
         return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
-    return queue(Job{job, true, false});
+    return queue(audioLane, job);
 }
 
 VideoWriter::VideoWriter() : d_(std::make_unique<Impl>()) {}
@@ -430,8 +438,9 @@ bool VideoWriter::open(const QString &path, const VideoFormat &format, QString *
         d.fail(QStringLiteral("MP4 の書き出しを用意できません：%1").arg(avErrorText(r)));
         return failed();
     }
-    d.packet = av_packet_alloc();
-    if (!d.packet) {
+    d.videoLane.packet = av_packet_alloc();
+    d.audioLane.packet = av_packet_alloc();
+    if (!d.videoLane.packet || !d.audioLane.packet) {
         d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
         return failed();
     }
@@ -454,7 +463,12 @@ bool VideoWriter::open(const QString &path, const VideoFormat &format, QString *
         d.fail(cannotWrite(d.path, avErrorText(r)));
         return failed();
     }
-    d.worker = std::thread([&d] { d.work(); });
+    d.videoLane.codec = d.video;
+    d.videoLane.stream = d.videoStream;
+    d.audioLane.codec = d.audio;
+    d.audioLane.stream = d.audioStream;
+    d.videoLane.thread = std::thread([&d] { d.work(d.videoLane); });
+    d.audioLane.thread = std::thread([&d] { d.work(d.audioLane); });
     return true;
 }
 
@@ -503,14 +517,14 @@ bool VideoWriter::addFrame(const QImage &frame)
     if (!job)
         return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
     job->pts = d.framesSent++;
-    return d.queue(Impl::Job{job, false, false});
+    return d.queue(d.videoLane, job);
 }
 
 bool VideoWriter::busy() const
 {
     Impl &d = *d_;
     std::lock_guard lock(d.mutex);
-    return d.pictures >= Impl::kQueued && d.workerError.isEmpty();
+    return d.videoLane.jobs.size() >= Impl::kQueued && d.workerError.isEmpty();
 }
 
 bool VideoWriter::skipFrames(std::int64_t count)
@@ -562,7 +576,7 @@ bool VideoWriter::finish(QString *error)
         return result(false);
     if (av_audio_fifo_size(d.fifo) > 0 && !d.sendAudioFrame())
         return result(false);
-    if (!d.stopWorker(true))
+    if (!d.stopWorkers(true))
         return result(false);
     int r = av_write_trailer(d.out);
     if (r < 0)
