@@ -185,7 +185,8 @@ bool Recorder::writeAudioUpTo(std::int64_t sample)
 
 bool Recorder::writeFrame()
 {
-    if (sink_->addFrame(paintFrame()))
+    const QImage &frame = paintFrame();
+    if (sink_->addFrame(frame, changedRows_))
         return true;
     showMessage(sink_->error(), MessageKind::Error);
     return false;
@@ -194,6 +195,7 @@ bool Recorder::writeFrame()
 const QImage &Recorder::paintFrame()
 {
     BoardScene scene = sim_.board().scene();
+    changedRows_ = FrameRows{};
     if (frameImage_.isNull()) {
         const bool alpha = options_.background == BoardScene::Background::Transparent;
         frameImage_ = QImage(frameSize_, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -208,8 +210,10 @@ const QImage &Recorder::paintFrame()
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(boardRect_.topLeft(), boardImage_);
         lastScene_ = scene;
+        changedRows_ = FrameRows{boardRect_.top(), boardRect_.top() + boardRect_.height()};
         return frameImage_;
     }
+    changedRows_ = FrameRows{0, 0};
     if (!scene.strip)
         return frameImage_;
     // Only the strip may have moved: paint it alone, and leave the frame
@@ -235,6 +239,7 @@ const QImage &Recorder::paintFrame()
     for (int y = 0; y < strip.height(); ++y)
         std::memcpy(frameImage_.scanLine(inFrame.top() + y) + inFrame.left() * 4,
                     boardImage_.constScanLine(strip.top() + y) + strip.left() * 4, static_cast<size_t>(bytes));
+    changedRows_ = FrameRows{inFrame.top(), inFrame.top() + inFrame.height()};
     return frameImage_;
 }
 

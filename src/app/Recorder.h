@@ -12,6 +12,7 @@
 
 #include "base/Clock.h"
 #include "board/BoardScene.h"
+#include "record/VideoWriter.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -105,8 +106,10 @@ private:
     bool ended_ = false;
     QTimer tick_;
 
-    // The frame as last painted; only what changed is painted again.
+    // The frame as last painted; only what changed is painted again, and
+    // the writer is told which rows that was.
     QImage frameImage_;
+    FrameRows changedRows_;
     QImage boardImage_;
     std::optional<BoardScene> lastScene_;
     std::vector<std::int16_t> audio_;

@@ -159,7 +159,7 @@ bool FrameFolderWriter::open(const QString &path, const VideoFormat &format, QSt
     return true;
 }
 
-bool FrameFolderWriter::addFrame(const QImage &frame)
+bool FrameFolderWriter::addFrame(const QImage &frame, FrameRows)
 {
     Impl &d = *d_;
     if (!d.usable())

@@ -472,7 +472,7 @@ bool VideoWriter::open(const QString &path, const VideoFormat &format, QString *
     return true;
 }
 
-bool VideoWriter::addFrame(const QImage &frame)
+bool VideoWriter::addFrame(const QImage &frame, FrameRows changed)
 {
     Impl &d = *d_;
     if (!d.usable())
@@ -492,23 +492,31 @@ bool VideoWriter::addFrame(const QImage &frame)
         const Yuv420Planes planes{d.picture->data[0],     d.picture->data[1],     d.picture->data[2],
                                   d.picture->linesize[0], d.picture->linesize[1], d.picture->linesize[2]};
         // A board mostly stands still: after the first picture only the rows
-        // that differ from the last one are converted again.
+        // that differ from the last one are converted again, and of those
+        // only the rows the caller says may have changed are compared (whole
+        // row pairs, as the converter takes them).
         QImage *previous = d.havePicture ? &d.converted : nullptr;
-        if (!previous)
-            d.converted = rgb.copy();
-        // Comparing with the last picture reads both whole; bands on a few
-        // cores keep that off the critical path of the caller's thread.
         const int height = d.format.size.height();
+        int first = 0;
+        int last = height;
+        if (previous) {
+            first = std::clamp(changed.top, 0, height) & ~1;
+            last = std::max(first, (std::clamp(changed.bottom, 0, height) + 1) & ~1);
+        } else {
+            d.converted = rgb.copy();
+        }
+        // Comparing with the last picture reads both; bands on a few cores
+        // keep that off the critical path of the caller's thread.
         const int count = d.bands.maxThreadCount() + 1;
-        const int band = (height / count + 1) & ~1;
+        const int band = ((last - first) / count + 2) & ~1;
         QSemaphore done;
         int started = 0;
-        for (int top = band; top < height; top += band, ++started)
+        for (int top = first + band; top < last; top += band, ++started)
             d.bands.start([&, top] {
-                convertToYuv420(rgb, planes, previous, top, top + band);
+                convertToYuv420(rgb, planes, previous, top, std::min(top + band, last));
                 done.release();
             });
-        convertToYuv420(rgb, planes, previous, 0, band);
+        convertToYuv420(rgb, planes, previous, first, std::min(first + band, last));
         done.acquire(started);
         d.pictureKey = frame.cacheKey();
         d.havePicture = true;

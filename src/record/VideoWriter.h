@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace mirtos {
@@ -25,13 +26,23 @@ struct VideoFormat {
     int sampleRate = 48000;
 };
 
+// The rows [top, bottom) of a frame that may differ from the frame before
+// it; every other row is the same as there. The whole frame by default.
+struct FrameRows {
+    int top = 0;
+    int bottom = std::numeric_limits<int>::max();
+};
+
 // What a recorder writes to.
 class MediaWriter {
 public:
     virtual ~MediaWriter() = default;
     virtual bool open(const QString &path, const VideoFormat &format, QString *error) = 0;
-    // The next frame, shown for 1/fps; frame.size() == format.size.
-    virtual bool addFrame(const QImage &frame) = 0;
+    // The next frame, shown for 1/fps; frame.size() == format.size. A writer
+    // may look only at the `changed` rows: the caller who names them keeps
+    // the rest as they were.
+    virtual bool addFrame(const QImage &frame, FrameRows changed) = 0;
+    bool addFrame(const QImage &frame) { return addFrame(frame, FrameRows{}); }
     // Whether addFrame() would wait now for an encoder to take the frames
     // queued before: a live recording skips the frame rather than stall.
     // A writer that writes as it is called never is.
@@ -56,8 +67,10 @@ public:
     VideoWriter(const VideoWriter &) = delete;
     VideoWriter &operator=(const VideoWriter &) = delete;
 
+    using MediaWriter::addFrame;
     bool open(const QString &path, const VideoFormat &format, QString *error) override;
-    bool addFrame(const QImage &frame) override;
+    // Converts only the changed rows that differ from the frame before.
+    bool addFrame(const QImage &frame, FrameRows changed) override;
     bool busy() const override;
     bool skipFrames(std::int64_t count) override;
     bool addAudio(const std::int16_t *interleavedStereo, std::size_t frames) override;
@@ -82,8 +95,10 @@ public:
     FrameFolderWriter(const FrameFolderWriter &) = delete;
     FrameFolderWriter &operator=(const FrameFolderWriter &) = delete;
 
+    using MediaWriter::addFrame;
     bool open(const QString &path, const VideoFormat &format, QString *error) override;
-    bool addFrame(const QImage &frame) override;
+    // Writes every frame whole (`changed` is not needed).
+    bool addFrame(const QImage &frame, FrameRows changed) override;
     bool skipFrames(std::int64_t count) override; // writes the last picture again
     bool addAudio(const std::int16_t *interleavedStereo, std::size_t frames) override;
     bool finish(QString *error) override;

@@ -278,7 +278,7 @@ TEST_F(LiveRecord, TheMixersSoundReachesTheFile)
 class SlowWriter final : public MediaWriter {
 public:
     bool open(const QString &, const VideoFormat &, QString *) override { return true; }
-    bool addFrame(const QImage &) override
+    bool addFrame(const QImage &, FrameRows) override
     {
         ++added;
         return true;

@@ -257,6 +257,90 @@ TEST(VideoWriterTest, SkippedFramesKeepTheLaterOnesAtTheirTimes)
     EXPECT_NEAR(static_cast<double>(video.audioFrames()), 6.0 * kMixerRate / kFps, 1024);
 }
 
+// One QImage painted over in place, as a recorder does, with the rows it
+// repainted handed to the writer, or nothing but the frame.
+QString writePaintedOver(const QString &path, bool tellRows)
+{
+    VideoWriter writer;
+    QString error;
+    if (!writer.open(path, VideoFormat{kMovieSize, kFps, kRate}, &error))
+        return error;
+    QImage image = movingSquareFrame(0);
+    QRect was(squareAt(0), QSize(kSquare, kSquare));
+    for (int n = 0; n < kFrames; ++n) {
+        // Odd rows: the writer must widen them to whole row pairs.
+        const QRect now(squareAt(n) + QPoint(0, n % 3), QSize(kSquare, kSquare - 1));
+        {
+            QPainter p(&image);
+            p.fillRect(was, kBackground);
+            p.fillRect(now, kSquareColour);
+        }
+        const QRect rows = was.united(now);
+        was = now;
+        const bool ok = tellRows ? writer.addFrame(image, mirtos::FrameRows{rows.top(), rows.bottom() + 1})
+                                 : writer.addFrame(image);
+        if (!ok)
+            return writer.error();
+    }
+    return writer.finish(&error) ? QString() : error;
+}
+
+TEST(VideoWriterTest, NamingTheChangedRowsGivesTheSamePictures)
+{
+    QTemporaryDir dir;
+    const QString told = dir.filePath(QStringLiteral("told.mp4"));
+    const QString whole = dir.filePath(QStringLiteral("whole.mp4"));
+    ASSERT_EQ(writePaintedOver(told, true), QString());
+    ASSERT_EQ(writePaintedOver(whole, false), QString());
+    const DecodedVideo a(told);
+    const DecodedVideo b(whole);
+    ASSERT_TRUE(a.valid()) << a.error().toStdString();
+    ASSERT_TRUE(b.valid()) << b.error().toStdString();
+    ASSERT_EQ(a.frameCount(), kFrames);
+    ASSERT_EQ(b.frameCount(), kFrames);
+    for (int n = 0; n < kFrames; ++n) {
+        SCOPED_TRACE(::testing::Message() << "frame " << n);
+        const QImage fa = a.frameAt((n + 0.5) / kFps);
+        ASSERT_FALSE(fa.isNull());
+        EXPECT_EQ(fa, b.frameAt((n + 0.5) / kFps));
+        EXPECT_TRUE(near(fa.pixel(squareAt(n) + QPoint(kSquare / 2, kSquare / 2)), kSquareColour, 16));
+    }
+}
+
+TEST(VideoWriterTest, RowsOutsideTheNamedOnesAreTakenFromTheFrameBefore)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.mp4"));
+    {
+        VideoWriter writer;
+        QString error;
+        ASSERT_TRUE(writer.open(path, VideoFormat{QSize(64, 48), kFps, kRate}, &error)) << error.toStdString();
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(writer.addFrame(image, mirtos::FrameRows{0, 0})); // the first frame is taken whole
+        image.fill(Qt::blue);
+        ASSERT_TRUE(writer.addFrame(image, mirtos::FrameRows{16, 31})); // rows 16 to 31 only
+        image.fill(Qt::blue);                                           // painted again: the writer looks at it again
+        ASSERT_TRUE(writer.addFrame(image, mirtos::FrameRows{-5, 2}));  // and 0 and 1
+        ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+    }
+    const DecodedVideo video(path);
+    ASSERT_TRUE(video.valid()) << video.error().toStdString();
+    ASSERT_EQ(video.frameCount(), 3);
+    const struct {
+        int frame;
+        int row;
+        QColor colour;
+    } cases[] = {{0, 24, Qt::red}, {1, 8, Qt::red},  {1, 24, Qt::blue}, {1, 40, Qt::red},
+                 {2, 0, Qt::blue}, {2, 1, Qt::blue}, {2, 24, Qt::blue}, {2, 40, Qt::red}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "frame " << c.frame << " row " << c.row);
+        const QImage frame = video.frameAt((c.frame + 0.5) / kFps);
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_TRUE(near(frame.pixel(32, c.row), c.colour, 16)) << std::hex << frame.pixel(32, c.row);
+    }
+}
+
 TEST(VideoWriterTest, WritesUnderATemporaryNameUntilFinished)
 {
     QTemporaryDir dir;
