@@ -78,10 +78,11 @@ struct VideoWriter::Impl {
     AVStream *audioStream = nullptr;
     SwrContext *swr = nullptr;
     AVAudioFifo *fifo = nullptr;
-    AVFrame *picture = nullptr; // the last converted picture, sent again while the QImage is the same
-    QImage converted;           // the pixels `picture` holds, to find the rows that change
-    QThreadPool bands;          // compares and converts bands of rows beside the caller's thread
-    AVFrame *sound = nullptr;   // one encoder frame of audio
+    AVFrame *picture = nullptr;    // the last converted picture, sent again while the QImage is the same
+    QImage converted;              // the pixels `picture` holds, to find the rows that change
+    std::vector<AVFrame *> spares; // pictures given to the encoder, their buffers used again
+    QThreadPool bands;             // compares and converts bands of rows beside the caller's thread
+    AVFrame *sound = nullptr;      // one encoder frame of audio
     qint64 pictureKey = 0;
     bool havePicture = false;
     std::int64_t framesSent = 0;
@@ -125,6 +126,9 @@ struct VideoWriter::Impl {
         av_packet_free(&audioLane.packet);
         av_frame_free(&sound);
         av_frame_free(&picture);
+        for (AVFrame *&f : spares)
+            av_frame_free(&f);
+        spares.clear();
         av_audio_fifo_free(fifo);
         fifo = nullptr;
         swr_free(&swr);
@@ -155,6 +159,8 @@ struct VideoWriter::Impl {
     }
 
     bool openVideo();
+    AVFrame *newPicture() const;
+    bool writablePicture();
     bool openAudio();
     QString encode(Lane &lane, const AVFrame *frame);
     bool sendAudioFrame();
@@ -199,15 +205,47 @@ bool VideoWriter::Impl::openVideo()
     videoStream->avg_frame_rate = video->framerate;
 
     bands.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4) - 1);
-    picture = av_frame_alloc();
+    picture = newPicture();
     if (!picture)
         return fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
-    picture->format = AV_PIX_FMT_YUV420P;
-    picture->width = format.size.width();
-    picture->height = format.size.height();
-    r = av_frame_get_buffer(picture, 0);
-    if (r < 0)
-        return fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
+    return true;
+}
+
+AVFrame *VideoWriter::Impl::newPicture() const
+{
+    AVFrame *f = av_frame_alloc();
+    if (!f)
+        return nullptr;
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = format.size.width();
+    f->height = format.size.height();
+    if (av_frame_get_buffer(f, 0) < 0)
+        av_frame_free(&f);
+    return f;
+}
+
+// While the encoder's thread still holds the last picture, the next one
+// starts as its copy (the rows that stay the same are then kept) in a buffer
+// the encoder has given back: new memory for every frame costs more in page
+// faults than the copy itself.
+bool VideoWriter::Impl::writablePicture()
+{
+    if (av_frame_is_writable(picture))
+        return true;
+    AVFrame *next = nullptr;
+    const auto given = std::find_if(spares.begin(), spares.end(), [](AVFrame *f) { return av_frame_is_writable(f); });
+    if (given != spares.end()) {
+        next = *given;
+        spares.erase(given);
+    } else {
+        next = newPicture();
+    }
+    if (!next || av_frame_copy(next, picture) < 0) {
+        av_frame_free(&next);
+        return false;
+    }
+    spares.push_back(picture);
+    picture = next;
     return true;
 }
 
@@ -484,9 +522,7 @@ bool VideoWriter::addFrame(const QImage &frame, FrameRows changed)
                           .arg(d.format.size.width())
                           .arg(d.format.size.height()));
     if (!d.havePicture || frame.cacheKey() != d.pictureKey) {
-        // While the encoder's thread still holds the last picture, it is
-        // copied first (rows that stay the same are then kept).
-        if (av_frame_make_writable(d.picture) < 0)
+        if (!d.writablePicture())
             return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
         const QImage rgb = readsInPlace(frame.format()) ? frame : frame.convertToFormat(QImage::Format_RGB32);
         const Yuv420Planes planes{d.picture->data[0],     d.picture->data[1],     d.picture->data[2],
