@@ -24,6 +24,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -78,11 +79,18 @@ struct VideoWriter::Impl {
     AVStream *audioStream = nullptr;
     SwrContext *swr = nullptr;
     AVAudioFifo *fifo = nullptr;
-    AVFrame *picture = nullptr;    // the last converted picture, sent again while the QImage is the same
-    QImage converted;              // the pixels `picture` holds, to find the rows that change
-    std::vector<AVFrame *> spares; // pictures given to the encoder, their buffers used again
-    QThreadPool bands;             // compares and converts bands of rows beside the caller's thread
-    AVFrame *sound = nullptr;      // one encoder frame of audio
+    AVFrame *picture = nullptr; // the last converted picture, sent again while the QImage is the same
+    QImage converted;           // the pixels `picture` holds, to find the rows that change
+    // Pictures given to the encoder, their buffers used again; each with
+    // the rows [top, bottom) converted since it was the last picture.
+    struct Spare {
+        AVFrame *frame = nullptr;
+        int top = 0;
+        int bottom = 0;
+    };
+    std::vector<Spare> spares;
+    QThreadPool bands;        // compares and converts bands of rows beside the caller's thread
+    AVFrame *sound = nullptr; // one encoder frame of audio
     qint64 pictureKey = 0;
     bool havePicture = false;
     std::int64_t framesSent = 0;
@@ -126,8 +134,8 @@ struct VideoWriter::Impl {
         av_packet_free(&audioLane.packet);
         av_frame_free(&sound);
         av_frame_free(&picture);
-        for (AVFrame *&f : spares)
-            av_frame_free(&f);
+        for (Spare &spare : spares)
+            av_frame_free(&spare.frame);
         spares.clear();
         av_audio_fifo_free(fifo);
         fifo = nullptr;
@@ -161,6 +169,7 @@ struct VideoWriter::Impl {
     bool openVideo();
     AVFrame *newPicture() const;
     bool writablePicture();
+    void rowsConverted(int top, int bottom);
     bool openAudio();
     QString encode(Lane &lane, const AVFrame *frame);
     bool sendAudioFrame();
@@ -227,26 +236,54 @@ AVFrame *VideoWriter::Impl::newPicture() const
 // While the encoder's thread still holds the last picture, the next one
 // starts as its copy (the rows that stay the same are then kept) in a buffer
 // the encoder has given back: new memory for every frame costs more in page
-// faults than the copy itself.
+// faults than the copy itself, and of a buffer given back only the rows
+// converted since it left need copying.
 bool VideoWriter::Impl::writablePicture()
 {
     if (av_frame_is_writable(picture))
         return true;
-    AVFrame *next = nullptr;
-    const auto given = std::find_if(spares.begin(), spares.end(), [](AVFrame *f) { return av_frame_is_writable(f); });
+    const int height = format.size.height();
+    Spare next{nullptr, 0, height};
+    const auto given = std::find_if(spares.begin(), spares.end(),
+                                    [](const Spare &spare) { return av_frame_is_writable(spare.frame); });
     if (given != spares.end()) {
         next = *given;
         spares.erase(given);
     } else {
-        next = newPicture();
+        next.frame = newPicture();
+        if (!next.frame)
+            return false;
     }
-    if (!next || av_frame_copy(next, picture) < 0) {
-        av_frame_free(&next);
-        return false;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int shift = plane == 0 ? 0 : 1;
+        const int top = next.top >> shift;
+        const int rows = ((next.bottom + shift) >> shift) - top;
+        if (rows <= 0)
+            continue;
+        av_image_copy_plane(next.frame->data[plane] + top * next.frame->linesize[plane], next.frame->linesize[plane],
+                            picture->data[plane] + top * picture->linesize[plane], picture->linesize[plane],
+                            format.size.width() >> shift, rows);
     }
-    spares.push_back(picture);
-    picture = next;
+    spares.push_back(Spare{picture, 0, 0});
+    picture = next.frame;
     return true;
+}
+
+// Rows [top, bottom) of the picture may have changed: the buffers given to
+// the encoder lack them.
+void VideoWriter::Impl::rowsConverted(int top, int bottom)
+{
+    if (top >= bottom)
+        return;
+    for (Spare &spare : spares) {
+        if (spare.top >= spare.bottom) {
+            spare.top = top;
+            spare.bottom = bottom;
+        } else {
+            spare.top = std::min(spare.top, top);
+            spare.bottom = std::max(spare.bottom, bottom);
+        }
+    }
 }
 
 bool VideoWriter::Impl::openAudio()
@@ -554,6 +591,7 @@ bool VideoWriter::addFrame(const QImage &frame, FrameRows changed)
             });
         convertToYuv420(rgb, planes, previous, first, std::min(first + band, last));
         done.acquire(started);
+        d.rowsConverted(first, last);
         d.pictureKey = frame.cacheKey();
         d.havePicture = true;
     }
