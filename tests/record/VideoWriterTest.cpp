@@ -259,13 +259,14 @@ TEST(VideoWriterTest, SkippedFramesKeepTheLaterOnesAtTheirTimes)
 
 // One QImage painted over in place, as a recorder does, with the rows it
 // repainted handed to the writer, or nothing but the frame.
-QString writePaintedOver(const QString &path, bool tellRows)
+QString writePaintedOver(const QString &path, bool tellRows, QSize size)
 {
     VideoWriter writer;
     QString error;
-    if (!writer.open(path, VideoFormat{kMovieSize, kFps, kRate}, &error))
+    if (!writer.open(path, VideoFormat{size, kFps, kRate}, &error))
         return error;
-    QImage image = movingSquareFrame(0);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(kBackground);
     QRect was(squareAt(0), QSize(kSquare, kSquare));
     for (int n = 0; n < kFrames; ++n) {
         // Odd rows: the writer must widen them to whole row pairs.
@@ -285,20 +286,27 @@ QString writePaintedOver(const QString &path, bool tellRows)
     return writer.finish(&error) ? QString() : error;
 }
 
-TEST(VideoWriterTest, NamingTheChangedRowsGivesTheSamePictures)
+// A small picture, and a large one whose encoding lags behind the caller
+// (the writer then paints into buffers the encoder gives back).
+class NamedRows : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(NamedRows, NamingTheChangedRowsGivesTheSamePictures)
 {
     QTemporaryDir dir;
     const QString told = dir.filePath(QStringLiteral("told.mp4"));
     const QString whole = dir.filePath(QStringLiteral("whole.mp4"));
-    ASSERT_EQ(writePaintedOver(told, true), QString());
-    ASSERT_EQ(writePaintedOver(whole, false), QString());
+    ASSERT_EQ(writePaintedOver(told, true, GetParam()), QString());
+    ASSERT_EQ(writePaintedOver(whole, false, GetParam()), QString());
     const DecodedVideo a(told);
     const DecodedVideo b(whole);
     ASSERT_TRUE(a.valid()) << a.error().toStdString();
     ASSERT_TRUE(b.valid()) << b.error().toStdString();
     ASSERT_EQ(a.frameCount(), kFrames);
     ASSERT_EQ(b.frameCount(), kFrames);
-    for (int n = 0; n < kFrames; ++n) {
+    // Each frame read decodes from the start: of a large picture, every
+    // fifth is enough.
+    const int step = GetParam().width() > kMovieSize.width() ? 5 : 1;
+    for (int n = 0; n < kFrames; n += step) {
         SCOPED_TRACE(::testing::Message() << "frame " << n);
         const QImage fa = a.frameAt((n + 0.5) / kFps);
         ASSERT_FALSE(fa.isNull());
@@ -306,6 +314,7 @@ TEST(VideoWriterTest, NamingTheChangedRowsGivesTheSamePictures)
         EXPECT_TRUE(near(fa.pixel(squareAt(n) + QPoint(kSquare / 2, kSquare / 2)), kSquareColour, 16));
     }
 }
+INSTANTIATE_TEST_SUITE_P(VideoWriterTest, NamedRows, ::testing::Values(kMovieSize, QSize(1920, 1080)));
 
 TEST(VideoWriterTest, RowsOutsideTheNamedOnesAreTakenFromTheFrameBefore)
 {
