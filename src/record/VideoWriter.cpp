@@ -37,10 +37,13 @@ namespace {
 // x264 spends most of a recording's time, so it runs its fastest preset:
 // a still board leaves little for the slower presets to gain, and on two
 // cores "superfast" falls below twice real time at 1920x1080. The
-// "stillimage" tune suits the sharp dots and text.
+// "stillimage" tune suits the sharp dots and text. A constant quantiser
+// spares x264 the half-size copy of every picture that its rate factor
+// measures the picture with (an eighth of the CPU time of a recording); 12
+// is what a rate factor of 20 chooses for a board, so the quality is the same.
 constexpr const char *kX264Preset = "ultrafast";
 constexpr const char *kX264Tune = "stillimage";
-constexpr const char *kX264Crf = "20";
+constexpr std::int64_t kX264Qp = 12;
 constexpr std::int64_t kAudioBitRate = 192000;
 
 QString avErrorText(int code)
@@ -203,7 +206,7 @@ bool VideoWriter::Impl::openVideo()
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "preset", kX264Preset, 0);
     av_opt_set(video->priv_data, "tune", kX264Tune, 0);
-    av_opt_set(video->priv_data, "crf", kX264Crf, 0);
+    av_opt_set_int(video->priv_data, "qp", kX264Qp, 0);
     int r = avcodec_open2(video, codec, nullptr);
     if (r < 0)
         return fail(QStringLiteral("H.264 の符号化器を開けません：%1").arg(avErrorText(r)));
