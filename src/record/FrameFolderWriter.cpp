@@ -1,4 +1,5 @@
 #include "record/VideoWriter.h"
+#include "record/WriterState.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -62,13 +63,10 @@ bool holdsOnlyFrameFiles(const QString &dir)
 
 } // namespace
 
-struct FrameFolderWriter::Impl {
+struct FrameFolderWriter::Impl : record::WriterState {
     QString path;
     QString temp;
     VideoFormat format;
-    QString error;
-    bool opened = false;
-    bool finished = false;
     QFile wav;
     std::uint64_t dataBytes = 0;
     int frames = 0;
@@ -76,21 +74,7 @@ struct FrameFolderWriter::Impl {
     qint64 lastKey = 0;
     QByteArray lastPng;
 
-    bool fail(const QString &text)
-    {
-        if (error.isEmpty())
-            error = text;
-        return false;
-    }
-
-    bool usable()
-    {
-        if (!error.isEmpty())
-            return false;
-        if (!opened || finished)
-            return fail(QStringLiteral("書き出し先のフォルダが開かれていません。"));
-        return true;
-    }
+    bool usable() { return record::WriterState::usable(QStringLiteral("書き出し先のフォルダが開かれていません。")); }
 };
 
 FrameFolderWriter::FrameFolderWriter() : d_(std::make_unique<Impl>()) {}
@@ -165,11 +149,7 @@ bool FrameFolderWriter::addFrame(const QImage &frame, FrameRows)
     if (!d.usable())
         return false;
     if (frame.size() != d.format.size)
-        return d.fail(QStringLiteral("画像の大きさ（%1×%2）が動画の大きさ（%3×%4）と違います。")
-                          .arg(frame.width())
-                          .arg(frame.height())
-                          .arg(d.format.size.width())
-                          .arg(d.format.size.height()));
+        return d.fail(record::frameSizeMismatchText(frame.size(), d.format.size));
     // The same picture again is the same file: its bytes are written again
     // without encoding the PNG anew.
     if (!d.haveLast || frame.cacheKey() != d.lastKey) {

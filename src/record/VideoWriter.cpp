@@ -1,4 +1,5 @@
 #include "record/VideoWriter.h"
+#include "record/WriterState.h"
 
 #include "record/Yuv420.h"
 
@@ -67,13 +68,10 @@ bool readsInPlace(QImage::Format f)
 
 } // namespace
 
-struct VideoWriter::Impl {
+struct VideoWriter::Impl : record::WriterState {
     QString path;
     QString temp;
     VideoFormat format;
-    QString error;
-    bool opened = false;
-    bool finished = false;
 
     AVFormatContext *out = nullptr;
     AVCodecContext *video = nullptr;
@@ -153,21 +151,7 @@ struct VideoWriter::Impl {
         }
     }
 
-    bool fail(const QString &text)
-    {
-        if (error.isEmpty())
-            error = text;
-        return false;
-    }
-
-    bool usable()
-    {
-        if (!error.isEmpty())
-            return false;
-        if (!opened || finished)
-            return fail(QStringLiteral("動画ファイルが開かれていません。"));
-        return true;
-    }
+    bool usable() { return record::WriterState::usable(QStringLiteral("動画ファイルが開かれていません。")); }
 
     bool openVideo();
     AVFrame *newPicture() const;
@@ -556,11 +540,7 @@ bool VideoWriter::addFrame(const QImage &frame, FrameRows changed)
     if (!d.usable())
         return false;
     if (frame.size() != d.format.size)
-        return d.fail(QStringLiteral("画像の大きさ（%1×%2）が動画の大きさ（%3×%4）と違います。")
-                          .arg(frame.width())
-                          .arg(frame.height())
-                          .arg(d.format.size.width())
-                          .arg(d.format.size.height()));
+        return d.fail(record::frameSizeMismatchText(frame.size(), d.format.size));
     if (!d.havePicture || frame.cacheKey() != d.pictureKey) {
         if (!d.writablePicture())
             return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
