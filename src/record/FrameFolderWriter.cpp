@@ -205,11 +205,7 @@ bool FrameFolderWriter::addAudio(const std::int16_t *interleavedStereo, std::siz
 bool FrameFolderWriter::finish(QString *error)
 {
     Impl &d = *d_;
-    const auto result = [&](bool ok) {
-        if (!ok && error)
-            *error = d.error;
-        return ok;
-    };
+    const auto result = [&](bool ok) { return d.result(ok, error); };
     if (!d.usable())
         return result(false);
     if (!d.wav.seek(0) ||

@@ -632,11 +632,7 @@ bool VideoWriter::addAudio(const std::int16_t *interleavedStereo, std::size_t fr
 bool VideoWriter::finish(QString *error)
 {
     Impl &d = *d_;
-    const auto result = [&](bool ok) {
-        if (!ok && error)
-            *error = d.error;
-        return ok;
-    };
+    const auto result = [&](bool ok) { return d.result(ok, error); };
     if (!d.usable())
         return result(false);
     if (av_audio_fifo_size(d.fifo) > 0 && !d.sendAudioFrame())

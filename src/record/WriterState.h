@@ -18,6 +18,13 @@ struct WriterState {
             error = text;
         return false;
     }
+    // `ok`, handing the error to the caller's `out` when it is false.
+    bool result(bool ok, QString *out) const
+    {
+        if (!ok && out)
+            *out = error;
+        return ok;
+    }
     // False after an error, or when the writer is not open (`notOpen` says so).
     bool usable(const QString &notOpen)
     {
