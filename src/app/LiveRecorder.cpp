@@ -308,3 +308,5 @@ void LiveRecorder::finished(bool ok, const QString &error)
 }
 
 } // namespace mirtos
+
+#include "moc_LiveRecorder.cpp"

@@ -262,3 +262,5 @@ void PanelControls::postSetRoute(int source, std::function<void(bool)> done)
 }
 
 } // namespace mirtos
+
+#include "moc_PanelControls.cpp"

@@ -61,3 +61,5 @@ QuitSignals::~QuitSignals()
 }
 
 } // namespace mirtos
+
+#include "moc_QuitSignals.cpp"

@@ -286,3 +286,5 @@ void Recorder::end(int code)
 }
 
 } // namespace mirtos
+
+#include "moc_Recorder.cpp"

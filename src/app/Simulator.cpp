@@ -349,3 +349,5 @@ void Simulator::endShutdown()
 }
 
 } // namespace mirtos
+
+#include "moc_Simulator.cpp"

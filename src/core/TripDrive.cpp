@@ -308,3 +308,5 @@ void TripDrive::departed(unsigned long serial, int from, int jumpTarget)
 }
 
 } // namespace mirtos
+
+#include "moc_TripDrive.cpp"

@@ -448,3 +448,5 @@ void SdlSoundBackend::setPostMixObserver(std::function<void(const std::uint8_t *
 }
 
 } // namespace mirtos
+
+#include "moc_SdlSoundBackend.cpp"

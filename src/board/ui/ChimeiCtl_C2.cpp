@@ -151,3 +151,5 @@ void ChimeiCtl_C2::hideEvent(QHideEvent *event)
 }
 
 } // namespace mirtos
+
+#include "moc_ChimeiCtl_C2.cpp"

@@ -83,3 +83,5 @@ void openCellSettings(QWidget *owner, std::int16_t keta, const DegitRules &rules
 }
 
 } // namespace mirtos
+
+#include "moc_DegitSettingsDialog.cpp"

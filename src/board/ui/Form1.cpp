@@ -749,3 +749,5 @@ void Form1::cellDoubleClicked(int n)
 }
 
 } // namespace mirtos
+
+#include "moc_Form1.cpp"

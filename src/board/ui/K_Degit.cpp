@@ -146,3 +146,5 @@ void K_Degit::applySize()
 }
 
 } // namespace mirtos
+
+#include "moc_K_Degit.cpp"

@@ -274,3 +274,5 @@ bool DriveWindow::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace mirtos
+
+#include "moc_DriveWindow.cpp"

@@ -422,3 +422,5 @@ bool EntryWidgets::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace mirtos
+
+#include "moc_EntryWidgets.cpp"

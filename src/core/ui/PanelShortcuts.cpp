@@ -105,3 +105,5 @@ bool PanelShortcuts::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace mirtos
+
+#include "moc_PanelShortcuts.cpp"

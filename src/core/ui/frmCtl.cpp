@@ -289,3 +289,5 @@ void frmCtl::sendFrameBehind(int i)
 }
 
 } // namespace mirtos
+
+#include "moc_frmCtl.cpp"

@@ -1226,3 +1226,5 @@ QStringList OptionsDialog::styleEntries()
 }
 
 } // namespace mirtos
+
+#include "moc_OptionsDialog.cpp"

@@ -105,3 +105,5 @@ void ShowVoiceDlg(QWidget *owner, const VoiceSettings &settings, Speaker *speake
 }
 
 } // namespace mirtos
+
+#include "moc_VoiceDialog.cpp"
