@@ -30,6 +30,13 @@ if(MIRTOS_FUZZ)
   target_link_options(mirtos_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# lld links the test suites in two thirds of the CPU time of ld.bfd.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld MIRTOS_HAVE_LLD)
+if(MIRTOS_HAVE_LLD)
+  target_link_options(mirtos_options INTERFACE -fuse-ld=lld)
+endif()
+
 # Logic targets may use Qt Core and Gui only; widget code lives in *_ui targets.
 # A logic target therefore cannot even find <QWidget>: Widgets' include path
 # is never on its command line.

@@ -10,7 +10,7 @@ fi
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git lld
   # the format check (scripts/check-format.sh)
   clang-format
   # Qt 6 and its Japanese translations for the standard dialogs
