@@ -5,7 +5,7 @@
 # 20-character name scrolling at 1x (the sample's settings), the same full screen on a 4K screen,
 # and the wall time of one snapshot.
 #
-#   bench/live-cpu.sh [BUILD_DIR]      (default build)
+#   bench/live-cpu.sh [BUILD_DIR]      (default build-bench, from scripts/bench.sh)
 #   RUNS=5 SECONDS_PER_RUN=30 TASKSET=0,1 bench/live-cpu.sh
 #   ONLY=scrolling bench/live-cpu.sh   (the scenarios whose name holds it)
 #
@@ -17,13 +17,13 @@
 # dummy driver, as on a machine without a sound card.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build-bench}
 runs=${RUNS:-5}
 secs=${SECONDS_PER_RUN:-30}
 pin=()
 [[ -n ${TASKSET:-} ]] && pin=(taskset -c "$TASKSET")
 exe=$build/mirtos
-[[ -x $exe ]] || { echo "no $exe: build first" >&2; exit 1; }
+[[ -x $exe ]] || { echo "no $exe: run scripts/bench.sh first" >&2; exit 1; }
 
 work=$(mktemp -d)
 display_pid=

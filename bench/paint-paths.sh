@@ -3,18 +3,18 @@
 # second (bench/paint-paths/PaintPaths.cpp), program and X server apart,
 # under Xvfb: the floor under what the board's own frames can cost.
 #
-#   bench/paint-paths.sh [BUILD_DIR]
+#   bench/paint-paths.sh [BUILD_DIR]   (default build-bench, from scripts/bench.sh)
 #   SECONDS_PER_RUN=20 TASKSET=0,1 MODES="timer rect xcb" SCALES="1 4" bench/paint-paths.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build-bench}
 secs=${SECONDS_PER_RUN:-20}
 modes=${MODES:-timer window rect native xcb gl}
 scales=${SCALES:-1 4}
 pin=()
 [[ -n ${TASKSET:-} ]] && pin=(taskset -c "$TASKSET")
 exe=$build/bench/paint-paths/paint-paths
-[[ -x $exe ]] || { echo "no $exe: build first (it needs libxcb)" >&2; exit 1; }
+[[ -x $exe ]] || { echo "no $exe: run scripts/bench.sh first (it needs libxcb)" >&2; exit 1; }
 
 n=$((90 + RANDOM % 100))
 Xvfb ":$n" -screen 0 3840x2160x24 -nolisten tcp >/dev/null 2>&1 &
