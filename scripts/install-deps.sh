@@ -29,6 +29,9 @@ PACKAGES=(
   libzip-dev
   # recordings: FFmpeg's libraries (H.264 through libx264, AAC, MP4)
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev
+  # the remote control: Qt's HTTP server and WebSockets; the pages are tested in
+  # headless Chromium driven by Selenium
+  qt6-httpserver-dev qt6-websockets-dev chromium chromium-driver python3-selenium
   # CSV reading for the fare-data tool and the announcement files
   libcsv-dev
   # fuzzing the binary readers: clang with libFuzzer
