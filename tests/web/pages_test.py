@@ -331,6 +331,13 @@ class RemotePage(unittest.TestCase):
                     "backlight-1", "backlight-2", "drive-play", "drive-pause", "drive-stop",
                     "speed-1", "speed-2", "speed-5", "speed-10", "speed-30", "speed-60"]:
                 self.assertIn(wanted, layout["ids"])
+            # A four-digit fare shows whole in its cell.
+            clipped = self.driver.execute_script("""
+                const cells = Array.from(document.querySelectorAll('.fare .val'));
+                cells.forEach((v) => { v.textContent = '8888'; });
+                return cells.filter((v) => v.scrollWidth > v.clientWidth).map((v) => v.parentNode.id);
+            """)
+            self.assertEqual(clipped, [])
             # Nothing but the program itself is asked for.
             foreign = self.driver.execute_script(
                 "return performance.getEntriesByType('resource').map((e) => e.name)"
