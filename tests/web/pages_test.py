@@ -385,6 +385,19 @@ class BoardPage(unittest.TestCase):
         wait_in(self.driver, lambda d: d.execute_script("return window.boardFrames || 0") >= count,
                 "the board page to show a picture")
 
+    def settle(self):
+        """Waits until no whole board has come for a while: the route's own pictures are in."""
+        deadline = time.monotonic() + WAIT
+        wholes, since = -1, time.monotonic()
+        while time.monotonic() < deadline:
+            now = self.driver.execute_script("return window.boardWholes")
+            if now != wholes:
+                wholes, since = now, time.monotonic()
+            elif time.monotonic() - since >= 0.4:
+                return
+            time.sleep(0.05)
+        self.fail("the program keeps sending whole boards with nothing changing")
+
     def canvas(self):
         return self.driver.execute_script("""
             const c = document.getElementById('board');
@@ -397,8 +410,7 @@ class BoardPage(unittest.TestCase):
     def test_canvas_changes_within_200_ms_of_a_step(self):
         before = load_route_one()
         self.open()
-        # Let the route's own pictures arrive first.
-        time.sleep(0.5)
+        self.settle()
         # Timed in the page: from the command's sending to the first picture
         # whose pixels differ from before outside the strip's rectangles
         # (the strip scrolls on its own).
