@@ -493,6 +493,18 @@ class BoardPage(unittest.TestCase):
             self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                         {"width": 800, "height": 500, "deviceScaleFactor": 1, "mobile": False})
 
+    @unittest.skipIf("MIRTOS_REMOTE_URL" in os.environ, "needs a program of its own to restart")
+    def test_comes_back_when_the_program_restarts(self):
+        self.open()
+        port = PROGRAM.port
+        PROGRAM.stop()
+        wholes = self.driver.execute_script("return window.boardWholes")
+        PROGRAM.start(port)
+        wait_in(self.driver, lambda d: d.execute_script("return window.boardWholes") > wholes,
+                "a whole board from the program started anew")
+        # The picture stayed up meanwhile: a stream shows no message over it.
+        self.assertFalse(self.driver.find_element(By.ID, "connection").is_displayed())
+
     def test_background_by_the_query(self):
         cases = [
             ("", "rgb(0, 0, 0)"),
