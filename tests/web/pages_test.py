@@ -69,6 +69,7 @@ class Program:
         self.output = []
 
     def start(self, port=0):
+        self.url = None
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", SDL_AUDIODRIVER="dummy")
         self.process = subprocess.Popen(
             [self.exe, "--sample", "--remote", str(port), "--settings-dir", self.settings.name],
@@ -173,7 +174,9 @@ def wait_in(driver, condition, what):
 
 def load_route_one():
     """Sets route 1 through the API and waits until the program shows its first row."""
-    assert api_command({"command": "route", "route": "1", "section": 1}) == 200
+    status = api_command({"command": "route", "route": "1", "section": 1})
+    if status != 200:
+        raise AssertionError("the route set was answered with %d" % status)
     return wait_for(lambda: (lambda s: s if s["row"] == 1 and s["enabled"]["step"] else None)(api_state()),
                     "route 1 at row 1 with データ送り enabled")
 
