@@ -237,7 +237,7 @@ class RemotePage(unittest.TestCase):
     def test_route_from_the_keypad_then_one_step(self):
         # Away from the first row, so that the keypad's route set shows.
         load_route_one()
-        self.assertEqual(api_command({"command": "step", "forward": True}), 200)
+        self.assertEqual(api_command({"command": "step", "direction": "forward"}), 200)
         wait_for(lambda: api_state()["row"] == 2, "row 2")
         self.open()
         for key in ("key-route", "key-1", "key-set"):
@@ -447,7 +447,7 @@ class BoardPage(unittest.TestCase):
               }
             });
             fetch('/api/command', {method: 'POST', headers: {'Content-Type': 'application/json'},
-                                   body: JSON.stringify({command: 'step', forward: true})})
+                                   body: JSON.stringify({command: 'step', direction: 'forward'})})
               .then((r) => { if (!r.ok) finish({error: 'status ' + r.status}); },
                     (e) => finish({error: String(e)}));
             setTimeout(() => finish({ms: null}), 5000);
