@@ -1,8 +1,8 @@
 #include "app/Recorder.h"
 
-#include "app/BoardSnapshot.h"
 #include "app/Simulator.h"
 #include "base/MessageService.h"
+#include "board/BoardSnapshot.h"
 #include "core/TripDrive.h"
 #include "record/VideoWriter.h"
 #include "sound/OfflineMixer.h"

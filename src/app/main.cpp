@@ -1,7 +1,6 @@
 // Starts the simulator: the board and the control panel. The command line is
 // optional; see --help.
 
-#include "app/BoardSnapshot.h"
 #include "app/CommandLine.h"
 #include "app/QuitSignals.h"
 #include "app/Recorder.h"
@@ -13,6 +12,7 @@
 #include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "base/ui/QtMessageService.h"
+#include "board/BoardSnapshot.h"
 #include "board/FrameStats.h"
 #include "record/VideoWriter.h"
 #include "sound/OfflineMixer.h"

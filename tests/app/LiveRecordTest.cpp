@@ -4,9 +4,9 @@
 #include "SimulatorHarness.h"
 
 #include "../record/DecodedVideo.h"
-#include "app/BoardSnapshot.h"
 #include "app/LiveRecorder.h"
 #include "board/BoardGeometry.h"
+#include "board/BoardSnapshot.h"
 #include "core/ui/DriveWindow.h"
 #include "record/VideoWriter.h"
 

@@ -1,6 +1,6 @@
-#include "app/BoardSnapshot.h"
 #include "app/CommandLine.h"
 #include "app/Simulator.h"
+#include "board/BoardSnapshot.h"
 
 #include "../TestSupport.h"
 #include "ProgramRun.h"

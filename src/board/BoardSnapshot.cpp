@@ -1,4 +1,4 @@
-#include "app/BoardSnapshot.h"
+#include "board/BoardSnapshot.h"
 
 #include <QPainter>
 

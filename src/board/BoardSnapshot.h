@@ -1,6 +1,6 @@
 #pragma once
-// The picture `--snapshot` writes: the board's scene at a whole-number
-// scale, with the chosen outside.
+// The board's scene as one picture at a whole-number scale, with the chosen
+// outside: what a snapshot file, a recording and the remote control show.
 
 #include "board/BoardScene.h"
 
