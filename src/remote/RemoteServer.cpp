@@ -1,0 +1,663 @@
+#include "remote/RemoteServer.h"
+
+#include "board/BoardSnapshot.h"
+
+#include <QAbstractHttpServer>
+#include <QBuffer>
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QSignalBlocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <utility>
+#include <vector>
+
+namespace mirtos {
+
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+
+constexpr QByteArrayView kSessionCookie = "mirtos_session";
+
+// Watches one connection's bytes: a request over the cap is refused (413)
+// and the connection closed as soon as the cap is passed or the headers
+// announce a body that would pass it, before the rest is read. The HTTP
+// server reads every byte that arrives (and keeps a request's bytes until
+// it is whole), so this slot, connected first, counts what each read
+// brings. An upgrade to a WebSocket disconnects it with the HTTP server's own.
+class RequestWatch final : public QObject {
+public:
+    explicit RequestWatch(QTcpSocket *socket) : QObject(socket), socket_(socket)
+    {
+        setObjectName(name());
+        // The socket never holds much more than one whole request.
+        socket->setReadBufferSize(RemoteServer::kMaxRequestBytes + 16 * 1024);
+        connect(socket, &QTcpSocket::readyRead, this, &RequestWatch::read);
+    }
+
+    // The name it is found by among its socket's children (it has no meta-object of its own).
+    static QString name() { return QStringLiteral("mirtos-request-watch"); }
+    static RequestWatch *of(QTcpSocket *socket)
+    {
+        return static_cast<RequestWatch *>(socket->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly));
+    }
+
+    // The request was answered: the next one starts.
+    void requestDone()
+    {
+        bytes_ = 0;
+        head_.clear();
+        headDone_ = false;
+    }
+
+private:
+    void read()
+    {
+        if (!socket_->isOpen())
+            return;
+        const qint64 fresh = socket_->bytesAvailable();
+        bytes_ += fresh;
+        if (!headDone_) {
+            head_ += socket_->peek(qMin<qint64>(fresh, RemoteServer::kMaxRequestBytes - head_.size()));
+            const qsizetype end = head_.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                headDone_ = true;
+                const qint64 body = declaredBody(head_.left(end));
+                head_.clear();
+                if (body < 0 || end + 4 + body > RemoteServer::kMaxRequestBytes)
+                    return refuse();
+            }
+        }
+        if (bytes_ > RemoteServer::kMaxRequestBytes)
+            refuse();
+    }
+
+    // The Content-Length the headers give: 0 when none, -1 when unreadable.
+    static qint64 declaredBody(const QByteArray &head)
+    {
+        qint64 length = 0;
+        for (const QByteArrayView line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon < 0 || line.first(colon).trimmed().compare("content-length", Qt::CaseInsensitive) != 0)
+                continue;
+            bool ok = false;
+            length = line.sliced(colon + 1).trimmed().toLongLong(&ok);
+            if (!ok || length < 0)
+                return -1;
+        }
+        return length;
+    }
+
+    void refuse()
+    {
+        // Nothing more of this connection reaches the HTTP server.
+        QObject::disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
+        if (socket_->isTransactionStarted())
+            socket_->rollbackTransaction();
+        socket_->skip(socket_->bytesAvailable());
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{QStringLiteral("queued"), false},
+                                      {QStringLiteral("error"), QStringLiteral("要求が大きすぎます（%1 バイトまで）")
+                                                                    .arg(RemoteServer::kMaxRequestBytes)}})
+                .toJson(QJsonDocument::Compact);
+        socket_->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                       "Content-Length: " +
+                       QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket_->disconnectFromHost();
+    }
+
+    QTcpSocket *socket_;
+    qint64 bytes_ = 0;
+    QByteArray head_;
+    bool headDone_ = false;
+};
+
+// The listening socket: every connection it takes is watched from its first byte.
+class WatchedTcpServer final : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        new RequestWatch(socket);
+        addPendingConnection(socket);
+    }
+};
+
+// An IPv4 peer the dual-stack socket reports as ::ffff:a.b.c.d, as itself.
+QHostAddress plainAddress(const QHostAddress &address)
+{
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip) : address;
+}
+
+// This machine's own connections; any other address, 127.0.0.2 too, is a
+// peer that pairs.
+bool ownMachine(const QHostAddress &peer)
+{
+    return peer == QHostAddress(QHostAddress::LocalHost) || peer == QHostAddress(QHostAddress::LocalHostIPv6);
+}
+
+// Equal bytes, in a time that depends on the lengths only.
+bool sameSecret(QByteArrayView given, QByteArrayView expected)
+{
+    unsigned diff = given.size() == expected.size() ? 0u : 1u;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const char g = i < given.size() ? given[i] : '\0';
+        diff |= static_cast<unsigned char>(g ^ expected[i]);
+    }
+    return diff == 0 && !expected.isEmpty();
+}
+
+// The value of cookie `name` in a Cookie header; empty when absent.
+QByteArray cookieValue(const QByteArray &cookies, QByteArrayView name)
+{
+    for (const QByteArray &part : cookies.split(';')) {
+        const QByteArray pair = part.trimmed();
+        const qsizetype eq = pair.indexOf('=');
+        if (eq > 0 && QByteArrayView(pair).first(eq) == name)
+            return pair.mid(eq + 1);
+    }
+    return {};
+}
+
+QByteArray jsonBytes(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray errorJson(const QString &message, bool command)
+{
+    QJsonObject object{{QStringLiteral("error"), message}};
+    if (command)
+        object.insert(QStringLiteral("queued"), false);
+    return jsonBytes(object);
+}
+
+QByteArray pageBytes(const QString &name)
+{
+    QFile file(QStringLiteral(":/remote/%1").arg(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The page that asks a peer other than this machine for the code.
+QByteArray codePage(const QString &path, bool wrong)
+{
+    const QString note = wrong ? QStringLiteral("<p class=wrong>コードが違います。</p>") : QString();
+    return QStringLiteral("<!doctype html><html lang=ja><head><meta charset=utf-8>"
+                          "<meta name=viewport content=\"width=device-width,initial-scale=1\">"
+                          "<title>ペアリング</title><style>body{font-family:sans-serif;margin:2em}"
+                          "input,button{font-size:1.5em;min-height:48px}.wrong{color:#c00}</style></head><body>"
+                          "<h1>ペアリングコード</h1><p>操作盤に出ている 6 桁のコードを入れてください。</p>%1"
+                          "<form method=get action=\"%2\"><input name=code inputmode=numeric "
+                          "pattern=\"[0-9]{6}\" maxlength=6 autofocus required> <button>接続</button></form>"
+                          "</body></html>")
+        .arg(note, path)
+        .toUtf8();
+}
+
+struct Reply {
+    Status status = Status::Ok;
+    QByteArray type = "application/json";
+    QByteArray body;
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+};
+
+QString stateMessage(const RemoteState &state)
+{
+    return QString::fromUtf8(
+        jsonBytes({{QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("state"), toJson(state)}}));
+}
+
+Reply json(Status status, const QByteArray &body)
+{
+    return Reply{status, "application/json", body, {}};
+}
+
+Reply html(Status status, const QByteArray &body)
+{
+    return Reply{status, "text/html; charset=utf-8", body, {}};
+}
+
+} // namespace
+
+// Qt's HTTP server, handing every request and WebSocket to RemoteServer.
+class RemoteServer::Http final : public QAbstractHttpServer {
+public:
+    explicit Http(RemoteServer &owner) : QAbstractHttpServer(&owner), owner_(owner)
+    {
+        connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] { owner_.takeWebSockets(); });
+    }
+
+    static void send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply)
+    {
+        if (RequestWatch *watch = RequestWatch::of(socket))
+            watch->requestDone();
+        QHttpServerResponder responder = makeResponder(request, socket);
+        responder.writeStatusLine(reply.status);
+        responder.writeHeader("Content-Type", reply.type);
+        responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        responder.writeHeader("Cache-Control", "no-store");
+        responder.writeHeader("X-Content-Type-Options", "nosniff");
+        for (const auto &[name, value] : reply.headers)
+            responder.writeHeader(name, value);
+        responder.writeBody(reply.body);
+    }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        // A WebSocket's handshake: taken, for Qt's WebSocket server to answer.
+        if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0 &&
+            request.value("Connection").toLower().contains("upgrade"))
+            return true;
+        owner_.handle(request, socket);
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        send(request, socket,
+             json(Status::NotFound, errorJson(QStringLiteral("このアドレスには何もありません"), false)));
+    }
+
+private:
+    RemoteServer &owner_;
+};
+
+RemoteServer::RemoteServer(RemoteHost &host, QObject *parent) : QObject(parent), host_(host)
+{
+    stateTimer_.setInterval(kStateInterval);
+    stateTimer_.onTick = [this] { pushState(); };
+}
+
+RemoteServer::~RemoteServer()
+{
+    const QSignalBlocker quiet(this);
+    stop();
+}
+
+bool RemoteServer::start(const RemoteServerOptions &options, QString *error)
+{
+    stop();
+    options_ = options;
+    auto http = std::make_unique<Http>(*this);
+    const QHostAddress first = options.lan ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::LocalHost);
+    auto *listener = new WatchedTcpServer(http.get());
+    if (!listener->listen(first, options.port)) {
+        if (error) {
+            *error = listener->serverError() == QAbstractSocket::AddressInUseError
+                         ? QStringLiteral("リモート操作のポート %1 はほかのプログラムが使っています").arg(options.port)
+                         : QStringLiteral("リモート操作のポート %1 を開けません（%2）")
+                               .arg(options.port)
+                               .arg(listener->errorString());
+        }
+        return false;
+    }
+    port_ = listener->serverPort();
+    http->bind(listener);
+    if (!options.lan) {
+        // The IPv6 loopback on the same port, where this machine has one.
+        auto *v6 = new WatchedTcpServer(http.get());
+        if (v6->listen(QHostAddress::LocalHostIPv6, port_))
+            http->bind(v6);
+        else
+            delete v6;
+    }
+    http_ = http.release();
+    // Six digits, each start anew.
+    code_ = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
+    return true;
+}
+
+void RemoteServer::stop()
+{
+    if (!http_)
+        return;
+    stateTimer_.setEnabled(false);
+    // The clients go with the HTTP server; none is dropped twice.
+    for (QWebSocket *client : std::as_const(stateClients_))
+        disconnect(client, &QWebSocket::disconnected, this, nullptr);
+    stateClients_.clear();
+    delete http_;
+    http_ = nullptr;
+    port_ = 0;
+    code_.clear();
+    refusals_.clear();
+    Q_EMIT stopped();
+}
+
+bool RemoteServer::isListening() const
+{
+    return http_ != nullptr;
+}
+
+quint16 RemoteServer::port() const
+{
+    return port_;
+}
+
+bool RemoteServer::refused(const QHostAddress &peer) const
+{
+    const auto it = refusals_.constFind(peer.toString());
+    return it != refusals_.constEnd() && clock().now() < it->until;
+}
+
+qint64 RemoteServer::refusedSeconds(const QHostAddress &peer) const
+{
+    const auto it = refusals_.constFind(peer.toString());
+    if (it == refusals_.constEnd())
+        return 0;
+    return std::chrono::ceil<std::chrono::seconds>(it->until - clock().now()).count();
+}
+
+RemoteServer::Pairing RemoteServer::tryCode(const QHostAddress &peer, const QByteArray &code)
+{
+    if (refused(peer))
+        return Pairing::Refused;
+    if (sameSecret(code, code_.toLatin1())) {
+        refusals_.remove(peer.toString());
+        return Pairing::Paired;
+    }
+    Refusals &r = refusals_[peer.toString()];
+    if (++r.wrong >= kWrongCodesAllowed) {
+        r.until = clock().now() + kFirstRefusal * (qint64(1) << qMin(r.refused, 20));
+        ++r.refused;
+        r.wrong = 0;
+    }
+    return Pairing::Wrong;
+}
+
+bool RemoteServer::validSession(const QByteArray &cookies) const
+{
+    const QByteArray token = cookieValue(cookies, kSessionCookie);
+    bool found = false;
+    for (const QByteArray &session : sessions_)
+        found |= sameSecret(token, session);
+    return found;
+}
+
+QByteArray RemoteServer::newSession()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray token = QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
+    sessions_.append(token);
+    return token;
+}
+
+RemoteServer::Pairing RemoteServer::pairing(const QHostAddress &peer, const QByteArray &codeHeader,
+                                            const QByteArray &cookies)
+{
+    if (ownMachine(peer) || validSession(cookies))
+        return Pairing::Paired;
+    if (!codeHeader.isEmpty())
+        return tryCode(peer, codeHeader);
+    return Pairing::Missing;
+}
+
+void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    using Method = QHttpServerRequest::Method;
+    const QHostAddress peer = plainAddress(request.remoteAddress());
+    const QUrl url = request.url();
+    const QString path = url.path();
+    const Method method = request.method();
+    const bool page = path == u"/" || path == u"/board";
+    const auto sendReply = [&](Reply reply) { Http::send(request, socket, reply); };
+    const auto refusedReply = [&] {
+        Reply reply =
+            page && method == Method::Get
+                ? html(Status::TooManyRequests,
+                       QStringLiteral("<!doctype html><html lang=ja><meta charset=utf-8><title>お待ちください</title>"
+                                      "<p>コードの間違いが続いたので、しばらく受け付けません。</p></html>")
+                           .toUtf8())
+                : json(Status::TooManyRequests,
+                       errorJson(QStringLiteral("コードの間違いが続いたので、しばらく受け付けません"), false));
+        reply.headers.emplace_back("Retry-After", QByteArray::number(refusedSeconds(peer)));
+        sendReply(reply);
+    };
+    const auto sessionCookie = [this] {
+        return std::pair<QByteArray, QByteArray>("Set-Cookie", kSessionCookie.toByteArray() + '=' + newSession() +
+                                                                   "; HttpOnly; SameSite=Strict; Path=/");
+    };
+
+    // A page of another site never drives the board: a request it makes
+    // carries its own Origin.
+    const QByteArray origin = request.value("Origin");
+    if (method == Method::Post && !origin.isEmpty() && origin != "http://" + request.value("Host"))
+        return sendReply(json(Status::Forbidden, errorJson(QStringLiteral("ほかのページからは使えません"), true)));
+
+    if (path == u"/api/pair") {
+        if (method != Method::Post) {
+            Reply reply = json(Status::MethodNotAllowed, errorJson(QStringLiteral("POST で送ってください"), false));
+            reply.headers.emplace_back("Allow", "POST");
+            return sendReply(reply);
+        }
+        if (ownMachine(peer))
+            return sendReply(json(Status::Ok, jsonBytes({{QStringLiteral("paired"), true}})));
+        const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+        const QJsonValue code = body.value(QStringLiteral("code"));
+        const Pairing result = code.isString() ? tryCode(peer, code.toString().toLatin1()) : Pairing::Missing;
+        if (result == Pairing::Refused)
+            return refusedReply();
+        if (result == Pairing::Paired) {
+            Reply reply = json(Status::Ok, jsonBytes({{QStringLiteral("paired"), true}}));
+            reply.headers.push_back(sessionCookie());
+            return sendReply(reply);
+        }
+        return sendReply(json(
+            Status::Unauthorized,
+            jsonBytes({{QStringLiteral("paired"), false},
+                       {QStringLiteral("error"), result == Pairing::Wrong ? QStringLiteral("ペアリングコードが違います")
+                                                                          : QStringLiteral("「code」がありません")}})));
+    }
+
+    // A page asked for with its code: the session cookie, then the page
+    // without the code in its address.
+    QUrlQuery query(url);
+    if (page && method == Method::Get && query.hasQueryItem(QStringLiteral("code"))) {
+        const QByteArray code = query.queryItemValue(QStringLiteral("code")).toLatin1();
+        query.removeAllQueryItems(QStringLiteral("code"));
+        QUrl clean;
+        clean.setPath(path);
+        clean.setQuery(query);
+        Reply see = html(Status::SeeOther, QByteArray());
+        see.headers.emplace_back("Location", clean.toEncoded());
+        if (ownMachine(peer))
+            return sendReply(see);
+        const Pairing result = tryCode(peer, code);
+        if (result == Pairing::Refused)
+            return refusedReply();
+        if (result == Pairing::Wrong)
+            return sendReply(html(Status::Unauthorized, codePage(path, true)));
+        see.headers.push_back(sessionCookie());
+        return sendReply(see);
+    }
+
+    const Pairing result = pairing(peer, request.value("X-Mirtos-Code"), request.value("Cookie"));
+    if (result == Pairing::Refused)
+        return refusedReply();
+    if (result != Pairing::Paired) {
+        const bool wrong = result == Pairing::Wrong;
+        if (page && method == Method::Get)
+            return sendReply(html(Status::Unauthorized, codePage(path, wrong)));
+        return sendReply(json(Status::Unauthorized, errorJson(wrong ? QStringLiteral("ペアリングコードが違います")
+                                                                    : QStringLiteral("ペアリングコードが要ります"),
+                                                              false)));
+    }
+
+    const auto onlyMethod = [&](Method wanted, const QByteArray &name) {
+        if (method == wanted)
+            return true;
+        Reply reply = json(
+            Status::MethodNotAllowed,
+            errorJson(QStringLiteral("%1 で送ってください").arg(QString::fromLatin1(name)), path == u"/api/command"));
+        reply.headers.emplace_back("Allow", name);
+        sendReply(reply);
+        return false;
+    };
+
+    if (page) {
+        if (onlyMethod(Method::Get, "GET"))
+            sendReply(html(Status::Ok,
+                           pageBytes(path == u"/" ? QStringLiteral("index.html") : QStringLiteral("board.html"))));
+        return;
+    }
+    if (path == u"/api/state") {
+        if (onlyMethod(Method::Get, "GET"))
+            sendReply(json(Status::Ok, jsonBytes(toJson(host_.state()))));
+        return;
+    }
+    if (path == u"/api/command") {
+        if (!onlyMethod(Method::Post, "POST"))
+            return;
+        const QByteArray body = request.body();
+        if (body.size() > kMaxCommandBytes)
+            return sendReply(
+                json(Status::PayloadTooLarge,
+                     errorJson(QStringLiteral("コマンドが大きすぎます（%1 バイトまで）").arg(kMaxCommandBytes), true)));
+        const QByteArray type = request.value("Content-Type");
+        if (!type.trimmed().toLower().startsWith("application/json"))
+            return sendReply(json(Status::UnsupportedMediaType,
+                                  errorJson(QStringLiteral("Content-Type は application/json にしてください"), true)));
+        QString why;
+        const std::optional<RemoteCommand> command = parseRemoteCommand(body, &why);
+        if (!command)
+            return sendReply(json(Status::BadRequest, errorJson(why, true)));
+        if (host_.run(*command) == RemoteHost::Outcome::NotAllowed)
+            return sendReply(json(Status::Conflict, errorJson(QStringLiteral("この操作は今は使えません"), true)));
+        return sendReply(json(Status::Ok, jsonBytes({{QStringLiteral("queued"), true}})));
+    }
+    if (path == u"/board.png") {
+        if (!onlyMethod(Method::Get, "GET"))
+            return;
+        int scale = 1;
+        if (query.hasQueryItem(QStringLiteral("scale"))) {
+            bool ok = false;
+            scale = query.queryItemValue(QStringLiteral("scale")).toInt(&ok);
+            if (!ok || scale < 1 || scale > 8)
+                return sendReply(json(Status::BadRequest,
+                                      errorJson(QStringLiteral("「scale」は 1〜8 の整数にしてください"), false)));
+        }
+        BoardScene::Background background = BoardScene::Background::Face;
+        if (query.hasQueryItem(QStringLiteral("background"))) {
+            const QString name = query.queryItemValue(QStringLiteral("background"));
+            if (name == u"face")
+                background = BoardScene::Background::Face;
+            else if (name == u"chroma")
+                background = BoardScene::Background::Chroma;
+            else if (name == u"transparent")
+                background = BoardScene::Background::Transparent;
+            else
+                return sendReply(
+                    json(Status::BadRequest,
+                         errorJson(QStringLiteral("「background」は face、chroma、transparent のどれかにしてください"),
+                                   false)));
+        }
+        const BoardScene scene = host_.scene();
+        const QImage image = boardSnapshot(scene, scale, background, scene.chroma);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return sendReply(Reply{Status::Ok, "image/png", png, {}});
+    }
+    sendReply(json(Status::NotFound, errorJson(QStringLiteral("このアドレスには何もありません"), false)));
+}
+
+void RemoteServer::takeWebSockets()
+{
+    while (http_ && http_->hasPendingWebSocketConnections()) {
+        if (std::unique_ptr<QWebSocket> socket = http_->nextPendingWebSocketConnection())
+            acceptWebSocket(std::move(socket));
+    }
+}
+
+void RemoteServer::acceptWebSocket(std::unique_ptr<QWebSocket> socket)
+{
+    socket->setMaxAllowedIncomingFrameSize(kMaxCommandBytes);
+    socket->setMaxAllowedIncomingMessageSize(kMaxCommandBytes);
+    const QNetworkRequest request = socket->request();
+    const QString path = socket->requestUrl().path();
+    const QHostAddress peer = plainAddress(socket->peerAddress());
+    const auto refuse = [this](std::unique_ptr<QWebSocket> s, QWebSocketProtocol::CloseCode code, const QString &why) {
+        QWebSocket *raw = s.release();
+        raw->setParent(http_);
+        connect(raw, &QWebSocket::disconnected, raw, &QObject::deleteLater);
+        raw->close(code, why);
+    };
+    if (path != u"/ws" && path != u"/ws/board")
+        return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("not found"));
+    const QString origin = socket->origin();
+    if (!origin.isEmpty() && origin.compare(QStringLiteral("http://") + QString::fromLatin1(request.rawHeader("Host")),
+                                            Qt::CaseInsensitive) != 0)
+        return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("origin"));
+    if (pairing(peer, request.rawHeader("X-Mirtos-Code"), request.rawHeader("Cookie")) != Pairing::Paired)
+        return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("pairing"));
+    if (webSocketClients_ >= kMaxWebSocketClients)
+        return refuse(std::move(socket), QWebSocketProtocol::CloseCode(1013), QStringLiteral("too many clients"));
+
+    if (path == u"/ws/board") {
+        if (!boardStream)
+            return refuse(std::move(socket), QWebSocketProtocol::CloseCodeNormal, QString());
+        ++webSocketClients_;
+        connect(socket.get(), &QObject::destroyed, this, [this] { --webSocketClients_; });
+        const QUrlQuery query(socket->requestUrl());
+        boardStream(std::move(socket), query);
+        return;
+    }
+
+    QWebSocket *client = socket.release();
+    client->setParent(http_);
+    ++webSocketClients_;
+    connect(client, &QObject::destroyed, this, [this] { --webSocketClients_; });
+    connect(client, &QWebSocket::disconnected, this, [this, client] { dropStateClient(client); });
+    // The others hear of a change now rather than at the next comparison.
+    const RemoteState now = host_.state();
+    const QString message = stateMessage(now);
+    if (!(now == lastState_)) {
+        for (QWebSocket *other : std::as_const(stateClients_))
+            other->sendTextMessage(message);
+    }
+    lastState_ = now;
+    stateClients_.append(client);
+    client->sendTextMessage(message);
+    stateTimer_.setEnabled(true);
+}
+
+void RemoteServer::dropStateClient(QWebSocket *socket)
+{
+    stateClients_.removeAll(socket);
+    socket->deleteLater();
+    if (stateClients_.isEmpty())
+        stateTimer_.setEnabled(false);
+}
+
+void RemoteServer::pushState()
+{
+    const RemoteState now = host_.state();
+    if (now == lastState_)
+        return;
+    lastState_ = now;
+    const QString message = stateMessage(now);
+    for (QWebSocket *client : std::as_const(stateClients_))
+        client->sendTextMessage(message);
+}
+
+} // namespace mirtos

@@ -1,0 +1,113 @@
+#pragma once
+// The remote control's local server: the phone page and the board page, the
+// state and the commands as JSON, the board as a PNG, and the state pushed
+// over a WebSocket. Only what the host gives is seen or done; nothing of the
+// file system is served.
+//
+// Without LAN mode it listens on the loopback addresses only. With LAN mode
+// it listens on every address, and a peer other than this machine needs the
+// pairing code: the X-Mirtos-Code header, or the session cookie given for the
+// code (POST /api/pair, or GET /?code= on a page).
+
+#include "base/Clock.h"
+#include "remote/RemoteHost.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+
+class QHttpServerRequest;
+class QTcpSocket;
+class QWebSocket;
+
+namespace mirtos {
+
+struct RemoteServerOptions {
+    quint16 port = 0; // 0: a free port the system picks
+    bool lan = false; // every address, with the pairing code, instead of loopback only
+};
+
+class RemoteServer : public QObject {
+    Q_OBJECT
+public:
+    // The largest request taken, headers and body together; a larger one is
+    // refused (413) and its connection closed before the rest is read.
+    static constexpr qsizetype kMaxRequestBytes = 64 * 1024;
+    // The most WebSocket clients at once, both streams together.
+    static constexpr int kMaxWebSocketClients = 16;
+    // Wrong pairing codes from one address before it is refused for a while.
+    static constexpr int kWrongCodesAllowed = 5;
+    // The first refusal; each one after it lasts twice as long as the last.
+    static constexpr Clock::Duration kFirstRefusal = std::chrono::seconds(30);
+    // How often the state is compared while a /ws client is connected.
+    static constexpr Clock::Duration kStateInterval = std::chrono::milliseconds(50);
+
+    // `host` must outlive the server.
+    explicit RemoteServer(RemoteHost &host, QObject *parent = nullptr);
+    ~RemoteServer() override;
+
+    // Listens (stopping first when listening). False with a Japanese message
+    // when the port cannot be had. A new pairing code each time.
+    bool start(const RemoteServerOptions &options, QString *error);
+    // Closes the listening sockets and every connection.
+    void stop();
+    bool isListening() const;
+    // The bound port; 0 when not listening.
+    quint16 port() const;
+    bool lan() const { return options_.lan; }
+    // Six digits; empty when not listening. Never logged.
+    QString pairingCode() const { return code_; }
+
+    // Takes each WebSocket on /ws/board once its Origin and pairing passed,
+    // with the request's query (scale, background). The socket is the hook's
+    // from then on (it still counts among the clients while it lives). No
+    // hook: such sockets are closed.
+    std::function<void(std::unique_ptr<QWebSocket>, const QUrlQuery &)> boardStream;
+
+Q_SIGNALS:
+    // The server stopped listening: sockets handed to the board stream should close.
+    void stopped();
+
+private:
+    class Http;
+    friend class Http;
+    struct Refusals {
+        int wrong = 0;   // wrong codes since the last refusal
+        int refused = 0; // refusals so far
+        Clock::TimePoint until{};
+    };
+    enum class Pairing { Paired, Missing, Wrong, Refused };
+
+    void handle(const QHttpServerRequest &request, QTcpSocket *socket);
+    void takeWebSockets();
+    void acceptWebSocket(std::unique_ptr<QWebSocket> socket);
+    void dropStateClient(QWebSocket *socket);
+    void pushState();
+
+    // Whether a peer other than this machine showed the code or a session.
+    Pairing pairing(const QHostAddress &peer, const QByteArray &codeHeader, const QByteArray &cookies);
+    Pairing tryCode(const QHostAddress &peer, const QByteArray &code);
+    bool refused(const QHostAddress &peer) const;
+    qint64 refusedSeconds(const QHostAddress &peer) const;
+    bool validSession(const QByteArray &cookies) const;
+    QByteArray newSession();
+
+    RemoteHost &host_;
+    RemoteServerOptions options_;
+    Http *http_ = nullptr;
+    quint16 port_ = 0;
+    QString code_;
+    QList<QByteArray> sessions_; // cookie tokens, for the program's life
+    QHash<QString, Refusals> refusals_;
+    QList<QWebSocket *> stateClients_;
+    int webSocketClients_ = 0;
+    RemoteState lastState_;
+    IntervalTimer stateTimer_;
+};
+
+} // namespace mirtos

@@ -1,0 +1,685 @@
+#include "remote/RemoteServer.h"
+
+#include "../TestSupport.h"
+#include "base/Clock.h"
+#include "board/BoardGeometry.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace mirtos {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop until `done`, for at most a generous real-time bound:
+// a reply that never comes fails the test instead of hanging it.
+bool serveUntil(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(20000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class FakeHost final : public RemoteHost {
+public:
+    RemoteState state() const override { return current; }
+    Outcome run(const RemoteCommand &command) override
+    {
+        ran.push_back(command);
+        return allowed ? Outcome::Queued : Outcome::NotAllowed;
+    }
+    BoardScene scene() const override { return board; }
+
+    RemoteState current;
+    BoardScene board;
+    bool allowed = true;
+    std::vector<RemoteCommand> ran;
+};
+
+struct HttpReply {
+    int status = 0;
+    QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
+    QByteArray header(const QByteArray &name) const
+    {
+        for (const auto &[key, value] : headers)
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        return {};
+    }
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+// A response read off a raw connection.
+struct RawReply {
+    int status = 0;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QByteArray header(const QByteArray &name) const
+    {
+        for (const auto &[key, value] : headers)
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        return {};
+    }
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+// Parses one whole response at the start of `bytes`; status 0 while incomplete.
+RawReply parseRaw(const QByteArray &bytes)
+{
+    RawReply reply;
+    const qsizetype end = bytes.indexOf("\r\n\r\n");
+    if (end < 0)
+        return reply;
+    const QList<QByteArray> lines = bytes.left(end).split('\n');
+    qsizetype length = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon < 0)
+            continue;
+        reply.headers.emplace_back(lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed());
+        if (reply.headers.back().first.compare("content-length", Qt::CaseInsensitive) == 0)
+            length = reply.headers.back().second.toLongLong();
+    }
+    if (bytes.size() < end + 4 + length)
+        return reply;
+    reply.body = bytes.mid(end + 4, length);
+    reply.status = lines[0].split(' ').value(1).toInt();
+    return reply;
+}
+
+class RemoteServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.current.route = QStringLiteral("57");
+        host.current.section = 1;
+        host.current.row = 1;
+        host.current.rowCount = 5;
+        host.current.stopName = QStringLiteral("駅前");
+    }
+
+    void start(bool lan = false)
+    {
+        QString error;
+        ASSERT_TRUE(server.start(RemoteServerOptions{0, lan}, &error)) << error.toStdString();
+        ASSERT_NE(server.port(), 0);
+    }
+
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.port()).arg(path));
+    }
+
+    HttpReply send(const QByteArray &verb, const QString &path, const QByteArray &body = {},
+                   const QByteArray &type = "application/json")
+    {
+        QNetworkRequest request(url(path));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        if (!type.isEmpty() && !body.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, type);
+        QNetworkReply *reply = network.sendCustomRequest(request, verb, body);
+        EXPECT_TRUE(serveUntil([&] { return reply->isFinished(); })) << path.toStdString();
+        HttpReply r;
+        r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        r.body = reply->readAll();
+        r.headers = reply->rawHeaderPairs();
+        reply->deleteLater();
+        return r;
+    }
+    HttpReply get(const QString &path) { return send("GET", path); }
+    HttpReply command(const QByteArray &body) { return send("POST", QStringLiteral("/api/command"), body); }
+
+    // One request from another address of this machine: 127.0.0.2 is no
+    // loopback peer to the server, as a phone on the LAN is not.
+    RawReply fromOther(const QByteArray &request)
+    {
+        QTcpSocket socket;
+        EXPECT_TRUE(socket.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        socket.write(request);
+        QByteArray got;
+        RawReply reply;
+        const bool done = serveUntil([&] {
+            got += socket.readAll();
+            reply = parseRaw(got);
+            return reply.status != 0 || socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        EXPECT_TRUE(done);
+        return reply;
+    }
+    RawReply getFromOther(const QByteArray &path, const QByteArray &headers = {})
+    {
+        return fromOther("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n");
+    }
+    RawReply postFromOther(const QByteArray &path, const QByteArray &body, const QByteArray &headers = {})
+    {
+        return fromOther("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                         headers + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    }
+
+    ManualClock manual;
+    ScopedClock scoped{manual};
+    FakeHost host;
+    RemoteServer server{host};
+    QNetworkAccessManager network;
+};
+
+TEST_F(RemoteServerTest, StateIsTheHostsAsJson)
+{
+    start();
+    host.current.fares[4] = QStringLiteral("230");
+    host.current.enabled.step = true;
+    const HttpReply reply = get(QStringLiteral("/api/state"));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.header("Content-Type"), "application/json");
+    EXPECT_EQ(reply.header("Cache-Control"), "no-store");
+    EXPECT_EQ(reply.json(), toJson(host.current));
+    EXPECT_EQ(reply.json().value(QStringLiteral("stopName")).toString(), QStringLiteral("駅前"));
+    EXPECT_EQ(reply.json().value(QStringLiteral("fares")).toArray().at(4), QJsonValue(QStringLiteral("230")));
+}
+
+TEST_F(RemoteServerTest, CommandsAreRunOrRefusedWithTheirStatus)
+{
+    start();
+    HttpReply reply = command(R"({"command":"route","route":"57","section":2})");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.json(), (QJsonObject{{QStringLiteral("queued"), true}}));
+    ASSERT_EQ(host.ran.size(), 1u);
+    EXPECT_EQ(host.ran[0].kind, RemoteCommand::Kind::Route);
+    EXPECT_EQ(host.ran[0].route, 57);
+    EXPECT_EQ(host.ran[0].section, 2);
+
+    // A body the parser refuses: 400 with its message, nothing run.
+    reply = command(R"({"command":"step","direction":"up"})");
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.json(), (QJsonObject{{QStringLiteral("queued"), false},
+                                         {QStringLiteral("error"),
+                                          QStringLiteral("「direction」は \"forward\" か \"back\" にしてください")}}));
+    reply = command("not json");
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(),
+              QStringLiteral("コマンドを JSON として読めません（2 バイト目）"));
+    EXPECT_EQ(host.ran.size(), 1u);
+
+    // The control does not take it now.
+    host.allowed = false;
+    reply = command(R"({"command":"step","direction":"forward"})");
+    EXPECT_EQ(reply.status, 409);
+    EXPECT_EQ(reply.json(), (QJsonObject{{QStringLiteral("queued"), false},
+                                         {QStringLiteral("error"), QStringLiteral("この操作は今は使えません")}}));
+    EXPECT_EQ(host.ran.size(), 2u);
+
+    // Over the command's cap, well inside the request's.
+    reply = command(R"({"command":"blank"})" + QByteArray(kMaxCommandBytes, ' '));
+    EXPECT_EQ(reply.status, 413);
+    EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(),
+              QStringLiteral("コマンドが大きすぎます（4096 バイトまで）"));
+
+    // Not JSON by its type: a form of another site cannot send a command.
+    reply = send("POST", QStringLiteral("/api/command"), R"({"command":"blank"})", "text/plain");
+    EXPECT_EQ(reply.status, 415);
+    EXPECT_EQ(host.ran.size(), 2u);
+}
+
+TEST_F(RemoteServerTest, OnlyItsRoutesAndMethodsAreServed)
+{
+    start();
+    struct Case {
+        QByteArray verb;
+        QString path;
+        int status;
+        QByteArray allow;
+    };
+    const std::vector<Case> cases = {
+        {"GET", QStringLiteral("/api/command"), 405, "POST"},
+        {"PUT", QStringLiteral("/api/command"), 405, "POST"},
+        {"POST", QStringLiteral("/api/state"), 405, "GET"},
+        {"DELETE", QStringLiteral("/"), 405, "GET"},
+        {"POST", QStringLiteral("/board.png"), 405, "GET"},
+        {"GET", QStringLiteral("/index.html"), 404, {}},
+        {"GET", QStringLiteral("/../CMakeLists.txt"), 404, {}},
+        {"GET", QStringLiteral("/api"), 404, {}},
+        {"GET", QStringLiteral("/board/"), 404, {}},
+    };
+    for (const Case &c : cases) {
+        const HttpReply reply = send(c.verb, c.path, c.verb == "GET" ? QByteArray() : QByteArray("{}"));
+        EXPECT_EQ(reply.status, c.status) << c.verb.constData() << " " << c.path.toStdString();
+        EXPECT_EQ(reply.header("Allow"), c.allow) << c.path.toStdString();
+        EXPECT_EQ(reply.header("Content-Type"), "application/json") << c.path.toStdString();
+    }
+    EXPECT_TRUE(host.ran.empty());
+}
+
+TEST_F(RemoteServerTest, PagesAreBuiltIn)
+{
+    start();
+    for (const QString &path : {QStringLiteral("/"), QStringLiteral("/board")}) {
+        const HttpReply reply = get(path);
+        EXPECT_EQ(reply.status, 200) << path.toStdString();
+        EXPECT_EQ(reply.header("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_TRUE(reply.body.startsWith("<!doctype html>")) << path.toStdString();
+    }
+    EXPECT_NE(get(QStringLiteral("/")).body, get(QStringLiteral("/board")).body);
+}
+
+TEST_F(RemoteServerTest, BoardPngIsTheScenePaintedAtItsScale)
+{
+    const QRect cell = board::cellRect(12);
+    BoardScene &scene = host.board;
+    scene.cells[11].rect = cell;
+    scene.cells[11].fill = RGB(200, 30, 40);
+    scene.cells[11].shown.setBackColor(RGB(200, 30, 40));
+    scene.chroma = QColor(0, 0, 255);
+    start();
+
+    const HttpReply reply = get(QStringLiteral("/board.png?scale=2"));
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.header("Content-Type"), "image/png");
+    const QImage png = QImage::fromData(reply.body, "PNG").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(png.size(), QSize(614 * 2, 304 * 2));
+    QImage direct(png.size(), QImage::Format_RGB32);
+    direct.fill(Qt::black);
+    {
+        QPainter p(&direct);
+        scene.paint(p, QRectF(direct.rect()));
+    }
+    EXPECT_EQ(png, direct);
+    EXPECT_EQ(QColor(png.pixel(cell.center() * 2)), QColor(200, 30, 40));
+
+    // Transparent keeps alpha outside the outline; chroma paints it in the scene's colour.
+    const QImage clear = QImage::fromData(get(QStringLiteral("/board.png?background=transparent")).body, "PNG");
+    ASSERT_EQ(clear.size(), QSize(614, 304));
+    EXPECT_EQ(qAlpha(clear.pixel(0, 0)), 0);
+    EXPECT_EQ(QColor(clear.pixel(cell.center())), QColor(200, 30, 40));
+    const QImage chroma = QImage::fromData(get(QStringLiteral("/board.png?background=chroma&scale=1")).body, "PNG");
+    EXPECT_EQ(QColor(chroma.pixel(0, 0)), QColor(0, 0, 255));
+
+    for (const QString &bad : {QStringLiteral("/board.png?scale=0"), QStringLiteral("/board.png?scale=9"),
+                               QStringLiteral("/board.png?scale=two"), QStringLiteral("/board.png?background=pink")}) {
+        const HttpReply r = get(bad);
+        EXPECT_EQ(r.status, 400) << bad.toStdString();
+        EXPECT_FALSE(r.json().value(QStringLiteral("error")).toString().isEmpty()) << bad.toStdString();
+    }
+}
+
+// The state comes at once, then again after a change, on the server's
+// clock; no comparison runs while nobody listens.
+TEST_F(RemoteServerTest, WebSocketSendsTheStateAndEachChange)
+{
+    start();
+    EXPECT_EQ(manual.pendingCount(), 0u);
+    QWebSocket client;
+    QList<QJsonObject> got;
+    QObject::connect(&client, &QWebSocket::textMessageReceived,
+                     [&](const QString &text) { got.append(QJsonDocument::fromJson(text.toUtf8()).object()); });
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
+    ASSERT_TRUE(serveUntil([&] { return !got.isEmpty(); }));
+    EXPECT_EQ(got[0], (QJsonObject{{QStringLiteral("type"), QStringLiteral("state")},
+                                   {QStringLiteral("state"), toJson(host.current)}}));
+    EXPECT_EQ(manual.pendingCount(), 1u);
+
+    // Nothing changed: nothing sent.
+    manual.advance(200ms);
+    host.current.row = 2;
+    host.current.stopName = QStringLiteral("市役所");
+    manual.advance(50ms);
+    ASSERT_TRUE(serveUntil([&] { return got.size() >= 2; }));
+    EXPECT_EQ(got.size(), 2);
+    EXPECT_EQ(got[1].value(QStringLiteral("state")).toObject(), toJson(host.current));
+
+    client.close();
+    ASSERT_TRUE(serveUntil([&] { return manual.pendingCount() == 0; }));
+}
+
+TEST_F(RemoteServerTest, WebSocketsOfOtherOriginsAndPathsAreClosed)
+{
+    start();
+    struct Case {
+        QString origin;
+        QString path;
+        bool open;
+    };
+    const QString own = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    const std::vector<Case> cases = {
+        {QString(), QStringLiteral("/ws"), true},
+        {own, QStringLiteral("/ws"), true},
+        {QStringLiteral("http://evil.example"), QStringLiteral("/ws"), false},
+        {QStringLiteral("http://127.0.0.1:%1").arg(server.port() + 1), QStringLiteral("/ws"), false},
+        {QStringLiteral("null"), QStringLiteral("/ws"), false},
+        {QString(), QStringLiteral("/other"), false},
+        {QString(), QStringLiteral("/ws/board"), false}, // no stream hooked
+    };
+    for (const Case &c : cases) {
+        QWebSocket client(c.origin);
+        bool message = false, closed = false;
+        QObject::connect(&client, &QWebSocket::textMessageReceived, [&] { message = true; });
+        QObject::connect(&client, &QWebSocket::disconnected, [&] { closed = true; });
+        client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(server.port()).arg(c.path)));
+        ASSERT_TRUE(serveUntil([&] { return message || closed; })) << c.origin.toStdString();
+        EXPECT_EQ(message, c.open) << c.origin.toStdString() << " " << c.path.toStdString();
+        if (!c.open && c.path == u"/ws") {
+            EXPECT_EQ(client.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated) << c.origin.toStdString();
+        }
+    }
+}
+
+TEST_F(RemoteServerTest, BoardStreamTakesItsSocketsAndTheClientsAreCapped)
+{
+    start();
+    std::vector<std::unique_ptr<QWebSocket>> taken;
+    QUrlQuery query;
+    server.boardStream = [&](std::unique_ptr<QWebSocket> socket, const QUrlQuery &q) {
+        query = q;
+        socket->sendTextMessage(QStringLiteral("board"));
+        taken.push_back(std::move(socket));
+    };
+    std::vector<std::unique_ptr<QWebSocket>> clients;
+    int answered = 0;
+    for (int i = 0; i < RemoteServer::kMaxWebSocketClients; ++i) {
+        clients.push_back(std::make_unique<QWebSocket>());
+        QObject::connect(clients.back().get(), &QWebSocket::textMessageReceived, [&] { ++answered; });
+        const QString path = i % 2 ? QStringLiteral("/ws") : QStringLiteral("/ws/board?scale=3&background=chroma");
+        clients.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(server.port()).arg(path)));
+        ASSERT_TRUE(serveUntil([&] { return answered == i + 1; })) << i;
+    }
+    EXPECT_EQ(taken.size(), 8u);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("scale")), QStringLiteral("3"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("background")), QStringLiteral("chroma"));
+
+    // The seventeenth is closed.
+    QWebSocket extra;
+    bool closed = false;
+    QObject::connect(&extra, &QWebSocket::disconnected, [&] { closed = true; });
+    extra.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
+    ASSERT_TRUE(serveUntil([&] { return closed; }));
+    EXPECT_EQ(answered, RemoteServer::kMaxWebSocketClients);
+
+    // A board stream's socket that ends makes room again.
+    taken.pop_back();
+    QWebSocket again;
+    bool welcomed = false;
+    QObject::connect(&again, &QWebSocket::textMessageReceived, [&] { welcomed = true; });
+    again.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
+    ASSERT_TRUE(serveUntil([&] { return welcomed; }));
+}
+
+// A request over the cap is answered 413 and its connection closed when
+// its headers announce it, before the body arrives; one that hides its size
+// is cut once the cap has passed, far before its end.
+TEST_F(RemoteServerTest, HugeRequestsAreRefusedWithoutReadingThem)
+{
+    start();
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        socket.write("POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                     "Content-Length: 10485760\r\n\r\n" +
+                     QByteArray(100 * 1024, 'x'));
+        QByteArray got;
+        ASSERT_TRUE(serveUntil([&] {
+            got += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }));
+        got += socket.readAll();
+        const RawReply reply = parseRaw(got);
+        EXPECT_EQ(reply.status, 413) << got.constData();
+        EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(),
+                  QStringLiteral("要求が大きすぎます（65536 バイトまで）"));
+    }
+    {
+        // Chunked: no length to go by. 10 MB are offered; the connection
+        // closes with most of them still unsent.
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        ASSERT_TRUE(serveUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        socket.write("POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                     "Transfer-Encoding: chunked\r\n\r\n");
+        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+        qint64 offered = 0;
+        bool closed = false;
+        QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
+        QObject::connect(&socket, &QTcpSocket::errorOccurred, [&] { closed = true; });
+        ASSERT_TRUE(serveUntil([&] {
+            // Keeps a little ahead of what the system took, as a client streaming from a file.
+            while (!closed && socket.bytesToWrite() < 4 * chunk.size() && offered < 10 * 1024 * 1024) {
+                socket.write(chunk);
+                offered += chunk.size();
+            }
+            return closed;
+        }));
+        EXPECT_LT(offered - socket.bytesToWrite(), 10 * 1024 * 1024);
+    }
+    EXPECT_TRUE(host.ran.empty());
+    // The server still answers.
+    EXPECT_EQ(get(QStringLiteral("/api/state")).status, 200);
+}
+
+TEST_F(RemoteServerTest, AnotherPeerNeedsTheCode)
+{
+    start(true);
+    const QByteArray code = server.pairingCode().toLatin1();
+    ASSERT_EQ(code.size(), 6);
+    for (const char c : code)
+        EXPECT_TRUE(c >= '0' && c <= '9');
+
+    // This machine's own loopback needs nothing, in LAN mode too.
+    EXPECT_EQ(get(QStringLiteral("/api/state")).status, 200);
+
+    RawReply reply = getFromOther("/api/state");
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(), QStringLiteral("ペアリングコードが要ります"));
+    reply = getFromOther("/");
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_EQ(reply.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_TRUE(QString::fromUtf8(reply.body).contains(QStringLiteral("ペアリングコード")));
+    EXPECT_FALSE(reply.body.contains(code));
+    reply = postFromOther("/api/command", R"({"command":"blank"})");
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_TRUE(host.ran.empty());
+
+    reply = getFromOther("/api/state", "X-Mirtos-Code: 1234567\r\n");
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(), QStringLiteral("ペアリングコードが違います"));
+    // A header that names an upgrade without asking for one is an ordinary request.
+    EXPECT_EQ(getFromOther("/api/state", "Upgrade: websocket\r\nX-Mirtos-Code: " + code + "\r\n").status, 200);
+
+    reply = getFromOther("/api/state", "X-Mirtos-Code: " + code + "\r\n");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.json(), toJson(host.current));
+    reply = postFromOther("/api/command", R"({"command":"blank"})", "X-Mirtos-Code: " + code + "\r\n");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(host.ran.size(), 1u);
+}
+
+TEST_F(RemoteServerTest, PairingGivesASessionCookie)
+{
+    start(true);
+    const QByteArray code = server.pairingCode().toLatin1();
+
+    RawReply reply = postFromOther("/api/pair", R"({"code":")" + code + R"("})");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.json(), (QJsonObject{{QStringLiteral("paired"), true}}));
+    const QByteArray cookie = reply.header("Set-Cookie");
+    EXPECT_TRUE(cookie.startsWith("mirtos_session=")) << cookie.constData();
+    EXPECT_TRUE(cookie.contains("; HttpOnly")) << cookie.constData();
+    EXPECT_TRUE(cookie.contains("; SameSite=Strict")) << cookie.constData();
+    EXPECT_TRUE(cookie.contains("; Path=/")) << cookie.constData();
+    const QByteArray session = cookie.left(cookie.indexOf(';'));
+    EXPECT_EQ(session.size(), QByteArray("mirtos_session=").size() + 32); // 128 bits in hex
+    EXPECT_FALSE(session.contains(code));
+
+    EXPECT_EQ(getFromOther("/api/state", "Cookie: other=1; " + session + "\r\n").status, 200);
+    EXPECT_EQ(getFromOther("/board", "Cookie: " + session + "\r\n").status, 200);
+    EXPECT_EQ(getFromOther("/api/state", "Cookie: mirtos_session=00112233445566778899aabbccddeeff\r\n").status, 401);
+
+    // A page's address with the code: the cookie, then the page without it.
+    reply = getFromOther("/?code=" + code);
+    EXPECT_EQ(reply.status, 303);
+    EXPECT_EQ(reply.header("Location"), "/");
+    EXPECT_TRUE(reply.header("Set-Cookie").startsWith("mirtos_session="));
+    const QByteArray second = reply.header("Set-Cookie").left(reply.header("Set-Cookie").indexOf(';'));
+    EXPECT_NE(second, session);
+    EXPECT_EQ(getFromOther("/", "Cookie: " + second + "\r\n").status, 200);
+    reply = getFromOther("/board?background=chroma&code=" + code);
+    EXPECT_EQ(reply.status, 303);
+    EXPECT_EQ(reply.header("Location"), "/board?background=chroma");
+
+    // A wrong one: the page again, no cookie.
+    reply = getFromOther("/?code=" + (code == "000000" ? QByteArray("000001") : QByteArray("000000")));
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_TRUE(reply.header("Set-Cookie").isEmpty());
+    reply = postFromOther("/api/pair", R"({"code":"12345"})");
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(), QStringLiteral("ペアリングコードが違います"));
+}
+
+// Five wrong codes shut the address out for 30 s, the right code too; the
+// next five for 60 s. This machine is never shut out.
+TEST_F(RemoteServerTest, WrongCodesShutTheAddressOutForAWhile)
+{
+    start(true);
+    const QByteArray code = server.pairingCode().toLatin1();
+    const QByteArray wrong = code == "000000" ? "000001" : "000000";
+    const auto withCode = [&](const QByteArray &c) {
+        return getFromOther("/api/state", "X-Mirtos-Code: " + c + "\r\n");
+    };
+
+    for (int i = 0; i < RemoteServer::kWrongCodesAllowed; ++i)
+        EXPECT_EQ(withCode(wrong).status, 401) << i;
+    RawReply reply = withCode(code);
+    EXPECT_EQ(reply.status, 429);
+    EXPECT_EQ(reply.header("Retry-After"), "30");
+    EXPECT_EQ(postFromOther("/api/pair", R"({"code":")" + code + R"("})").status, 429);
+    EXPECT_EQ(getFromOther("/?code=" + code).status, 429);
+    EXPECT_EQ(get(QStringLiteral("/api/state")).status, 200);
+
+    manual.advance(29s);
+    EXPECT_EQ(withCode(code).status, 429);
+    manual.advance(1s);
+    EXPECT_EQ(withCode(code).status, 200);
+
+    // A right code forgives the past: five more wrong ones shut it out for
+    // 30 s again.
+    for (int i = 0; i < RemoteServer::kWrongCodesAllowed; ++i)
+        EXPECT_EQ(withCode(wrong).status, 401) << i;
+    EXPECT_EQ(withCode(code).status, 429);
+    manual.advance(30s);
+    EXPECT_EQ(withCode(code).status, 200);
+}
+
+TEST_F(RemoteServerTest, RefusalsDoubleWhileWrongCodesGoOn)
+{
+    start(true);
+    const QByteArray code = server.pairingCode().toLatin1();
+    const QByteArray wrong = code == "000000" ? "000001" : "000000";
+    const auto withCode = [&](const QByteArray &c) {
+        return getFromOther("/api/state", "X-Mirtos-Code: " + c + "\r\n");
+    };
+    for (int i = 0; i < RemoteServer::kWrongCodesAllowed; ++i)
+        withCode(wrong);
+    manual.advance(30s);
+    for (int i = 0; i < RemoteServer::kWrongCodesAllowed; ++i)
+        EXPECT_EQ(withCode(wrong).status, 401) << i;
+    EXPECT_EQ(withCode(code).header("Retry-After"), "60");
+    manual.advance(59s);
+    EXPECT_EQ(withCode(code).status, 429);
+    manual.advance(1s);
+    EXPECT_EQ(withCode(code).status, 200);
+}
+
+TEST_F(RemoteServerTest, WebSocketFromAnotherPeerNeedsTheCode)
+{
+    start(true);
+    const QByteArray code = server.pairingCode().toLatin1();
+    // A handshake by hand: QWebSocket cannot choose its own address.
+    const auto handshake = [&](const QByteArray &extra) {
+        QTcpSocket socket;
+        EXPECT_TRUE(socket.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        socket.write("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+                     extra + "\r\n");
+        QByteArray got;
+        serveUntil([&] {
+            got += socket.readAll();
+            const qsizetype end = got.indexOf("\r\n\r\n");
+            return socket.state() == QAbstractSocket::UnconnectedState || (end >= 0 && got.size() > end + 6);
+        });
+        const qsizetype end = got.indexOf("\r\n\r\n");
+        return end < 0 ? QByteArray() : got.mid(end + 4);
+    };
+    // Refused: a close frame with 1008.
+    QByteArray frame = handshake({});
+    ASSERT_GE(frame.size(), 4);
+    EXPECT_EQ(static_cast<unsigned char>(frame[0]), 0x88);
+    EXPECT_EQ(static_cast<unsigned char>(frame[2]) << 8 | static_cast<unsigned char>(frame[3]), 1008);
+    // Taken: the first text frame.
+    frame = handshake("X-Mirtos-Code: " + code + "\r\n");
+    ASSERT_GE(frame.size(), 2);
+    EXPECT_EQ(static_cast<unsigned char>(frame[0]), 0x81);
+}
+
+TEST_F(RemoteServerTest, ListensOnLoopbackUnlessLanAndTellsABusyPort)
+{
+    start();
+    QTcpServer busy;
+    ASSERT_TRUE(busy.listen(QHostAddress::LocalHost, 0));
+    RemoteServer second(host);
+    QString error;
+    EXPECT_FALSE(second.start(RemoteServerOptions{busy.serverPort(), false}, &error));
+    EXPECT_EQ(error, QStringLiteral("リモート操作のポート %1 はほかのプログラムが使っています").arg(busy.serverPort()));
+    EXPECT_FALSE(second.isListening());
+    EXPECT_EQ(second.port(), 0);
+
+    // Not on the other addresses of this machine without LAN mode.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), server.port());
+    ASSERT_TRUE(serveUntil([&] {
+        return socket.state() == QAbstractSocket::UnconnectedState || socket.state() == QAbstractSocket::ConnectedState;
+    }));
+    EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
+
+    // A new code each start; stop closes it all.
+    const QString first = server.pairingCode();
+    bool changed = false;
+    for (int i = 0; i < 5 && !changed; ++i) {
+        start();
+        changed = server.pairingCode() != first;
+    }
+    EXPECT_TRUE(changed);
+    const quint16 port = server.port();
+    server.stop();
+    EXPECT_FALSE(server.isListening());
+    EXPECT_TRUE(server.pairingCode().isEmpty());
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(serveUntil([&] {
+        return late.state() == QAbstractSocket::UnconnectedState || late.state() == QAbstractSocket::ConnectedState;
+    }));
+    EXPECT_EQ(late.state(), QAbstractSocket::UnconnectedState);
+}
+
+} // namespace
+} // namespace mirtos
