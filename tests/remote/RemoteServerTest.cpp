@@ -237,10 +237,36 @@ TEST_F(RemoteServerTest, CommandsAreRunOrRefusedWithTheirStatus)
     EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(),
               QStringLiteral("コマンドが大きすぎます（4096 バイトまで）"));
 
+    // A page of another site is refused by its Origin; the server's own pages are not.
+    const auto withOrigin = [&](const QByteArray &origin) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        const QByteArray body = R"({"command":"blank"})";
+        socket.write("POST /api/command HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port()) +
+                     "\r\nOrigin: " + origin + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QByteArray got;
+        RawReply raw;
+        EXPECT_TRUE(serveUntil([&] {
+            got += socket.readAll();
+            raw = parseRaw(got);
+            return raw.status != 0;
+        }));
+        return raw;
+    };
+    host.allowed = true;
+    const RawReply foreign = withOrigin("http://evil.example");
+    EXPECT_EQ(foreign.status, 403);
+    EXPECT_EQ(foreign.json().value(QStringLiteral("error")).toString(), QStringLiteral("ほかのページからは使えません"));
+    EXPECT_EQ(host.ran.size(), 2u);
+    EXPECT_EQ(withOrigin("http://127.0.0.1:" + QByteArray::number(server.port())).status, 200);
+    EXPECT_EQ(host.ran.size(), 3u);
+    host.allowed = false;
+
     // Not JSON by its type: a form of another site cannot send a command.
     reply = send("POST", QStringLiteral("/api/command"), R"({"command":"blank"})", "text/plain");
     EXPECT_EQ(reply.status, 415);
-    EXPECT_EQ(host.ran.size(), 2u);
+    EXPECT_EQ(host.ran.size(), 3u);
 }
 
 TEST_F(RemoteServerTest, OnlyItsRoutesAndMethodsAreServed)
