@@ -305,7 +305,7 @@ TEST_F(RemoteServerTest, PagesAreBuiltIn)
         const HttpReply reply = get(path);
         EXPECT_EQ(reply.status, 200) << path.toStdString();
         EXPECT_EQ(reply.header("Content-Type"), "text/html; charset=utf-8");
-        EXPECT_TRUE(reply.body.startsWith("<!doctype html>")) << path.toStdString();
+        EXPECT_TRUE(reply.body.toLower().startsWith("<!doctype html>")) << path.toStdString();
     }
     EXPECT_NE(get(QStringLiteral("/")).body, get(QStringLiteral("/board")).body);
 }
