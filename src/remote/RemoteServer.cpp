@@ -154,6 +154,30 @@ bool ownMachine(const QHostAddress &peer)
     return peer == QHostAddress(QHostAddress::LocalHost) || peer == QHostAddress(QHostAddress::LocalHostIPv6);
 }
 
+// Whether a request's Host names this machine by address or as localhost.
+// A page of any other name reached the server only through a name that
+// resolves here (DNS rebinding) and must not drive it.
+bool plainHost(const QByteArray &host)
+{
+    QByteArray name = host;
+    if (name.startsWith('[')) { // [v6]:port
+        const qsizetype end = name.indexOf(']');
+        if (end < 0)
+            return false;
+        const QByteArray rest = name.mid(end + 1);
+        if (!rest.isEmpty() && !rest.startsWith(':'))
+            return false;
+        name = name.mid(1, end - 1);
+        return !QHostAddress(QString::fromLatin1(name)).isNull();
+    }
+    if (const qsizetype colon = name.lastIndexOf(':'); colon >= 0)
+        name.truncate(colon);
+    if (name.compare("localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(QString::fromLatin1(name));
+    return !address.isNull() && address.protocol() == QAbstractSocket::IPv4Protocol;
+}
+
 // Equal bytes, in a time that depends on the lengths only.
 bool sameSecret(QByteArrayView given, QByteArrayView expected)
 {
@@ -437,6 +461,9 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
                                                                    "; HttpOnly; SameSite=Strict; Path=/");
     };
 
+    if (!plainHost(request.value("Host")))
+        return sendReply(json(Status::Forbidden, errorJson(QStringLiteral("このアドレスでは使えません"), false)));
+
     // A page of another site never drives the board: a request it makes
     // carries its own Origin.
     const QByteArray origin = request.value("Origin");
@@ -604,6 +631,8 @@ void RemoteServer::acceptWebSocket(std::unique_ptr<QWebSocket> socket)
     };
     if (path != u"/ws" && path != u"/ws/board")
         return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("not found"));
+    if (!plainHost(request.rawHeader("Host")))
+        return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("host"));
     const QString origin = socket->origin();
     if (!origin.isEmpty() && origin.compare(QStringLiteral("http://") + QString::fromLatin1(request.rawHeader("Host")),
                                             Qt::CaseInsensitive) != 0)

@@ -379,6 +379,46 @@ TEST_F(RemoteServerTest, WebSocketSendsTheStateAndEachChange)
     ASSERT_TRUE(serveUntil([&] { return manual.pendingCount() == 0; }));
 }
 
+TEST_F(RemoteServerTest, OnlyAddressesAndLocalhostAreTakenAsTheHost)
+{
+    // A name other than localhost reached this machine through a DNS
+    // answer of someone else's: a page of that site must not read or drive it.
+    start();
+    const QByteArray port = QByteArray::number(server.port());
+    const auto withHost = [&](const QByteArray &hostLine) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        socket.write("GET /api/state HTTP/1.1\r\n" + hostLine + "\r\n");
+        QByteArray got;
+        RawReply raw;
+        EXPECT_TRUE(serveUntil([&] {
+            got += socket.readAll();
+            raw = parseRaw(got);
+            return raw.status != 0;
+        }));
+        return raw;
+    };
+    const std::vector<std::pair<QByteArray, int>> cases = {
+        {"Host: 127.0.0.1:" + port + "\r\n", 200},
+        {"Host: 127.0.0.1\r\n", 200},
+        {"Host: localhost:" + port + "\r\n", 200},
+        {"Host: [::1]:" + port + "\r\n", 200},
+        {"Host: 192.168.1.20:" + port + "\r\n", 200},
+        {"Host: evil.example:" + port + "\r\n", 403},
+        {"Host: localhost.evil.example\r\n", 403},
+        {"Host: [::1\r\n", 403},
+        {"", 403},
+    };
+    for (const auto &[hostLine, status] : cases) {
+        const RawReply reply = withHost(hostLine);
+        EXPECT_EQ(reply.status, status) << hostLine.toStdString();
+        if (status == 403) {
+            EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(),
+                      QStringLiteral("このアドレスでは使えません"));
+        }
+    }
+}
+
 TEST_F(RemoteServerTest, WebSocketsOfOtherOriginsAndPathsAreClosed)
 {
     start();
