@@ -85,6 +85,7 @@ void ChimeiStrip::setBackColor(OleColor c)
 {
     props_.BackColor = c;
     clearCanvas();
+    name_.clear();
 }
 
 void ChimeiStrip::setSpeed(std::int16_t v)
@@ -200,6 +201,7 @@ void ChimeiStrip::DrawTsugiwa()
 void ChimeiStrip::SetChimei(const QString &text)
 {
     clearCanvas();
+    name_ = text;
     if (text.isEmpty())
         return; // a running scroll goes on over the empty canvas
 

@@ -89,6 +89,9 @@ public:
     // stops a running scroll first; the empty text only clears, and a
     // running scroll goes on invisibly.
     void SetChimei(const QString &text);
+    // The name the canvas shows, as given to SetChimei (without the "次は"
+    // prefix); empty once the canvas was cleared.
+    const QString &name() const { return name_; }
     // One character unit at (X, Y) on the canvas in ForeColor. The unit may
     // be substituted; the substitute is written back.
     void DrawDot54(int X, int Y, QString &text);
@@ -150,6 +153,7 @@ private:
     qreal dpr_;
     int canvasWidth_ = kChimeiStripWidth;
     QImage canvas_;
+    QString name_;
 
     // What the canvas shows, kept to redraw it at another pixel density.
     struct Drawn {

@@ -198,6 +198,23 @@ TEST_F(ChimeiStripDots, BackColorErasesTheCanvas)
     EXPECT_EQ(strip.canvas().pixel(5, 5), qRgb(0, 0, 0));
 }
 
+// The name drawn is kept for those who read the strip as text: through a
+// prefix and another pixel density, not once the canvas is cleared.
+TEST_F(ChimeiStripDots, TheNameShownFollowsWhatTheCanvasHolds)
+{
+    EXPECT_EQ(strip.name(), QString());
+    strip.setTsugiwaMode(1);
+    strip.SetChimei(QStringLiteral("市役所前"));
+    EXPECT_EQ(strip.name(), QStringLiteral("市役所前"));
+    strip.setDevicePixelRatio(2);
+    EXPECT_EQ(strip.name(), QStringLiteral("市役所前"));
+    strip.SetChimei(QString());
+    EXPECT_EQ(strip.name(), QString());
+    strip.SetChimei(QStringLiteral("本町"));
+    strip.setBackColor(RGB(0, 0, 0));
+    EXPECT_EQ(strip.name(), QString());
+}
+
 TEST(ChimeiFacesInstalled, MsFacesResolveToIpaFaces)
 {
     const struct {
