@@ -244,6 +244,17 @@ void PanelControls::updateKeypadDisplay()
     p_.panel.entry().sectionField()->setText(p_.keypad.SectionField);
 }
 
+void PanelControls::postKeypadEntry(const QString &route, const QString &section)
+{
+    p_.queue.postNow(
+        [this, route, section] {
+            p_.keypad.RouteField = route;
+            p_.keypad.SectionField = section;
+            updateKeypadDisplay();
+        },
+        whileEnabled(p_.panel.entry().resetButton(1)), CommandQueue::Kind::Entry);
+}
+
 void PanelControls::postSetRoute(int source, std::function<void(bool)> done)
 {
     p_.queue.post(

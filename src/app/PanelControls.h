@@ -7,6 +7,7 @@
 #include "core/CommandQueue.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -48,6 +49,10 @@ public:
     // dropped when the entry is disabled by its turn. `done` gets whether
     // the first stop is shown (not called when dropped).
     void postSetRoute(int source, std::function<void(bool)> done = {});
+    // The keypad's fields set to `route` and `section` at once, as the
+    // user's next entry edit (a route set posted after it reads them);
+    // dropped while the keypad's reset is disabled. No key sounds.
+    void postKeypadEntry(const QString &route, const QString &section);
     // Told when a route set begins its turn, and when it is over (whether
     // the first stop is shown).
     std::function<void()> routeSetStarts;
