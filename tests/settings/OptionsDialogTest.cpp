@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
@@ -135,6 +136,7 @@ const std::vector<Dependency> kDependencies = {
     {"InfoEnable2", "InfoEnable2", {"InfoCell2"}, false},
     {"InfoEnable3", "InfoEnable3", {"InfoDataCol", "InfoCell3"}, false},
     {"UseSeiriPrev", "UseSeiriPrev", {"SeiriPlgBox", "SeiriDateBox"}, true},
+    {"RemoteEnabled", "RemoteEnabled", {"RemoteLan"}, false},
 };
 
 TEST_F(OptionsDialogTest, EachSwitchEnablesAndShowsExactlyItsElements)
@@ -266,6 +268,48 @@ TEST_F(OptionsDialogTest, UserEditsReachTheRecordAtOnceAndOnlyTheirField)
         e.act(get(e.control));
         EXPECT_EQ(options, expected);
     }
+}
+
+// The remote control's options sit on the last page but outside the
+// record: the dialog keeps them and its controls edit them in place.
+TEST_F(OptionsDialogTest, TheRemoteOptionsAreShownAndEditedBesideTheRecord)
+{
+    EXPECT_EQ(dialog.remoteOptions(), RemoteOptions{});
+    EXPECT_FALSE(get<QCheckBox>("RemoteEnabled")->isChecked());
+    EXPECT_EQ(get<QSpinBox>("RemotePort")->value(), 8080);
+    EXPECT_FALSE(get<QCheckBox>("RemoteLan")->isChecked());
+    EXPECT_EQ(get<QLabel>("RemotePortText")->text(), QStringLiteral("ポート"));
+    EXPECT_EQ(get<QCheckBox>("RemoteEnabled")->text(), QStringLiteral("リモート操作を使う"));
+    EXPECT_EQ(get<QCheckBox>("RemoteLan")->text(), QStringLiteral("同じネットワークの機器から使う"));
+    for (const char *c : {"RemoteEnabled", "RemotePort", "RemoteLan"})
+        EXPECT_TRUE(dialog.page(5)->isAncestorOf(get(c))) << c;
+
+    const Options record = options;
+    dialog.setRemoteOptions({true, 50123, true});
+    EXPECT_TRUE(get<QCheckBox>("RemoteEnabled")->isChecked());
+    EXPECT_EQ(get<QSpinBox>("RemotePort")->value(), 50123);
+    EXPECT_TRUE(get<QCheckBox>("RemoteLan")->isChecked());
+    EXPECT_TRUE(get("RemoteLan")->isEnabled());
+    EXPECT_EQ(dialog.remoteOptions(), (RemoteOptions{true, 50123, true})) << "showing them changes nothing";
+
+    get<QSpinBox>("RemotePort")->setValue(9000);
+    EXPECT_EQ(dialog.remoteOptions().port, 9000);
+    get<QSpinBox>("RemotePort")->setValue(80);
+    EXPECT_EQ(dialog.remoteOptions().port, 1024) << "the spin box keeps to 1024..65535";
+    get<QSpinBox>("RemotePort")->setValue(70000);
+    EXPECT_EQ(dialog.remoteOptions().port, 65535);
+    setSwitch("RemoteLan", false);
+    EXPECT_FALSE(dialog.remoteOptions().lan);
+    setSwitch("RemoteEnabled", false);
+    EXPECT_EQ(dialog.remoteOptions(), (RemoteOptions{false, 65535, false}));
+    EXPECT_FALSE(get("RemoteLan")->isEnabled());
+    EXPECT_TRUE(get("RemotePort")->isEnabled());
+    EXPECT_EQ(options, record) << "the record is not touched";
+
+    // The record shown again leaves them as they are.
+    dialog.showOptions();
+    EXPECT_EQ(dialog.remoteOptions(), (RemoteOptions{false, 65535, false}));
+    EXPECT_EQ(get<QSpinBox>("RemotePort")->value(), 65535);
 }
 
 TEST_F(OptionsDialogTest, ListEntriesStandForTheirValues)

@@ -19,7 +19,9 @@
 //           StepSndSelector, PreTapeSndSelector (bring a box to the front)
 //   page 5: UseSeiriPrev, SeiriPlgPath, SeiriPlgChoose, SeiriPlgClear,
 //           SeiriPlgProperties, SeiriPlgComment, SeiriDateMode0..2,
-//           SeiriFixedDate (the date field), SeiriFixedDateChoose
+//           SeiriFixedDate (the date field), SeiriFixedDateChoose; the
+//           remote control's RemoteEnabled, RemotePort (with its label
+//           RemotePortText), RemoteLan, which edit remoteOptions()
 // Boxes whose state follows a field: SeiriNumBox, PanelStateBox0..2,
 // StepSndBox, PreTapeSndBox, SeiriPlgBox, SeiriDateBox. Others: Page0..5,
 // PageSelector0..5, OK, DegitPreview.
@@ -53,6 +55,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
@@ -257,6 +260,11 @@ struct OptionsDialog::Ui {
     QListWidget *plgProperties = nullptr;
     QPlainTextEdit *plgComment = nullptr;
     QLabel *fixedDate = nullptr;
+    QCheckBox *remoteEnabled = nullptr;
+    QSpinBox *remotePort = nullptr;
+    QCheckBox *remoteLan = nullptr;
+    // Each puts one of the remote control's options into its control.
+    std::vector<std::function<void()>> remoteLoaders;
 
     QPointer<OptionsDialog> guard() { return QPointer<OptionsDialog>(&d); }
 
@@ -275,6 +283,17 @@ struct OptionsDialog::Ui {
             box->setEnabled(o.UseSeiriPrev != 0);
             box->setVisible(o.UseSeiriPrev != 0);
         }
+        remoteLan->setEnabled(d.remote_.enabled);
+    }
+
+    void showRemote()
+    {
+        const bool wasLoading = loading;
+        loading = true;
+        for (const auto &load : remoteLoaders)
+            load();
+        loading = wasLoading;
+        follow();
     }
 
     void takePreviewColours()
@@ -909,7 +928,7 @@ struct OptionsDialog::Ui {
         check(p, QStringLiteral("整理券プレビュー機能を使用する"), {22, 15, 0, 0}, o.UseSeiriPrev,
               QStringLiteral("UseSeiriPrev"));
 
-        seiriPlgBox = box(p, QStringLiteral("整理券プラグイン設定"), {10, 36, 516, 176}, QStringLiteral("SeiriPlgBox"));
+        seiriPlgBox = box(p, QStringLiteral("整理券プラグイン設定"), {10, 36, 516, 148}, QStringLiteral("SeiriPlgBox"));
         QGroupBox *plg = seiriPlgBox;
         label(plg, QStringLiteral("整理券プラグイン（整理券プレビューを使用しない場合は、何も入れないでください）："),
               {14, 18});
@@ -920,11 +939,11 @@ struct OptionsDialog::Ui {
         QObject::connect(plgClear, &QPushButton::clicked, &d, [this] { d.clearPlugin(); });
         label(plg, QStringLiteral("上記プラグインのプロパティ："), {13, 54});
         auto *properties = plgProperties = new QListWidget(plg);
-        properties->setGeometry(6, 68, 301, 100);
+        properties->setGeometry(6, 68, 301, 72);
         properties->setObjectName(QStringLiteral("SeiriPlgProperties"));
         label(plg, QStringLiteral("上記プラグインの特記事項："), {311, 54});
         auto *comment = plgComment = new QPlainTextEdit(plg);
-        comment->setGeometry(311, 67, 197, 101);
+        comment->setGeometry(311, 67, 197, 73);
         comment->setObjectName(QStringLiteral("SeiriPlgComment"));
         comment->setReadOnly(true);
         comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -933,7 +952,7 @@ struct OptionsDialog::Ui {
         comment->setPalette(grey);
 
         seiriDateBox = box(p, QStringLiteral("日付の設定（整理券プラグインが日付の印字をサポートしているときに有効）"),
-                           {10, 219, 516, 109}, QStringLiteral("SeiriDateBox"));
+                           {10, 190, 516, 109}, QStringLiteral("SeiriDateBox"));
         QGroupBox *date = seiriDateBox;
         radioGroup({radio(date, QStringLiteral("システムの日付を使用（整理券印字と同時に日付を更新、デフォルト）"),
                           {16, 16}, QStringLiteral("SeiriDateMode0"), {0, 37 - 16}),
@@ -965,6 +984,46 @@ struct OptionsDialog::Ui {
                 fixedDate->setText(o.SeiriFixedDate);
             });
         });
+
+        buildRemoteRow(p, 306);
+    }
+
+    // The remote control's options on one row at `y`, each control after the
+    // one before it, as wide as its text asks.
+    void buildRemoteRow(QGroupBox *p, int y)
+    {
+        RemoteOptions &r = d.remote_;
+        const auto remoteCheck = [this, p, y](const QString &text, int x, bool &field, const QString &name) {
+            auto *c = new QCheckBox(text, p);
+            c->move(x, y);
+            c->adjustSize();
+            c->setObjectName(name);
+            QObject::connect(c, &QCheckBox::toggled, &d, [this, &field](bool on) {
+                if (loading)
+                    return;
+                field = on;
+                follow();
+            });
+            remoteLoaders.push_back([c, &field] { c->setChecked(field); });
+            return c;
+        };
+        remoteEnabled =
+            remoteCheck(QStringLiteral("リモート操作を使う"), 22, r.enabled, QStringLiteral("RemoteEnabled"));
+        QLabel *portText = label(p, QStringLiteral("ポート"), {remoteEnabled->geometry().right() + 17, y});
+        portText->setObjectName(QStringLiteral("RemotePortText"));
+        portText->move(portText->x(), y + (remoteEnabled->height() - portText->height()) / 2);
+        remotePort = new QSpinBox(p);
+        remotePort->setObjectName(QStringLiteral("RemotePort"));
+        remotePort->setRange(RemoteOptions::kMinPort, RemoteOptions::kMaxPort);
+        remotePort->setGeometry(portText->geometry().right() + 5, y + (remoteEnabled->height() - kEditHeight) / 2, 68,
+                                kEditHeight);
+        QObject::connect(remotePort, &QSpinBox::valueChanged, &d, [this, &r](int port) {
+            if (!loading)
+                r.port = port;
+        });
+        remoteLoaders.push_back([this, &r] { remotePort->setValue(r.port); });
+        remoteLan = remoteCheck(QStringLiteral("同じネットワークの機器から使う"), remotePort->geometry().right() + 17,
+                                r.lan, QStringLiteral("RemoteLan"));
     }
 };
 
@@ -1049,6 +1108,7 @@ OptionsDialog::OptionsDialog(Options &options, std::array<OleColor, 17> &custCol
     ui_->build();
     showPage(0);
     showOptions();
+    ui_->showRemote();
 }
 
 OptionsDialog::~OptionsDialog() = default;
@@ -1143,6 +1203,17 @@ void OptionsDialog::showOptions()
         load();
     ui_->loading = false;
     ui_->follow();
+}
+
+void OptionsDialog::setRemoteOptions(const RemoteOptions &remote)
+{
+    remote_ = remote;
+    ui_->showRemote();
+}
+
+QSpinBox *OptionsDialog::remotePortBox() const
+{
+    return ui_->remotePort;
 }
 
 void OptionsDialog::showPage(int i)

@@ -2,10 +2,12 @@
 // The options dialog "オプション": six pages that edit the one Options record
 // in place (there is no cancel), and "OK", which applies the options to the
 // board and hides the dialog. Page 5 reads the ticket plug-in itself and
-// tells the program what the panel takes from it through signals.
+// tells the program what the panel takes from it through signals; it also
+// holds the remote control's options, which are no part of the record.
 
 #include "base/OleColor.h"
 #include "settings/Options.h"
+#include "settings/RemoteOptions.h"
 
 #include <QDialog>
 #include <QSize>
@@ -23,6 +25,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -72,6 +75,13 @@ public:
     // Puts every field of the record into the controls (and so their
     // dependent elements follow); used after the record was replaced.
     void showOptions();
+
+    // The remote control's options, which the last page edits: they live
+    // outside the record, so the dialog keeps them, edited in place as the
+    // record is. Set, they go onto the controls.
+    const RemoteOptions &remoteOptions() const { return remote_; }
+    void setRemoteOptions(const RemoteOptions &remote);
+    QSpinBox *remotePortBox() const;
 
     // Page i in front, its selector pressed.
     void showPage(int i);
@@ -132,6 +142,7 @@ private:
     struct Ui;
     Options &options_;
     std::array<OleColor, 17> &custColors_;
+    RemoteOptions remote_;
     OptionChoosers choosers_;
     std::unique_ptr<Ui> ui_;
 };
