@@ -137,21 +137,32 @@ QString Simulator::baseName()
 
 namespace {
 
-QString boardViewBeside(const QString &settingsFile)
+// <baseName><suffix> in the settings file's folder.
+QString besideSettings(const QString &settingsFile, const char *suffix)
 {
-    return QFileInfo(settingsFile).absoluteDir().filePath(Simulator::baseName() + QStringLiteral(".board.ini"));
+    return QFileInfo(settingsFile).absoluteDir().filePath(Simulator::baseName() + QLatin1String(suffix));
 }
 
 } // namespace
 
 QString Simulator::boardViewReadPath() const
 {
-    return boardViewBeside(store_.settingsReadPath());
+    return besideSettings(store_.settingsReadPath(), ".board.ini");
 }
 
 QString Simulator::boardViewWritePath() const
 {
-    return boardViewBeside(store_.settingsWritePath());
+    return besideSettings(store_.settingsWritePath(), ".board.ini");
+}
+
+QString Simulator::remoteOptionsReadPath() const
+{
+    return besideSettings(store_.settingsReadPath(), ".remote.ini");
+}
+
+QString Simulator::remoteOptionsWritePath() const
+{
+    return besideSettings(store_.settingsWritePath(), ".remote.ini");
 }
 
 void Simulator::connectStore()
@@ -208,6 +219,12 @@ void Simulator::optionsDialogClosed()
     strip->SetChimei(QString());
     const int row = route_.CurRow + 1;
     strip->SetChimei(FareTable::contains(row) ? route_.Table.row(row).StopName : QString());
+    if (optionsDialog_->remoteOptions() != remote_) {
+        remote_ = optionsDialog_->remoteOptions();
+        remoteChanged_ = true;
+        if (remoteOptionsChanged)
+            remoteOptionsChanged(remote_);
+    }
     if (auto closed = std::move(optionsClosed_))
         closed();
 }
@@ -269,9 +286,13 @@ void Simulator::start(bool showWindows)
     board_->applyOutline();
     board_->update();
     store_.removeStaleTemporaries();
-    removeStaleTemporaries(boardViewWritePath()); // left by a save that was killed
+    // Left by a save that was killed.
+    removeStaleTemporaries(boardViewWritePath());
+    removeStaleTemporaries(remoteOptionsWritePath());
     if (LoadSettings)
         LoadSettings();
+    remote_.load(remoteOptionsReadPath());
+    optionsDialog_->setRemoteOptions(remote_);
     // A snapshot draws at its own size and background, and shows no window.
     BoardView view;
     if (showWindows && view.load(boardViewReadPath()))
@@ -319,11 +340,29 @@ void Simulator::shutdownSteps()
     // A failed save is told before the program ends: the end waits for the
     // user to close that box.
     saveBoardView([this] {
-        if (SaveSettings)
-            SaveSettings([this] { endShutdown(); });
-        else
-            endShutdown();
+        saveRemoteOptions([this] {
+            if (SaveSettings)
+                SaveSettings([this] { endShutdown(); });
+            else
+                endShutdown();
+        });
     });
+}
+
+void Simulator::saveRemoteOptions(std::function<void()> done)
+{
+    // Unchanged, the file stays as it is, or absent.
+    if (!remoteChanged_)
+        return done();
+    const QString path = remoteOptionsWritePath();
+    const WriteResult written = remote_.save(path);
+    if (written) {
+        done();
+        return;
+    }
+    const QString text = QStringLiteral("リモート操作の設定を保存できません (%1)。\r\nファイル: %2")
+                             .arg(written.error, QDir::toNativeSeparators(path));
+    showMessageThen(Message{MessageKind::Warning, {}, text, {}}, std::move(done));
 }
 
 void Simulator::saveBoardView(std::function<void()> done)

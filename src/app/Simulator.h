@@ -20,6 +20,7 @@
 #include "core/ui/PanelShortcuts.h"
 #include "core/ui/frmCtl.h"
 #include "settings/Options.h"
+#include "settings/RemoteOptions.h"
 #include "settings/SettingsFile.h"
 #include "settings/ui/OptionsDialog.h"
 #include "sound/Announcements.h"
@@ -108,6 +109,15 @@ public:
     // The settings file and the record it holds.
     SettingsStore &store() { return store_; }
 
+    // The remote control's options as saved, in <baseName>.remote.ini beside
+    // the settings file: read where the settings are read, written where
+    // they are written once the options dialog has changed them.
+    const RemoteOptions &remoteOptions() const { return remote_; }
+    // Runs when "OK" of the options dialog leaves the remote control's
+    // options changed, with the new ones (the server starts, stops or
+    // moves to another port there).
+    std::function<void(const RemoteOptions &)> remoteOptionsChanged;
+
     // The trip drive: it stops at each route set, which gives it the
     // route's timetable when the fare folder has one.
     TripDrive &drive() { return *drive_; }
@@ -132,6 +142,12 @@ private:
     // read where the settings are read, written where they are written.
     QString boardViewReadPath() const;
     QString boardViewWritePath() const;
+    // The remote control's options file, <baseName>.remote.ini, the same way.
+    QString remoteOptionsReadPath() const;
+    QString remoteOptionsWritePath() const;
+    // Saves the remote control's options when they were changed, then calls
+    // `done`; a failure is told first.
+    void saveRemoteOptions(std::function<void()> done);
     void shutdown();
     // Saves the board's view, then calls `done`; a failure is told first.
     void saveBoardView(std::function<void()> done);
@@ -166,6 +182,8 @@ private:
     std::unique_ptr<LiveRecorder> live_;
     std::unique_ptr<OptionsDialog> optionsDialog_;
     std::function<void()> optionsClosed_;
+    RemoteOptions remote_;
+    bool remoteChanged_ = false;
     bool asking_ = false;
     bool closing_ = false;
 };

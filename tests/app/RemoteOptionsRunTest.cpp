@@ -1,0 +1,173 @@
+#include "app/Simulator.h"
+
+#include "../TestSupport.h"
+#include "SimulatorHarness.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace mirtos {
+namespace {
+
+bool writeRemoteOptionsFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The remote control's options file across runs, beside the settings file.
+class RemoteOptionsRun : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    std::unique_ptr<test::SimulatorHarness> run(const QString &besideExecutable, const QString &userConfig)
+    {
+        auto h = std::make_unique<test::SimulatorHarness>();
+        h->sim.store().setSettingsFolders(besideExecutable, userConfig);
+        h->sim.remoteOptionsChanged = [this](const RemoteOptions &o) { applied.push_back(o); };
+        h->sim.start(false);
+        return h;
+    }
+    std::unique_ptr<test::SimulatorHarness> run() { return run(dir.path(), dir.filePath(QStringLiteral("config"))); }
+    QString remoteFile() const { return dir.filePath(QStringLiteral("app_tests.remote.ini")); }
+    // The options dialog's last page set to `o`, then "OK".
+    static void editAndOk(Simulator &sim, const RemoteOptions &o)
+    {
+        OptionsDialog &d = *sim.optionsDialog();
+        sim.showOptionsDialog();
+        auto *on = qobject_cast<QCheckBox *>(d.control(QStringLiteral("RemoteEnabled")));
+        auto *port = qobject_cast<QSpinBox *>(d.control(QStringLiteral("RemotePort")));
+        auto *lan = qobject_cast<QCheckBox *>(d.control(QStringLiteral("RemoteLan")));
+        ASSERT_TRUE(on && port && lan);
+        on->setChecked(true); // the network switch takes a click only while this is on
+        port->setValue(o.port);
+        lan->setChecked(o.lan);
+        on->setChecked(o.enabled);
+        d.okButton()->click();
+    }
+
+    QTemporaryDir dir;
+    std::vector<RemoteOptions> applied;
+};
+
+TEST_F(RemoteOptionsRun, TheStartReadsTheFileIntoTheDialog)
+{
+    struct Case {
+        const char *name;
+        QByteArray file; // empty: none
+        RemoteOptions expected;
+    };
+    const Case cases[] = {
+        {"no file", {}, {}},
+        {"every value", "[remote]\nenabled=true\nport=50123\nlan=true\n", {true, 50123, true}},
+        {"a port that cannot be read", "[remote]\nenabled=true\nport=80\n", {true, 8080, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(remoteFile());
+        if (!c.file.isEmpty()) {
+            ASSERT_TRUE(writeRemoteOptionsFile(remoteFile(), c.file));
+        }
+        auto h = run();
+        EXPECT_EQ(h->sim.remoteOptions(), c.expected);
+        EXPECT_EQ(h->sim.optionsDialog()->remoteOptions(), c.expected);
+        EXPECT_EQ(h->sim.optionsDialog()->remotePortBox()->value(), c.expected.port);
+        EXPECT_TRUE(applied.empty()) << "reading applies nothing: the program starts the server itself";
+        EXPECT_TRUE(h->messages.shown.empty());
+    }
+}
+
+TEST_F(RemoteOptionsRun, OkAppliesAChangeAndTheEndWritesIt)
+{
+    const QString install = dir.filePath(QStringLiteral("install-dir"));
+    const QString config = dir.filePath(QStringLiteral("config"));
+    {
+        auto h = run(install, config);
+        editAndOk(h->sim, {});
+        EXPECT_TRUE(applied.empty()) << "nothing changed";
+        editAndOk(h->sim, {true, 9000, true});
+        ASSERT_EQ(applied.size(), 1u);
+        EXPECT_EQ(applied[0], (RemoteOptions{true, 9000, true}));
+        EXPECT_EQ(h->sim.remoteOptions(), (RemoteOptions{true, 9000, true}));
+        EXPECT_TRUE(h->sim.panel().isEnabled()) << "the dialog is closed";
+        editAndOk(h->sim, {false, 9000, true});
+        ASSERT_EQ(applied.size(), 2u);
+        EXPECT_EQ(applied[1], (RemoteOptions{false, 9000, true}));
+        EXPECT_FALSE(QFileInfo::exists(QDir(config).filePath(QStringLiteral("app_tests.remote.ini"))))
+            << "written where the settings are, at the end";
+        h->messages.answer = MessageAnswer::Yes;
+        h->sim.requestClose();
+        ASSERT_EQ(h->messages.shown.size(), 1u) << "only the question";
+    }
+    EXPECT_EQ(QDir(config).entryList(QDir::Files),
+              (QStringList{QStringLiteral("app_tests.board.ini"), QStringLiteral("app_tests.in4"),
+                           QStringLiteral("app_tests.remote.ini")}));
+    auto again = run(install, config);
+    EXPECT_EQ(again->sim.remoteOptions(), (RemoteOptions{false, 9000, true}));
+}
+
+TEST_F(RemoteOptionsRun, UnchangedOptionsLeaveTheFileAsItIs)
+{
+    const QByteArray file = "[remote]\nenabled=true\nport=9000\nsomething=else\n";
+    ASSERT_TRUE(writeRemoteOptionsFile(remoteFile(), file));
+    {
+        auto h = run();
+        editAndOk(h->sim, {true, 9000, false});
+        h->messages.answer = MessageAnswer::Yes;
+        h->sim.requestClose();
+    }
+    QFile f(remoteFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), file);
+    EXPECT_TRUE(applied.empty());
+}
+
+TEST_F(RemoteOptionsRun, TheStartRemovesTemporariesLeftByAKilledSave)
+{
+    const QString left = remoteFile() + QStringLiteral(".Xk7pQz");
+    const QString foreign = remoteFile() + QStringLiteral(".backup");
+    for (const QString &path : {left, foreign}) {
+        ASSERT_TRUE(writeRemoteOptionsFile(path, "[remote]\nport=9000\n"));
+    }
+    auto h = run();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+}
+
+TEST_F(RemoteOptionsRun, AFailedWriteIsToldAndTheEndWaitsForTheBox)
+{
+    auto h = run();
+    ASSERT_TRUE(writeRemoteOptionsFile(remoteFile(), "[remote]\nport=9000\n"));
+    editAndOk(h->sim, {true, 9001, false});
+    bool ended = false;
+    QObject::connect(&h->sim, &Simulator::ended, [&ended] { ended = true; });
+    test::HeldMessages boxes;
+    // The board's view is written first; only the remote file's replacement fails.
+    test::FailingFileWrites full(test::FailingFileWrites::Commit);
+    full.failCommitNumber = 2;
+    h->sim.requestClose();
+    boxes.close(MessageAnswer::Yes);
+
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].kind, MessageKind::Warning);
+    EXPECT_EQ(boxes.shown[1].title, QString());
+    EXPECT_EQ(boxes.shown[1].text,
+              QStringLiteral("リモート操作の設定を保存できません (No space left on device)。\r\nファイル: ") +
+                  QDir::toNativeSeparators(remoteFile()));
+    EXPECT_FALSE(ended) << "the program waits for the box";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("app_tests.in4")))) << "the settings come after";
+
+    boxes.close(MessageAnswer::Ok);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("app_tests.in4"))));
+    RemoteOptions old;
+    ASSERT_TRUE(old.load(remoteFile()));
+    EXPECT_EQ(old.port, 9000) << "the old file stays";
+}
+
+} // namespace
+} // namespace mirtos
