@@ -21,6 +21,15 @@ BoardView CommandLine::viewOver(BoardView saved) const
     return saved;
 }
 
+RemoteOptions CommandLine::remoteOver(RemoteOptions saved) const
+{
+    if (remotePort) {
+        saved.enabled = true;
+        saved.port = *remotePort;
+    }
+    return saved;
+}
+
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -89,11 +98,17 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption speed(QStringLiteral("speed"),
                                    QStringLiteral("運行の速さ 1、2、5、10、30、60 倍、既定 1 (drive speed)"),
                                    QStringLiteral("X"));
+    const QCommandLineOption remote(
+        QStringLiteral("remote"),
+        QStringLiteral(
+            "リモート操作をこのポートで受け付ける。0 なら空いているポート (remote control on this port; 0 picks "
+            "a free one)"),
+        QStringLiteral("PORT"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
     parser.addOptions({fareDir,    tapeDir, route,      section,  snapshot, record,    fps,    untilStop,
                        duration,   scale,   background, chroma,   steps,    lateNight, sample, settingsDir,
-                       frameStats, reading, drive,      interval, speed,    help});
+                       frameStats, reading, drive,      interval, speed,    remote,    help});
     parser.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("--reading で読む文 (texts to read)"),
                                  QStringLiteral("[TEXT...]"));
 
@@ -144,6 +159,17 @@ CommandLine parseCommandLine(const QStringList &arguments)
         const auto &speeds = TripDrive::kSpeeds;
         if (!ok || std::find(std::begin(speeds), std::end(speeds), out.speed) == std::end(speeds))
             out.error = QStringLiteral("--speed には 1、2、5、10、30、60 のどれかを指定してください");
+    }
+    if (parser.isSet(remote)) {
+        // Digits only: "+80" or " 80" is a typing error, not a port.
+        const QString value = parser.value(remote);
+        static const QRegularExpression port(QStringLiteral("^[0-9]{1,5}$"));
+        const int number = value.toInt();
+        if (port.match(value).hasMatch() && number <= 65535)
+            out.remotePort = number;
+        else
+            out.error =
+                QStringLiteral("--remote には 0（空いているポート）か 1 から 65535 までのポート番号を指定してください");
     }
     if (out.drive && !parser.isSet(route))
         out.error = QStringLiteral("--drive には運行する系統の --route が必要です");

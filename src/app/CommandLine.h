@@ -4,6 +4,7 @@
 
 #include "board/BoardScene.h"
 #include "board/BoardView.h"
+#include "settings/RemoteOptions.h"
 
 #include <QColor>
 #include <QString>
@@ -43,6 +44,9 @@ struct CommandLine {
     bool drive = false;
     int interval = 30;
     int speed = 1;
+    // --remote: the remote control's server on this port for this run (0:
+    // a free port the system picks), whatever the options say.
+    std::optional<int> remotePort;
     bool help = false;
     QString error; // set when the arguments are wrong
     QString helpText;
@@ -50,6 +54,9 @@ struct CommandLine {
     // The window's view for this run: `saved` with what the command line
     // gives instead.
     BoardView viewOver(BoardView saved) const;
+    // The remote control's options for this run: `saved`, with the server on
+    // at --remote's port when that is given.
+    RemoteOptions remoteOver(RemoteOptions saved) const;
 
     bool routeSetAtStart() const { return !route.isNull() || !snapshot.isEmpty(); }
     bool recording() const { return !record.isEmpty(); }

@@ -374,5 +374,36 @@ TEST(CommandLineTest, TheDriveItsIntervalAndSpeed)
         EXPECT_TRUE(help.contains(QString::fromLatin1(option))) << option;
 }
 
+// --remote turns the remote control on at its port for this run; the
+// other saved options stay.
+TEST(CommandLineTest, RemoteGivesThePortForThisRun)
+{
+    const auto parse = [](QStringList args) { return parseCommandLine(QStringList{QStringLiteral("mirtos")} + args); };
+    const RemoteOptions saved{false, 9000, true};
+    const CommandLine plain = parse({});
+    EXPECT_EQ(plain.remotePort, std::nullopt);
+    EXPECT_EQ(plain.remoteOver(saved), saved);
+    const QString refused =
+        QStringLiteral("--remote には 0（空いているポート）か 1 から 65535 までのポート番号を指定してください");
+    struct Case {
+        const char *value;
+        std::optional<int> port; // none: refused
+    } cases[] = {
+        {"0", 0},    {"1", 1},    {"8080", 8080}, {"65535", 65535}, {"080", 80}, {"65536", {}}, {"-1", {}},
+        {"+80", {}}, {" 80", {}}, {"80x", {}},    {"123456", {}},   {"", {}},    {"http", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        const CommandLine line = parse({QStringLiteral("--remote"), QString::fromLatin1(c.value)});
+        EXPECT_EQ(line.remotePort, c.port);
+        EXPECT_EQ(line.error, c.port ? QString() : refused);
+        if (c.port) {
+            EXPECT_EQ(line.remoteOver(saved), (RemoteOptions{true, *c.port, true}));
+        }
+    }
+    EXPECT_FALSE(parse({QStringLiteral("--remote")}).error.isEmpty()) << "the port is required";
+    EXPECT_TRUE(plain.helpText.contains(QStringLiteral("--remote <PORT>")));
+}
+
 } // namespace
 } // namespace mirtos
