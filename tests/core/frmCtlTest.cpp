@@ -97,6 +97,37 @@ TEST(frmCtlWindow, EveryControlPaintsAtItsPlaceWithItsText)
     EXPECT_EQ(panel.picPreview()->image().pixel(5, 5), qRgb(255, 255, 255));
 }
 
+// The pairing code and the recording mark share the strip above the scroll
+// controls: the code fits its text and covers no control, the mark beside
+// it included.
+TEST(frmCtlWindow, TheRemoteCodeShowsFitsAndHides)
+{
+    frmCtl panel;
+    panel.show();
+    QLabel *code = panel.remoteCodeLabel();
+    EXPECT_FALSE(code->isVisibleTo(&panel)) << "hidden at start";
+    panel.setRemoteCode(QStringLiteral("123456"));
+    panel.recordingMark()->show();
+    EXPECT_TRUE(code->isVisibleTo(&panel));
+    EXPECT_EQ(code->text(), QStringLiteral("リモート 123456"));
+    const QSize needs = code->fontMetrics().size(0, code->text());
+    EXPECT_LE(needs.width(), code->width());
+    EXPECT_LE(needs.height(), code->height());
+    EXPECT_TRUE(code->parentWidget()->rect().contains(code->geometry()));
+    QLabel *mark = panel.recordingMark();
+    EXPECT_LE(mark->fontMetrics().horizontalAdvance(mark->text()), mark->width()) << "the mark beside it still fits";
+    for (QWidget *other : code->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (other != code) {
+            EXPECT_FALSE(code->geometry().intersects(other->geometry())) << other->metaObject()->className();
+        }
+    EXPECT_FALSE(code->geometry().intersects(panel.recordingMark()->geometry()));
+    EXPECT_EQ(test::paintsAt(&panel, code, {QPoint(230, 52) + code->pos(), code->size()}), "");
+
+    panel.setRemoteCode(QString());
+    EXPECT_FALSE(code->isVisibleTo(&panel));
+    EXPECT_TRUE(panel.recordingMark()->isVisibleTo(&panel)) << "the mark is not the code's";
+}
+
 TEST(frmCtlState, StartValuesAndSwitches)
 {
     frmCtl panel;

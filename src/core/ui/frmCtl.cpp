@@ -149,15 +149,24 @@ frmCtl::frmCtl(QWidget *parent)
     preview_ = toggle(this, QStringLiteral(">>"), {329, 3, 22, 20});
     preview_->setToolTip(QStringLiteral("整理券プレビューを開きます"));
 
-    // The free strip between the backlight box and the scroll controls.
+    // The free strip between the backlight box and the scroll controls: the
+    // recording mark at its right end, the pairing code at its left.
     recordingMark_ = new QLabel(QStringLiteral("● 録画中"), scrollBox_);
-    recordingMark_->setGeometry(4, 0, 104, 10);
+    recordingMark_->setGeometry(66, 0, 42, 10);
     recordingMark_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont markFont = recordingMark_->font();
     markFont.setPixelSize(9);
     recordingMark_->setFont(markFont);
     recordingMark_->setStyleSheet(QStringLiteral("QLabel { color: rgb(255,0,0); background: transparent; }"));
     recordingMark_->hide();
+    remoteCode_ = new QLabel(scrollBox_);
+    remoteCode_->setGeometry(4, 0, 61, 10);
+    remoteCode_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont codeFont = remoteCode_->font();
+    codeFont.setPixelSize(8);
+    remoteCode_->setFont(codeFont);
+    remoteCode_->setStyleSheet(QStringLiteral("QLabel { color: rgb(255,255,192); background: transparent; }"));
+    remoteCode_->hide();
 
     previewLabel_ = new QLabel(QStringLiteral("整理券プレビュー"), this);
     previewLabel_->setGeometry(358, 9, 90, 15);
@@ -256,6 +265,12 @@ void frmCtl::setPreviewOpen(bool open)
         if (overflow > 0)
             move(x() - overflow, y());
     }
+}
+
+void frmCtl::setRemoteCode(const QString &code)
+{
+    remoteCode_->setText(code.isEmpty() ? QString() : QStringLiteral("リモート ") + code);
+    remoteCode_->setVisible(!code.isEmpty());
 }
 
 int frmCtl::checkedBacklight() const

@@ -92,6 +92,10 @@ public:
     // 「● 録画中」 in red above the scroll controls, shown while the board
     // is being recorded.
     QLabel *recordingMark() const { return recordingMark_; }
+    // 「リモート 123456」 beside that mark: the remote control's pairing
+    // code, shown while devices on the network may use it; empty hides it.
+    void setRemoteCode(const QString &code);
+    QLabel *remoteCodeLabel() const { return remoteCode_; }
     // The entry frames' double-click: frame i (0 or 1) goes behind the
     // other, and the state records it.
     void sendFrameBehind(int i);
@@ -140,6 +144,7 @@ private:
     QMenu *panelMenu_;
     QAction *drive_;
     QLabel *recordingMark_;
+    QLabel *remoteCode_;
     EntryWidgets *entryWidgets_;
 };
 
