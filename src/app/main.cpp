@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/QuitSignals.h"
 #include "app/Recorder.h"
+#include "app/RemoteControl.h"
 #include "app/SamplePreset.h"
 #include "app/Simulator.h"
 #include "app/UiLocale.h"
@@ -298,6 +299,17 @@ int main(int argc, char **argv)
                 exitWith(0);
             });
         }
+    }
+
+    // The remote control: as saved, or on --remote's port for this run.
+    std::unique_ptr<RemoteControl> remote;
+    if (!headless) {
+        remote = std::make_unique<RemoteControl>(sim, [](const QString &line) {
+            printOut(line);
+            std::fflush(stdout); // a program reading the address waits for it
+        });
+        sim.remoteOptionsChanged = [&remote](const RemoteOptions &options) { remote->apply(options); };
+        remote->apply(cli.remoteOver(sim.remoteOptions()));
     }
 
     // Every paint of the board is a frame; one that shows the scroll's next

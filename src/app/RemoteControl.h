@@ -1,0 +1,40 @@
+#pragma once
+// The remote control in the running program: its host over the Simulator
+// and its server, started, stopped and restarted by the options the user
+// gives (the options dialog, or --remote for a run).
+
+#include "app/RemoteHostOf.h"
+#include "remote/RemoteServer.h"
+#include "settings/RemoteOptions.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace mirtos {
+
+class Simulator;
+
+class RemoteControl {
+public:
+    // `sim` outlives the remote control. `printLine` gets the addresses to
+    // open, once the server listens (never the pairing code).
+    RemoteControl(Simulator &sim, std::function<void(const QString &)> printLine);
+    ~RemoteControl();
+    RemoteControl(const RemoteControl &) = delete;
+    RemoteControl &operator=(const RemoteControl &) = delete;
+
+    // Stops the server, then starts it again when `options` turn it on; a
+    // port that cannot be had is told to the user. The pairing code shows
+    // on the control panel while other devices may use it.
+    void apply(const RemoteOptions &options);
+    RemoteServer &server() { return server_; }
+
+private:
+    Simulator &sim_;
+    RemoteHostOf host_;
+    RemoteServer server_;
+    std::function<void(const QString &)> printLine_;
+};
+
+} // namespace mirtos
