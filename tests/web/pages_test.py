@@ -277,16 +277,20 @@ class RemotePage(unittest.TestCase):
         first = load_route_one()
         self.open()
         self.wait_page(lambda d: d.find_element(By.ID, "row").text.startswith("1 / "), "row 1")
-        # At the first row データ戻し does not take a command: the button says so...
-        self.assertFalse(first["enabled"]["back"])
-        self.assertFalse(self.driver.find_element(By.ID, "step-back").is_enabled())
+        self.assertTrue(first["enabled"]["step"])
         self.assertTrue(self.driver.find_element(By.ID, "step-forward").is_enabled())
+        # A blanked board takes no step: the button says so...
+        self.assertEqual(api_command({"command": "blank", "on": True}), 200)
+        self.wait_page(lambda d: not d.find_element(By.ID, "step-forward").is_enabled(), "データ送り to be disabled")
+        self.assertFalse(api_state()["enabled"]["step"])
         # ...and the program's refusal, should it come, is told for a moment.
-        self.force_tap("step-back")
+        self.force_tap("step-forward")
         self.wait_page(lambda d: d.find_element(By.ID, "message").is_displayed(), "the refusal")
         self.assertEqual(self.text("message"), "今は使えません")
         self.wait_page(lambda d: not d.find_element(By.ID, "message").is_displayed(), "the refusal to go")
         self.assertEqual(api_state()["row"], 1)
+        self.assertEqual(api_command({"command": "blank", "on": False}), 200)
+        self.wait_page(lambda d: d.find_element(By.ID, "step-forward").is_enabled(), "データ送り to come back")
 
         # The toggles show the program's state.
         self.assertEqual(api_command({"command": "lateNight", "on": True}), 200)
