@@ -2,7 +2,6 @@
 
 #include "app/Simulator.h"
 #include "base/MessageService.h"
-#include "board/BoardSnapshot.h"
 #include "core/TripDrive.h"
 #include "record/VideoWriter.h"
 #include "sound/OfflineMixer.h"
@@ -65,7 +64,8 @@ std::unique_ptr<MediaWriter> openMediaWriter(const RecordOptions &options, QSize
 Recorder::Recorder(Simulator &sim, ManualClock &clock, OfflineMixer &mixer, Speaker *speaker, RecordOptions options,
                    std::unique_ptr<MediaWriter> sink, QObject *parent)
     : QObject(parent), sim_(sim), clock_(clock), mixer_(mixer), speaker_(speaker), options_(std::move(options)),
-      sink_(std::move(sink)), sampleRate_(mixer.sampleRate()), frameSize_(recordingFrameSize(options_.scale))
+      sink_(std::move(sink)), sampleRate_(mixer.sampleRate()), frameSize_(recordingFrameSize(options_.scale)),
+      board_(options_.scale, options_.background, options_.chroma)
 {
     const QSize board = BoardScene::logicalSize() * options_.scale;
     boardRect_ =
@@ -194,8 +194,6 @@ bool Recorder::writeFrame()
 
 const QImage &Recorder::paintFrame()
 {
-    BoardScene scene = sim_.board().scene();
-    changedRows_ = FrameRows{};
     if (frameImage_.isNull()) {
         const bool alpha = options_.background == BoardScene::Background::Transparent;
         frameImage_ = QImage(frameSize_, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -203,42 +201,17 @@ const QImage &Recorder::paintFrame()
                          : alpha                                               ? QColor(Qt::transparent)
                                                                                : QColor(Qt::black));
     }
-    if (!lastScene_ || !lastScene_->sameBesideStrip(scene)) {
-        // Something beside the strip changed: the whole board anew.
-        boardImage_ = boardSnapshot(scene, options_.scale, options_.background, options_.chroma);
-        QPainter p(&frameImage_);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(boardRect_.topLeft(), boardImage_);
-        lastScene_ = scene;
-        changedRows_ = FrameRows{boardRect_.top(), boardRect_.top() + boardRect_.height()};
-        return frameImage_;
-    }
+    const BoardFrames::Change change = board_.update(sim_.board().scene());
+    // The writer is told the rows that changed; none leaves the frame as it was.
     changedRows_ = FrameRows{0, 0};
-    if (!scene.strip)
+    if (change.kind == BoardFrames::Change::Kind::Nothing)
         return frameImage_;
-    // Only the strip may have moved: paint it alone, and leave the frame
-    // untouched (the same picture) when it did not.
-    const QRect strip = BoardScene::stripPixels(QRectF(QPointF(0, 0), QSizeF(boardImage_.size())));
-    {
-        QPainter p(&boardImage_);
-        p.setClipRect(strip);
-        scene.outline = false;
-        scene.background = options_.background;
-        scene.chroma = options_.chroma;
-        scene.paint(p, QRectF(QPointF(0, 0), QSizeF(boardImage_.size())));
-    }
-    const QRect inFrame = strip.translated(boardRect_.topLeft());
-    const int bytes = strip.width() * 4;
-    bool same = true;
-    for (int y = 0; y < strip.height() && same; ++y)
-        same = std::memcmp(boardImage_.constScanLine(strip.top() + y) + strip.left() * 4,
-                           std::as_const(frameImage_).constScanLine(inFrame.top() + y) + inFrame.left() * 4,
-                           static_cast<size_t>(bytes)) == 0;
-    if (same)
-        return frameImage_;
-    for (int y = 0; y < strip.height(); ++y)
+    const QImage &board = board_.image();
+    const QRect inFrame = change.rect.translated(boardRect_.topLeft());
+    const auto bytes = static_cast<size_t>(change.rect.width()) * 4;
+    for (int y = 0; y < change.rect.height(); ++y)
         std::memcpy(frameImage_.scanLine(inFrame.top() + y) + inFrame.left() * 4,
-                    boardImage_.constScanLine(strip.top() + y) + strip.left() * 4, static_cast<size_t>(bytes));
+                    board.constScanLine(change.rect.top() + y) + change.rect.left() * 4, bytes);
     changedRows_ = FrameRows{inFrame.top(), inFrame.top() + inFrame.height()};
     return frameImage_;
 }

@@ -11,6 +11,7 @@
 // drive's last stop has had its dwell.
 
 #include "base/Clock.h"
+#include "board/BoardFrames.h"
 #include "board/BoardScene.h"
 #include "record/VideoWriter.h"
 
@@ -110,8 +111,7 @@ private:
     // the writer is told which rows that was.
     QImage frameImage_;
     FrameRows changedRows_;
-    QImage boardImage_;
-    std::optional<BoardScene> lastScene_;
+    BoardFrames board_;
     std::vector<std::int16_t> audio_;
     QElapsedTimer wall_;
     std::int64_t progressShown_ = -1;
