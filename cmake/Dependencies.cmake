@@ -5,6 +5,8 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
 # The remote control's local server.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Network HttpServer WebSockets)
+# The board stream's PNGs, written for speed.
+find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 # mirtos_find_library(<target> <header> <library> [HINT_INC dir] [HINT_LIB dir])

@@ -1,8 +1,8 @@
 #include "remote/BoardStream.h"
 
-#include <QBuffer>
+#include "remote/FastPng.h"
+
 #include <QImage>
-#include <QImageWriter>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -67,15 +67,7 @@ QByteArray BoardStream::message(Kind kind, const QImage &picture, const QRect &r
     putUint16(out, rect.y());
     putUint16(out, rect.width());
     putUint16(out, rect.height());
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-    QImageWriter writer(&buffer, "png");
-    // zlib's fastest level (Qt maps 80..89 to 1): a part goes out every
-    // frame while a name scrolls, and the strip's few colours pack well
-    // even so.
-    writer.setQuality(85);
-    const QImage part = rect == picture.rect() ? picture : picture.copy(rect);
-    writer.write(part);
+    appendFastPng(out, rect == picture.rect() ? picture : picture.copy(rect));
     return out;
 }
 

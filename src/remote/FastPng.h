@@ -1,0 +1,17 @@
+#pragma once
+// A PNG written for speed rather than size: the board stream sends one for
+// every frame of a scrolling name. A picture of at most 256 colours (the
+// strip has a handful) is written with a palette, one byte a pixel, the
+// rest as 8-bit RGB or RGBA; rows go unfiltered into zlib's fastest level.
+
+#include <QByteArray>
+
+class QImage;
+
+namespace mirtos {
+
+// Appends the PNG of `image` to `out`. Alpha is kept when the image has an
+// alpha channel.
+void appendFastPng(QByteArray &out, const QImage &image);
+
+} // namespace mirtos
