@@ -67,7 +67,7 @@ QByteArray BoardStream::message(Kind kind, const QImage &picture, const QRect &r
     putUint16(out, rect.y());
     putUint16(out, rect.width());
     putUint16(out, rect.height());
-    appendFastPng(out, rect == picture.rect() ? picture : picture.copy(rect));
+    appendFastPng(out, picture, rect);
     return out;
 }
 

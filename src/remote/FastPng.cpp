@@ -32,9 +32,9 @@ void putChunk(QByteArray &out, const char type[4], const unsigned char *data, si
 
 // The image's colours as a palette and one index a pixel; false when it
 // has more than 256.
-bool toPalette(const QImage &image, std::vector<QRgb> &palette, std::vector<unsigned char> &rows)
+bool toPalette(const QImage &image, const QRect &rect, std::vector<QRgb> &palette, std::vector<unsigned char> &rows)
 {
-    const int w = image.width(), h = image.height();
+    const int w = rect.width(), h = rect.height();
     rows.resize(static_cast<size_t>(w + 1) * static_cast<size_t>(h));
     palette.clear();
     QRgb last = 0;
@@ -42,7 +42,7 @@ bool toPalette(const QImage &image, std::vector<QRgb> &palette, std::vector<unsi
     bool any = false;
     unsigned char *out = rows.data();
     for (int y = 0; y < h; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(rect.top() + y)) + rect.left();
         *out++ = 0; // filter: none
         for (int x = 0; x < w; ++x) {
             const QRgb c = line[x];
@@ -65,14 +65,14 @@ bool toPalette(const QImage &image, std::vector<QRgb> &palette, std::vector<unsi
     return true;
 }
 
-void toTrueColour(const QImage &image, bool alpha, std::vector<unsigned char> &rows)
+void toTrueColour(const QImage &image, const QRect &rect, bool alpha, std::vector<unsigned char> &rows)
 {
-    const int w = image.width(), h = image.height();
+    const int w = rect.width(), h = rect.height();
     const size_t channels = alpha ? 4 : 3;
     rows.resize((static_cast<size_t>(w) * channels + 1) * static_cast<size_t>(h));
     unsigned char *out = rows.data();
     for (int y = 0; y < h; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(rect.top() + y)) + rect.left();
         *out++ = 0;
         for (int x = 0; x < w; ++x) {
             const QRgb c = line[x];
@@ -87,8 +87,9 @@ void toTrueColour(const QImage &image, bool alpha, std::vector<unsigned char> &r
 
 } // namespace
 
-void appendFastPng(QByteArray &out, const QImage &source)
+void appendFastPng(QByteArray &out, const QImage &source, QRect rect)
 {
+    rect = rect.isNull() ? source.rect() : rect.intersected(source.rect());
     const bool alpha = source.hasAlphaChannel();
     const QImage image = source.format() == (alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32)
                              ? source
@@ -98,9 +99,9 @@ void appendFastPng(QByteArray &out, const QImage &source)
 
     thread_local std::vector<QRgb> palette;
     thread_local std::vector<unsigned char> rows;
-    const bool indexed = toPalette(image, palette, rows);
+    const bool indexed = toPalette(image, rect, palette, rows);
     if (!indexed)
-        toTrueColour(image, alpha, rows);
+        toTrueColour(image, rect, alpha, rows);
 
     unsigned char header[13];
     const auto be32 = [](unsigned char *p, quint32 v) {
@@ -109,8 +110,8 @@ void appendFastPng(QByteArray &out, const QImage &source)
         p[2] = static_cast<unsigned char>(v >> 8);
         p[3] = static_cast<unsigned char>(v);
     };
-    be32(header, static_cast<quint32>(image.width()));
-    be32(header + 4, static_cast<quint32>(image.height()));
+    be32(header, static_cast<quint32>(rect.width()));
+    be32(header + 4, static_cast<quint32>(rect.height()));
     header[8] = 8;                            // bits a sample (or an index)
     header[9] = indexed ? 3 : alpha ? 6 : 2;  // palette, RGBA or RGB
     header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, no interlace

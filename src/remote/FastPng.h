@@ -5,13 +5,14 @@
 // rest as 8-bit RGB or RGBA; rows go unfiltered into zlib's fastest level.
 
 #include <QByteArray>
+#include <QRect>
 
 class QImage;
 
 namespace mirtos {
 
-// Appends the PNG of `image` to `out`. Alpha is kept when the image has an
-// alpha channel.
-void appendFastPng(QByteArray &out, const QImage &image);
+// Appends the PNG of `rect` of `image` (the whole image by default) to
+// `out`. Alpha is kept when the image has an alpha channel.
+void appendFastPng(QByteArray &out, const QImage &image, QRect rect = QRect());
 
 } // namespace mirtos

@@ -24,13 +24,15 @@ QImage pictureOf(QSize size, QImage::Format format, const std::function<QRgb(int
     return image;
 }
 
-// Every picture reads back pixel for pixel; a few colours go as a palette.
+// Every picture, or part of one, reads back pixel for pixel; a few colours
+// go as a palette.
 TEST(FastPng, ReadsBackAsWritten)
 {
     const struct {
         const char *what;
         QImage image;
         int colourType;
+        QRect rect = QRect(); // none: the whole image
     } cases[] = {
         {"a strip's few colours",
          pictureOf({300, 40}, QImage::Format_RGB32,
@@ -52,16 +54,22 @@ TEST(FastPng, ReadsBackAsWritten)
          pictureOf({40, 40}, QImage::Format_ARGB32,
                    [](int x, int y) { return qRgba(x * 6, y * 6, 50, (x * y) % 256); }),
          6},
+        {"a part of a picture",
+         pictureOf({80, 60}, QImage::Format_RGB32, [](int x, int y) { return qRgb(x, y, x < 40 ? 0 : 255); }), 3,
+         QRect(30, 10, 20, 7)},
+        {"a part at the far corner",
+         pictureOf({80, 60}, QImage::Format_ARGB32, [](int x, int y) { return qRgba(x * 3, y * 4, 1, x + y); }), 6,
+         QRect(50, 40, 30, 20)},
     };
     for (const auto &c : cases) {
         QByteArray png("head");
-        appendFastPng(png, c.image);
+        appendFastPng(png, c.image, c.rect);
         ASSERT_TRUE(png.startsWith("head")) << c.what;
         png.remove(0, 4);
         EXPECT_EQ(pngColourType(png), c.colourType) << c.what;
         const QImage back = QImage::fromData(png, "PNG");
         ASSERT_FALSE(back.isNull()) << c.what;
-        EXPECT_EQ(back.convertToFormat(c.image.format()), c.image) << c.what;
+        EXPECT_EQ(back.convertToFormat(c.image.format()), c.rect.isNull() ? c.image : c.image.copy(c.rect)) << c.what;
     }
 }
 
