@@ -71,7 +71,7 @@ void BM_BoardStreamScrollingSecond(benchmark::State &state)
         state.SkipWithError("the page did not connect");
         return;
     }
-    const Clock::Duration frame = Clock::Duration(1'000'000'000 / BoardStream::kFramesPerSecond);
+    const mirtos::Clock::Duration frame = mirtos::Clock::Duration(1'000'000'000 / BoardStream::kFramesPerSecond);
     const qint64 sentBefore = stream->framesSent(), bytesBefore = bytes;
     double cpu = 0;
     for (auto _ : state) {
