@@ -11,7 +11,7 @@ namespace mirtos {
 
 namespace {
 
-void putUint16(QByteArray &out, int value)
+void streamPutUint16(QByteArray &out, int value)
 {
     out.append(static_cast<char>(value & 0xff));
     out.append(static_cast<char>((value >> 8) & 0xff));
@@ -63,10 +63,10 @@ QByteArray BoardStream::message(Kind kind, const QImage &picture, const QRect &r
     QByteArray out;
     out.reserve(9 + rect.width() * rect.height());
     out.append(static_cast<char>(kind));
-    putUint16(out, rect.x());
-    putUint16(out, rect.y());
-    putUint16(out, rect.width());
-    putUint16(out, rect.height());
+    streamPutUint16(out, rect.x());
+    streamPutUint16(out, rect.y());
+    streamPutUint16(out, rect.width());
+    streamPutUint16(out, rect.height());
     appendFastPng(out, picture, rect);
     return out;
 }

@@ -12,27 +12,28 @@ namespace mirtos {
 
 namespace {
 
-void putUint32(QByteArray &out, quint32 v)
+void pngPutUint32(QByteArray &out, quint32 v)
 {
     const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                            static_cast<char>(v)};
     out.append(bytes, 4);
 }
 
-void putChunk(QByteArray &out, const char type[4], const unsigned char *data, size_t size)
+void pngPutChunk(QByteArray &out, const char type[4], const unsigned char *data, size_t size)
 {
-    putUint32(out, static_cast<quint32>(size));
+    pngPutUint32(out, static_cast<quint32>(size));
     const qsizetype start = out.size();
     out.append(type, 4);
     if (size > 0)
         out.append(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const auto *typed = reinterpret_cast<const Bytef *>(out.constData() + start);
-    putUint32(out, static_cast<quint32>(crc32(0, typed, static_cast<uInt>(size + 4))));
+    pngPutUint32(out, static_cast<quint32>(crc32(0, typed, static_cast<uInt>(size + 4))));
 }
 
 // The image's colours as a palette and one index a pixel; false when it
 // has more than 256.
-bool toPalette(const QImage &image, const QRect &rect, std::vector<QRgb> &palette, std::vector<unsigned char> &rows)
+bool pngPaletteRows(const QImage &image, const QRect &rect, std::vector<QRgb> &palette,
+                    std::vector<unsigned char> &rows)
 {
     const int w = rect.width(), h = rect.height();
     rows.resize(static_cast<size_t>(w + 1) * static_cast<size_t>(h));
@@ -65,7 +66,7 @@ bool toPalette(const QImage &image, const QRect &rect, std::vector<QRgb> &palett
     return true;
 }
 
-void toTrueColour(const QImage &image, const QRect &rect, bool alpha, std::vector<unsigned char> &rows)
+void pngTrueColourRows(const QImage &image, const QRect &rect, bool alpha, std::vector<unsigned char> &rows)
 {
     const int w = rect.width(), h = rect.height();
     const size_t channels = alpha ? 4 : 3;
@@ -99,9 +100,9 @@ void appendFastPng(QByteArray &out, const QImage &source, QRect rect)
 
     thread_local std::vector<QRgb> palette;
     thread_local std::vector<unsigned char> rows;
-    const bool indexed = toPalette(image, rect, palette, rows);
+    const bool indexed = pngPaletteRows(image, rect, palette, rows);
     if (!indexed)
-        toTrueColour(image, rect, alpha, rows);
+        pngTrueColourRows(image, rect, alpha, rows);
 
     unsigned char header[13];
     const auto be32 = [](unsigned char *p, quint32 v) {
@@ -115,7 +116,7 @@ void appendFastPng(QByteArray &out, const QImage &source, QRect rect)
     header[8] = 8;                            // bits a sample (or an index)
     header[9] = indexed ? 3 : alpha ? 6 : 2;  // palette, RGBA or RGB
     header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, no interlace
-    putChunk(out, "IHDR", header, sizeof header);
+    pngPutChunk(out, "IHDR", header, sizeof header);
     if (indexed) {
         std::array<unsigned char, 256 * 3> colours{};
         std::array<unsigned char, 256> alphas{};
@@ -128,17 +129,17 @@ void appendFastPng(QByteArray &out, const QImage &source, QRect rect)
             if (alphas[i] != 255)
                 lastTranslucent = i + 1;
         }
-        putChunk(out, "PLTE", colours.data(), palette.size() * 3);
+        pngPutChunk(out, "PLTE", colours.data(), palette.size() * 3);
         if (lastTranslucent > 0)
-            putChunk(out, "tRNS", alphas.data(), lastTranslucent);
+            pngPutChunk(out, "tRNS", alphas.data(), lastTranslucent);
     }
 
     thread_local std::vector<unsigned char> packed;
     uLongf size = compressBound(static_cast<uLong>(rows.size()));
     packed.resize(size);
     compress2(packed.data(), &size, rows.data(), static_cast<uLong>(rows.size()), 1);
-    putChunk(out, "IDAT", packed.data(), size);
-    putChunk(out, "IEND", nullptr, 0);
+    pngPutChunk(out, "IDAT", packed.data(), size);
+    pngPutChunk(out, "IEND", nullptr, 0);
 }
 
 } // namespace mirtos
