@@ -5,8 +5,6 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
 # The remote control's local server.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Network HttpServer WebSockets)
-# The board stream's PNGs, written for speed.
-find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 # mirtos_find_library(<target> <header> <library> [HINT_INC dir] [HINT_LIB dir])
@@ -48,6 +46,8 @@ mirtos_find_library(Mirtos::mecab mecab.h mecab HINT_INC "${MECAB_INC_HINT}" HIN
 mirtos_pkg_library(Mirtos::sdl2_mixer SDL2_mixer)
 mirtos_pkg_library(Mirtos::espeak_ng espeak-ng)
 mirtos_pkg_library(Mirtos::libzip libzip)
+# The board stream's PNGs, written for speed.
+mirtos_pkg_library(Mirtos::png libpng)
 
 # Recordings: FFmpeg's libraries encode H.264 (libx264 inside libavcodec) and
 # AAC and write MP4; no ffmpeg process runs.

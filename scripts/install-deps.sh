@@ -33,7 +33,7 @@ PACKAGES=(
   # headless Chromium driven by Selenium
   qt6-httpserver-dev qt6-websockets-dev chromium chromium-driver python3-selenium
   # the live board stream's PNGs
-  zlib1g-dev
+  libpng-dev
   # CSV reading for the fare-data tool and the announcement files
   libcsv-dev
   # fuzzing the binary readers: clang with libFuzzer
