@@ -1,5 +1,7 @@
 #include "remote/RemoteServer.h"
 
+#include "remote/BoardStream.h"
+
 #include "board/BoardSnapshot.h"
 
 #include <QAbstractHttpServer>
@@ -176,6 +178,40 @@ bool plainHost(const QByteArray &host)
         return true;
     const QHostAddress address(QString::fromLatin1(name));
     return !address.isNull() && address.protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+// The board stream's scale (1..8, 1 when absent), background (face,
+// chroma or transparent; face when absent) and chroma (RRGGBB, green when
+// absent) from its address; false when one is given but not such a value.
+bool boardStreamOptions(const QUrlQuery &query, BoardStream::Options *options)
+{
+    if (query.hasQueryItem(QStringLiteral("scale"))) {
+        bool ok = false;
+        const int scale = query.queryItemValue(QStringLiteral("scale")).toInt(&ok);
+        if (!ok || scale < BoardStream::kMinScale || scale > BoardStream::kMaxScale)
+            return false;
+        options->scale = scale;
+    }
+    if (query.hasQueryItem(QStringLiteral("background"))) {
+        const QString background = query.queryItemValue(QStringLiteral("background"));
+        if (background == u"face")
+            options->background = BoardScene::Background::Face;
+        else if (background == u"chroma")
+            options->background = BoardScene::Background::Chroma;
+        else if (background == u"transparent")
+            options->background = BoardScene::Background::Transparent;
+        else
+            return false;
+    }
+    if (query.hasQueryItem(QStringLiteral("chroma"))) {
+        const QString hex = query.queryItemValue(QStringLiteral("chroma"));
+        bool ok = hex.size() == 6;
+        const uint rgb = hex.toUInt(&ok, 16);
+        if (!ok || hex.size() != 6)
+            return false;
+        options->chroma = QColor::fromRgb(static_cast<QRgb>(rgb));
+    }
+    return true;
 }
 
 // Equal bytes, in a time that depends on the lengths only.
@@ -643,12 +679,17 @@ void RemoteServer::acceptWebSocket(std::unique_ptr<QWebSocket> socket)
         return refuse(std::move(socket), QWebSocketProtocol::CloseCode(1013), QStringLiteral("too many clients"));
 
     if (path == u"/ws/board") {
-        if (!boardStream)
-            return refuse(std::move(socket), QWebSocketProtocol::CloseCodeNormal, QString());
+        const QUrlQuery query(socket->requestUrl());
+        BoardStream::Options stream;
+        if (!boardStreamOptions(query, &stream))
+            return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("query"));
         ++webSocketClients_;
         connect(socket.get(), &QObject::destroyed, this, [this] { --webSocketClients_; });
-        const QUrlQuery query(socket->requestUrl());
-        boardStream(std::move(socket), query);
+        if (boardStream)
+            return boardStream(std::move(socket), query);
+        // A child of the HTTP server: it closes with the server.
+        new BoardStream(
+            socket.release(), [this] { return host_.scene(); }, stream, http_);
         return;
     }
 

@@ -63,10 +63,10 @@ public:
     // Six digits; empty when not listening. Never logged.
     QString pairingCode() const { return code_; }
 
-    // Takes each WebSocket on /ws/board once its Origin and pairing passed,
-    // with the request's query (scale, background). The socket is the hook's
-    // from then on (it still counts among the clients while it lives). No
-    // hook: such sockets are closed.
+    // Takes each WebSocket on /ws/board once its Origin, pairing and query
+    // passed, with the query (scale, background, chroma), in place of the
+    // server's own board stream. The socket is the hook's from then on (it
+    // still counts among the clients while it lives).
     std::function<void(std::unique_ptr<QWebSocket>, const QUrlQuery &)> boardStream;
 
 Q_SIGNALS:

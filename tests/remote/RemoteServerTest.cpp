@@ -435,7 +435,6 @@ TEST_F(RemoteServerTest, WebSocketsOfOtherOriginsAndPathsAreClosed)
         {QStringLiteral("http://127.0.0.1:%1").arg(server.port() + 1), QStringLiteral("/ws"), false},
         {QStringLiteral("null"), QStringLiteral("/ws"), false},
         {QString(), QStringLiteral("/other"), false},
-        {QString(), QStringLiteral("/ws/board"), false}, // no stream hooked
     };
     for (const Case &c : cases) {
         QWebSocket client(c.origin);
@@ -448,6 +447,50 @@ TEST_F(RemoteServerTest, WebSocketsOfOtherOriginsAndPathsAreClosed)
         if (!c.open && c.path == u"/ws") {
             EXPECT_EQ(client.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated) << c.origin.toStdString();
         }
+    }
+}
+
+TEST_F(RemoteServerTest, TheBoardStreamSendsTheHostsBoardAtTheAskedScale)
+{
+    const QRect cell = board::cellRect(12);
+    host.board.cells[11].rect = cell;
+    host.board.cells[11].fill = RGB(200, 30, 40);
+    host.board.cells[11].shown.setBackColor(RGB(200, 30, 40));
+    start();
+    struct Case {
+        QString query;
+        int width; // 0: refused
+    };
+    const std::vector<Case> cases = {
+        {QString(), 614},
+        {QStringLiteral("?scale=2&background=chroma&chroma=FF00FF"), 1228},
+        {QStringLiteral("?scale=9"), 0},
+        {QStringLiteral("?scale=two"), 0},
+        {QStringLiteral("?background=nonsense"), 0},
+        {QStringLiteral("?background=chroma&chroma=12345"), 0},
+    };
+    for (const Case &c : cases) {
+        QWebSocket client;
+        QByteArray first;
+        bool closed = false;
+        QObject::connect(&client, &QWebSocket::binaryMessageReceived, [&](const QByteArray &m) {
+            if (first.isEmpty())
+                first = m;
+        });
+        QObject::connect(&client, &QWebSocket::disconnected, [&] { closed = true; });
+        client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/board%2").arg(server.port()).arg(c.query)));
+        ASSERT_TRUE(serveUntil([&] { return !first.isEmpty() || closed; })) << c.query.toStdString();
+        if (c.width == 0) {
+            EXPECT_TRUE(first.isEmpty()) << c.query.toStdString();
+            EXPECT_EQ(client.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated) << c.query.toStdString();
+            continue;
+        }
+        ASSERT_GT(first.size(), 9) << c.query.toStdString();
+        EXPECT_EQ(first.at(0), 1) << c.query.toStdString(); // the whole board
+        const QImage picture = QImage::fromData(first.mid(9), "PNG");
+        ASSERT_EQ(picture.width(), c.width) << c.query.toStdString();
+        const int scale = c.width / 614;
+        EXPECT_EQ(picture.pixelColor(cell.center() * scale), QColor(200, 30, 40)) << c.query.toStdString();
     }
 }
 
