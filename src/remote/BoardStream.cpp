@@ -82,3 +82,5 @@ void BoardStream::stop()
 }
 
 } // namespace mirtos
+
+#include "moc_BoardStream.cpp"

@@ -731,3 +731,5 @@ void RemoteServer::pushState()
 }
 
 } // namespace mirtos
+
+#include "moc_RemoteServer.cpp"
