@@ -437,8 +437,8 @@ TEST_F(RemoteServerTest, WebSocketsOfOtherOriginsAndPathsAreClosed)
         {QString(), QStringLiteral("/other"), false},
     };
     for (const Case &c : cases) {
+        bool message = false, closed = false; // outlive the client, which may still tell its end
         QWebSocket client(c.origin);
-        bool message = false, closed = false;
         QObject::connect(&client, &QWebSocket::textMessageReceived, [&] { message = true; });
         QObject::connect(&client, &QWebSocket::disconnected, [&] { closed = true; });
         client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(server.port()).arg(c.path)));
@@ -470,9 +470,9 @@ TEST_F(RemoteServerTest, TheBoardStreamSendsTheHostsBoardAtTheAskedScale)
         {QStringLiteral("?background=chroma&chroma=12345"), 0},
     };
     for (const Case &c : cases) {
-        QWebSocket client;
         QByteArray first;
-        bool closed = false;
+        bool closed = false; // outlive the client, which may still tell its end
+        QWebSocket client;
         QObject::connect(&client, &QWebSocket::binaryMessageReceived, [&](const QByteArray &m) {
             if (first.isEmpty())
                 first = m;
