@@ -1,6 +1,17 @@
 #include "base/IniText.h"
 
+#include <QSettings>
+
 namespace mirtos {
+
+bool readIniText(const QSettings &file, const QString &key, QString &text)
+{
+    const QVariant value = file.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return false;
+    text = value.toString().trimmed();
+    return true;
+}
 
 QByteArray iniText(const QString &text)
 {

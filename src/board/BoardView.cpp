@@ -33,15 +33,9 @@ constexpr BackgroundName kBackgroundNames[] = {
     {Background::Transparent, "transparent"},
 };
 
-// The key's value when it is there as plain text (not a list, nor one of
-// QSettings' typed values).
 bool boardText(const QSettings &file, const char *key, QString &text)
 {
-    const QVariant value = file.value(QStringLiteral("board/") + QLatin1String(key));
-    if (value.typeId() != QMetaType::QString)
-        return false;
-    text = value.toString().trimmed();
-    return true;
+    return readIniText(file, QStringLiteral("board/") + QLatin1String(key), text);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "settings/RemoteOptions.h"
 
+#include "base/IniText.h"
+
 #include <QFileInfo>
 #include <QSettings>
 
@@ -7,15 +9,9 @@ namespace mirtos {
 
 namespace {
 
-// The key's value when it is there as plain text (not a list, nor one of
-// QSettings' typed values).
 bool remoteText(const QSettings &file, const char *key, QString &text)
 {
-    const QVariant value = file.value(QStringLiteral("remote/") + QLatin1String(key));
-    if (value.typeId() != QMetaType::QString)
-        return false;
-    text = value.toString().trimmed();
-    return true;
+    return readIniText(file, QStringLiteral("remote/") + QLatin1String(key), text);
 }
 
 void readSwitch(const QSettings &file, const char *key, bool &on)
