@@ -1,12 +1,14 @@
 #include "BenchAudio.h"
 
 #include "app/RemoteControl.h"
+#include "app/SamplePreset.h"
 #include "app/Simulator.h"
 #include "board/DegitCell.h"
 #include "sound/SoundPlayer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -35,21 +37,23 @@ template <typename Done> bool runEventsUntil(Done done, qint64 ms)
 }
 
 // The phone page's "next" and "back" buttons on the program itself: the
-// simulator on the real clock with its windows shown and the SDL mixer,
-// the sample route set through the API, then each iteration one step
-// posted over the page's kept-alive loopback connection (as fetch() does)
-// and timed from just before the request is written to the board's paint
-// of the new row. Steps go forward and back by turns, so the route never
-// runs out.
+// simulator on the real clock with its windows shown, the SDL mixer and
+// the sample's route and sounds (a step sound by column 41), route 1 set
+// through the API, then each iteration one step posted over the page's
+// kept-alive loopback connection (as fetch() does), timed from just before
+// the request is written to the board's paint of the new row. Steps go
+// forward and back by turns, so the route never runs out. The counters
+// split the time: to_row_ms until the step has moved the route's row (as
+// the event loop sees it), and what follows the paint (the answer, the
+// command queue freed), which is not timed.
 void BM_RemoteCommandRoundTrip(benchmark::State &state)
 {
     QTemporaryDir settings;
     SoundPlayer player(bench::sdlBackend());
     Simulator sim(player);
     sim.store().setSettingsFolders(settings.path(), settings.path());
-    sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
     sim.start(true);
-    sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
+    presetSample(sim, QFileInfo(QStringLiteral(MIRTOS_EXE)).absolutePath()); // as --sample does
 
     RemoteControl remote(sim, [](const QString &) {});
     RemoteOptions on;
@@ -111,19 +115,28 @@ void BM_RemoteCommandRoundTrip(benchmark::State &state)
     const QByteArray forward = R"({"command":"step","direction":"forward"})";
     const QByteArray back = R"({"command":"step","direction":"back"})";
     bool ahead = false;
-    double replyMs = 0, queueMs = 0;
+    double toRowMs = 0, replyMs = 0, queueMs = 0;
     for (auto _ : state) {
         rowBefore = sim.route().CurRow;
         cellsBefore = cells();
         shown = false;
         sinceRequest.start();
         auto reply = post(ahead ? back : forward);
-        if (!runEventsUntil([&] { return shown; }, 10000)) {
+        qint64 rowAt = -1;
+        const bool painted = runEventsUntil(
+            [&] {
+                if (rowAt < 0 && sim.route().CurRow != rowBefore)
+                    rowAt = sinceRequest.nsecsElapsed();
+                return shown;
+            },
+            10000);
+        if (!painted) {
             state.SkipWithError(sim.route().CurRow == rowBefore ? "the row did not change"
                                                                 : "the board did not paint the new row");
             break;
         }
         state.SetIterationTime(static_cast<double>(paintedAt) / 1e9);
+        toRowMs += static_cast<double>(rowAt < 0 ? paintedAt : rowAt) / 1e6;
         // The answer and the step's end (its sound) are not timed; the next
         // step is sent once the queue is free again, as a user's next tap.
         if (!reply->isFinished()) {
@@ -143,6 +156,7 @@ void BM_RemoteCommandRoundTrip(benchmark::State &state)
         ahead = !ahead;
     }
     const double n = static_cast<double>(state.iterations());
+    state.counters["to_row_ms"] = toRowMs / n;
     state.counters["reply_after_paint_ms"] = replyMs / n;
     state.counters["queue_after_paint_ms"] = queueMs / n;
 }
