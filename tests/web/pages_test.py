@@ -40,8 +40,7 @@ WAIT = 15  # s: for the page or the program to catch up
 
 BOARD_WIDTH = 614
 BOARD_HEIGHT = 304
-# How soon the board page follows a step (MIRTOS_WEB_STEP_MS; 0: no bound).
-STEP_BOUND_MS = float(os.environ.get("MIRTOS_WEB_STEP_MS", "200"))
+STEP_BOUND_MS = 200  # how soon the board page follows a step
 
 
 def find_tool(variable, names):
@@ -463,10 +462,7 @@ class BoardPage(unittest.TestCase):
         self.assertEqual(after["row"], before["row"] + 1)
         self.assertNotEqual(after["fares"], before["fares"], "the step changes no fare: nothing to see")
         self.assertIsNotNone(result["ms"], "the canvas did not change after the step")
-        # A build instrumented by the sanitizers is too slow for the bound; it
-        # still has to follow.
-        if STEP_BOUND_MS:
-            self.assertLess(result["ms"], STEP_BOUND_MS, "ms from the step to the picture")
+        self.assertLess(result["ms"], STEP_BOUND_MS, "ms from the step to the picture")
 
     def test_canvas_keeps_the_boards_aspect_centred_at_the_scale_that_fits(self):
         self.open()
