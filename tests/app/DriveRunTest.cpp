@@ -1,4 +1,5 @@
 #include "SimulatorHarness.h"
+#include "TalkingSpeaker.h"
 
 #include "core/ui/DriveWindow.h"
 #include "sound/Speaker.h"
@@ -16,23 +17,6 @@ namespace mirtos {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A voice that speaks until told the line is over.
-class DriveSpeaker final : public Speaker {
-public:
-    bool available() const override { return true; }
-    void speak(const QString &text) override
-    {
-        spoken << text;
-        talking = true;
-    }
-    void stop() override { talking = false; }
-    int status() const override { return 0; }
-    bool speaking() const override { return talking; }
-
-    QStringList spoken;
-    bool talking = false;
-};
 
 // The sample route 1 (30 stops) driven in the whole program.
 class DriveRun : public ::testing::Test {
@@ -60,7 +44,7 @@ protected:
     int row() { return h.sim.route().CurRow; }
 
     test::SimulatorHarness h;
-    DriveSpeaker speaker;
+    test::TalkingSpeaker speaker;
 };
 
 TEST_F(DriveRun, RowKIsShownThreePlusKIntervalsAfterTheRouteSet)

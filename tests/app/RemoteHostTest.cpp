@@ -1,6 +1,7 @@
 #include "app/RemoteHostOf.h"
 
 #include "SimulatorHarness.h"
+#include "TalkingSpeaker.h"
 #include "sound/Speaker.h"
 
 #include <QPushButton>
@@ -13,23 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = RemoteCommand::Kind;
 using Outcome = RemoteHost::Outcome;
-
-// A voice that speaks until told the line is over.
-class RemoteSpeaker final : public Speaker {
-public:
-    bool available() const override { return true; }
-    void speak(const QString &text) override
-    {
-        spoken << text;
-        talking = true;
-    }
-    void stop() override { talking = false; }
-    int status() const override { return 0; }
-    bool speaking() const override { return talking; }
-
-    QStringList spoken;
-    bool talking = false;
-};
 
 RemoteCommand command(Kind kind)
 {
@@ -113,7 +97,7 @@ protected:
     }
 
     test::SimulatorHarness h;
-    RemoteSpeaker speaker;
+    test::TalkingSpeaker speaker;
     RemoteHostOf host{h.sim};
 };
 
