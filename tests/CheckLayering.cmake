@@ -4,7 +4,7 @@
 # Layers, lowest first; a folder may include its own layer and the ones
 # below it, never one beside it or above it. A ui/ folder may also include
 # the ui/ folders of the layers below; a logic folder never includes ui/.
-set(ranks base:0 farefile:1 board:1 ticket:1 record:1 settings:2 remote:2 sound:3 core:4 app:5)
+set(ranks base:0 farefile:1 board:1 ticket:1 record:1 settings:2 sound:3 core:4 remote:5 app:6)
 
 function(rank_of layer out)
   set(r "")

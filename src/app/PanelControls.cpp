@@ -10,144 +10,159 @@
 #include "core/ui/frmCtl.h"
 #include "sound/Announcements.h"
 
-#include <QFrame>
 #include <QLabel>
-#include <QListWidget>
 #include <QPointer>
-#include <QPushButton>
-#include <QScrollBar>
 
 namespace mirtos {
 
+namespace {
+
+using Args = CommandArgs;
+using Done = CommandQueue::Done;
+
+// A handler that runs at once and is over.
+template <typename F> CommandModel::Handler instant(F action)
+{
+    return [action = std::move(action)](const Args &args, Done done) {
+        action(args);
+        done();
+    };
+}
+
+} // namespace
+
 PanelControls::PanelControls(const Parts &parts, QObject *parent) : QObject(parent), p_(parts)
 {
-    connectEntry();
-    connectButtons();
+    installHandlers();
+    installEntryHandlers();
 }
 
-CommandQueue::Allowed PanelControls::whileEnabled(QWidget *control) const
+// The rules are the model's: a command reaches its handler only when it is
+// allowed, and a queued one only when it still is at its turn.
+void PanelControls::installHandlers()
 {
-    // The control's own state and that of the frames or group holding it;
-    // the whole panel disabled under a dialog does not count.
-    return [control, panel = &p_.panel] { return control->isEnabledTo(panel); };
-}
-
-// A command queued behind one that waits runs only when the control that
-// gave it is still enabled (a blanked board takes no steps, keys or route
-// sets). The backlight, options and version are always allowed. Steps,
-// urgent commands and entry edits are queued as CommandQueue says.
-void PanelControls::connectEntry()
-{
-    EntryWidgets &e = p_.panel.entry();
-    CommandQueue &queue = p_.queue;
-    connect(&e, &EntryWidgets::keyPressed, this, [this, &e, &queue](int k) {
-        queue.postNow(
-            [this, k] {
-                p_.keypad.pressKey(k);
-                updateKeypadDisplay();
-            },
-            whileEnabled(e.key(k)), CommandQueue::Kind::Entry);
+    CommandModel &m = p_.model;
+    m.setHandler(CommandId::RouteSet, [this](const Args &args, Done done) {
+        // Given with a route, it is typed on the keypad first, then its
+        // 「リセット」.
+        if (!args.source) {
+            p_.keypad.RouteField = args.route;
+            p_.keypad.SectionField = args.section;
+            updateKeypadDisplay();
+        }
+        setRoute(args.source.value_or(1), {}, std::move(done));
     });
-    connect(&e, &EntryWidgets::routeListClicked, this, [this, &e, &queue] {
-        queue.postNow([this] { p_.keypad.routeListClicked(); }, whileEnabled(e.routeList(0)),
-                      CommandQueue::Kind::Entry);
-    });
-    connect(&e, &EntryWidgets::sectionListClicked, this, [this, &e, &queue] {
-        queue.postNow([this] { p_.keypad.sectionListClicked(); }, whileEnabled(e.sectionList(0)),
-                      CommandQueue::Kind::Entry);
-    });
-    connect(&e, &EntryWidgets::frameDoubleClicked, this, [this, &e, &queue](int i) {
-        queue.postNow([this, i] { p_.panel.sendFrameBehind(i); }, whileEnabled(e.frame(i)), CommandQueue::Kind::Entry);
-    });
-    connect(&e, &EntryWidgets::resetClicked, this, [this](int source) { postSetRoute(source); });
-    // Not dropped: the bar already shows its value, so the strip follows it.
-    connect(&e, &EntryWidgets::scrollChanged, this, [this, &e, &queue](int) {
-        const int speed = e.speedBar()->value(), pause = e.pauseBar()->value();
-        queue.postNow([this, speed, pause] {
-            p_.board.ChimeiCtl()->setSpeed(static_cast<std::int16_t>(speed));
-            p_.board.ChimeiCtl()->setScrollStartWait(pause);
-        });
-    });
-}
-
-void PanelControls::connectButtons()
-{
-    frmCtl &panel = p_.panel;
-    CommandQueue &queue = p_.queue;
-    connect(panel.cmdBack(), &QPushButton::clicked, this, [this] { postDataStep(0); });
-    connect(panel.cmdNext(), &QPushButton::clicked, this, [this] { postDataStep(1); });
-    connect(panel.cmdBlank(), &QPushButton::toggled, this, [this, &queue, &panel](bool on) {
-        queue.postNow([this, on] { p_.panelCommands.setBlank(on); }, whileEnabled(panel.cmdBlank()),
-                      CommandQueue::Kind::Urgent);
-    });
-    connect(panel.cmdTapeNext(), &QPushButton::clicked, this, [this] { postTapeStep(true); });
-    connect(panel.cmdTapeBack(), &QPushButton::clicked, this, [this] { postTapeStep(false); });
-    // "■" acts at once, even while a command waits.
-    connect(panel.cmdTapeStop(), &QPushButton::clicked, this, [this] { p_.tape.StopSpeech(); });
-    connect(panel.cmdTapeSet(), &QPushButton::clicked, this, [this] {
-        if (showVoiceDialog)
-            showVoiceDialog();
-    });
+    m.setHandler(CommandId::StepForward, [this](const Args &, Done done) { step(1, {}, std::move(done)); });
+    m.setHandler(CommandId::StepBack, [this](const Args &, Done done) { step(0, {}, std::move(done)); });
+    m.setHandler(CommandId::TapeNext, [this](const Args &, Done done) { tapeStep(true, {}, std::move(done)); });
+    m.setHandler(CommandId::TapeBack, [this](const Args &, Done done) { tapeStep(false, {}, std::move(done)); });
+    m.setHandler(CommandId::TapeStop, instant([this](const Args &) { p_.tape.StopSpeech(); }));
+    m.setHandler(CommandId::TapeAdjust, instant([this](const Args &) {
+                     if (showVoiceDialog)
+                         showVoiceDialog();
+                 }));
+    m.setHandler(CommandId::Blank,
+                 instant([this](const Args &args) { p_.panelCommands.setBlank(args.on.value_or(true)); }));
+    // The switch has no action of its own: the next row shown reads it.
+    m.setHandler(CommandId::LateNight, instant([this](const Args &args) {
+                     p_.panel.state().LateNight = static_cast<std::int16_t>(args.on.value_or(true) ? 1 : 0);
+                 }));
     for (int i = 0; i < 3; ++i)
-        connect(panel.backlightButton(i), &QPushButton::clicked, this, [this, &queue, i] {
-            queue.postNow(
-                [this, i] {
-                    if (setBacklight)
-                        setBacklight(i);
-                },
-                {}, CommandQueue::Kind::Urgent);
-        });
-    connect(panel.cmdOptions(), &QPushButton::clicked, this, [this, &queue] {
-        queue.post([this](CommandQueue::Done done) {
-            if (showOptions)
-                showOptions(done);
-            else
-                done();
+        m.setHandler(backlightCommand(i), instant([this, i](const Args &) {
+                         if (setBacklight)
+                             setBacklight(i);
+                     }));
+    m.setHandler(CommandId::Options, [this](const Args &, Done done) {
+        if (showOptions)
+            showOptions(std::move(done));
+        else
+            done();
+    });
+    m.setHandler(CommandId::Version, [this](const Args &, Done done) {
+        const QString box = QStringLiteral("ﾊﾞｰｼﾞｮﾝ");
+        p_.board.setEnabled(false);
+        p_.model.hold(box);
+        showVersionBox(&p_.panel, versionText ? versionText() : QString(), [this, box, done] {
+            p_.board.setEnabled(true);
+            p_.model.release(box);
+            done();
         });
     });
-    connect(panel.cmdVersion(), &QPushButton::clicked, this, [this, &queue] {
-        queue.post([this](CommandQueue::Done done) {
-            p_.board.setEnabled(false);
-            showVersionBox(&p_.panel, versionText ? versionText() : QString(), [this, done] {
-                p_.board.setEnabled(true);
-                done();
-            });
-        });
+}
+
+void PanelControls::installEntryHandlers()
+{
+    CommandModel &m = p_.model;
+    m.setHandler(CommandId::EntryKey, instant([this](const Args &args) {
+                     p_.keypad.pressKey(args.value);
+                     updateKeypadDisplay();
+                 }));
+    m.setHandler(CommandId::EntryList, instant([this](const Args &args) {
+                     args.value == 0 ? p_.keypad.routeListClicked() : p_.keypad.sectionListClicked();
+                 }));
+    m.setHandler(CommandId::EntryFrame, instant([this](const Args &args) { p_.panel.sendFrameBehind(args.value); }));
+    m.setHandler(CommandId::Scroll, instant([this](const Args &args) {
+                     p_.board.ChimeiCtl()->setSpeed(static_cast<std::int16_t>(args.value));
+                     p_.board.ChimeiCtl()->setScrollStartWait(args.pause);
+                 }));
+}
+
+void PanelControls::step(int direction, std::function<void()> after, Done done)
+{
+    p_.display.StepData(direction, [after = std::move(after), done = std::move(done)] {
+        if (after)
+            after();
+        done();
     });
+}
+
+void PanelControls::tapeStep(bool forward, std::function<void(bool)> after, Done done)
+{
+    auto stepIfAsked = [this, forward, after = std::move(after), done = std::move(done)] {
+        if (p_.tape.GetTapeStepFlag(p_.tape.GetTapePos()) != 1) {
+            if (after)
+                after(false);
+            return done();
+        }
+        p_.display.StepData(forward ? 1 : 0, [after, done] {
+            if (after)
+                after(true);
+            done();
+        });
+    };
+    forward ? p_.tape.TapeNext(std::move(stepIfAsked)) : p_.tape.TapeBack(std::move(stepIfAsked));
+}
+
+void PanelControls::setRoute(int source, std::function<void(bool)> done, Done next)
+{
+    if (routeSetStarts)
+        routeSetStarts();
+    p_.routeSet.SetRoute(source, [this, done = std::move(done), next = std::move(next)](bool ok) {
+        if (routeSetEnds)
+            routeSetEnds(ok);
+        if (done)
+            done(ok);
+        next();
+    });
+}
+
+void PanelControls::postSetRoute(int source, std::function<void(bool)> done)
+{
+    p_.queue.post([this, source, done = std::move(done)](Done next) { setRoute(source, done, std::move(next)); },
+                  p_.model.ruleAtTurn(CommandId::RouteSet), CommandQueue::Kind::Urgent);
 }
 
 void PanelControls::postDataStep(int direction, std::function<void()> after)
 {
-    p_.queue.post(
-        [this, direction, after = std::move(after)](CommandQueue::Done done) {
-            p_.display.StepData(direction, [after, done] {
-                if (after)
-                    after();
-                done();
-            });
-        },
-        whileEnabled(direction == 1 ? p_.panel.cmdNext() : p_.panel.cmdBack()), CommandQueue::Kind::Step);
+    p_.queue.post([this, direction, after = std::move(after)](Done done) { step(direction, after, std::move(done)); },
+                  p_.model.ruleAtTurn(direction == 1 ? CommandId::StepForward : CommandId::StepBack),
+                  CommandQueue::Kind::Step);
 }
 
 void PanelControls::postTapeStep(bool forward, std::function<void(bool)> after)
 {
-    p_.queue.post(
-        [this, forward, after = std::move(after)](CommandQueue::Done done) {
-            auto stepIfAsked = [this, forward, after, done] {
-                if (p_.tape.GetTapeStepFlag(p_.tape.GetTapePos()) != 1) {
-                    if (after)
-                        after(false);
-                    return done();
-                }
-                p_.display.StepData(forward ? 1 : 0, [after, done] {
-                    if (after)
-                        after(true);
-                    done();
-                });
-            };
-            forward ? p_.tape.TapeNext(stepIfAsked) : p_.tape.TapeBack(stepIfAsked);
-        },
-        whileEnabled(forward ? p_.panel.cmdTapeNext() : p_.panel.cmdTapeBack()), CommandQueue::Kind::Step);
+    p_.queue.post([this, forward, after = std::move(after)](Done done) { tapeStep(forward, after, std::move(done)); },
+                  p_.model.ruleAtTurn(forward ? CommandId::TapeNext : CommandId::TapeBack), CommandQueue::Kind::Step);
 }
 
 // A drive's `done` that runs exactly once: when called, or soon after the
@@ -192,7 +207,8 @@ void PanelControls::postDeparture(std::function<void()> done)
     auto finish = std::make_shared<DriveDone>(this, std::move(done));
     const int row = p_.display.route().CurRow;
     const int from = p_.tape.TapePosOfStep(row), to = p_.tape.TapePosOfStep(row + 1);
-    if (p_.tape.GetTapeCount() == 0 || !p_.panel.cmdTapeNext()->isEnabledTo(&p_.panel) || from < 0 || to < 0)
+    // A box the user opened does not keep the drive from the announcements.
+    if (p_.tape.GetTapeCount() == 0 || !p_.model.ruleAtTurn(CommandId::TapeNext)() || from < 0 || to < 0)
         return postDataStep(1, [finish] { (*finish)(); });
     const int pos = p_.tape.GetTapePos();
     if (pos < from || pos >= to)
@@ -227,49 +243,21 @@ void PanelControls::departNext(unsigned long departure, std::shared_ptr<DriveDon
 void PanelControls::postJump(int row, std::function<void()> done)
 {
     auto finish = std::make_shared<DriveDone>(this, std::move(done));
-    QPushButton *button = row > p_.display.route().CurRow ? p_.panel.cmdNext() : p_.panel.cmdBack();
+    const CommandId rule = row > p_.display.route().CurRow ? CommandId::StepForward : CommandId::StepBack;
     p_.queue.post(
-        [this, row, finish](CommandQueue::Done next) {
+        [this, row, finish](Done next) {
             p_.display.JumpTo(row, [finish, next] {
                 (*finish)();
                 next();
             });
         },
-        whileEnabled(button), CommandQueue::Kind::Step);
+        p_.model.ruleAtTurn(rule), CommandQueue::Kind::Step);
 }
 
 void PanelControls::updateKeypadDisplay()
 {
     p_.panel.entry().routeField()->setText(p_.keypad.RouteField);
     p_.panel.entry().sectionField()->setText(p_.keypad.SectionField);
-}
-
-void PanelControls::postKeypadEntry(const QString &route, const QString &section)
-{
-    p_.queue.postNow(
-        [this, route, section] {
-            p_.keypad.RouteField = route;
-            p_.keypad.SectionField = section;
-            updateKeypadDisplay();
-        },
-        whileEnabled(p_.panel.entry().resetButton(1)), CommandQueue::Kind::Entry);
-}
-
-void PanelControls::postSetRoute(int source, std::function<void(bool)> done)
-{
-    p_.queue.post(
-        [this, source, done = std::move(done)](CommandQueue::Done next) {
-            if (routeSetStarts)
-                routeSetStarts();
-            p_.routeSet.SetRoute(source, [this, done, next](bool ok) {
-                if (routeSetEnds)
-                    routeSetEnds(ok);
-                if (done)
-                    done(ok);
-                next();
-            });
-        },
-        whileEnabled(p_.panel.entry().resetButton(source == 1 ? 1 : 0)), CommandQueue::Kind::Urgent);
 }
 
 } // namespace mirtos

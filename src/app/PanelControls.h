@@ -1,9 +1,11 @@
 #pragma once
-// The control panel's buttons, keys and lists as commands: each goes
-// through the command queue, so the order and the enable rules hold for
-// clicks, keys and every other source alike.
+// What the control panel's commands do: the handlers the command model runs
+// for the route set, the steps, the announcements, the blank and late-night
+// switches, the backlight, the entry and the boxes. The drive's departures
+// go through the same queue under the same rules.
 
 #include "base/Clock.h"
+#include "core/CommandModel.h"
 #include "core/CommandQueue.h"
 
 #include <QObject>
@@ -11,8 +13,6 @@
 
 #include <functional>
 #include <memory>
-
-class QWidget;
 
 namespace mirtos {
 
@@ -31,12 +31,14 @@ public:
         frmCtl &panel;
         Form1 &board;
         CommandQueue &queue;
+        CommandModel &model;
         RouteEntry &keypad;
         StopDisplay &display;
         RouteSet &routeSet;
         PanelCommands &panelCommands;
         Announcements &tape;
     };
+    // Installs the panel's handlers in the model.
     explicit PanelControls(const Parts &parts, QObject *parent = nullptr);
 
     // What the app does for the buttons that open a window of its own.
@@ -45,29 +47,25 @@ public:
     std::function<void()> showVoiceDialog;
     std::function<QString()> versionText;
 
-    // The route set of the entry's source, as the user's next command; it is
-    // dropped when the entry is disabled by its turn. `done` gets whether
-    // the first stop is shown (not called when dropped).
+    // The route set of the entry's source, queued as the route set command
+    // is, for the program's own start (a command-line route, a recording).
+    // `done` gets whether the first stop is shown (not called when dropped).
     void postSetRoute(int source, std::function<void(bool)> done = {});
-    // The keypad's fields set to `route` and `section` at once, as the
-    // user's next entry edit (a route set posted after it reads them);
-    // dropped while the keypad's reset is disabled. No key sounds.
-    void postKeypadEntry(const QString &route, const QString &section);
     // Told when a route set begins its turn, and when it is over (whether
     // the first stop is shown).
     std::function<void()> routeSetStarts;
     std::function<void(bool ok)> routeSetEnds;
 
-    // 「データ送り」 (direction 1) or 「データ戻し」 (0) as the user's next
-    // command, under its button's rule; `after` runs once the step is over.
+    // 「データ送り」 (direction 1) or 「データ戻し」 (0), queued under its rule;
+    // `after` runs once the step is over.
     void postDataStep(int direction, std::function<void()> after = {});
-    // 「送り」 or 「戻し」 of the announcements, under its button's rule: a
-    // line, then the board steps along when the line says so (also when the
+    // 「送り」 or 「戻し」 of the announcements, queued under its rule: a line,
+    // then the board steps along when the line says so (also when the
     // position could not move); `after` gets whether it stepped.
     void postTapeStep(bool forward, std::function<void(bool stepped)> after = {});
 
     // A drive's departure from the row shown. With announcements in use
-    // (loaded, 「送り」 enabled, a line for the next stop) it presses 「送り」
+    // (loaded, 「送り」 taken, a line for the next stop) it presses 「送り」
     // until a line steps the board, each press once the line before has
     // been spoken; lines without the step flag, such as a welcome, are
     // spoken in turn. The position is first brought to the row shown, should
@@ -87,10 +85,11 @@ public:
 private:
     class DriveDone;
     void departNext(unsigned long departure, std::shared_ptr<DriveDone> finish);
-    // The rule for a command given by `control`: still enabled on the panel.
-    CommandQueue::Allowed whileEnabled(QWidget *control) const;
-    void connectEntry();
-    void connectButtons();
+    void installHandlers();
+    void installEntryHandlers();
+    void setRoute(int source, std::function<void(bool)> done, CommandQueue::Done next);
+    void step(int direction, std::function<void()> after, CommandQueue::Done done);
+    void tapeStep(bool forward, std::function<void(bool)> after, CommandQueue::Done done);
     void updateKeypadDisplay();
 
     Parts p_;

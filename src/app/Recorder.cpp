@@ -110,7 +110,7 @@ void Recorder::routeSet(bool ok)
     if (!ok) // its message has been shown
         return end(1);
     if (options_.drive)
-        sim_.drive().play();
+        sim_.commandModel().trigger(CommandId::DrivePlay);
 }
 
 void Recorder::driveFinished()

@@ -125,7 +125,7 @@ bool SettingsStore::SetCtrlDataInfo(const SettingsRecord &r, QString *refusal)
         bar->setValue(v);
     }
     panel_.setPreviewOpen(r.PreviewOpen != 0);
-    panel_.cmdLateNight()->setChecked(r.LateNight != 0);
+    panel_.state().LateNight = static_cast<std::int16_t>(r.LateNight != 0 ? 1 : 0);
     if (sendFrameBehind)
         sendFrameBehind(r.EntryMode == 1 ? 1 : 0);
     if (refusal)

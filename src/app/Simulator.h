@@ -3,11 +3,16 @@
 // the control panel, the commands between them, and the start-up and
 // shutdown sequences that tie them.
 
+#include "app/BoardWindowSurface.h"
 #include "app/LiveRecorder.h"
+#include "app/OptionsControl.h"
 #include "app/PanelControls.h"
+#include "app/PanelWindowSurface.h"
 #include "app/SettingsStore.h"
-#include "app/Surfaces.h"
+#include "app/ShutdownSequence.h"
+#include "app/SideFiles.h"
 #include "board/ui/Form1.h"
+#include "core/CommandModel.h"
 #include "core/CommandQueue.h"
 #include "core/FareTable.h"
 #include "core/PanelCommands.h"
@@ -15,6 +20,7 @@
 #include "core/RouteSet.h"
 #include "core/StopDisplay.h"
 #include "core/TripDrive.h"
+#include "core/ui/CommandBinding.h"
 #include "core/ui/DriveWindow.h"
 #include "core/ui/EntryWidgets.h"
 #include "core/ui/PanelShortcuts.h"
@@ -46,6 +52,8 @@ public:
     RouteState &route() { return route_; }
     RouteEntry &keypad() { return keypad_; }
     CommandQueue &commands() { return queue_; }
+    // Every user command: whether it may be given now, and giving it.
+    CommandModel &commandModel() { return model_; }
     StopDisplay &display() { return display_; }
     RouteSet &routeSet() { return routeSet_; }
     PanelCommands &panelCommands() { return panelCommands_; }
@@ -75,13 +83,13 @@ public:
     void SetDefaults();
 
     // Asks whether to end; on Yes runs the shutdown sequence and emits ended().
-    void requestClose();
-    bool closing() const { return closing_; }
+    void requestClose() { shutdown_->request(); }
+    bool closing() const { return shutdown_->closing(); }
     // The shutdown sequence without the question (the session is ending);
     // nothing when it has run already.
-    void endWithoutAsking();
+    void endWithoutAsking() { shutdown_->now(); }
 
-    // The panel's commands; its route set is the user's next command.
+    // What the panel's commands do; its route set is queued as the user's.
     PanelControls &controls() { return controls_; }
     void postSetRoute(int source, std::function<void(bool)> done = {})
     {
@@ -96,15 +104,15 @@ public:
     // The backlight switch to state i (0 OFF, 1 ON1, 2 ON2) on the board,
     // as the panel's state.
     void setBacklight(int i);
-    // The options onto the board, with the backlight the panel has chosen.
+    // The options onto the board, with the backlight last chosen.
     void SetProp();
     // The options dialog, created hidden at start-up (null before).
-    OptionsDialog *optionsDialog() { return optionsDialog_.get(); }
+    OptionsDialog *optionsDialog() { return optionsControl_.dialog(); }
     // The colour chooser's 17 custom colours, kept for the run.
     std::array<OleColor, 17> &CustColors() { return custColors_; }
     // "設定...": the dialog over a disabled board and panel, then the stop
     // name redrawn.
-    void showOptionsDialog(std::function<void()> closed = {});
+    void showOptionsDialog(std::function<void()> closed = {}) { optionsControl_.show(std::move(closed)); }
 
     // The settings file and the record it holds.
     SettingsStore &store() { return store_; }
@@ -112,7 +120,7 @@ public:
     // The remote control's options as saved, in <baseName>.remote.ini beside
     // the settings file: read where the settings are read, written where
     // they are written once the options dialog has changed them.
-    const RemoteOptions &remoteOptions() const { return remote_; }
+    const RemoteOptions &remoteOptions() const { return optionsControl_.remote(); }
     // Runs when "OK" of the options dialog leaves the remote control's
     // options changed, with the new ones (the server starts, stops or
     // moves to another port there).
@@ -134,30 +142,6 @@ Q_SIGNALS:
 private:
     void connectStore();
     void connectDrive();
-    // The recording's state onto the drive box's toggle and the panel's mark.
-    void showRecordingState();
-    // The shutdown once the recording is finished.
-    void shutdownSteps();
-    // The board's view file, <baseName>.board.ini beside the settings file:
-    // read where the settings are read, written where they are written.
-    QString boardViewReadPath() const;
-    QString boardViewWritePath() const;
-    // The remote control's options file, <baseName>.remote.ini, the same way.
-    QString remoteOptionsReadPath() const;
-    QString remoteOptionsWritePath() const;
-    // Saves the remote control's options when they were changed, then calls
-    // `done`; a failure is told first.
-    void saveRemoteOptions(std::function<void()> done);
-    void shutdown();
-    // Saves the board's view, then calls `done`; a failure is told first.
-    void saveBoardView(std::function<void()> done);
-    void endShutdown();
-    // The options dialog closed (always as "OK"): both windows take input
-    // again and the stop name is redrawn.
-    void optionsDialogClosed();
-    // A loaded ticket plug-in: the preview picture's size and the companies
-    // added to the panel's list.
-    void showPlugin(QSize pictureSize, const QStringList &companies);
 
     SoundPlayer &player_;
     Options options_;
@@ -168,6 +152,7 @@ private:
     BoardWindowSurface boardSurface_;
     PanelWindowSurface panelSurface_;
     CommandQueue queue_;
+    CommandModel model_{queue_};
     RouteEntry keypad_;
     StopDisplay display_;
     RouteSet routeSet_;
@@ -176,16 +161,14 @@ private:
     QStringList lastTapeRequest_;
     std::array<OleColor, 17> custColors_{};
     SettingsStore store_{options_, custColors_, *board_, *panel_, baseName() + QStringLiteral(".in4")};
-    PanelControls controls_{{*panel_, *board_, queue_, keypad_, display_, routeSet_, panelCommands_, tape_}};
+    SideFiles sideFiles_{store_, baseName()};
+    PanelControls controls_{{*panel_, *board_, queue_, model_, keypad_, display_, routeSet_, panelCommands_, tape_}};
+    CommandBinding binding_{model_};
+    OptionsControl optionsControl_{{options_, custColors_, *board_, *panel_, model_, route_}};
     std::unique_ptr<TripDrive> drive_;
     std::unique_ptr<DriveWindow> driveWindow_;
     std::unique_ptr<LiveRecorder> live_;
-    std::unique_ptr<OptionsDialog> optionsDialog_;
-    std::function<void()> optionsClosed_;
-    RemoteOptions remote_;
-    bool remoteChanged_ = false;
-    bool asking_ = false;
-    bool closing_ = false;
+    std::unique_ptr<ShutdownSequence> shutdown_;
 };
 
 } // namespace mirtos

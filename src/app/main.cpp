@@ -182,8 +182,11 @@ int main(int argc, char **argv)
         sim.options().FareDir = cli.fareDir;
     if (!cli.tapeDir.isEmpty())
         sim.options().TapeDir = cli.tapeDir;
-    if (cli.lateNight)
-        sim.panel().cmdLateNight()->setChecked(true);
+    if (cli.lateNight) {
+        CommandArgs on;
+        on.on = true;
+        sim.commandModel().trigger(CommandId::LateNight, on);
+    }
     if (sim.optionsDialog())
         sim.optionsDialog()->showOptions(); // the dialog shows what the command line set
 
@@ -225,8 +228,11 @@ int main(int argc, char **argv)
         QMetaObject::invokeMethod(
             &app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     };
-    sim.drive().setInterval(std::chrono::seconds(cli.interval));
-    sim.drive().setSpeed(cli.speed);
+    CommandArgs interval, speed;
+    interval.value = cli.interval;
+    speed.value = cli.speed;
+    sim.commandModel().trigger(CommandId::DriveInterval, interval);
+    sim.commandModel().trigger(CommandId::DriveSpeed, speed);
     // A recording: the route set, the drive and every frame on its own clock.
     std::unique_ptr<Recorder> recorder;
     if (cli.recording()) {
@@ -275,7 +281,7 @@ int main(int argc, char **argv)
         sim.postSetRoute(1, [refused, drive, &sim](bool ok) {
             *refused = !ok;
             if (ok && drive)
-                sim.drive().play();
+                sim.commandModel().trigger(CommandId::DrivePlay);
         });
         if (headless) {
             for (int k = 0; k < cli.steps; ++k)

@@ -24,6 +24,7 @@ void CommandQueue::post(Command command, Allowed allowed, Kind kind)
     }
     if (!running_)
         runNext();
+    tell();
 }
 
 void CommandQueue::runNext()
@@ -48,6 +49,7 @@ void CommandQueue::runNext()
                 return; // the loop goes on
             running_ = false;
             runNext();
+            tell();
         });
         *inside = false;
         if (!*finishedNow)

@@ -48,6 +48,10 @@ public:
     bool busy() const { return running_; }
     std::size_t queued() const { return queue_.size(); }
 
+    // Told after every change the queue makes: a command posted, run,
+    // finished or dropped (once for what one call does).
+    std::function<void()> changed;
+
 private:
     struct Entry {
         Command command;
@@ -56,6 +60,11 @@ private:
     };
 
     void runNext();
+    void tell() const
+    {
+        if (changed)
+            changed();
+    }
 
     std::deque<Entry> queue_;
     bool running_ = false;

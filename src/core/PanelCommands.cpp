@@ -10,17 +10,11 @@ void PanelCommands::setBlank(bool on)
         for (int n = 1; n <= kFareCells; ++n)
             board_.resetCell(n, false);
         board_.stopClock();
-        panelSurface_.setEntryEnabled(false);
-        panelSurface_.setStepButtonsEnabled(false);
-        panelSurface_.setTapeGroupEnabled(false);
-        panelSurface_.setScrollBoxEnabled(false);
         return;
     }
-    panelSurface_.setEntryEnabled(true);
-    panelSurface_.setStepButtonsEnabled(true);
-    panelSurface_.setScrollBoxEnabled(true);
     board_.startClockIfShown();
-    panelSurface_.setTapeGroupEnabled(speechAvailable && speechAvailable());
+    if (shownAgain)
+        shownAgain();
     display_.DispData(route_.CurRow + 1);
 }
 

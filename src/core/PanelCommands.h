@@ -1,10 +1,10 @@
 #pragma once
 // The control panel's own commands: blanking the board and the version text.
 
+#include "core/BoardSurface.h"
 #include "core/FareTable.h"
 #include "core/PanelState.h"
 #include "core/StopDisplay.h"
-#include "core/Surfaces.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,22 +15,22 @@ namespace mirtos {
 
 class PanelCommands {
 public:
-    PanelCommands(RouteState &route, PanelState &panel, BoardSurface &board, PanelSurface &panelSurface,
-                  StopDisplay &display)
-        : route_(route), panel_(panel), board_(board), panelSurface_(panelSurface), display_(display)
+    PanelCommands(RouteState &route, PanelState &panel, BoardSurface &board, StopDisplay &display)
+        : route_(route), panel_(panel), board_(board), display_(display)
     {}
 
-    // Whether the announcements can be used (the group is enabled then).
-    std::function<bool()> speechAvailable = [] { return false; };
+    // Told when the board is shown again, before its row: the announcement
+    // group comes back when speech is available.
+    std::function<void()> shownAgain;
 
-    // The blank switch changed to `on`.
+    // The blank switch changed to `on`. While blanked, the command model
+    // refuses the entry, the steps, the announcements and the scroll box.
     void setBlank(bool on);
 
 private:
     RouteState &route_;
     PanelState &panel_;
     BoardSurface &board_;
-    PanelSurface &panelSurface_;
     StopDisplay &display_;
 };
 

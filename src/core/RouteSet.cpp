@@ -61,8 +61,7 @@ void RouteSet::finish(std::int16_t savedMode, std::function<void(bool)> done)
     try {
         for (int n = 1; n <= kFareCells; ++n)
             board_.setCellValue(n, DegitValue(0));
-        panel_.setStepButtonsEnabled(true);
-        panel_.setBlankSwitchEnabled(true);
+        ready_ = true;
         route_.RouteSetDate = options_.SeiriDateMode == 2 ? options_.SeiriFixedDate : ticketDateText(today());
         board_.setTsugiwaMode(savedMode);
         display_.DispData(route_.CurRow + 1);

@@ -4,9 +4,9 @@
 // waits on the clock; the caller's `done` runs when the route set is over.
 
 #include "base/Clock.h"
+#include "core/BoardSurface.h"
 #include "core/FareTable.h"
 #include "core/StopDisplay.h"
-#include "core/Surfaces.h"
 #include "settings/Options.h"
 #include "sound/SoundPlayer.h"
 
@@ -25,9 +25,8 @@ class RouteSet {
 public:
     static constexpr Clock::Duration kLampTest = std::chrono::milliseconds(3000);
 
-    RouteSet(RouteState &route, const Options &options, BoardSurface &board, PanelSurface &panel, StopDisplay &display,
-             SoundPlayer &player)
-        : route_(route), options_(options), board_(board), panel_(panel), display_(display), player_(player)
+    RouteSet(RouteState &route, const Options &options, BoardSurface &board, StopDisplay &display, SoundPlayer &player)
+        : route_(route), options_(options), board_(board), display_(display), player_(player)
     {}
 
     // What the entry holds for a source (0 digit lists, 1 keypad).
@@ -42,6 +41,9 @@ public:
     void SetRoute(int source, std::function<void(bool)> done = {});
 
     bool lampTestRunning() const { return lampTest_ != 0; }
+    // A route set has lit its cells' zeros after the lamp test: from then on
+    // the board takes steps and the blank switch.
+    bool routeReady() const { return ready_; }
 
 private:
     void finish(std::int16_t savedMode, std::function<void(bool)> done);
@@ -49,10 +51,10 @@ private:
     RouteState &route_;
     const Options &options_;
     BoardSurface &board_;
-    PanelSurface &panel_;
     StopDisplay &display_;
     SoundPlayer &player_;
     Clock::TimerId lampTest_ = 0;
+    bool ready_ = false;
 };
 
 // A folder as the route set uses it: a separator appended unless empty or

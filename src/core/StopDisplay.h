@@ -1,9 +1,10 @@
 #pragma once
 // Putting one row of the loaded route on the board, and stepping.
 
+#include "core/BoardSurface.h"
 #include "core/FareTable.h"
 #include "core/PanelState.h"
-#include "core/Surfaces.h"
+#include "core/PanelSurface.h"
 #include "settings/Options.h"
 #include "sound/SoundPlayer.h"
 

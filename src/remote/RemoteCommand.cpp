@@ -1,5 +1,5 @@
 // The API's JSON forms: the state sent out and the commands taken in. A
-// command is read strictly: every field it names must be one its command
+// command is read strictly: every field it names must be one its form
 // knows, of the right type and range, so that a typing mistake is told
 // rather than run as something else.
 #include "remote/RemoteHost.h"
@@ -7,9 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QJsonValue>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mirtos {
@@ -24,6 +24,13 @@ QString driveName(RemoteState::Drive drive)
     case RemoteState::Drive::Stopped: break;
     }
     return QStringLiteral("stopped");
+}
+
+bool fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
 }
 
 // A whole number in [low, high], as a JSON number; nullopt otherwise.
@@ -55,47 +62,428 @@ std::optional<int> routeKey(const QJsonValue &value)
     return wholeIn(value, 1, 99999);
 }
 
-bool fail(QString *error, const QString &message)
+// Reads a form's own fields into the command's arguments.
+using Reader = bool (*)(const QJsonObject &, CommandArgs &, QString *);
+
+bool readNothing(const QJsonObject &, CommandArgs &, QString *)
 {
-    if (error)
-        *error = message;
-    return false;
+    return true;
 }
 
-// Fails naming the first field of `object` that its command does not know.
-bool onlyKnownFields(const QJsonObject &object, const QString &command, std::initializer_list<QString> known,
-                     QString *error)
+bool readRoute(const QJsonObject &o, CommandArgs &args, QString *error)
 {
-    const QSet<QString> allowed(known.begin(), known.end());
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.key() != u"command" && !allowed.contains(it.key()))
-            return fail(error, QStringLiteral("コマンド「%1」に「%2」という項目はありません").arg(command, it.key()));
+    const QJsonValue route = o.value(QStringLiteral("route"));
+    if (route.isUndefined())
+        return fail(error, QStringLiteral("「route」がありません（系統番号 1〜99999）"));
+    const std::optional<int> key = routeKey(route);
+    if (!key)
+        return fail(error, QStringLiteral("「route」は 1〜99999 の系統番号（数字 5 桁まで）にしてください"));
+    args.route = QString::number(*key);
+    args.section = QStringLiteral("1");
+    const QJsonValue section = o.value(QStringLiteral("section"));
+    if (!section.isUndefined()) {
+        const std::optional<int> s = wholeIn(section, 1, 999);
+        if (!s)
+            return fail(error, QStringLiteral("「section」は 1〜999 の整数にしてください"));
+        args.section = QString::number(*s);
     }
     return true;
 }
 
-bool readOn(const QJsonObject &object, bool required, std::optional<bool> &on, QString *error)
+bool readOn(const QJsonObject &o, bool required, CommandArgs &args, QString *error)
 {
-    const QJsonValue value = object.value(QStringLiteral("on"));
-    if (value.isUndefined()) {
-        if (required)
-            return fail(error, QStringLiteral("「on」がありません（true か false）"));
-        return true;
-    }
+    const QJsonValue value = o.value(QStringLiteral("on"));
+    if (value.isUndefined())
+        return !required || fail(error, QStringLiteral("「on」がありません（true か false）"));
     if (!value.isBool())
         return fail(error, QStringLiteral("「on」は true か false にしてください"));
-    on = value.toBool();
+    args.on = value.toBool();
     return true;
+}
+
+bool readOnIfGiven(const QJsonObject &o, CommandArgs &args, QString *error)
+{
+    return readOn(o, false, args, error);
+}
+
+bool readOnGiven(const QJsonObject &o, CommandArgs &args, QString *error)
+{
+    return readOn(o, true, args, error);
+}
+
+bool readSpeed(const QJsonObject &o, CommandArgs &args, QString *error)
+{
+    const std::optional<int> speed = wholeIn(o.value(QStringLiteral("speed")), 1, 60);
+    for (const int factor : TripDrive::kSpeeds)
+        if (speed == factor) {
+            args.value = factor;
+            return true;
+        }
+    return fail(error, QStringLiteral("「speed」は 1、2、5、10、30、60 のどれかにしてください"));
+}
+
+bool readInterval(const QJsonObject &o, CommandArgs &args, QString *error)
+{
+    const std::optional<int> seconds = wholeIn(o.value(QStringLiteral("seconds")), 1, 3600);
+    if (!seconds)
+        return fail(error, QStringLiteral("「seconds」は 1〜3600 の整数にしてください"));
+    args.value = *seconds;
+    return true;
+}
+
+bool readRow(const QJsonObject &o, CommandArgs &args, QString *error)
+{
+    const std::optional<int> row = wholeIn(o.value(QStringLiteral("row")), 1, 301);
+    if (!row)
+        return fail(error, QStringLiteral("「row」は 1〜301 の停留所の番号にしてください"));
+    args.value = *row - 1;
+    return true;
+}
+
+bool readZoom(const QJsonObject &o, CommandArgs &args, QString *error)
+{
+    const QJsonValue zoom = o.value(QStringLiteral("zoom"));
+    if (zoom == QJsonValue(QStringLiteral("fit"))) {
+        args.zoom = 0;
+        return true;
+    }
+    const double z = zoom.isDouble() ? zoom.toDouble() : 0;
+    if (!std::isfinite(z) || z < 1 || z > 8)
+        return fail(error, QStringLiteral("「zoom」は 1〜8 の数か \"fit\" にしてください"));
+    args.zoom = z;
+    return true;
+}
+
+bool readChroma(const QJsonObject &o, CommandArgs &args, QString *error)
+{
+    const QJsonValue chroma = o.value(QStringLiteral("chroma"));
+    if (chroma.isUndefined())
+        return true;
+    const QString text = chroma.toString();
+    if (!chroma.isString() || text.size() != 7 || !text.startsWith(u'#') || !QColor::isValidColorName(text))
+        return fail(error, QStringLiteral("「chroma」は \"#RRGGBB\" の形の色にしてください"));
+    args.colour = QColor::fromString(text);
+    return true;
+}
+
+struct Form {
+    const char16_t *command;
+    const char16_t *field; // chooses among the forms of one name; null for a name with one form
+    const char16_t *word;  // the field's value, or null when it is the number `number`
+    int number;
+    CommandId id;
+    int value;                              // given to the command as CommandArgs::value, where its form says so
+    std::array<const char16_t *, 2> fields; // the other fields it takes; null past the last
+    Reader read;
+    const char16_t *doc;
+    const char *example;
+};
+
+using I = CommandId;
+constexpr int kNone = 0;
+
+// Every form the API takes, each with its one-line description.
+const std::vector<Form> &forms()
+{
+    static const std::vector<Form> table{
+        {u"route",
+         nullptr,
+         nullptr,
+         0,
+         I::RouteSet,
+         kNone,
+         {u"route", u"section"},
+         readRoute,
+         u"`route` 1〜99999（文字列か数）、`section` 1〜999（省略すると "
+         u"1）で系統設定する。キーパッドに入れて「リセット」を押すのと同じ",
+         R"({"command":"route","route":"1","section":1})"},
+        {u"step",
+         u"direction",
+         u"forward",
+         0,
+         I::StepForward,
+         kNone,
+         {},
+         readNothing,
+         u"データ送り",
+         R"({"command":"step","direction":"forward"})"},
+        {u"step",
+         u"direction",
+         u"back",
+         0,
+         I::StepBack,
+         kNone,
+         {},
+         readNothing,
+         u"データ戻し",
+         R"({"command":"step","direction":"back"})"},
+        {u"tape",
+         u"action",
+         u"next",
+         0,
+         I::TapeNext,
+         kNone,
+         {},
+         readNothing,
+         u"放送の「送り」",
+         R"({"command":"tape","action":"next"})"},
+        {u"tape",
+         u"action",
+         u"back",
+         0,
+         I::TapeBack,
+         kNone,
+         {},
+         readNothing,
+         u"放送の「戻し」",
+         R"({"command":"tape","action":"back"})"},
+        {u"tape",
+         u"action",
+         u"stop",
+         0,
+         I::TapeStop,
+         kNone,
+         {},
+         readNothing,
+         u"放送の「■」",
+         R"({"command":"tape","action":"stop"})"},
+        {u"blank",
+         nullptr,
+         nullptr,
+         0,
+         I::Blank,
+         kNone,
+         {u"on"},
+         readOnIfGiven,
+         u"表示消去。`on` は `true`・`false`（省略すると切り替え）",
+         R"({"command":"blank","on":true})"},
+        {u"lateNight",
+         nullptr,
+         nullptr,
+         0,
+         I::LateNight,
+         kNone,
+         {u"on"},
+         readOnGiven,
+         u"深夜料金。`on` は `true`・`false`（必須）",
+         R"({"command":"lateNight","on":true})"},
+        {u"backlight",
+         u"state",
+         nullptr,
+         0,
+         I::BacklightOff,
+         kNone,
+         {},
+         readNothing,
+         u"バックライト OFF",
+         R"({"command":"backlight","state":0})"},
+        {u"backlight",
+         u"state",
+         nullptr,
+         1,
+         I::BacklightOn1,
+         kNone,
+         {},
+         readNothing,
+         u"バックライト ON1",
+         R"({"command":"backlight","state":1})"},
+        {u"backlight",
+         u"state",
+         nullptr,
+         2,
+         I::BacklightOn2,
+         kNone,
+         {},
+         readNothing,
+         u"バックライト ON2",
+         R"({"command":"backlight","state":2})"},
+        {u"drive",
+         u"action",
+         u"play",
+         0,
+         I::DrivePlay,
+         kNone,
+         {},
+         readNothing,
+         u"運行の「再生」",
+         R"({"command":"drive","action":"play"})"},
+        {u"drive",
+         u"action",
+         u"pause",
+         0,
+         I::DrivePause,
+         kNone,
+         {},
+         readNothing,
+         u"運行の「一時停止」",
+         R"({"command":"drive","action":"pause"})"},
+        {u"drive",
+         u"action",
+         u"stop",
+         0,
+         I::DriveStop,
+         kNone,
+         {},
+         readNothing,
+         u"運行の「停止」",
+         R"({"command":"drive","action":"stop"})"},
+        {u"drive",
+         u"action",
+         u"speed",
+         0,
+         I::DriveSpeed,
+         kNone,
+         {u"speed"},
+         readSpeed,
+         u"運行の速さ。`speed` は 1・2・5・10・30・60",
+         R"({"command":"drive","action":"speed","speed":10})"},
+        {u"drive",
+         u"action",
+         u"interval",
+         0,
+         I::DriveInterval,
+         kNone,
+         {u"seconds"},
+         readInterval,
+         u"時刻ファイルがないときの 1 停留所の秒数。`seconds` は 1〜3600",
+         R"({"command":"drive","action":"interval","seconds":20})"},
+        {u"drive",
+         u"action",
+         u"jump",
+         0,
+         I::DriveJump,
+         kNone,
+         {u"row"},
+         readRow,
+         u"運行の停留所のバーのように、`row` 番目（1 から）の停留所へ移る",
+         R"({"command":"drive","action":"jump","row":5})"},
+        {u"boardSize",
+         nullptr,
+         nullptr,
+         0,
+         I::BoardSize,
+         kNone,
+         {u"zoom"},
+         readZoom,
+         u"表示器の大きさ。`zoom` は 1〜8 倍か `\"fit\"`（画面に合わせる）",
+         R"({"command":"boardSize","zoom":2})"},
+        {u"fullScreen",
+         nullptr,
+         nullptr,
+         0,
+         I::BoardFullScreen,
+         kNone,
+         {u"on"},
+         readOnIfGiven,
+         u"表示器の全画面表示。`on` は `true`・`false`（省略すると切り替え）",
+         R"({"command":"fullScreen","on":true})"},
+        {u"background",
+         u"background",
+         u"face",
+         0,
+         I::BoardBackground,
+         int(BoardScene::Background::Face),
+         {},
+         readNothing,
+         u"表示器の角丸の外側を盤面の絵にする",
+         R"({"command":"background","background":"face"})"},
+        {u"background",
+         u"background",
+         u"chroma",
+         0,
+         I::BoardBackground,
+         int(BoardScene::Background::Chroma),
+         {u"chroma"},
+         readChroma,
+         u"角丸の外側をクロマキーにする。`chroma` は `\"#RRGGBB\"`（省略すると選んである色）",
+         R"({"command":"background","background":"chroma","chroma":"#00FF00"})"},
+        {u"background",
+         u"background",
+         u"transparent",
+         0,
+         I::BoardBackground,
+         int(BoardScene::Background::Transparent),
+         {},
+         readNothing,
+         u"角丸の外側を透明にする",
+         R"({"command":"background","background":"transparent"})"},
+    };
+    return table;
+}
+
+QJsonValue selectorOf(const Form &f)
+{
+    if (!f.field)
+        return {};
+    return f.word ? QJsonValue(QString::fromUtf16(f.word)) : QJsonValue(f.number);
+}
+
+// The values a name's selector takes, as a message shows them.
+QString choices(const std::vector<const Form *> &named)
+{
+    QStringList shown;
+    for (const Form *f : named) {
+        if (f->word)
+            shown << QStringLiteral("\"%1\"").arg(QString::fromUtf16(f->word));
+        else
+            shown << QStringLiteral("%1（%2）")
+                         .arg(f->number)
+                         .arg(f->number == 0 ? QStringLiteral("OFF") : QStringLiteral("ON%1").arg(f->number));
+    }
+    if (shown.size() == 2)
+        return shown.join(QStringLiteral(" か ")) + QStringLiteral(" にしてください");
+    // No space after a closing bracket.
+    return shown.join(QStringLiteral("、")) + (named.front()->word ? QStringLiteral(" ") : QString()) +
+           QStringLiteral("のどれかにしてください");
 }
 
 } // namespace
+
+const std::vector<RemoteCommandForm> &remoteCommandForms()
+{
+    static const std::vector<RemoteCommandForm> all = [] {
+        std::vector<RemoteCommandForm> out;
+        for (const Form &f : forms()) {
+            QStringList fields;
+            for (const char16_t *field : f.fields)
+                if (field)
+                    fields << QString::fromUtf16(field);
+            out.push_back({QString::fromUtf16(f.command), f.field ? QString::fromUtf16(f.field) : QString(),
+                           selectorOf(f), f.id, fields, QString::fromUtf16(f.doc), QByteArray(f.example)});
+        }
+        return out;
+    }();
+    return all;
+}
+
+std::vector<CommandId> remoteCommandIds()
+{
+    std::vector<CommandId> ids;
+    for (const Form &f : forms())
+        if (std::find(ids.begin(), ids.end(), f.id) == ids.end())
+            ids.push_back(f.id);
+    return ids;
+}
+
+QString remoteCommandTable()
+{
+    QString table = QStringLiteral("| 本文 | 操作 |\n|---|---|\n");
+    for (const Form &f : forms())
+        table += QStringLiteral("| `%1` | %2 |\n").arg(QString::fromUtf8(f.example), QString::fromUtf16(f.doc));
+    return table;
+}
 
 QJsonObject toJson(const RemoteState &state)
 {
     QJsonArray fares;
     for (const QString &fare : state.fares)
         fares.append(fare);
-    const RemoteState::Enabled &e = state.enabled;
+    QJsonObject enabled, checked;
+    for (const CommandId id : remoteCommandIds()) {
+        const CommandStatus &status = state.commands[static_cast<std::size_t>(id)];
+        enabled.insert(commandName(id), status.enabled);
+        checked.insert(commandName(id), status.checked);
+    }
     return QJsonObject{
         {QStringLiteral("route"), state.route},
         {QStringLiteral("section"), state.section},
@@ -110,17 +498,8 @@ QJsonObject toJson(const RemoteState &state)
         {QStringLiteral("announcement"), state.announcement},
         {QStringLiteral("drive"), driveName(state.drive)},
         {QStringLiteral("driveSpeed"), state.driveSpeed},
-        {QStringLiteral("enabled"),
-         QJsonObject{
-             {QStringLiteral("route"), e.route},
-             {QStringLiteral("step"), e.step},
-             {QStringLiteral("back"), e.back},
-             {QStringLiteral("tapeNext"), e.tapeNext},
-             {QStringLiteral("tapeBack"), e.tapeBack},
-             {QStringLiteral("blank"), e.blank},
-             {QStringLiteral("lateNight"), e.lateNight},
-             {QStringLiteral("drive"), e.drive},
-         }},
+        {QStringLiteral("enabled"), enabled},
+        {QStringLiteral("checked"), checked},
     };
 }
 
@@ -151,106 +530,43 @@ std::optional<RemoteCommand> parseRemoteCommand(const QByteArray &body, QString 
         return std::nullopt;
     }
     const QString name = commandValue.toString();
-    RemoteCommand command;
-    if (name == u"route") {
-        command.kind = RemoteCommand::Kind::Route;
-        if (!onlyKnownFields(object, name, {QStringLiteral("route"), QStringLiteral("section")}, error))
-            return std::nullopt;
-        const QJsonValue route = object.value(QStringLiteral("route"));
-        if (route.isUndefined()) {
-            fail(error, QStringLiteral("「route」がありません（系統番号 1〜99999）"));
-            return std::nullopt;
-        }
-        const std::optional<int> key = routeKey(route);
-        if (!key) {
-            fail(error, QStringLiteral("「route」は 1〜99999 の系統番号（数字 5 桁まで）にしてください"));
-            return std::nullopt;
-        }
-        command.route = *key;
-        const QJsonValue section = object.value(QStringLiteral("section"));
-        if (!section.isUndefined()) {
-            const std::optional<int> s = wholeIn(section, 1, 999);
-            if (!s) {
-                fail(error, QStringLiteral("「section」は 1〜999 の整数にしてください"));
-                return std::nullopt;
-            }
-            command.section = *s;
-        }
-    } else if (name == u"step") {
-        command.kind = RemoteCommand::Kind::Step;
-        if (!onlyKnownFields(object, name, {QStringLiteral("direction")}, error))
-            return std::nullopt;
-        const QJsonValue direction = object.value(QStringLiteral("direction"));
-        if (direction == QJsonValue(QStringLiteral("forward"))) {
-            command.forward = true;
-        } else if (direction == QJsonValue(QStringLiteral("back"))) {
-            command.forward = false;
-        } else {
-            fail(error, QStringLiteral("「direction」は \"forward\" か \"back\" にしてください"));
-            return std::nullopt;
-        }
-    } else if (name == u"tape") {
-        command.kind = RemoteCommand::Kind::Tape;
-        if (!onlyKnownFields(object, name, {QStringLiteral("action")}, error))
-            return std::nullopt;
-        const QJsonValue action = object.value(QStringLiteral("action"));
-        if (action == QJsonValue(QStringLiteral("next"))) {
-            command.tape = RemoteCommand::TapeAction::Next;
-        } else if (action == QJsonValue(QStringLiteral("back"))) {
-            command.tape = RemoteCommand::TapeAction::Back;
-        } else if (action == QJsonValue(QStringLiteral("stop"))) {
-            command.tape = RemoteCommand::TapeAction::Stop;
-        } else {
-            fail(error, QStringLiteral("「action」は \"next\"、\"back\"、\"stop\" のどれかにしてください"));
-            return std::nullopt;
-        }
-    } else if (name == u"blank" || name == u"lateNight") {
-        const bool blank = name == u"blank";
-        command.kind = blank ? RemoteCommand::Kind::Blank : RemoteCommand::Kind::LateNight;
-        if (!onlyKnownFields(object, name, {QStringLiteral("on")}, error) || !readOn(object, !blank, command.on, error))
-            return std::nullopt;
-    } else if (name == u"backlight") {
-        command.kind = RemoteCommand::Kind::Backlight;
-        if (!onlyKnownFields(object, name, {QStringLiteral("state")}, error))
-            return std::nullopt;
-        const std::optional<int> state = wholeIn(object.value(QStringLiteral("state")), 0, 2);
-        if (!state) {
-            fail(error, QStringLiteral("「state」は 0（OFF）、1（ON1）、2（ON2）のどれかにしてください"));
-            return std::nullopt;
-        }
-        command.backlight = *state;
-    } else if (name == u"drive") {
-        command.kind = RemoteCommand::Kind::Drive;
-        const QJsonValue action = object.value(QStringLiteral("action"));
-        if (action == QJsonValue(QStringLiteral("speed"))) {
-            command.drive = RemoteCommand::DriveAction::Speed;
-            if (!onlyKnownFields(object, name, {QStringLiteral("action"), QStringLiteral("speed")}, error))
-                return std::nullopt;
-            const std::optional<int> speed = wholeIn(object.value(QStringLiteral("speed")), 1, 60);
-            if (!speed || (*speed != 1 && *speed != 2 && *speed != 5 && *speed != 10 && *speed != 30 && *speed != 60)) {
-                fail(error, QStringLiteral("「speed」は 1、2、5、10、30、60 のどれかにしてください"));
-                return std::nullopt;
-            }
-            command.speed = *speed;
-        } else {
-            if (action == QJsonValue(QStringLiteral("play"))) {
-                command.drive = RemoteCommand::DriveAction::Play;
-            } else if (action == QJsonValue(QStringLiteral("pause"))) {
-                command.drive = RemoteCommand::DriveAction::Pause;
-            } else if (action == QJsonValue(QStringLiteral("stop"))) {
-                command.drive = RemoteCommand::DriveAction::Stop;
-            } else {
-                fail(error,
-                     QStringLiteral("「action」は \"play\"、\"pause\"、\"stop\"、\"speed\" のどれかにしてください"));
-                return std::nullopt;
-            }
-            if (!onlyKnownFields(object, name, {QStringLiteral("action")}, error))
-                return std::nullopt;
-        }
-    } else {
+    std::vector<const Form *> named;
+    for (const Form &f : forms())
+        if (name == QStringView(f.command))
+            named.push_back(&f);
+    if (named.empty()) {
         fail(error, QStringLiteral("「%1」というコマンドはありません").arg(name.left(40)));
         return std::nullopt;
     }
+    // The selector first: it says which fields the rest may hold.
+    const Form *form = named.front();
+    if (form->field) {
+        const QString field = QString::fromUtf16(form->field);
+        const QJsonValue chosen = object.value(field);
+        form = nullptr;
+        for (const Form *f : named)
+            if (chosen == selectorOf(*f))
+                form = f;
+        if (!form) {
+            fail(error, QStringLiteral("「%1」は %2").arg(field, choices(named)));
+            return std::nullopt;
+        }
+    }
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        bool known = key == u"command" || (form->field && key == QStringView(form->field));
+        for (const char16_t *field : form->fields)
+            known = known || (field && key == QStringView(field));
+        if (!known) {
+            fail(error, QStringLiteral("コマンド「%1」に「%2」という項目はありません").arg(name, key));
+            return std::nullopt;
+        }
+    }
+    RemoteCommand command;
+    command.id = form->id;
+    command.args.value = form->value;
+    if (!form->read(object, command.args, error))
+        return std::nullopt;
     return command;
 }
 

@@ -1,16 +1,23 @@
 #pragma once
 // What the remote control sees of the program and what it may ask of it.
 // The server knows nothing else of the program: the app gives it a host,
-// and tests give it a fake one.
+// and tests give it a fake one. Its commands are the program's own
+// (CommandId), refused or taken by the same rule as every other input.
 
 #include "board/BoardScene.h"
+#include "core/CommandId.h"
+#include "core/CommandModel.h"
+#include "core/CommandRules.h"
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace mirtos {
 
@@ -30,41 +37,41 @@ struct RemoteState {
     enum class Drive { Stopped, Playing, Paused };
     Drive drive = Drive::Stopped;
     int driveSpeed = 1;
-    // Which of the panel's controls take a command now.
-    struct Enabled {
-        bool route = false;
-        bool step = false; // データ送り
-        bool back = false; // データ戻し
-        bool tapeNext = false;
-        bool tapeBack = false;
-        bool blank = false;
-        bool lateNight = false;
-        bool drive = false;
-        friend bool operator==(const Enabled &, const Enabled &) = default;
-    };
-    Enabled enabled;
+    // Every command's status now, as the command model gives it.
+    std::array<CommandStatus, kCommandCount> commands{};
     friend bool operator==(const RemoteState &, const RemoteState &) = default;
 };
 
-// The state as the API's JSON object.
+// The state as the API's JSON object; its "enabled" and "checked" hold the
+// commands the API gives, by their names.
 QJsonObject toJson(const RemoteState &state);
 
-// One command of the API, parsed.
+// One command of the API, read: the program's command and what it is given.
 struct RemoteCommand {
-    enum class Kind { Route, Step, Tape, Blank, LateNight, Backlight, Drive };
-    enum class TapeAction { Next, Back, Stop };
-    enum class DriveAction { Play, Pause, Stop, Speed };
-    Kind kind = Kind::Step;
-    int route = 0;       // Route: 1..99999
-    int section = 1;     // Route: 1..999
-    bool forward = true; // Step
-    TapeAction tape = TapeAction::Next;
-    std::optional<bool> on; // Blank (absent: the other state), LateNight
-    int backlight = 0;      // Backlight: 0..2
-    DriveAction drive = DriveAction::Play;
-    int speed = 1; // Drive Speed: 1, 2, 5, 10, 30 or 60
+    CommandId id = CommandId::StepForward;
+    CommandArgs args;
     friend bool operator==(const RemoteCommand &, const RemoteCommand &) = default;
 };
+
+// One form of a command body, as the API takes it: the "command" name,
+// the field and value that choose among a name's forms (none when it has one
+// form), the other fields it takes, what it does and an example body. The
+// API's commands are exactly these; the guide's list, the fuzzer's
+// dictionary and the phone page's buttons follow them.
+struct RemoteCommandForm {
+    QString command;
+    QString field;
+    QJsonValue selector;
+    CommandId id;
+    QStringList fields;
+    QString doc;
+    QByteArray example;
+};
+const std::vector<RemoteCommandForm> &remoteCommandForms();
+// The commands the API gives, once each, in the order of their forms.
+std::vector<CommandId> remoteCommandIds();
+// The forms as the guide lists them: a Markdown table, a line a form.
+QString remoteCommandTable();
 
 // The largest command body taken.
 inline constexpr qsizetype kMaxCommandBytes = 4096;
@@ -75,13 +82,11 @@ std::optional<RemoteCommand> parseRemoteCommand(const QByteArray &body, QString 
 
 class RemoteHost {
 public:
-    enum class Outcome { Queued, NotAllowed };
     virtual ~RemoteHost() = default;
     virtual RemoteState state() const = 0;
-    // Gives the command as the panel's own control gives it: through the
-    // command queue, under that control's rule. NotAllowed when the control
-    // does not take it now.
-    virtual Outcome run(const RemoteCommand &command) = 0;
+    // Gives the command as every input of the program does; refused with
+    // the reason when the rule does not allow it now.
+    virtual CommandModel::Answer give(const RemoteCommand &command) = 0;
     // The board's scene as it stands, to paint at any size.
     virtual BoardScene scene() const = 0;
 };

@@ -603,8 +603,14 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
         const std::optional<RemoteCommand> command = parseRemoteCommand(body, &why);
         if (!command)
             return sendReply(json(Status::BadRequest, errorJson(why, true)));
-        if (host_.run(*command) == RemoteHost::Outcome::NotAllowed)
-            return sendReply(json(Status::Conflict, errorJson(QStringLiteral("この操作は今は使えません"), true)));
+        const CommandModel::Answer answer = host_.give(*command);
+        if (!answer) {
+            QJsonObject refusal{
+                {QStringLiteral("queued"), false},
+                {QStringLiteral("error"), QStringLiteral("この操作は今は使えません（%1）").arg(answer.reason)},
+                {QStringLiteral("reason"), answer.reason}};
+            return sendReply(json(Status::Conflict, jsonBytes(refusal)));
+        }
         return sendReply(json(Status::Ok, jsonBytes({{QStringLiteral("queued"), true}})));
     }
     if (path == u"/board.png") {

@@ -104,15 +104,24 @@ std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vec
 void Announcements::InitSpeech()
 {
     available_ = speaker_ && speaker_->available();
+    groupOn_ = available_;
     if (setGroupCaption)
         setGroupCaption(available_ ? QStringLiteral("音合使用可") : QStringLiteral("音合使用不可"));
     if (setGroupEnabled)
         setGroupEnabled(available_);
 }
 
+void Announcements::showGroupAgain()
+{
+    groupOn_ = available_;
+    if (setGroupEnabled)
+        setGroupEnabled(groupOn_);
+}
+
 void Announcements::LoadTapeData(const QString &folder, const QString &route)
 {
     const auto disable = [this] {
+        groupOn_ = false;
         if (setGroupEnabled)
             setGroupEnabled(false);
     };
@@ -140,6 +149,7 @@ void Announcements::LoadTapeData(const QString &folder, const QString &route)
     lines_ = std::move(*parsed);
     pos_ = 0;
     if (available_) {
+        groupOn_ = buttonsOn_ = true;
         if (setGroupEnabled)
             setGroupEnabled(true);
         if (setButtonsEnabled)

@@ -46,10 +46,18 @@ public:
         : options_(options), speaker_(speaker), player_(player)
     {}
 
-    // The group on the panel.
+    // The group on the panel: told as its state below changes.
     std::function<void(bool)> setGroupEnabled;
     std::function<void(bool)> setButtonsEnabled;
     std::function<void(const QString &)> setGroupCaption;
+
+    // The group is on once a file was read with speech and off when the
+    // next one could not be; its buttons are on once any file was read
+    // with speech. A blanked board disables the group on its own.
+    bool groupEnabled() const { return groupOn_; }
+    bool buttonsEnabled() const { return buttonsOn_; }
+    // The board shown again: the group is on exactly when speech is.
+    void showGroupAgain();
 
     // The engine, before InitSpeech.
     void setSpeaker(Speaker *speaker) { speaker_ = speaker; }
@@ -97,6 +105,8 @@ private:
     int pos_ = 0;
     std::uint64_t lineSerial_ = 0; // the line a waiting sound will speak
     bool available_ = false;
+    bool groupOn_ = false;
+    bool buttonsOn_ = false;
 };
 
 } // namespace mirtos

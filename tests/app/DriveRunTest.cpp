@@ -21,15 +21,7 @@ using namespace std::chrono_literals;
 // The sample route 1 (30 stops) driven in the whole program.
 class DriveRun : public ::testing::Test {
 protected:
-    void begin(bool announcements = false)
-    {
-        if (announcements) {
-            h.sim.setSpeaker(&speaker);
-            h.sim.options().TapeDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
-        }
-        h.sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
-        h.sim.start(false);
-    }
+    void begin(bool announcements = false) { h.startOnSample(announcements ? &speaker : nullptr); }
     // The route set at the present time, the drive played once the first
     // stop is shown (as --drive does).
     void routeSetAndDrive()
@@ -209,12 +201,12 @@ TEST_F(DriveRun, ABlankedBoardPausesTheDriveAndARouteSetStopsIt)
     h.sim.drive().setInterval(10s);
     routeSetAndDrive();
     h.time.advance(3s);
-    h.sim.panel().cmdBlank()->setChecked(true);
+    h.sim.panel().cmdBlank()->click();
     h.time.advance(10s);
     EXPECT_EQ(row(), 0);
     EXPECT_EQ(h.sim.drive().state(), TripDrive::State::Paused) << "its step was refused";
     EXPECT_EQ(h.time.pendingCount(), 0u);
-    h.sim.panel().cmdBlank()->setChecked(false);
+    h.sim.panel().cmdBlank()->click();
     h.sim.drive().play();
     h.time.advance(0s);
     EXPECT_EQ(row(), 1);

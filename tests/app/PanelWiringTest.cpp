@@ -2,14 +2,17 @@
 
 #include "../TestSupport.h"
 #include "../sound/FakeSoundBackend.h"
+#include "TalkingSpeaker.h"
 #include "base/Clock.h"
 #include "sound/SoundPlayer.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -381,7 +384,7 @@ TEST_F(PanelWiring, TheSavedRecordFollowsThePanelAtOnce)
     EXPECT_EQ(sim.board().ChimeiCtl()->strip().properties().Speed, 300) << "the strip once the command ended";
 }
 
-TEST_F(PanelWiring, KeysForTheAnnouncementsLateNightAndBacklight)
+TEST_F(PanelWiring, KeysForLateNightAndBacklight)
 {
     QWidget *board = &sim.board(), *panel = &sim.panel();
     key(board, Qt::Key_N);
@@ -398,44 +401,61 @@ TEST_F(PanelWiring, KeysForTheAnnouncementsLateNightAndBacklight)
         EXPECT_TRUE(sim.panel().backlightButton(l.backlight)->isChecked());
     }
     EXPECT_TRUE(sim.panel().entry().sectionField()->text().isEmpty()) << "Ctrl with a digit types nothing";
+}
 
-    // The announcement keys press the group's buttons, and nothing while
-    // the group is disabled.
-    QSignalSpy next(sim.panel().cmdTapeNext(), &QPushButton::clicked);
-    QSignalSpy back(sim.panel().cmdTapeBack(), &QPushButton::clicked);
-    QSignalSpy stop(sim.panel().cmdTapeStop(), &QPushButton::clicked);
+// The panel with a voice and the sample route's announcements.
+class PanelWiringSpoken : public PanelWiring {
+protected:
+    void SetUp() override
+    {
+        sim.setSpeaker(&speaker);
+        sim.options().TapeDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
+        PanelWiring::SetUp();
+    }
+    test::TalkingSpeaker speaker;
+};
+
+// The announcement keys give the group's commands, and nothing before a
+// file is read.
+TEST_F(PanelWiringSpoken, TheAnnouncementKeysSpeakStepAndStop)
+{
+    QWidget *board = &sim.board(), *panel = &sim.panel();
     key(board, Qt::Key_Space);
     key(board, Qt::Key_Backspace);
-    key(board, Qt::Key_Escape);
-    EXPECT_EQ(next.count() + back.count() + stop.count(), 0);
-    sim.panel().grpK_Tape()->setEnabled(true);
-    for (QPushButton *b : {sim.panel().cmdTapeNext(), sim.panel().cmdTapeBack(), sim.panel().cmdTapeStop()})
-        b->setEnabled(true);
+    EXPECT_TRUE(speaker.spoken.isEmpty()) << "no announcements yet";
+    routeSet();
+    const auto &lines = sim.announcements().lines();
+    ASSERT_GT(lines.size(), 2u);
     sim.panel().cmdOptions()->setFocus(); // Space is the shortcut even on a focused button
     key(panel, Qt::Key_Space);
+    EXPECT_EQ(speaker.spoken, QStringList{lines[0].Text});
+    speaker.talking = false;
+    key(board, Qt::Key_Space);
+    EXPECT_EQ(speaker.spoken.last(), lines[1].Text);
+    EXPECT_EQ(sim.route().CurRow, 1) << "the line steps the board";
     key(board, Qt::Key_Backspace);
+    EXPECT_EQ(speaker.spoken.last(), lines[0].Text);
+    EXPECT_TRUE(speaker.talking);
     key(panel, Qt::Key_Escape);
-    EXPECT_EQ(next.count(), 1);
-    EXPECT_EQ(back.count(), 1);
-    EXPECT_EQ(stop.count(), 1);
+    EXPECT_FALSE(speaker.talking);
     EXPECT_EQ(sim.optionsDialog()->isVisible(), false);
 }
 
 // With the program's keys installed, Esc on the full-screen board leaves
 // full screen instead of stopping the announcement; elsewhere it is "■".
-TEST_F(PanelWiring, EscLeavesTheFullScreenBoardAndStopsSpeechOtherwise)
+TEST_F(PanelWiringSpoken, EscLeavesTheFullScreenBoardAndStopsSpeechOtherwise)
 {
     QWidget *board = &sim.board();
-    sim.panel().grpK_Tape()->setEnabled(true);
-    sim.panel().cmdTapeStop()->setEnabled(true);
-    QSignalSpy stop(sim.panel().cmdTapeStop(), &QPushButton::clicked);
+    routeSet();
+    key(board, Qt::Key_Space);
+    ASSERT_TRUE(speaker.talking);
     key(board, Qt::Key_F11);
     ASSERT_TRUE(sim.board().fullScreenBoard());
     key(board, Qt::Key_Escape);
     EXPECT_FALSE(sim.board().fullScreenBoard());
-    EXPECT_EQ(stop.count(), 0);
+    EXPECT_TRUE(speaker.talking);
     key(board, Qt::Key_Escape);
-    EXPECT_EQ(stop.count(), 1);
+    EXPECT_FALSE(speaker.talking);
 }
 
 TEST_F(PanelWiring, KeypadRouteSetShowsTheFirstStopAfterTheLampTest)
@@ -447,17 +467,22 @@ TEST_F(PanelWiring, KeypadRouteSetShowsTheFirstStopAfterTheLampTest)
     sim.panel().entry().resetButton(1)->click();
     EXPECT_EQ(sim.board().Degit(1)->Value(), DegitValue(QStringLiteral("8888")));
     EXPECT_FALSE(sim.panel().cmdNext()->isEnabled());
-
-    // Pressed during the lamp test: runs after it.
-    sim.panel().cmdNext()->setEnabled(true);
-    sim.panel().cmdNext()->click();
-    EXPECT_EQ(sim.route().CurRow, 0);
+    key(&sim.board(), Qt::Key_Right);
     time.advance(3s);
     EXPECT_TRUE(sim.panel().cmdNext()->isEnabled());
     EXPECT_TRUE(sim.panel().cmdBlank()->isEnabled());
+    EXPECT_EQ(sim.route().CurRow, 0) << "no step before the first route's first stop";
+    EXPECT_EQ(sim.lastTapeRequest(), (QStringList{QString(), QStringLiteral("1")}));
+
+    // Pressed during a later lamp test: runs after it.
+    sim.panel().entry().resetButton(1)->click();
+    EXPECT_EQ(sim.board().Degit(1)->Value(), DegitValue(QStringLiteral("8888")));
+    ASSERT_TRUE(sim.panel().cmdNext()->isEnabled());
+    sim.panel().cmdNext()->click();
+    EXPECT_EQ(sim.route().CurRow, 0);
+    time.advance(3s);
     EXPECT_EQ(sim.route().CurRow, 1) << "the queued step ran after the route set";
     EXPECT_EQ(sim.board().Degit(1)->Value(), DegitValue(170)) << "row 2: the fare from the first stop";
-    EXPECT_EQ(sim.lastTapeRequest(), (QStringList{QString(), QStringLiteral("1")}));
     EXPECT_TRUE(messages.shown.empty());
 }
 

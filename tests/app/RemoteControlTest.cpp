@@ -3,12 +3,18 @@
 #include "SimulatorHarness.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace mirtos {
 namespace {
@@ -30,19 +36,27 @@ protected:
         o.lan = lan;
         return o;
     }
-    // Posts `body` to the API and waits for the answer (sockets are real;
+    struct Reply {
+        int status = 0;
+        QJsonObject json;
+    };
+    // Sends a request to the API and waits for the answer (sockets are real;
     // the deadline only ends a test that would hang).
-    int post(const QByteArray &body)
+    Reply ask(const QString &path, const QByteArray *body)
     {
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api/command").arg(remote.server().port())));
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(remote.server().port()).arg(path)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+        std::unique_ptr<QNetworkReply> reply(body ? network.post(request, *body) : network.get(request));
         QElapsedTimer deadline;
         deadline.start();
         while (!reply->isFinished() && deadline.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                QJsonDocument::fromJson(reply->readAll()).object()};
     }
+    Reply command(const QByteArray &body) { return ask(QStringLiteral("/api/command"), &body); }
+    int post(const QByteArray &body) { return command(body).status; }
+    QJsonObject state() { return ask(QStringLiteral("/api/state"), nullptr).json; }
 
     test::SimulatorHarness h;
     QStringList printed;
@@ -62,9 +76,82 @@ TEST_F(RemoteControlRun, TheApiDrivesTheProgramsOwnBoard)
     ASSERT_EQ(h.sim.route().CurRow, 0);
     EXPECT_EQ(post(R"({"command":"step","direction":"forward"})"), 200);
     EXPECT_EQ(h.sim.route().CurRow, 1);
-    h.sim.panel().cmdBlank()->setChecked(true); // the panel forbids steps now
-    EXPECT_EQ(post(R"({"command":"step","direction":"forward"})"), 409);
+    h.sim.panel().cmdBlank()->click(); // no steps on a blanked board
+    const Reply refused = command(R"({"command":"step","direction":"forward"})");
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.json.value(QStringLiteral("reason")).toString(), QStringLiteral("表示消去中です"));
     EXPECT_EQ(h.sim.route().CurRow, 1);
+    EXPECT_TRUE(h.messages.shown.empty());
+}
+
+// The panel's buttons, its keys, the drive window, the state the phone reads
+// and the API's answer all say the same of a command, in every situation.
+TEST_F(RemoteControlRun, EveryInputAgreesOnWhatIsAllowed)
+{
+    remote.apply(on(0));
+    ASSERT_TRUE(remote.server().isListening());
+    h.sim.showDriveWindow();
+    DriveWindow &drive = *h.sim.driveWindow();
+    frmCtl &panel = h.sim.panel();
+    const struct {
+        const char *what;
+        std::function<void()> enter;
+        const char *step, *play, *pause; // the reason each is refused; empty when allowed
+    } situations[] = {
+        {"before a route", [] {}, "系統設定がまだです", "系統設定がまだです", "運行していません"},
+        {"a route shown",
+         [&] {
+             ASSERT_EQ(post(R"({"command":"route","route":"1","section":1})"), 200);
+             h.time.advance(3s);
+         },
+         "", "", "運行していません"},
+        {"the drive playing", [&] { drive.playButton()->click(); }, "", "運行中です", ""},
+        {"the drive paused", [&] { ASSERT_EQ(post(R"({"command":"drive","action":"pause"})"), 200); }, "", "",
+         "運行していません"},
+        {"the board blanked", [&] { panel.cmdBlank()->click(); }, "表示消去中です", "表示消去中です",
+         "運行していません"},
+        {"the options open",
+         [&] {
+             panel.cmdBlank()->click();
+             h.sim.showOptionsDialog();
+         },
+         "「設定」の画面が開いています", "「設定」の画面が開いています", "「設定」の画面が開いています"},
+    };
+    for (const auto &s : situations) {
+        SCOPED_TRACE(s.what);
+        s.enter();
+        const QJsonObject enabled = state().value(QStringLiteral("enabled")).toObject();
+        const struct {
+            const char *name;
+            const char *reason;
+            bool onPanel;
+            bool onDriveWindow;
+        } views[] = {
+            {"step", s.step, panel.cmdNext()->isEnabled(), true},
+            {"drivePlay", s.play, true, drive.playButton()->isEnabled()},
+            {"drivePause", s.pause, true, drive.pauseButton()->isEnabled()},
+        };
+        for (const auto &v : views) {
+            SCOPED_TRACE(v.name);
+            const bool allowed = QString::fromUtf8(v.reason).isEmpty();
+            EXPECT_EQ(enabled.value(QString::fromLatin1(v.name)), QJsonValue(allowed));
+            EXPECT_EQ(h.sim.commandModel().status(*commandByName(QString::fromLatin1(v.name))).reason,
+                      QString::fromUtf8(v.reason));
+            EXPECT_EQ(v.onPanel && v.onDriveWindow, allowed);
+        }
+        // Giving the step: by the API, then by its key, each moves the board
+        // exactly when the rule allows it.
+        const bool stepAllowed = QString::fromUtf8(s.step).isEmpty();
+        const int row = h.sim.route().CurRow;
+        const Reply answer = command(R"({"command":"step","direction":"forward"})");
+        EXPECT_EQ(answer.status, stepAllowed ? 200 : 409);
+        EXPECT_EQ(answer.json.value(QStringLiteral("reason")).toString(), QString::fromUtf8(s.step));
+        h.time.advance(0s);
+        QTest::keyClick(&h.sim.board(), Qt::Key_Right);
+        h.time.advance(0s);
+        EXPECT_EQ(h.sim.route().CurRow, row + (stepAllowed ? 2 : 0));
+    }
+    h.sim.optionsDialog()->closeAsOk();
     EXPECT_TRUE(h.messages.shown.empty());
 }
 

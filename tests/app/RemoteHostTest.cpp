@@ -4,6 +4,8 @@
 #include "TalkingSpeaker.h"
 #include "sound/Speaker.h"
 
+#include "../QtPrinters.h"
+
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -12,52 +14,48 @@ namespace mirtos {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = RemoteCommand::Kind;
-using Outcome = RemoteHost::Outcome;
-
-RemoteCommand command(Kind kind)
+RemoteCommand command(CommandId id, CommandArgs args = {})
 {
-    RemoteCommand c;
-    c.kind = kind;
-    return c;
+    return RemoteCommand{id, std::move(args)};
 }
 RemoteCommand routeCommand(int route, int section)
 {
-    RemoteCommand c = command(Kind::Route);
-    c.route = route;
-    c.section = section;
-    return c;
+    CommandArgs a;
+    a.route = QString::number(route);
+    a.section = QString::number(section);
+    return command(CommandId::RouteSet, a);
 }
-RemoteCommand stepCommand(bool forward)
+RemoteCommand switchCommand(CommandId id, std::optional<bool> on)
 {
-    RemoteCommand c = command(Kind::Step);
-    c.forward = forward;
-    return c;
+    CommandArgs a;
+    a.on = on;
+    return command(id, a);
 }
-RemoteCommand tapeCommand(RemoteCommand::TapeAction action)
+RemoteCommand valueCommand(CommandId id, int value)
 {
-    RemoteCommand c = command(Kind::Tape);
-    c.tape = action;
-    return c;
+    CommandArgs a;
+    a.value = value;
+    return command(id, a);
 }
-RemoteCommand switchCommand(Kind kind, std::optional<bool> on)
+// An answer as the test reads it: "taken", or "refused: " and the reason.
+QString said(const CommandModel::Answer &answer)
 {
-    RemoteCommand c = command(kind);
-    c.on = on;
-    return c;
+    return answer.taken ? QStringLiteral("taken") : QStringLiteral("refused: ") + answer.reason;
 }
-RemoteCommand backlightCommand(int state)
+const QString kTaken = QStringLiteral("taken");
+QString refused(const char *reason)
 {
-    RemoteCommand c = command(Kind::Backlight);
-    c.backlight = state;
-    return c;
+    return QStringLiteral("refused: ") + QString::fromUtf8(reason);
 }
-RemoteCommand driveCommand(RemoteCommand::DriveAction action, int speed = 1)
+
+// The API's commands the state says are enabled, by name.
+QStringList enabledNames(const RemoteState &s)
 {
-    RemoteCommand c = command(Kind::Drive);
-    c.drive = action;
-    c.speed = speed;
-    return c;
+    QStringList names;
+    for (const CommandId id : remoteCommandIds())
+        if (s.commands[static_cast<std::size_t>(id)].enabled)
+            names << commandName(id);
+    return names;
 }
 
 // The fares of the sample route's rows as the board shows them: zero fares dark.
@@ -84,7 +82,7 @@ protected:
     // Route 1 from section 1 through the host, lamp test over.
     void routeSet()
     {
-        ASSERT_EQ(host.run(routeCommand(1, 1)), Outcome::Queued);
+        ASSERT_EQ(said(host.give(routeCommand(1, 1))), kTaken);
         h.time.advance(3s);
         ASSERT_EQ(h.sim.route().RowCount, 30);
     }
@@ -109,7 +107,7 @@ TEST_F(RemoteHostRun, ARouteSetShowsRowOneAndThreeStepsRowFour)
     EXPECT_EQ(before.row, 0);
     EXPECT_EQ(before.rowCount, 0);
 
-    ASSERT_EQ(host.run(routeCommand(1, 1)), Outcome::Queued);
+    ASSERT_EQ(said(host.give(routeCommand(1, 1))), kTaken);
     EXPECT_EQ(h.sim.panel().entry().routeField()->text(), QStringLiteral("1")) << "typed on the keypad";
     EXPECT_EQ(h.sim.panel().entry().sectionField()->text(), QStringLiteral("1"));
     EXPECT_EQ(host.state().fares[0], QStringLiteral("8888")) << "the lamp test as the board shows it";
@@ -123,45 +121,52 @@ TEST_F(RemoteHostRun, ARouteSetShowsRowOneAndThreeStepsRowFour)
     EXPECT_EQ(s.fares, sampleFares(0));
 
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(host.run(stepCommand(true)), Outcome::Queued);
+        ASSERT_EQ(said(host.give(command(CommandId::StepForward))), kTaken);
     h.time.advance(0s);
     s = host.state();
     EXPECT_EQ(s.row, 4);
     EXPECT_EQ(s.stopName, QStringLiteral("本町三丁目"));
     EXPECT_EQ(s.fares, sampleFares(3));
-    ASSERT_EQ(host.run(stepCommand(false)), Outcome::Queued);
+    ASSERT_EQ(said(host.give(command(CommandId::StepBack))), kTaken);
     EXPECT_EQ(host.state().row, 3);
     EXPECT_EQ(host.state().fares, sampleFares(2));
 
     // A section further on starts there.
-    ASSERT_EQ(host.run(routeCommand(1, 5)), Outcome::Queued);
+    ASSERT_EQ(said(host.give(routeCommand(1, 5))), kTaken);
     h.time.advance(3s);
     EXPECT_EQ(host.state().section, 5);
     EXPECT_EQ(host.state().row, 5);
     EXPECT_TRUE(h.messages.shown.empty());
 }
 
-// Each command is refused while the panel's control that gives it is
-// disabled, and then nothing changes.
-TEST_F(RemoteHostRun, ACommandWhoseControlIsDisabledIsNotAllowed)
+// Each command the rule does not allow now is refused with the rule's
+// reason, and then nothing changes, later either.
+TEST_F(RemoteHostRun, ACommandTheRuleRefusesSaysWhyAndChangesNothing)
 {
     const struct {
         const char *what;
         bool routeSet; // a route shown first
         bool blanked;  // then the board blanked
         RemoteCommand command;
+        const char *reason;
     } cases[] = {
         // in order: the route stays set
-        {"データ送り before a route", false, false, stepCommand(true)},
-        {"データ戻し before a route", false, false, stepCommand(false)},
-        {"表示消去 before a route", false, false, switchCommand(Kind::Blank, true)},
-        {"play before a route", false, false, driveCommand(RemoteCommand::DriveAction::Play)},
-        {"送り without announcements", true, false, tapeCommand(RemoteCommand::TapeAction::Next)},
-        {"戻し without announcements", true, false, tapeCommand(RemoteCommand::TapeAction::Back)},
-        {"■ without announcements", true, false, tapeCommand(RemoteCommand::TapeAction::Stop)},
-        {"データ送り on a blanked board", true, true, stepCommand(true)},
-        {"a route set on a blanked board", true, true, routeCommand(1, 3)},
-        {"深夜料金 on a blanked board", true, true, switchCommand(Kind::LateNight, true)},
+        {"データ送り before a route", false, false, command(CommandId::StepForward), "系統設定がまだです"},
+        {"データ戻し before a route", false, false, command(CommandId::StepBack), "系統設定がまだです"},
+        {"表示消去 before a route", false, false, switchCommand(CommandId::Blank, true), "系統設定がまだです"},
+        {"play before a route", false, false, command(CommandId::DrivePlay), "系統設定がまだです"},
+        {"jump before a route", false, false, valueCommand(CommandId::DriveJump, 3), "系統設定がまだです"},
+        {"pause on a stopped drive", false, false, command(CommandId::DrivePause), "運行していません"},
+        {"stop on a stopped drive", true, false, command(CommandId::DriveStop), "運行は止まっています"},
+        {"送り without a voice", true, false, command(CommandId::TapeNext), "音声合成が使えません"},
+        {"戻し without a voice", true, false, command(CommandId::TapeBack), "音声合成が使えません"},
+        {"■ without a voice", true, false, command(CommandId::TapeStop), "音声合成が使えません"},
+        {"データ送り on a blanked board", true, true, command(CommandId::StepForward), "表示消去中です"},
+        {"a route set on a blanked board", true, true, routeCommand(1, 3), "表示消去中です"},
+        {"深夜料金 on a blanked board", true, true, switchCommand(CommandId::LateNight, true), "表示消去中です"},
+        // The drive would pause itself a moment later on a blanked board.
+        {"play on a blanked board", true, true, command(CommandId::DrivePlay), "表示消去中です"},
+        {"jump on a blanked board", true, true, valueCommand(CommandId::DriveJump, 3), "表示消去中です"},
     };
     begin();
     for (const auto &c : cases) {
@@ -169,26 +174,29 @@ TEST_F(RemoteHostRun, ACommandWhoseControlIsDisabledIsNotAllowed)
         if (c.routeSet)
             routeSet();
         if (c.blanked) {
-            ASSERT_EQ(host.run(switchCommand(Kind::Blank, true)), Outcome::Queued);
+            ASSERT_EQ(said(host.give(switchCommand(CommandId::Blank, true))), kTaken);
             ASSERT_TRUE(host.state().blank);
         }
         const RemoteState before = host.state();
-        EXPECT_EQ(host.run(c.command), Outcome::NotAllowed);
+        EXPECT_FALSE(before.commands[static_cast<std::size_t>(c.command.id)].enabled);
+        EXPECT_EQ(said(host.give(c.command)), refused(c.reason));
         h.time.advance(3s);
         EXPECT_EQ(host.state(), before);
         EXPECT_FALSE(h.sim.commands().busy());
         if (c.blanked) {
-            ASSERT_EQ(host.run(switchCommand(Kind::Blank, false)), Outcome::Queued);
+            ASSERT_EQ(said(host.give(switchCommand(CommandId::Blank, false))), kTaken);
             EXPECT_FALSE(host.state().blank);
         }
     }
-    // A control the options dialog holds takes nothing either.
+    // A box the program has open takes nothing either, the backlight too.
     h.sim.showOptionsDialog();
-    EXPECT_EQ(host.run(stepCommand(true)), Outcome::NotAllowed);
-    EXPECT_EQ(host.run(backlightCommand(1)), Outcome::NotAllowed);
+    EXPECT_EQ(said(host.give(command(CommandId::StepForward))), refused("「設定」の画面が開いています"));
+    EXPECT_EQ(said(host.give(command(CommandId::BacklightOn1))), refused("「設定」の画面が開いています"));
+    EXPECT_EQ(said(host.give(command(CommandId::DrivePlay))), refused("「設定」の画面が開いています"));
     EXPECT_EQ(host.state().backlight, 0);
+    EXPECT_EQ(enabledNames(host.state()), QStringList());
     h.sim.optionsDialog()->closeAsOk();
-    EXPECT_EQ(host.run(stepCommand(true)), Outcome::Queued);
+    EXPECT_EQ(said(host.give(command(CommandId::StepForward))), kTaken);
     EXPECT_TRUE(h.messages.shown.empty());
 }
 
@@ -196,45 +204,54 @@ TEST_F(RemoteHostRun, BlankLateNightAndBacklightReachTheBoard)
 {
     begin();
     routeSet();
-    ASSERT_EQ(host.run(stepCommand(true)), Outcome::Queued);
+    ASSERT_EQ(said(host.give(command(CommandId::StepForward))), kTaken);
     ASSERT_EQ(host.state().fares, sampleFares(1));
 
-    ASSERT_EQ(host.run(switchCommand(Kind::Blank, true)), Outcome::Queued);
+    ASSERT_EQ(said(host.give(switchCommand(CommandId::Blank, true))), kTaken);
     EXPECT_TRUE(h.sim.panel().cmdBlank()->isChecked());
     EXPECT_EQ(h.sim.panel().state().Blank, 1);
     EXPECT_TRUE(boardBlank());
     EXPECT_EQ(host.state().stopName, QString());
-    EXPECT_FALSE(host.state().enabled.step);
+    EXPECT_FALSE(host.state().commands[static_cast<std::size_t>(CommandId::StepForward)].enabled);
+    EXPECT_FALSE(h.sim.panel().cmdNext()->isEnabled()) << "the panel shows the same rule";
     // Without `on` the switch goes to its other state.
-    ASSERT_EQ(host.run(switchCommand(Kind::Blank, std::nullopt)), Outcome::Queued);
+    ASSERT_EQ(said(host.give(switchCommand(CommandId::Blank, std::nullopt))), kTaken);
     EXPECT_EQ(h.sim.panel().state().Blank, 0);
     EXPECT_EQ(host.state().fares, sampleFares(1));
     EXPECT_EQ(host.state().stopName, QStringLiteral("中央一丁目"));
+    EXPECT_TRUE(h.sim.panel().cmdNext()->isEnabled());
 
-    ASSERT_EQ(host.run(switchCommand(Kind::LateNight, true)), Outcome::Queued);
+    ASSERT_EQ(said(host.give(switchCommand(CommandId::LateNight, true))), kTaken);
     EXPECT_TRUE(h.sim.panel().cmdLateNight()->isChecked());
     EXPECT_TRUE(host.state().lateNight);
-    ASSERT_EQ(host.run(stepCommand(true)), Outcome::Queued);
+    EXPECT_TRUE(host.state().commands[static_cast<std::size_t>(CommandId::LateNight)].checked);
+    ASSERT_EQ(said(host.give(command(CommandId::StepForward))), kTaken);
     EXPECT_EQ(host.state().fares[0], QStringLiteral("340")) << "the late-night fare";
-    ASSERT_EQ(host.run(switchCommand(Kind::LateNight, false)), Outcome::Queued);
+    ASSERT_EQ(said(host.give(switchCommand(CommandId::LateNight, false))), kTaken);
     EXPECT_FALSE(host.state().lateNight);
 
+    const CommandId lights[] = {CommandId::BacklightOff, CommandId::BacklightOn1, CommandId::BacklightOn2};
     for (int light : {2, 1, 0}) {
         SCOPED_TRACE(light);
-        ASSERT_EQ(host.run(backlightCommand(light)), Outcome::Queued);
+        ASSERT_EQ(said(host.give(command(lights[light]))), kTaken);
         EXPECT_TRUE(h.sim.panel().backlightButton(light)->isChecked());
         EXPECT_EQ(h.sim.panel().state().Backlight, light) << "the board's backlight";
         EXPECT_EQ(host.state().backlight, light);
+        for (int other = 0; other < 3; ++other)
+            EXPECT_EQ(host.state().commands[static_cast<std::size_t>(lights[other])].checked, other == light);
     }
-    EXPECT_EQ(host.run(backlightCommand(3)), Outcome::NotAllowed);
     EXPECT_TRUE(h.messages.shown.empty());
 }
 
 TEST_F(RemoteHostRun, TheStateTellsTheAnnouncementsTheDriveAndWhatIsEnabled)
 {
     begin(true);
-    using E = RemoteState::Enabled;
-    EXPECT_EQ(host.state().enabled, (E{.route = true, .lateNight = true})) << "at start";
+    const QStringList always{QStringLiteral("backlightOff"),  QStringLiteral("backlightOn1"),
+                             QStringLiteral("backlightOn2"),  QStringLiteral("driveSpeed"),
+                             QStringLiteral("driveInterval"), QStringLiteral("boardSize"),
+                             QStringLiteral("fullScreen"),    QStringLiteral("background")};
+    EXPECT_EQ(enabledNames(host.state()), QStringList({QStringLiteral("route"), QStringLiteral("lateNight")}) + always)
+        << "at start";
     EXPECT_FALSE(host.state().announcementsLoaded);
     routeSet();
     const auto &lines = h.sim.announcements().lines();
@@ -242,20 +259,26 @@ TEST_F(RemoteHostRun, TheStateTellsTheAnnouncementsTheDriveAndWhatIsEnabled)
     RemoteState s = host.state();
     EXPECT_TRUE(s.announcementsLoaded);
     EXPECT_EQ(s.announcement, QString()) << "before the first line";
-    EXPECT_EQ(s.enabled, (E{true, true, true, true, true, true, true, true}));
+    EXPECT_EQ(enabledNames(s),
+              QStringList({QStringLiteral("route"), QStringLiteral("step"), QStringLiteral("back"),
+                           QStringLiteral("tapeNext"), QStringLiteral("tapeBack"), QStringLiteral("tapeStop"),
+                           QStringLiteral("blank"), QStringLiteral("lateNight"), QStringLiteral("backlightOff"),
+                           QStringLiteral("backlightOn1"), QStringLiteral("backlightOn2"), QStringLiteral("drivePlay"),
+                           QStringLiteral("driveSpeed"), QStringLiteral("driveInterval"), QStringLiteral("driveJump"),
+                           QStringLiteral("boardSize"), QStringLiteral("fullScreen"), QStringLiteral("background")}));
 
-    ASSERT_EQ(host.run(tapeCommand(RemoteCommand::TapeAction::Next)), Outcome::Queued);
+    ASSERT_EQ(said(host.give(command(CommandId::TapeNext))), kTaken);
     h.time.advance(0s);
     EXPECT_EQ(host.state().announcement, lines[0].Text);
     EXPECT_EQ(speaker.spoken, QStringList{lines[0].Text});
     EXPECT_EQ(host.state().row, 1) << "the welcome does not step";
-    ASSERT_EQ(host.run(tapeCommand(RemoteCommand::TapeAction::Stop)), Outcome::Queued);
+    ASSERT_EQ(said(host.give(command(CommandId::TapeStop))), kTaken);
     EXPECT_FALSE(speaker.talking);
-    ASSERT_EQ(host.run(tapeCommand(RemoteCommand::TapeAction::Next)), Outcome::Queued);
+    ASSERT_EQ(said(host.give(command(CommandId::TapeNext))), kTaken);
     h.time.advance(0s);
     EXPECT_EQ(host.state().announcement, lines[1].Text);
     EXPECT_EQ(host.state().row, 2) << "this line steps the board";
-    ASSERT_EQ(host.run(tapeCommand(RemoteCommand::TapeAction::Back)), Outcome::Queued);
+    ASSERT_EQ(said(host.give(command(CommandId::TapeBack))), kTaken);
     h.time.advance(0s);
     EXPECT_EQ(host.state().announcement, lines[0].Text);
 
@@ -263,18 +286,26 @@ TEST_F(RemoteHostRun, TheStateTellsTheAnnouncementsTheDriveAndWhatIsEnabled)
         RemoteCommand command;
         RemoteState::Drive drive;
         int speed;
+        const char *enabled; // the drive's commands then, besides speed and interval
     } drives[] = {
-        {driveCommand(RemoteCommand::DriveAction::Speed, 10), RemoteState::Drive::Stopped, 10},
-        {driveCommand(RemoteCommand::DriveAction::Play), RemoteState::Drive::Playing, 10},
-        {driveCommand(RemoteCommand::DriveAction::Pause), RemoteState::Drive::Paused, 10},
-        {driveCommand(RemoteCommand::DriveAction::Speed, 2), RemoteState::Drive::Paused, 2},
-        {driveCommand(RemoteCommand::DriveAction::Stop), RemoteState::Drive::Stopped, 2},
+        {valueCommand(CommandId::DriveSpeed, 10), RemoteState::Drive::Stopped, 10, "drivePlay driveJump"},
+        {command(CommandId::DrivePlay), RemoteState::Drive::Playing, 10, "drivePause driveStop driveJump"},
+        {command(CommandId::DrivePause), RemoteState::Drive::Paused, 10, "drivePlay driveStop driveJump"},
+        {valueCommand(CommandId::DriveSpeed, 2), RemoteState::Drive::Paused, 2, "drivePlay driveStop driveJump"},
+        {command(CommandId::DriveStop), RemoteState::Drive::Stopped, 2, "drivePlay driveJump"},
     };
     for (const auto &d : drives) {
-        ASSERT_EQ(host.run(d.command), Outcome::Queued);
-        EXPECT_EQ(host.state().drive, d.drive);
-        EXPECT_EQ(host.state().driveSpeed, d.speed);
+        SCOPED_TRACE(d.enabled);
+        ASSERT_EQ(said(host.give(d.command)), kTaken);
+        s = host.state();
+        EXPECT_EQ(s.drive, d.drive);
+        EXPECT_EQ(s.driveSpeed, d.speed);
         EXPECT_EQ(h.sim.drive().speed(), d.speed);
+        QStringList driveEnabled;
+        for (const QString &name : enabledNames(s))
+            if (name.startsWith(u"drive") && name != u"driveSpeed" && name != u"driveInterval")
+                driveEnabled << name;
+        EXPECT_EQ(driveEnabled.join(u' '), QString::fromLatin1(d.enabled));
     }
     EXPECT_TRUE(h.messages.shown.empty());
 }

@@ -12,6 +12,20 @@
 namespace mirtos::test {
 
 struct SimulatorHarness {
+    // Starts without windows on the sample route's folder; with a voice, the
+    // sample's announcements too.
+    void startOnSample(Speaker *voice = nullptr)
+    {
+        if (voice) {
+            sim.setSpeaker(voice);
+            sim.options().TapeDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
+        }
+        sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
+        sim.start(false);
+    }
+    // Gives `id` as any input would; false when refused.
+    bool give(CommandId id, CommandArgs args = {}) { return bool(sim.commandModel().trigger(id, std::move(args))); }
+
     ManualClock time;
     ScopedClock useTime{time};
     RecordingMessages messages;

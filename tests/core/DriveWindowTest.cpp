@@ -1,6 +1,8 @@
 #include "core/ui/DriveWindow.h"
 
 #include "base/Clock.h"
+#include "core/CommandModel.h"
+#include "core/DriveCommands.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -38,8 +40,18 @@ protected:
         h.stopName = [](int row) { return QStringLiteral("バス停%1").arg(row); };
         return h;
     }
+    // The drive's commands on a board that shows a route unless `shown` is
+    // -1, and may be blanked.
     void SetUp() override
     {
+        model.setSituation([this] {
+            CommandSituation s;
+            s.routeReady = shown >= 0;
+            s.blank = blank;
+            readDriveSituation(s, drive);
+            return s;
+        });
+        installDriveCommands(model, drive);
         drive.setInterval(10s);
         box.show();
         box.resize(400, box.sizeHint().height());
@@ -54,8 +66,11 @@ protected:
     ManualClock time;
     ScopedClock useTime{time};
     int shown = 0;
+    bool blank = false;
     TripDrive drive{boxHooks()};
-    DriveWindow box{drive};
+    CommandQueue queue;
+    CommandModel model{queue};
+    DriveWindow box{drive, model};
 };
 
 // Every text in the box is drawn by the font it is shown in: a sign the
@@ -92,8 +107,24 @@ TEST_F(DriveBox, TheButtonsFollowTheState)
     box.stopButton()->click();
     EXPECT_EQ(drive.state(), TripDrive::State::Stopped);
     EXPECT_EQ(buttons(), (B{true, false, false}));
+    // A blanked board takes no drive.
+    blank = true;
+    model.refresh();
+    EXPECT_EQ(buttons(), (B{false, false, false}));
+    EXPECT_FALSE(box.stopsBar()->isEnabled());
+    QTest::keyClick(&box, Qt::Key_Space);
+    EXPECT_EQ(drive.state(), TripDrive::State::Stopped) << "Space is refused too";
+    blank = false;
+    // At the last stop there is nothing left to play.
+    shown = 9;
+    drive.shownRowChanged();
+    EXPECT_EQ(buttons(), (B{false, false, false}));
+    shown = 0;
+    drive.shownRowChanged();
+    EXPECT_EQ(buttons(), (B{true, false, false}));
     // No route: nothing to play.
     shown = -1;
+    model.refresh();
     box.refresh();
     EXPECT_EQ(buttons(), (B{false, false, false}));
     EXPECT_EQ(box.positionLabel()->text(), QStringLiteral("系統未設定"));

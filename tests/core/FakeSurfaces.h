@@ -1,7 +1,8 @@
 #pragma once
 // Board and panel that record what the core writes, into one shared log.
 
-#include "core/Surfaces.h"
+#include "core/BoardSurface.h"
+#include "core/PanelSurface.h"
 
 #include <QStringList>
 
@@ -47,18 +48,12 @@ private:
 class FakePanel final : public PanelSurface {
 public:
     explicit FakePanel(QStringList &log) : preview(220, 93, QImage::Format_RGB32), log_(log) { preview.fill(Qt::red); }
-    void setStepButtonsEnabled(bool on) override { set(QStringLiteral("step"), on); }
-    void setBlankSwitchEnabled(bool on) override { set(QStringLiteral("blank"), on); }
-    void setEntryEnabled(bool on) override { set(QStringLiteral("entry"), on); }
-    void setTapeGroupEnabled(bool on) override { set(QStringLiteral("tape"), on); }
-    void setScrollBoxEnabled(bool on) override { set(QStringLiteral("scroll"), on); }
     QImage &previewImage() override { return preview; }
     void refreshPreview() override { log_ << QStringLiteral("preview"); }
 
     QImage preview;
 
 private:
-    void set(const QString &what, bool on) { log_ << what + (on ? QStringLiteral(" on") : QStringLiteral(" off")); }
     QStringList &log_;
 };
 

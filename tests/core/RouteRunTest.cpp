@@ -104,7 +104,7 @@ protected:
     test::FakeBoard board{log};
     test::FakePanel panel{log};
     StopDisplay display{route, panelState, options, board, panel, player};
-    RouteSet routeSet{route, options, board, panel, display, player};
+    RouteSet routeSet{route, options, board, display, player};
     EnteredRoute entered;
 };
 
@@ -126,11 +126,15 @@ TEST_F(RouteRun, RouteSetRunsItsStepsInOrderAroundAThreeSecondLampTest)
     time.advance(2999ms);
     EXPECT_EQ(log, before) << "nothing during the lamp test";
     EXPECT_FALSE(finished);
+    EXPECT_TRUE(routeSet.lampTestRunning());
+    EXPECT_FALSE(routeSet.routeReady()) << "no steps nor blank before the first stop";
     time.advance(1ms);
+    EXPECT_FALSE(routeSet.lampTestRunning());
+    EXPECT_TRUE(routeSet.routeReady());
     QStringList after = before;
     for (int n = 1; n <= 40; ++n)
         after << QStringLiteral("cell %1=0").arg(n);
-    after << QStringLiteral("step on") << QStringLiteral("blank on") << QStringLiteral("mode 1");
+    after << QStringLiteral("mode 1");
     for (int n = 2; n <= 40; ++n)
         after << QStringLiteral("cell %1=%2").arg(n).arg(100 + n);
     after << QStringLiteral("preview") << QStringLiteral("mode 1") << QStringLiteral("chimei 停留所2 (mode 1)");
@@ -154,6 +158,7 @@ TEST_F(RouteRun, RefusedRouteStopsAfterTheLoadAndKeepsTheBoard)
     EXPECT_EQ(route.StartSection, 4);
     EXPECT_EQ(route.RowCount, 12) << "the previous route stays";
     EXPECT_EQ(time.pendingCount(), 0u) << "no lamp test";
+    EXPECT_TRUE(routeSet.routeReady()) << "the previous route still takes steps";
 }
 
 TEST_F(RouteRun, FixedTicketDateModeKeepsTheOptionsDate)
@@ -425,57 +430,39 @@ TEST(CommandQueueTest, StepsWaitUpToTenAndUrgentCommandsGoAheadDroppingThem)
     EXPECT_FALSE(queue.busy());
 }
 
-// Blanking and showing the board again leave the panel's parts enabled as
-// the enable table says, whatever order the parts were switched in.
-TEST_F(RouteRun, BlankAndShowAgainFollowTheEnableTable)
+// Blanking empties the board and stops its clock; showing it again starts
+// the clock, gives the announcements back their group and redraws the row
+// from the start section. Which controls take input meanwhile is the command
+// model's (CommandRulesTest).
+TEST_F(RouteRun, BlankEmptiesTheBoardAndShowingItAgainRedrawsTheRow)
 {
     setRoute("123", "3");
-    PanelCommands commands(route, panelState, board, panel, display);
-    // The last state each part of the panel and the clock was put in.
-    std::map<QString, bool> state;
-    const auto follow = [&] {
-        for (const QString &line : std::as_const(log)) {
-            if (line == QStringLiteral("clock stop") || line == QStringLiteral("clock start"))
-                state[QStringLiteral("clock")] = line.endsWith(QStringLiteral("start"));
-            const QStringList words = line.split(u' ');
-            if (words.size() == 2 && (words[1] == QStringLiteral("on") || words[1] == QStringLiteral("off")))
-                state[words[0]] = words[1] == QStringLiteral("on");
-        }
+    PanelCommands commands(route, panelState, board, display);
+    int shownAgain = 0;
+    commands.shownAgain = [&] {
+        ++shownAgain;
+        log << QStringLiteral("shown again");
+    };
+    for (const bool blank : {true, false, true, false}) {
+        SCOPED_TRACE(blank ? "blanked" : "shown");
         log.clear();
-    };
-    const struct {
-        const char *what;
-        bool blank;
-        bool speech;
-        bool on; // entry, step buttons, scroll box, clock
-        bool tape;
-    } steps[] = {
-        {"blanked", true, true, false, false},
-        {"shown with speech", false, true, true, true},
-        {"blanked again", true, false, false, false},
-        {"shown without speech", false, false, true, false},
-    };
-    for (const auto &s : steps) {
-        commands.speechAvailable = [&] { return s.speech; };
-        commands.setBlank(s.blank);
-        follow();
-        EXPECT_EQ(panelState.Blank, s.blank ? 1 : 0) << s.what;
-        for (const char *part : {"entry", "step", "scroll", "clock"}) {
-            ASSERT_EQ(state.count(QString::fromLatin1(part)), 1u) << s.what << ": " << part << " never set";
-            EXPECT_EQ(state[QString::fromLatin1(part)], s.on) << s.what << ": " << part;
-        }
-        ASSERT_EQ(state.count(QStringLiteral("tape")), 1u) << s.what;
-        EXPECT_EQ(state[QStringLiteral("tape")], s.tape) << s.what << ": tape";
-        EXPECT_EQ(state.count(QStringLiteral("blank")), 0u) << s.what << ": the blank switch keeps its state";
-        if (s.blank) {
-            EXPECT_EQ(board.chimei, QString()) << s.what;
+        commands.setBlank(blank);
+        EXPECT_EQ(panelState.Blank, blank ? 1 : 0);
+        if (blank) {
+            EXPECT_EQ(log.first(), QStringLiteral("chimei  (mode %1)").arg(board.mode)) << "the strip empties first";
+            EXPECT_EQ(log.last(), QStringLiteral("clock stop"));
+            EXPECT_EQ(board.chimei, QString());
             for (int n = 1; n <= 40; ++n)
-                EXPECT_EQ(board.cells[static_cast<std::size_t>(n)].textForm(), QString()) << s.what << " " << n;
+                EXPECT_EQ(board.cells[static_cast<std::size_t>(n)].textForm(), QString()) << n;
         } else {
-            EXPECT_EQ(board.cells[1].textForm(), QString()) << s.what << ": below the start section";
-            EXPECT_EQ(board.cells[3].textForm(), QStringLiteral("103")) << s.what;
+            ASSERT_GE(log.size(), 2);
+            EXPECT_EQ(log[0], QStringLiteral("clock start"));
+            EXPECT_EQ(log[1], QStringLiteral("shown again")) << "before the row is drawn";
+            EXPECT_EQ(board.cells[1].textForm(), QString()) << "below the start section";
+            EXPECT_EQ(board.cells[3].textForm(), QStringLiteral("103"));
         }
     }
+    EXPECT_EQ(shownAgain, 2);
 }
 
 TEST(VersionTextTest, LinesEndInCrLf)

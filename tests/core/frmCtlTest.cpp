@@ -134,8 +134,9 @@ TEST(frmCtlState, StartValuesAndSwitches)
     EXPECT_EQ(panel.state(), PanelState{});
     EXPECT_EQ(panel.state().CorpIndex, -1);
     EXPECT_EQ(panel.state().ScrollSpeed, 1);
+    // The switch decides nothing itself: its command's handler sets the state.
     panel.cmdLateNight()->click();
-    EXPECT_EQ(panel.state().LateNight, 1);
+    EXPECT_EQ(panel.state().LateNight, 0);
     panel.backlightButton(2)->click();
     EXPECT_FALSE(panel.backlightButton(0)->isChecked()) << "one backlight at a time";
     panel.cboCorp()->addItems({QStringLiteral("A社"), QStringLiteral("B社")});

@@ -26,9 +26,15 @@ TEST(RemoteStateJson, EveryFieldHasItsKeyAndForm)
     s.announcement = QStringLiteral("次は森林公園です");
     s.drive = RemoteState::Drive::Paused;
     s.driveSpeed = 10;
-    s.enabled.route = true;
-    s.enabled.back = true;
-    s.enabled.drive = true;
+    auto at = [&s](CommandId id) -> CommandStatus & { return s.commands[static_cast<std::size_t>(id)]; };
+    at(CommandId::RouteSet).enabled = true;
+    at(CommandId::StepBack).enabled = true;
+    at(CommandId::DrivePlay).enabled = true;
+    at(CommandId::LateNight).checked = true;
+    at(CommandId::BacklightOn2) = {true, true, {}};
+    // Commands the API does not give stay out of the maps.
+    at(CommandId::Options).enabled = true;
+    at(CommandId::EntryKey).enabled = true;
     const QJsonObject o = toJson(s);
     EXPECT_EQ(o.value(QStringLiteral("route")), QJsonValue(QStringLiteral("57")));
     EXPECT_EQ(o.value(QStringLiteral("section")), QJsonValue(2));
@@ -47,15 +53,26 @@ TEST(RemoteStateJson, EveryFieldHasItsKeyAndForm)
     EXPECT_EQ(o.value(QStringLiteral("announcement")), QJsonValue(QStringLiteral("次は森林公園です")));
     EXPECT_EQ(o.value(QStringLiteral("drive")), QJsonValue(QStringLiteral("paused")));
     EXPECT_EQ(o.value(QStringLiteral("driveSpeed")), QJsonValue(10));
-    EXPECT_EQ(o.value(QStringLiteral("enabled")).toObject(), (QJsonObject{{QStringLiteral("route"), true},
-                                                                          {QStringLiteral("step"), false},
-                                                                          {QStringLiteral("back"), true},
-                                                                          {QStringLiteral("tapeNext"), false},
-                                                                          {QStringLiteral("tapeBack"), false},
-                                                                          {QStringLiteral("blank"), false},
-                                                                          {QStringLiteral("lateNight"), false},
-                                                                          {QStringLiteral("drive"), true}}));
-    EXPECT_EQ(o.size(), 14);
+    // The API's commands, by the names the pages use.
+    const QStringList names{
+        QStringLiteral("route"),         QStringLiteral("step"),         QStringLiteral("back"),
+        QStringLiteral("tapeNext"),      QStringLiteral("tapeBack"),     QStringLiteral("tapeStop"),
+        QStringLiteral("blank"),         QStringLiteral("lateNight"),    QStringLiteral("backlightOff"),
+        QStringLiteral("backlightOn1"),  QStringLiteral("backlightOn2"), QStringLiteral("drivePlay"),
+        QStringLiteral("drivePause"),    QStringLiteral("driveStop"),    QStringLiteral("driveSpeed"),
+        QStringLiteral("driveInterval"), QStringLiteral("driveJump"),    QStringLiteral("boardSize"),
+        QStringLiteral("fullScreen"),    QStringLiteral("background")};
+    const QJsonObject enabled = o.value(QStringLiteral("enabled")).toObject();
+    const QJsonObject checked = o.value(QStringLiteral("checked")).toObject();
+    EXPECT_EQ(enabled.keys().size(), names.size());
+    EXPECT_EQ(checked.keys().size(), names.size());
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const bool on = name == u"route" || name == u"back" || name == u"drivePlay" || name == u"backlightOn2";
+        EXPECT_EQ(enabled.value(name), QJsonValue(on));
+        EXPECT_EQ(checked.value(name), QJsonValue(name == u"lateNight" || name == u"backlightOn2"));
+    }
+    EXPECT_EQ(o.size(), 15);
 
     s.drive = RemoteState::Drive::Playing;
     EXPECT_EQ(toJson(s).value(QStringLiteral("drive")), QJsonValue(QStringLiteral("playing")));
@@ -63,68 +80,116 @@ TEST(RemoteStateJson, EveryFieldHasItsKeyAndForm)
     EXPECT_EQ(toJson(s).value(QStringLiteral("drive")), QJsonValue(QStringLiteral("stopped")));
 }
 
-RemoteCommand command(RemoteCommand::Kind kind)
+RemoteCommand command(CommandId id, CommandArgs args = {})
 {
-    RemoteCommand c;
-    c.kind = kind;
-    return c;
+    return RemoteCommand{id, args};
+}
+
+CommandArgs on(bool value)
+{
+    CommandArgs a;
+    a.on = value;
+    return a;
+}
+
+CommandArgs valued(int value)
+{
+    CommandArgs a;
+    a.value = value;
+    return a;
+}
+
+CommandArgs route(const char *key, const char *section)
+{
+    CommandArgs a;
+    a.route = QString::fromLatin1(key);
+    a.section = QString::fromLatin1(section);
+    return a;
+}
+
+CommandArgs zoomed(double zoom)
+{
+    CommandArgs a;
+    a.zoom = zoom;
+    return a;
+}
+
+CommandArgs background(BoardScene::Background b, QColor colour = {})
+{
+    CommandArgs a;
+    a.value = static_cast<int>(b);
+    a.colour = colour;
+    return a;
 }
 
 TEST(RemoteCommandParse, GoodBodiesGiveTheirCommand)
 {
-    using K = RemoteCommand::Kind;
-    auto route = [](int key, int section) {
-        RemoteCommand c = command(K::Route);
-        c.route = key;
-        c.section = section;
-        return c;
-    };
-    auto with = [](RemoteCommand c, auto set) {
-        set(c);
-        return c;
-    };
+    using I = CommandId;
+    using B = BoardScene::Background;
     const std::vector<std::pair<QByteArray, RemoteCommand>> cases = {
-        {R"({"command":"route","route":"57","section":1})", route(57, 1)},
-        {R"({"command":"route","route":"57"})", route(57, 1)},
-        {R"({"command":"route","route":57,"section":999})", route(57, 999)},
-        {R"({"command":"route","route":"99999"})", route(99999, 1)},
-        {R"({"command":"route","route":"00001","section":3})", route(1, 3)},
-        {R"( {"section":2, "route":12, "command":"route"} )", route(12, 2)},
-        {R"({"command":"step","direction":"forward"})", command(K::Step)},
-        {R"({"command":"step","direction":"back"})", with(command(K::Step), [](auto &c) { c.forward = false; })},
-        {R"({"command":"tape","action":"next"})", command(K::Tape)},
-        {R"({"command":"tape","action":"back"})",
-         with(command(K::Tape), [](auto &c) { c.tape = RemoteCommand::TapeAction::Back; })},
-        {R"({"command":"tape","action":"stop"})",
-         with(command(K::Tape), [](auto &c) { c.tape = RemoteCommand::TapeAction::Stop; })},
-        {R"({"command":"blank"})", command(K::Blank)},
-        {R"({"command":"blank","on":true})", with(command(K::Blank), [](auto &c) { c.on = true; })},
-        {R"({"command":"blank","on":false})", with(command(K::Blank), [](auto &c) { c.on = false; })},
-        {R"({"command":"lateNight","on":true})", with(command(K::LateNight), [](auto &c) { c.on = true; })},
-        {R"({"command":"lateNight","on":false})", with(command(K::LateNight), [](auto &c) { c.on = false; })},
-        {R"({"command":"backlight","state":0})", command(K::Backlight)},
-        {R"({"command":"backlight","state":2})", with(command(K::Backlight), [](auto &c) { c.backlight = 2; })},
-        {R"({"command":"drive","action":"play"})", command(K::Drive)},
-        {R"({"command":"drive","action":"pause"})",
-         with(command(K::Drive), [](auto &c) { c.drive = RemoteCommand::DriveAction::Pause; })},
-        {R"({"command":"drive","action":"stop"})",
-         with(command(K::Drive), [](auto &c) { c.drive = RemoteCommand::DriveAction::Stop; })},
-        {R"({"command":"drive","action":"speed","speed":10})", with(command(K::Drive),
-                                                                    [](auto &c) {
-                                                                        c.drive = RemoteCommand::DriveAction::Speed;
-                                                                        c.speed = 10;
-                                                                    })},
-        {R"({"command":"drive","action":"speed","speed":60})", with(command(K::Drive),
-                                                                    [](auto &c) {
-                                                                        c.drive = RemoteCommand::DriveAction::Speed;
-                                                                        c.speed = 60;
-                                                                    })},
+        {R"({"command":"route","route":"57","section":1})", command(I::RouteSet, route("57", "1"))},
+        {R"({"command":"route","route":"57"})", command(I::RouteSet, route("57", "1"))},
+        {R"({"command":"route","route":57,"section":999})", command(I::RouteSet, route("57", "999"))},
+        {R"({"command":"route","route":"99999"})", command(I::RouteSet, route("99999", "1"))},
+        {R"({"command":"route","route":"00001","section":3})", command(I::RouteSet, route("1", "3"))},
+        {R"( {"section":2, "route":12, "command":"route"} )", command(I::RouteSet, route("12", "2"))},
+        {R"({"command":"step","direction":"forward"})", command(I::StepForward)},
+        {R"({"command":"step","direction":"back"})", command(I::StepBack)},
+        {R"({"command":"tape","action":"next"})", command(I::TapeNext)},
+        {R"({"command":"tape","action":"back"})", command(I::TapeBack)},
+        {R"({"command":"tape","action":"stop"})", command(I::TapeStop)},
+        {R"({"command":"blank"})", command(I::Blank)},
+        {R"({"command":"blank","on":true})", command(I::Blank, on(true))},
+        {R"({"command":"blank","on":false})", command(I::Blank, on(false))},
+        {R"({"command":"lateNight","on":true})", command(I::LateNight, on(true))},
+        {R"({"command":"lateNight","on":false})", command(I::LateNight, on(false))},
+        {R"({"command":"backlight","state":0})", command(I::BacklightOff)},
+        {R"({"command":"backlight","state":1.0})", command(I::BacklightOn1)},
+        {R"({"command":"backlight","state":2})", command(I::BacklightOn2)},
+        {R"({"command":"drive","action":"play"})", command(I::DrivePlay)},
+        {R"({"command":"drive","action":"pause"})", command(I::DrivePause)},
+        {R"({"command":"drive","action":"stop"})", command(I::DriveStop)},
+        {R"({"command":"drive","action":"speed","speed":10})", command(I::DriveSpeed, valued(10))},
+        {R"({"command":"drive","action":"speed","speed":60})", command(I::DriveSpeed, valued(60))},
+        {R"({"command":"drive","action":"interval","seconds":1})", command(I::DriveInterval, valued(1))},
+        {R"({"command":"drive","action":"interval","seconds":3600})", command(I::DriveInterval, valued(3600))},
+        // Rows count from 1 for people; the drive counts from 0.
+        {R"({"command":"drive","action":"jump","row":1})", command(I::DriveJump, valued(0))},
+        {R"({"command":"drive","action":"jump","row":301})", command(I::DriveJump, valued(300))},
+        {R"({"command":"boardSize","zoom":1})", command(I::BoardSize, zoomed(1))},
+        {R"({"command":"boardSize","zoom":2.5})", command(I::BoardSize, zoomed(2.5))},
+        {R"({"command":"boardSize","zoom":8})", command(I::BoardSize, zoomed(8))},
+        {R"({"command":"boardSize","zoom":"fit"})", command(I::BoardSize, zoomed(0))},
+        {R"({"command":"fullScreen"})", command(I::BoardFullScreen)},
+        {R"({"command":"fullScreen","on":false})", command(I::BoardFullScreen, on(false))},
+        {R"({"command":"background","background":"face"})", command(I::BoardBackground, background(B::Face))},
+        {R"({"command":"background","background":"transparent"})",
+         command(I::BoardBackground, background(B::Transparent))},
+        {R"({"command":"background","background":"chroma"})", command(I::BoardBackground, background(B::Chroma))},
+        {R"({"command":"background","background":"chroma","chroma":"#0a0B0c"})",
+         command(I::BoardBackground, background(B::Chroma, QColor(0x0A, 0x0B, 0x0C)))},
     };
     for (const auto &[body, want] : cases) {
         QString error = QStringLiteral("untouched");
         const std::optional<RemoteCommand> got = parseRemoteCommand(body, &error);
         ASSERT_TRUE(got.has_value()) << body.constData() << ": " << error.toStdString();
-        EXPECT_EQ(*got, want) << body.constData();
+        EXPECT_EQ(got->id, want.id) << body.constData();
+        EXPECT_EQ(got->args, want.args) << body.constData();
+    }
+}
+
+// The guide's table shows one example a form; each must be a body the API
+// takes as that form's command.
+TEST(RemoteCommandForms, EachExampleIsTakenAsItsOwnCommand)
+{
+    const QString table = remoteCommandTable();
+    for (const RemoteCommandForm &form : remoteCommandForms()) {
+        SCOPED_TRACE(form.example.toStdString());
+        QString error;
+        const std::optional<RemoteCommand> got = parseRemoteCommand(form.example, &error);
+        ASSERT_TRUE(got.has_value()) << error.toStdString();
+        EXPECT_EQ(got->id, form.id);
+        EXPECT_TRUE(table.contains(QString::fromUtf8(form.example)));
     }
 }
 
@@ -137,6 +202,7 @@ TEST(RemoteCommandParse, BadBodiesAreRefusedWithWhatIsWrong)
         {R"({"route":"57"})", QStringLiteral("「command」がありません")},
         {R"({"command":7})", QStringLiteral("「command」は文字列にしてください")},
         {R"({"command":"jump"})", QStringLiteral("「jump」というコマンドはありません")},
+        {R"({"command":"drivePlay"})", QStringLiteral("「drivePlay」というコマンドはありません")},
         {R"({"command":"Step","direction":"forward"})", QStringLiteral("「Step」というコマンドはありません")},
         {R"({"command":"route"})", QStringLiteral("「route」がありません（系統番号 1〜99999）")},
         {R"({"command":"route","route":"0"})",
@@ -179,9 +245,11 @@ TEST(RemoteCommandParse, BadBodiesAreRefusedWithWhatIsWrong)
         {R"({"command":"backlight"})",
          QStringLiteral("「state」は 0（OFF）、1（ON1）、2（ON2）のどれかにしてください")},
         {R"({"command":"drive","action":"rewind"})",
-         QStringLiteral("「action」は \"play\"、\"pause\"、\"stop\"、\"speed\" のどれかにしてください")},
+         QStringLiteral("「action」は \"play\"、\"pause\"、\"stop\"、\"speed\"、\"interval\"、\"jump\" "
+                        "のどれかにしてください")},
         {R"({"command":"drive"})",
-         QStringLiteral("「action」は \"play\"、\"pause\"、\"stop\"、\"speed\" のどれかにしてください")},
+         QStringLiteral("「action」は \"play\"、\"pause\"、\"stop\"、\"speed\"、\"interval\"、\"jump\" "
+                        "のどれかにしてください")},
         {R"({"command":"drive","action":"speed","speed":3})",
          QStringLiteral("「speed」は 1、2、5、10、30、60 のどれかにしてください")},
         {R"({"command":"drive","action":"speed"})",
@@ -190,6 +258,28 @@ TEST(RemoteCommandParse, BadBodiesAreRefusedWithWhatIsWrong)
          QStringLiteral("「speed」は 1、2、5、10、30、60 のどれかにしてください")},
         {R"({"command":"drive","action":"play","speed":10})",
          QStringLiteral("コマンド「drive」に「speed」という項目はありません")},
+        {R"({"command":"drive","action":"interval","seconds":0})",
+         QStringLiteral("「seconds」は 1〜3600 の整数にしてください")},
+        {R"({"command":"drive","action":"interval"})", QStringLiteral("「seconds」は 1〜3600 の整数にしてください")},
+        {R"({"command":"drive","action":"jump","row":0})",
+         QStringLiteral("「row」は 1〜301 の停留所の番号にしてください")},
+        {R"({"command":"drive","action":"jump","row":2.5})",
+         QStringLiteral("「row」は 1〜301 の停留所の番号にしてください")},
+        {R"({"command":"boardSize","zoom":0.5})", QStringLiteral("「zoom」は 1〜8 の数か \"fit\" にしてください")},
+        {R"({"command":"boardSize","zoom":9})", QStringLiteral("「zoom」は 1〜8 の数か \"fit\" にしてください")},
+        {R"({"command":"boardSize","zoom":"2"})", QStringLiteral("「zoom」は 1〜8 の数か \"fit\" にしてください")},
+        {R"({"command":"boardSize"})", QStringLiteral("「zoom」は 1〜8 の数か \"fit\" にしてください")},
+        {R"({"command":"fullScreen","on":"true"})", QStringLiteral("「on」は true か false にしてください")},
+        {R"({"command":"background","background":"blue"})",
+         QStringLiteral("「background」は \"face\"、\"chroma\"、\"transparent\" のどれかにしてください")},
+        {R"({"command":"background","background":"chroma","chroma":"green"})",
+         QStringLiteral("「chroma」は \"#RRGGBB\" の形の色にしてください")},
+        {R"({"command":"background","background":"chroma","chroma":"#12345"})",
+         QStringLiteral("「chroma」は \"#RRGGBB\" の形の色にしてください")},
+        {R"({"command":"background","background":"chroma","chroma":"#GG0000"})",
+         QStringLiteral("「chroma」は \"#RRGGBB\" の形の色にしてください")},
+        {R"({"command":"background","background":"face","chroma":"#000000"})",
+         QStringLiteral("コマンド「background」に「chroma」という項目はありません")},
     };
     for (const auto &[body, message] : cases) {
         QString error;

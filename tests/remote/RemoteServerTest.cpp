@@ -43,16 +43,16 @@ bool serveUntil(const std::function<bool()> &done)
 class FakeHost final : public RemoteHost {
 public:
     RemoteState state() const override { return current; }
-    Outcome run(const RemoteCommand &command) override
+    CommandModel::Answer give(const RemoteCommand &command) override
     {
         ran.push_back(command);
-        return allowed ? Outcome::Queued : Outcome::NotAllowed;
+        return {refusal.isEmpty(), refusal};
     }
     BoardScene scene() const override { return board; }
 
     RemoteState current;
     BoardScene board;
-    bool allowed = true;
+    QString refusal; // the rule's reason; empty while it takes commands
     std::vector<RemoteCommand> ran;
 };
 
@@ -190,7 +190,7 @@ TEST_F(RemoteServerTest, StateIsTheHostsAsJson)
 {
     start();
     host.current.fares[4] = QStringLiteral("230");
-    host.current.enabled.step = true;
+    host.current.commands[static_cast<std::size_t>(CommandId::StepForward)].enabled = true;
     const HttpReply reply = get(QStringLiteral("/api/state"));
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.header("Content-Type"), "application/json");
@@ -207,9 +207,9 @@ TEST_F(RemoteServerTest, CommandsAreRunOrRefusedWithTheirStatus)
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.json(), (QJsonObject{{QStringLiteral("queued"), true}}));
     ASSERT_EQ(host.ran.size(), 1u);
-    EXPECT_EQ(host.ran[0].kind, RemoteCommand::Kind::Route);
-    EXPECT_EQ(host.ran[0].route, 57);
-    EXPECT_EQ(host.ran[0].section, 2);
+    EXPECT_EQ(host.ran[0].id, CommandId::RouteSet);
+    EXPECT_EQ(host.ran[0].args.route, QStringLiteral("57"));
+    EXPECT_EQ(host.ran[0].args.section, QStringLiteral("2"));
 
     // A body the parser refuses: 400 with its message, nothing run.
     reply = command(R"({"command":"step","direction":"up"})");
@@ -223,12 +223,14 @@ TEST_F(RemoteServerTest, CommandsAreRunOrRefusedWithTheirStatus)
               QStringLiteral("コマンドを JSON として読めません（2 バイト目）"));
     EXPECT_EQ(host.ran.size(), 1u);
 
-    // The control does not take it now.
-    host.allowed = false;
+    // The rule does not take it now: 409 with the rule's reason.
+    host.refusal = QStringLiteral("表示消去中です");
     reply = command(R"({"command":"step","direction":"forward"})");
     EXPECT_EQ(reply.status, 409);
-    EXPECT_EQ(reply.json(), (QJsonObject{{QStringLiteral("queued"), false},
-                                         {QStringLiteral("error"), QStringLiteral("この操作は今は使えません")}}));
+    EXPECT_EQ(reply.json(),
+              (QJsonObject{{QStringLiteral("queued"), false},
+                           {QStringLiteral("error"), QStringLiteral("この操作は今は使えません（表示消去中です）")},
+                           {QStringLiteral("reason"), QStringLiteral("表示消去中です")}}));
     EXPECT_EQ(host.ran.size(), 2u);
 
     // Over the command's cap, well inside the request's.
@@ -254,14 +256,14 @@ TEST_F(RemoteServerTest, CommandsAreRunOrRefusedWithTheirStatus)
         }));
         return raw;
     };
-    host.allowed = true;
+    host.refusal.clear();
     const RawReply foreign = withOrigin("http://evil.example");
     EXPECT_EQ(foreign.status, 403);
     EXPECT_EQ(foreign.json().value(QStringLiteral("error")).toString(), QStringLiteral("ほかのページからは使えません"));
     EXPECT_EQ(host.ran.size(), 2u);
     EXPECT_EQ(withOrigin("http://127.0.0.1:" + QByteArray::number(server.port())).status, 200);
     EXPECT_EQ(host.ran.size(), 3u);
-    host.allowed = false;
+    host.refusal = QStringLiteral("表示消去中です");
 
     // Not JSON by its type: a form of another site cannot send a command.
     reply = send("POST", QStringLiteral("/api/command"), R"({"command":"blank"})", "text/plain");

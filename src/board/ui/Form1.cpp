@@ -121,6 +121,18 @@ Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     buildMenu();
 }
 
+void Form1::request(const ViewRequest &r)
+{
+    if (viewRequested)
+        return viewRequested(r);
+    switch (r.kind) {
+    case ViewRequest::Kind::Zoom: setZoom(r.zoom); break;
+    case ViewRequest::Kind::Fit: fitScreen(); break;
+    case ViewRequest::Kind::FullScreen: setFullScreenBoard(r.on); break;
+    case ViewRequest::Kind::Background: setBackground(r.background, r.chroma.isValid() ? r.chroma : chroma_); break;
+    }
+}
+
 void Form1::buildMenu()
 {
     menu_ = new QMenu(this);
@@ -130,15 +142,16 @@ void Form1::buildMenu()
         QAction *size = menu_->addAction(k == 1 ? QStringLiteral("等倍") : QStringLiteral("%1倍").arg(k));
         size->setCheckable(true);
         sizes->addAction(size);
-        connect(size, &QAction::triggered, this, [this, k] { setScale(k); });
+        connect(size, &QAction::triggered, this, [this, k] { request(ViewRequest::zoomTo(k)); });
         sizeActions_[static_cast<std::size_t>(k - 1)] = size;
     }
-    connect(menu_->addAction(QStringLiteral("画面に合わせる")), &QAction::triggered, this, [this] { fitScreen(); });
+    connect(menu_->addAction(QStringLiteral("画面に合わせる")), &QAction::triggered, this,
+            [this] { request(ViewRequest::fit()); });
     menu_->addSeparator();
     QAction *full = menu_->addAction(QStringLiteral("全画面表示"));
     full->setShortcut(Qt::Key_F11);
     full->setShortcutContext(Qt::WidgetShortcut); // the board's own keys handle it
-    connect(full, &QAction::triggered, this, [this] { setFullScreenBoard(!fullScreen_); });
+    connect(full, &QAction::triggered, this, [this] { request(ViewRequest::fullScreenTo(!fullScreen_)); });
     screensMenu_ = menu_->addMenu(QStringLiteral("全画面表示の画面"));
     connect(menu_, &QMenu::aboutToShow, this, [this] { fillScreenMenu(); });
     fillScreenMenu();
@@ -155,13 +168,15 @@ void Form1::buildMenu()
         a->setCheckable(true);
         backgrounds->addAction(a);
         const BoardScene::Background b = choices[i].second;
-        connect(a, &QAction::triggered, this, [this, b] { setBackground(b, chroma_); });
+        connect(a, &QAction::triggered, this, [this, b] { request(ViewRequest::backgroundTo(b)); });
         backgroundActions_[i] = a;
     }
     outside->addSeparator();
     connect(outside->addAction(QStringLiteral("クロマキーの色...")), &QAction::triggered, this, [this] {
         if (chooseChroma)
-            chooseChroma(chroma_, [this](const QColor &c) { setBackground(BoardScene::Background::Chroma, c); });
+            chooseChroma(chroma_, [this](const QColor &c) {
+                request(ViewRequest::backgroundTo(BoardScene::Background::Chroma, c));
+            });
     });
     checkMenu();
 }
@@ -217,6 +232,7 @@ void Form1::setZoom(double f)
     if (outlined_)
         applyOutline();
     update();
+    Q_EMIT viewChanged();
 }
 
 void Form1::fitScreen()
@@ -301,6 +317,7 @@ void Form1::setFullScreenBoard(bool on)
         move(normalPos_);
     }
     update();
+    Q_EMIT viewChanged();
 }
 
 void Form1::setBackground(BoardScene::Background background, const QColor &chroma)
@@ -328,6 +345,7 @@ void Form1::setBackground(BoardScene::Background background, const QColor &chrom
         applyOutline();
     checkMenu();
     update();
+    Q_EMIT viewChanged();
 }
 
 QRectF Form1::boardRect() const
@@ -636,9 +654,9 @@ void Form1::mouseDoubleClickEvent(QMouseEvent *event)
 void Form1::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F11 && event->modifiers() == Qt::NoModifier)
-        setFullScreenBoard(!fullScreen_);
+        request(ViewRequest::fullScreenTo(!fullScreen_));
     else if (event->key() == Qt::Key_Escape && fullScreen_)
-        setFullScreenBoard(false);
+        request(ViewRequest::fullScreenTo(false));
     else
         return QWidget::keyPressEvent(event);
     event->accept();
@@ -675,7 +693,7 @@ void Form1::mouseMoveEvent(QMouseEvent *event)
                 std::min((area.right() + 1 - x()) / design.width(), (area.bottom() + 1 - y()) / design.height());
             f = std::min(f, std::max(room, BoardView::kMinZoom));
         }
-        setZoom(f);
+        request(ViewRequest::zoomTo(f));
         return event->accept();
     }
     if (!event->buttons())
@@ -710,7 +728,7 @@ void Form1::wheelEvent(QWheelEvent *event)
     wheelRest_ -= notches * QWheelEvent::DefaultDeltasPerStep;
     if (notches != 0) {
         const double quarters = notches > 0 ? std::floor(zoom_ * 4 + 1e-9) : std::ceil(zoom_ * 4 - 1e-9);
-        setZoom((quarters + notches) / 4);
+        request(ViewRequest::zoomTo((quarters + notches) / 4));
     }
     event->accept();
 }

@@ -103,6 +103,26 @@ public:
     QRectF boardRect() const;
     // The board's context menu: its sizes, full screen and background.
     QMenu *boardMenu() const { return menu_; }
+    // A change of the view asked for by the window's own menu, keys, wheel
+    // or corner. Given, each request goes there (the program's commands,
+    // which may refuse it) and the window changes only when told; empty,
+    // the window changes at once.
+    struct ViewRequest {
+        enum class Kind { Zoom, Fit, FullScreen, Background };
+        Kind kind = Kind::Zoom;
+        double zoom = 1; // Zoom
+        bool on = false; // FullScreen
+        BoardScene::Background background = BoardScene::Background::Face;
+        QColor chroma; // Background; invalid keeps the one chosen
+        static ViewRequest zoomTo(double f) { return {Kind::Zoom, f, false, {}, {}}; }
+        static ViewRequest fit() { return {Kind::Fit, 1, false, {}, {}}; }
+        static ViewRequest fullScreenTo(bool on) { return {Kind::FullScreen, 1, on, {}, {}}; }
+        static ViewRequest backgroundTo(BoardScene::Background b, const QColor &c = {})
+        {
+            return {Kind::Background, 1, false, b, c};
+        }
+    };
+    std::function<void(const ViewRequest &)> viewRequested;
     // Asks the user for the chroma colour, starting from `current`; calls
     // `chosen` with a valid colour only. A colour dialog by default.
     std::function<void(const QColor &current, std::function<void(const QColor &)> chosen)> chooseChroma;
@@ -131,6 +151,8 @@ public:
 
 Q_SIGNALS:
     void painted();
+    // The size, full screen or background changed.
+    void viewChanged();
     // A cell's settings dialog has closed (after the copy, when confirmed).
     void cellSettingsDone(int cell, int result);
 
@@ -163,6 +185,7 @@ private:
     // The bottom-right corner that resizes the window, in its pixels.
     QRect grip() const;
     QScreen *chosenScreen() const;
+    void request(const ViewRequest &request);
     void buildMenu();
     void fillScreenMenu();
     void checkMenu();

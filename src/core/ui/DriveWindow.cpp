@@ -1,5 +1,8 @@
 #include "core/ui/DriveWindow.h"
 
+#include "core/CommandModel.h"
+#include "core/ui/CommandBinding.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -117,9 +120,9 @@ void StopsBar::keyPressEvent(QKeyEvent *event)
     update();
 }
 
-DriveWindow::DriveWindow(TripDrive &drive, QWidget *parent)
+DriveWindow::DriveWindow(TripDrive &drive, CommandModel &model, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      drive_(drive)
+      drive_(drive), model_(model), binding_(new CommandBinding(model, this))
 {
     setWindowTitle(QStringLiteral("運行"));
     auto *layout = new QVBoxLayout(this);
@@ -183,13 +186,24 @@ DriveWindow::DriveWindow(TripDrive &drive, QWidget *parent)
     speed_->installEventFilter(this);
     interval_->installEventFilter(this);
 
-    connect(play_, &QPushButton::clicked, this, [this] { drive_.play(); });
-    connect(pause_, &QPushButton::clicked, this, [this] { drive_.pause(); });
-    connect(stop_, &QPushButton::clicked, this, [this] { drive_.stop(); });
-    connect(speed_, &QComboBox::activated, this, [this](int i) { drive_.setSpeed(speed_->itemData(i).toInt()); });
+    binding_->button(play_, CommandId::DrivePlay);
+    binding_->button(pause_, CommandId::DrivePause);
+    binding_->button(stop_, CommandId::DriveStop);
+    binding_->button(record_, CommandId::Record);
+    binding_->enabledBy(speed_, CommandId::DriveSpeed);
+    binding_->enabledBy(interval_, CommandId::DriveInterval);
+    binding_->enabledBy(bar_, CommandId::DriveJump);
+    const auto with = [](int value) {
+        CommandArgs args;
+        args.value = value;
+        return args;
+    };
+    connect(speed_, &QComboBox::activated, this,
+            [this, with](int i) { model_.trigger(CommandId::DriveSpeed, with(speed_->itemData(i).toInt())); });
     connect(interval_, &QSpinBox::valueChanged, this,
-            [this](int seconds) { drive_.setInterval(std::chrono::seconds(seconds)); });
-    connect(bar_, &StopsBar::jumpRequested, this, [this](int row) { drive_.jumpTo(row); });
+            [this, with](int seconds) { model_.trigger(CommandId::DriveInterval, with(seconds)); });
+    connect(bar_, &StopsBar::jumpRequested, this,
+            [this, with](int row) { model_.trigger(CommandId::DriveJump, with(row)); });
     connect(&drive_, &TripDrive::changed, this, &DriveWindow::refresh);
     ticker_.setInterval(kRefresh);
     ticker_.onTick = [this] { refresh(); };
@@ -200,12 +214,7 @@ DriveWindow::~DriveWindow() = default;
 
 void DriveWindow::refresh()
 {
-    const TripDrive::State state = drive_.state();
     const bool route = drive_.row() >= 0;
-    play_->setEnabled(route && state != TripDrive::State::Playing);
-    pause_->setEnabled(state == TripDrive::State::Playing);
-    stop_->setEnabled(state != TripDrive::State::Stopped);
-    bar_->setEnabled(route);
 
     const int speedIndex = speed_->findData(drive_.speed());
     if (speedIndex >= 0)
@@ -254,7 +263,7 @@ void DriveWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
         if (!event->isAutoRepeat())
-            drive_.togglePlay();
+            model_.trigger(drive_.state() == TripDrive::State::Playing ? CommandId::DrivePause : CommandId::DrivePlay);
         return;
     }
     QWidget::keyPressEvent(event);

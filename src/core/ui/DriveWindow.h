@@ -2,7 +2,8 @@
 // The 「運行」 box: plays, pauses and stops the trip drive, sets its speed and
 // interval, and shows where the trip is. Space plays or pauses while the box
 // has the focus; the bar of stops jumps by click, or by the arrow keys and
-// Enter.
+// Enter. Every control gives its command through the command model, and is
+// enabled exactly when the model takes it.
 
 #include "base/Clock.h"
 #include "core/TripDrive.h"
@@ -16,6 +17,9 @@ class QPushButton;
 class QSpinBox;
 
 namespace mirtos {
+
+class CommandBinding;
+class CommandModel;
 
 // The stops of the route as a bar: those passed filled, the one shown
 // marked, the one chosen by keyboard outlined.
@@ -48,7 +52,7 @@ private:
 class DriveWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit DriveWindow(TripDrive &drive, QWidget *parent = nullptr);
+    DriveWindow(TripDrive &drive, CommandModel &model, QWidget *parent = nullptr);
     ~DriveWindow() override;
 
     QPushButton *playButton() const { return play_; }
@@ -63,8 +67,7 @@ public:
     StopsBar *stopsBar() const { return bar_; }
     // The row at the bottom, kept for more controls.
     QHBoxLayout *bottomRow() const { return bottom_; }
-    // 「録画」: checked while the board is being recorded; the program
-    // connects it and sets its state.
+    // 「録画」: checked while the board is being recorded.
     QPushButton *recordButton() const { return record_; }
 
     // How often the times shown follow the running trip.
@@ -83,6 +86,8 @@ private:
     void updateTicking();
 
     TripDrive &drive_;
+    CommandModel &model_;
+    CommandBinding *binding_;
     QPushButton *play_, *pause_, *stop_, *record_;
     QComboBox *speed_;
     QSpinBox *interval_;

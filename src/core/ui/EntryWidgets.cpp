@@ -356,11 +356,9 @@ void EntryWidgets::typeKey(int k)
     if (k < 0 || k > 11)
         return;
     if (front() == 1) {
-        keys_[static_cast<std::size_t>(k)]->click(); // does nothing while disabled
+        Q_EMIT keyPressed(k);
         return;
     }
-    if (!frames_[0]->isEnabled())
-        return;
     // The lists show the typed digits right-aligned, so "R 1" means route 1
     // here as it does on the keypad.
     const auto show = [this](auto &lists) {

@@ -47,8 +47,8 @@ public:
     // 0, and each digit after it shifts in from the right, as many as the
     // group has lists (more are ignored, as on the keypad); digits before
     // either key go to the section, the keypad's first target. Each change
-    // is reported as a click of that group. Nothing happens while the frame
-    // is disabled.
+    // is reported as a click of that group. The caller asks first whether
+    // the entry takes keys now.
     void typeKey(int k);
 
     // Cuts each key to its rounded outline (done once when the panel loads).

@@ -1,5 +1,6 @@
 #include "core/ui/PanelShortcuts.h"
 
+#include "core/CommandModel.h"
 #include "core/ui/EntryWidgets.h"
 #include "core/ui/frmCtl.h"
 
@@ -7,12 +8,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QPushButton>
 
 namespace mirtos {
 
-PanelShortcuts::PanelShortcuts(frmCtl &panel, EntryWidgets &entry, QObject *parent)
-    : QObject(parent), panel_(panel), entry_(entry)
+PanelShortcuts::PanelShortcuts(CommandModel &model, frmCtl &panel, EntryWidgets &entry, QObject *parent)
+    : QObject(parent), model_(model), panel_(panel), entry_(entry)
 {
     // Seen before the focused control, so that Space or Enter on a focused
     // button still means its shortcut.
@@ -48,39 +48,45 @@ bool PanelShortcuts::handle(const QKeyEvent &key, QWidget *focus)
     // Stepping repeats while its key is held; the other keys act once and
     // swallow their repeats.
     const bool once = !key.isAutoRepeat();
-    const auto press = [once](QPushButton *button, bool repeats = false) {
+    const auto press = [this, once](CommandId id, bool repeats = false) {
         if (once || repeats)
-            button->click(); // nothing while the button is disabled
+            model_.trigger(id); // nothing while refused
         return true;
     };
     const auto type = [this, once](int entryKey) {
-        if (once)
+        if (once && model_.enabled(CommandId::EntryKey))
             entry_.typeKey(entryKey);
         return true;
     };
     if (mods == Qt::ControlModifier)
-        return k >= Qt::Key_1 && k <= Qt::Key_3 && press(panel_.backlightButton(k - Qt::Key_1));
+        return k >= Qt::Key_1 && k <= Qt::Key_3 && press(backlightCommand(k - Qt::Key_1));
     if (mods != Qt::NoModifier)
         return false;
     if (k >= Qt::Key_0 && k <= Qt::Key_9)
         return type(k - Qt::Key_0);
     switch (k) {
     case Qt::Key_Right:
-    case Qt::Key_PageDown: return press(panel_.cmdNext(), true);
+    case Qt::Key_PageDown: return press(CommandId::StepForward, true);
     case Qt::Key_Left:
-    case Qt::Key_PageUp: return press(panel_.cmdBack(), true);
+    case Qt::Key_PageUp: return press(CommandId::StepBack, true);
     // Down and Up are a digit list's own while it has the focus.
-    case Qt::Key_Down: return !inDigitList(focus) && press(panel_.cmdNext(), true);
-    case Qt::Key_Up: return !inDigitList(focus) && press(panel_.cmdBack(), true);
+    case Qt::Key_Down: return !inDigitList(focus) && press(CommandId::StepForward, true);
+    case Qt::Key_Up: return !inDigitList(focus) && press(CommandId::StepBack, true);
     case Qt::Key_R: return type(10);
     case Qt::Key_S: return type(11);
     case Qt::Key_Return:
-    case Qt::Key_Enter: return press(entry_.resetButton(entry_.front()));
-    case Qt::Key_Space: return press(panel_.cmdTapeNext());
-    case Qt::Key_Backspace: return press(panel_.cmdTapeBack());
-    case Qt::Key_Escape: return press(panel_.cmdTapeStop());
-    case Qt::Key_B: return press(panel_.cmdBlank());
-    case Qt::Key_N: return press(panel_.cmdLateNight());
+    case Qt::Key_Enter:
+        if (once) {
+            CommandArgs args;
+            args.source = entry_.front();
+            model_.trigger(CommandId::RouteSet, args);
+        }
+        return true;
+    case Qt::Key_Space: return press(CommandId::TapeNext);
+    case Qt::Key_Backspace: return press(CommandId::TapeBack);
+    case Qt::Key_Escape: return press(CommandId::TapeStop);
+    case Qt::Key_B: return press(CommandId::Blank);
+    case Qt::Key_N: return press(CommandId::LateNight);
     case Qt::Key_F5:
         if (once)
             panel_.driveAction()->trigger();

@@ -1,8 +1,8 @@
 #pragma once
-// The keyboard on the board and on the control panel. Each key presses the
-// panel control it stands for, so it takes the same command queue and is
-// refused like the control when that is disabled. The keys are listed for
-// the user by keyboardHelp() (PanelCommands.h).
+// The keyboard on the board and on the control panel. Each key gives the
+// command of the panel control it stands for, so it is refused exactly when
+// that control is. The keys are listed for the user by keyboardHelp()
+// (PanelCommands.h).
 
 #include <QObject>
 #include <QPointer>
@@ -14,13 +14,14 @@ class QWidget;
 
 namespace mirtos {
 
+class CommandModel;
 class EntryWidgets;
 class frmCtl;
 
 class PanelShortcuts : public QObject {
     Q_OBJECT
 public:
-    PanelShortcuts(frmCtl &panel, EntryWidgets &entry, QObject *parent = nullptr);
+    PanelShortcuts(CommandModel &model, frmCtl &panel, EntryWidgets &entry, QObject *parent = nullptr);
     ~PanelShortcuts() override;
 
     // Keys pressed anywhere in `window` (the board or the panel) count.
@@ -36,6 +37,7 @@ protected:
 private:
     bool inDigitList(QWidget *focus) const;
 
+    CommandModel &model_;
     frmCtl &panel_;
     EntryWidgets &entry_;
     std::vector<QPointer<QWidget>> windows_;

@@ -191,8 +191,6 @@ frmCtl::frmCtl(QWidget *parent)
     connect(preview_, &QPushButton::toggled, this, [this](bool on) { setPreviewOpen(on); });
     connect(corp_, &QComboBox::currentIndexChanged, this,
             [this](int index) { state_.CorpIndex = static_cast<std::int16_t>(index); });
-    connect(lateNight_, &QPushButton::toggled, this,
-            [this](bool on) { state_.LateNight = static_cast<std::int16_t>(on ? 1 : 0); });
 
     frameMargins = [this] { return windowHandle() ? windowHandle()->frameMargins() : QMargins(); };
     // Last, so that the entry's widgets follow every other control.
@@ -271,11 +269,6 @@ void frmCtl::setRemoteCode(const QString &code)
 {
     remoteCode_->setText(code.isEmpty() ? QString() : QStringLiteral("リモート ") + code);
     remoteCode_->setVisible(!code.isEmpty());
-}
-
-int frmCtl::checkedBacklight() const
-{
-    return backlight_[0]->isChecked() ? 0 : backlight_[1]->isChecked() ? 1 : 2;
 }
 
 int frmCtl::outerWidth() const

@@ -74,8 +74,6 @@ public:
     QPushButton *cmdTapeStop() const { return tapeStop_; }
     QPushButton *cmdTapeSet() const { return tapeSet_; }
     QPushButton *backlightButton(int i) const { return backlight_[static_cast<std::size_t>(i)]; }
-    // The backlight button pressed: 0 OFF, 1 ON1, 2 ON2.
-    int checkedBacklight() const;
     QFrame *scrollBox() const { return scrollBox_; }
     QPushButton *cmdLateNight() const { return lateNight_; }
     QPushButton *cmdOptions() const { return options_; }

@@ -1,13 +1,8 @@
 #pragma once
-// The windows as the core sees them.
+// The board window as the core writes to it.
 
 #include "board/ui/Form1.h"
-#include "core/Surfaces.h"
-#include "core/ui/frmCtl.h"
-
-#include <QFrame>
-#include <QGroupBox>
-#include <QPushButton>
+#include "core/BoardSurface.h"
 
 namespace mirtos {
 
@@ -33,29 +28,6 @@ public:
 
 private:
     Form1 &board_;
-};
-
-class PanelWindowSurface final : public PanelSurface {
-public:
-    explicit PanelWindowSurface(frmCtl &panel) : panel_(panel) {}
-    void setStepButtonsEnabled(bool on) override
-    {
-        panel_.cmdBack()->setEnabled(on);
-        panel_.cmdNext()->setEnabled(on);
-    }
-    void setBlankSwitchEnabled(bool on) override { panel_.cmdBlank()->setEnabled(on); }
-    void setEntryEnabled(bool on) override
-    {
-        panel_.entryFrame(0)->setEnabled(on);
-        panel_.entryFrame(1)->setEnabled(on);
-    }
-    void setTapeGroupEnabled(bool on) override { panel_.grpK_Tape()->setEnabled(on); }
-    void setScrollBoxEnabled(bool on) override { panel_.scrollBox()->setEnabled(on); }
-    QImage &previewImage() override { return panel_.picPreview()->image(); }
-    void refreshPreview() override { panel_.picPreview()->update(); }
-
-private:
-    frmCtl &panel_;
 };
 
 } // namespace mirtos

@@ -1,10 +1,9 @@
 #pragma once
-// What the fare operation core writes to: the board's cells and strip, and
-// the control panel's switches. The windows implement these; tests record.
+// What the fare operation core writes to on the board: its cells, its strip
+// and its clock. The board window implements it; tests record.
 
 #include "board/DegitCell.h"
 
-#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -25,19 +24,6 @@ public:
     // hours cell is visible.
     virtual void stopClock() = 0;
     virtual void startClockIfShown() = 0;
-};
-
-class PanelSurface {
-public:
-    virtual ~PanelSurface() = default;
-    virtual void setStepButtonsEnabled(bool on) = 0;
-    virtual void setBlankSwitchEnabled(bool on) = 0;
-    virtual void setEntryEnabled(bool on) = 0;
-    virtual void setTapeGroupEnabled(bool on) = 0;
-    virtual void setScrollBoxEnabled(bool on) = 0;
-    // The ticket preview's persistent picture.
-    virtual QImage &previewImage() = 0;
-    virtual void refreshPreview() = 0;
 };
 
 } // namespace mirtos

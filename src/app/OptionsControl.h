@@ -1,0 +1,68 @@
+#pragma once
+// The options dialog as the program runs it: made hidden at start-up, with
+// its choosers and the panel's company list tied to it; 「設定...」 opens it
+// over a held board and panel; 「OK」 lets them go, draws the stop name
+// again and tells a change of the remote control's options.
+
+#include "base/OleColor.h"
+#include "settings/Options.h"
+#include "settings/RemoteOptions.h"
+#include "settings/ui/OptionsDialog.h"
+
+#include <QObject>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace mirtos {
+
+class CommandModel;
+class Form1;
+class frmCtl;
+class RouteState;
+
+class OptionsControl : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        Options &options;
+        std::array<OleColor, 17> &custColors;
+        Form1 &board;
+        frmCtl &panel;
+        CommandModel &model;
+        const RouteState &route;
+    };
+    explicit OptionsControl(const Parts &parts, QObject *parent = nullptr);
+    ~OptionsControl() override;
+
+    // Makes the dialog (before any option default is written).
+    void create();
+    OptionsDialog *dialog() { return dialog_.get(); }
+    // Opens the dialog; `closed` runs once it has closed.
+    void show(std::function<void()> closed = {});
+
+    // The options onto the board (the dialog's SetProp).
+    std::function<void()> applyOptions;
+
+    // The remote control's options as saved, and whether 「OK」 changed them.
+    const RemoteOptions &remote() const { return remote_; }
+    void setRemote(const RemoteOptions &remote);
+    bool remoteChanged() const { return remoteChanged_; }
+    // Told when 「OK」 leaves them changed, with the new ones.
+    std::function<void(const RemoteOptions &)> remoteOptionsChanged;
+
+private:
+    void closedWithOk();
+    // A loaded ticket plug-in: the preview picture's size and the companies
+    // added to the panel's list.
+    void showPlugin(QSize pictureSize, const QStringList &companies);
+
+    Parts p_;
+    std::unique_ptr<OptionsDialog> dialog_;
+    std::function<void()> closed_;
+    RemoteOptions remote_;
+    bool remoteChanged_ = false;
+};
+
+} // namespace mirtos

@@ -1,0 +1,100 @@
+#include "app/ProgramCommands.h"
+
+#include "app/LiveRecorder.h"
+#include "board/ui/Form1.h"
+#include "core/CommandModel.h"
+#include "core/DriveCommands.h"
+#include "core/RouteSet.h"
+#include "core/TripDrive.h"
+#include "core/ui/frmCtl.h"
+#include "sound/Announcements.h"
+
+namespace mirtos {
+
+namespace {
+
+CommandSituation::Recording recordingOf(LiveRecorder::State state)
+{
+    switch (state) {
+    case LiveRecorder::State::Recording: return CommandSituation::Recording::Recording;
+    case LiveRecorder::State::Finishing: return CommandSituation::Recording::Finishing;
+    case LiveRecorder::State::Idle: break;
+    }
+    return CommandSituation::Recording::Idle;
+}
+
+void installViewHandlers(CommandModel &m, Form1 &board, LiveRecorder &live)
+{
+    using Args = CommandArgs;
+    using Done = CommandModel::Done;
+    m.setHandler(CommandId::Record, [&live](const Args &args, Done done) {
+        if (args.on.value_or(true))
+            live.start();
+        else
+            live.stop();
+        done();
+    });
+    m.setHandler(CommandId::BoardSize, [&board](const Args &args, Done done) {
+        args.zoom > 0 ? board.setZoom(args.zoom) : board.fitScreen();
+        done();
+    });
+    m.setHandler(CommandId::BoardFullScreen, [&board](const Args &args, Done done) {
+        board.setFullScreenBoard(args.on.value_or(true));
+        done();
+    });
+    m.setHandler(CommandId::BoardBackground, [&board](const Args &args, Done done) {
+        board.setBackground(static_cast<BoardScene::Background>(args.value),
+                            args.colour.isValid() ? args.colour : board.chroma());
+        done();
+    });
+    // The window's own menu, keys, wheel and corner give the same commands.
+    board.viewRequested = [&m](const Form1::ViewRequest &r) {
+        Args args;
+        switch (r.kind) {
+        case Form1::ViewRequest::Kind::Zoom:
+            args.zoom = r.zoom;
+            m.trigger(CommandId::BoardSize, args);
+            break;
+        case Form1::ViewRequest::Kind::Fit: m.trigger(CommandId::BoardSize, args); break;
+        case Form1::ViewRequest::Kind::FullScreen:
+            args.on = r.on;
+            m.trigger(CommandId::BoardFullScreen, args);
+            break;
+        case Form1::ViewRequest::Kind::Background:
+            args.value = static_cast<int>(r.background);
+            args.colour = r.chroma;
+            m.trigger(CommandId::BoardBackground, args);
+            break;
+        }
+    };
+}
+
+} // namespace
+
+void connectProgramCommands(const ProgramParts &p)
+{
+    p.model.setSituation([p] {
+        CommandSituation s;
+        s.closing = p.closing && p.closing();
+        s.routeReady = p.routeSet.routeReady();
+        s.lampTest = p.routeSet.lampTestRunning();
+        const PanelState &panel = p.panel.state();
+        s.blank = panel.Blank != 0;
+        s.lateNight = panel.LateNight != 0;
+        s.backlight = panel.Backlight;
+        s.speechAvailable = p.tape.SpeechAvailable();
+        s.tapeGroup = p.tape.groupEnabled();
+        s.tapeButtons = p.tape.buttonsEnabled();
+        readDriveSituation(s, p.drive);
+        s.recording = recordingOf(p.live.state());
+        s.fullScreen = p.board.fullScreenBoard();
+        return s;
+    });
+    installDriveCommands(p.model, p.drive);
+    installViewHandlers(p.model, p.board, p.live);
+    CommandModel *model = &p.model;
+    QObject::connect(&p.live, &LiveRecorder::stateChanged, model, &CommandModel::refresh);
+    QObject::connect(&p.board, &Form1::viewChanged, model, &CommandModel::refresh);
+}
+
+} // namespace mirtos

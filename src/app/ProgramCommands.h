@@ -1,0 +1,33 @@
+#pragma once
+// The command model of the running program: the situation its rule reads
+// (the panel's state, the route set, the announcements, the drive, the
+// recording and the board window, and whether the program is ending), the
+// handlers of the drive's, the recording's and the board window's
+// commands, and the events after which every view is shown anew.
+
+#include <functional>
+
+namespace mirtos {
+
+class Announcements;
+class CommandModel;
+class Form1;
+class LiveRecorder;
+class RouteSet;
+class TripDrive;
+class frmCtl;
+
+struct ProgramParts {
+    CommandModel &model;
+    frmCtl &panel;
+    Form1 &board;
+    RouteSet &routeSet;
+    Announcements &tape;
+    TripDrive &drive;
+    LiveRecorder &live;
+    std::function<bool()> closing;
+};
+
+void connectProgramCommands(const ProgramParts &parts);
+
+} // namespace mirtos

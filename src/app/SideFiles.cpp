@@ -1,0 +1,73 @@
+#include "app/SideFiles.h"
+
+#include "base/MessageService.h"
+#include "base/SafeFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace mirtos {
+
+namespace {
+
+constexpr char kBoardView[] = ".board.ini";
+constexpr char kRemoteOptions[] = ".remote.ini";
+
+// Writes `value` to `path`, then calls `done`; a failure is told first with
+// `what` naming the file's content.
+template <typename T>
+void saveThen(const T &value, const QString &path, const QString &what, std::function<void()> done)
+{
+    const WriteResult written = value.save(path);
+    if (written)
+        return done();
+    const QString text = QStringLiteral("%1を保存できません (%2)。\r\nファイル: %3")
+                             .arg(what, written.error, QDir::toNativeSeparators(path));
+    showMessageThen(Message{MessageKind::Warning, {}, text, {}}, std::move(done));
+}
+
+} // namespace
+
+QString SideFiles::readPath(const char *suffix) const
+{
+    return QFileInfo(store_.settingsReadPath()).absoluteDir().filePath(baseName_ + QLatin1String(suffix));
+}
+
+QString SideFiles::writePath(const char *suffix) const
+{
+    return QFileInfo(store_.settingsWritePath()).absoluteDir().filePath(baseName_ + QLatin1String(suffix));
+}
+
+void SideFiles::removeStaleTemporaries() const
+{
+    mirtos::removeStaleTemporaries(writePath(kBoardView));
+    mirtos::removeStaleTemporaries(writePath(kRemoteOptions));
+}
+
+std::optional<BoardView> SideFiles::loadBoardView() const
+{
+    BoardView view;
+    if (!view.load(readPath(kBoardView)))
+        return std::nullopt;
+    return view;
+}
+
+RemoteOptions SideFiles::loadRemoteOptions() const
+{
+    RemoteOptions options;
+    options.load(readPath(kRemoteOptions));
+    return options;
+}
+
+void SideFiles::save(const BoardView &view, const std::optional<RemoteOptions> &remote,
+                     std::function<void()> done) const
+{
+    saveThen(view, writePath(kBoardView), QStringLiteral("盤面の表示設定"),
+             [this, remote, done = std::move(done)]() mutable {
+                 if (!remote)
+                     return done();
+                 saveThen(*remote, writePath(kRemoteOptions), QStringLiteral("リモート操作の設定"), std::move(done));
+             });
+}
+
+} // namespace mirtos

@@ -1,0 +1,40 @@
+#pragma once
+// The small files kept beside the settings file: the board's view
+// (<base>.board.ini) and the remote control's options (<base>.remote.ini).
+// Each is read from the folder the settings are read from and written to
+// the one they are written to, through a temporary file.
+
+#include "app/SettingsStore.h"
+#include "board/BoardView.h"
+#include "settings/RemoteOptions.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace mirtos {
+
+class SideFiles {
+public:
+    SideFiles(const SettingsStore &store, QString baseName) : store_(store), baseName_(std::move(baseName)) {}
+
+    // What a save killed half way left beside them.
+    void removeStaleTemporaries() const;
+    // The board's view as saved; none when there is no file.
+    std::optional<BoardView> loadBoardView() const;
+    RemoteOptions loadRemoteOptions() const;
+    // Saves the view, then the remote options when given (they are written
+    // only once changed), then calls `done`; a failure is told first and the
+    // end waits for its box.
+    void save(const BoardView &view, const std::optional<RemoteOptions> &remote, std::function<void()> done) const;
+
+private:
+    QString readPath(const char *suffix) const;
+    QString writePath(const char *suffix) const;
+
+    const SettingsStore &store_;
+    QString baseName_;
+};
+
+} // namespace mirtos

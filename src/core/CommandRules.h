@@ -1,0 +1,51 @@
+#pragma once
+// The one rule for every command: from the program's situation, whether the
+// command may be given now (and why not) and whether its switch shows on.
+// Nothing else decides it: the panel, the keys, the drive box, the board's
+// menu and the remote control all show and obey what this says.
+
+#include "core/CommandId.h"
+#include "core/TripDrive.h"
+
+#include <QString>
+
+namespace mirtos {
+
+// What the rule reads. The program fills it from its parts; tests give it
+// as a table.
+struct CommandSituation {
+    // The box that holds the windows (「設定」, 「ﾊﾞｰｼﾞｮﾝ」, a cell's
+    // settings); empty when none.
+    QString heldBy;
+    bool closing = false;    // the program is ending
+    bool routeReady = false; // a route set has shown its first stop
+    bool lampTest = false;   // a route set is running its lamp test
+    bool blank = false;
+    bool lateNight = false;
+    int backlight = 0; // 0 OFF, 1 ON1, 2 ON2
+    bool speechAvailable = false;
+    // The announcement group as its events left it: on once a file was read
+    // with speech, off when the next one could not be; its buttons on once
+    // any file was read with speech.
+    bool tapeGroup = false;
+    bool tapeButtons = false;
+    TripDrive::State drive = TripDrive::State::Stopped;
+    bool atLastStop = false; // the board shows the route's last row
+    enum class Recording { Idle, Recording, Finishing };
+    Recording recording = Recording::Idle;
+    bool fullScreen = false;
+
+    friend bool operator==(const CommandSituation &, const CommandSituation &) = default;
+};
+
+struct CommandStatus {
+    bool enabled = false;
+    bool checked = false;
+    QString reason; // why not enabled, in Japanese; empty when enabled
+
+    friend bool operator==(const CommandStatus &, const CommandStatus &) = default;
+};
+
+CommandStatus commandStatus(CommandId id, const CommandSituation &situation);
+
+} // namespace mirtos
