@@ -2,7 +2,10 @@
 
 #include "../QtPrinters.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +193,79 @@ TEST(RemoteCommandForms, EachExampleIsTakenAsItsOwnCommand)
         ASSERT_TRUE(got.has_value()) << error.toStdString();
         EXPECT_EQ(got->id, form.id);
         EXPECT_TRUE(table.contains(QString::fromUtf8(form.example)));
+    }
+}
+
+QString sourceText(const char *path)
+{
+    QFile f(QStringLiteral(MIRTOS_SOURCE_DIR "/") + QString::fromLatin1(path));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The guide's command table is the forms' own, between its two markers.
+TEST(RemoteCommandForms, TheGuideListsEveryForm)
+{
+    const QString guide = sourceText("docs/remote.md");
+    const QString begin = QStringLiteral("<!-- commands -->\n"), end = QStringLiteral("<!-- /commands -->");
+    const qsizetype from = guide.indexOf(begin), to = guide.indexOf(end);
+    ASSERT_GE(from, 0) << "docs/remote.md has no command table markers";
+    ASSERT_GT(to, from);
+    const QString listed = guide.mid(from + begin.size(), to - from - begin.size());
+    if (listed != remoteCommandTable()) {
+        // What to paste between the markers.
+        QFile out(QStringLiteral(MIRTOS_BINARY_DIR "/remote-commands.md"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(remoteCommandTable().toUtf8());
+        ADD_FAILURE() << "docs/remote.md's command table differs from the API's forms; the table as it "
+                         "should be is in "
+                      << MIRTOS_BINARY_DIR << "/remote-commands.md";
+    }
+}
+
+// Every button of the phone page gives a body the API takes, as the command
+// whose state the button shows; the page's buttons cover the API's forms
+// the phone uses.
+TEST(RemoteCommandForms, ThePhonePagesButtonsGiveTheirOwnCommand)
+{
+    const QString page = sourceText("src/remote/pages/index.html");
+    ASSERT_FALSE(page.isEmpty());
+    static const QRegularExpression button(QStringLiteral(R"re(data-command="(\w+)"\s+data-body='([^']*)')re"));
+    QSet<QString> given;
+    int buttons = 0;
+    for (auto it = button.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        ++buttons;
+        SCOPED_TRACE(m.captured(0).toStdString());
+        QString error;
+        const std::optional<RemoteCommand> got = parseRemoteCommand(m.captured(2).toUtf8(), &error);
+        ASSERT_TRUE(got.has_value()) << error.toStdString();
+        EXPECT_EQ(commandName(got->id), m.captured(1));
+        given << m.captured(1);
+    }
+    EXPECT_EQ(buttons, 19);
+    // The keypad gives the route set; its keys show the route command's state.
+    EXPECT_TRUE(page.contains(QStringLiteral(R"(id="key-set" style="grid-column: span 3" data-command="route")")));
+    for (const char *name : {"step", "back", "tapeNext", "tapeBack", "tapeStop", "blank", "lateNight", "backlightOff",
+                             "backlightOn1", "backlightOn2", "drivePlay", "drivePause", "driveStop", "driveSpeed"})
+        EXPECT_TRUE(given.contains(QString::fromLatin1(name))) << name;
+}
+
+// The fuzzer's dictionary holds every name, field and word of the forms.
+TEST(RemoteCommandForms, TheFuzzersDictionaryHoldsEveryWord)
+{
+    const QString dict = sourceText("fuzz/remote_command.dict");
+    ASSERT_FALSE(dict.isEmpty());
+    auto quoted = [](const QString &word) { return QStringLiteral("\"\\\"%1\\\"\"").arg(word); };
+    for (const RemoteCommandForm &form : remoteCommandForms()) {
+        SCOPED_TRACE(form.example.toStdString());
+        QStringList words{form.command};
+        if (!form.field.isEmpty())
+            words << form.field;
+        if (form.selector.isString())
+            words << form.selector.toString();
+        words << form.fields;
+        for (const QString &word : words)
+            EXPECT_TRUE(dict.contains(quoted(word))) << word.toStdString();
     }
 }
 

@@ -287,7 +287,7 @@ class RemotePage(unittest.TestCase):
         # ...and the program's refusal, should it come, is told for a moment.
         self.force_tap("step-forward")
         self.wait_page(lambda d: d.find_element(By.ID, "message").is_displayed(), "the refusal")
-        self.assertEqual(self.text("message"), "今は使えません")
+        self.assertEqual(self.text("message"), "この操作は今は使えません（表示消去中です）")
         self.wait_page(lambda d: not d.find_element(By.ID, "message").is_displayed(), "the refusal to go")
         self.assertEqual(api_state()["row"], 1)
         self.assertEqual(api_command({"command": "blank", "on": False}), 200)
@@ -301,6 +301,17 @@ class RemotePage(unittest.TestCase):
         wait_for(lambda: not api_state()["lateNight"], "深夜料金 off from the page")
         self.wait_page(lambda d: d.find_element(By.ID, "late-night").get_attribute("aria-pressed") == "false",
                        "深夜料金 to show off")
+
+        # The drive's buttons follow the same rule: pause only while it plays.
+        def drive_buttons(d):
+            return [d.find_element(By.ID, i).is_enabled() for i in ("drive-play", "drive-pause", "drive-stop")]
+        self.wait_page(lambda d: drive_buttons(d) == [True, False, False], "再生 alone while stopped")
+        self.assertEqual(api_command({"command": "drive", "action": "pause"}), 409)
+        self.tap("drive-play")
+        self.wait_page(lambda d: drive_buttons(d) == [False, True, True], "一時停止 and 停止 while playing")
+        self.assertEqual(self.driver.find_element(By.ID, "drive-play").get_attribute("aria-pressed"), "true")
+        self.tap("drive-stop")
+        self.wait_page(lambda d: drive_buttons(d) == [True, False, False], "再生 alone once stopped")
 
     def test_fits_a_phone_360_px_wide(self):
         phone(self.driver, 360, 740)
