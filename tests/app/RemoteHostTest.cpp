@@ -70,15 +70,7 @@ std::array<QString, 40> sampleFares(int litCells)
 // The remote control's host over the whole program, on the sample route 1.
 class RemoteHostRun : public ::testing::Test {
 protected:
-    void begin(bool announcements = false)
-    {
-        if (announcements) {
-            h.sim.setSpeaker(&speaker);
-            h.sim.options().TapeDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
-        }
-        h.sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
-        h.sim.start(false);
-    }
+    void begin(bool announcements = false) { h.startOnSample(announcements ? &speaker : nullptr); }
     // Route 1 from section 1 through the host, lamp test over.
     void routeSet()
     {
