@@ -1,4 +1,4 @@
-#include "record/VideoWriter.h"
+#include "record/FrameFolderWriter.h"
 
 #include "../QtPrinters.h"
 
