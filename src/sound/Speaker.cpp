@@ -1,7 +1,7 @@
 #include "sound/Speaker.h"
 
 #include "base/Paths.h"
-#include "sound/OpenJTalk.h"
+#include "sound/OpenJTalkSynth.h"
 #include "sound/SpeechReading.h"
 #include "sound/SpeechSynth.h"
 

@@ -1,4 +1,4 @@
-#include "sound/OpenJTalk.h"
+#include "sound/OpenJTalkSynth.h"
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoftLimiter.h"
 #include "sound/Speaker.h"
