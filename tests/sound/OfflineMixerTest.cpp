@@ -6,7 +6,7 @@
 #include "MidiBytes.h"
 #include "SoundTestSupport.h"
 #include "WavFixture.h"
-#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -9,7 +9,7 @@
 #include "FakeSoundBackend.h"
 #include "MixerClock.h"
 #include "WavFixture.h"
-#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
