@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace mirtos {
@@ -46,13 +47,21 @@ public:
 // The reading dictionary's name in a folder.
 inline constexpr const char16_t *kReadingDictionaryName = u"readings.txt";
 
+// What a Japanese speaker tells as it works, on its worker thread: each text
+// it reads into kana, and each line's synthesis as it ends. Either may be
+// empty.
+struct SpeakerObservers {
+    std::function<void(const QString &text)> reading;
+    std::function<void(const QString &kana, bool cancelled)> synthesised;
+};
+
 // MeCab + eSpeak NG through the given back end, on mixer channel 4. The
 // dictionary at `readingDictionaryPath` is always read; a route folder's
 // goes over it.
 std::unique_ptr<Speaker> makeJapaneseSpeaker(SoundBackend &backend, const QString &readingDictionaryPath);
 // The same with its MeCab dictionary named (empty: the one mecabrc names),
-// for a machine with another dictionary, or none.
+// for a machine with another dictionary, or none, and told what it does.
 std::unique_ptr<Speaker> makeJapaneseSpeaker(SoundBackend &backend, const QString &readingDictionaryPath,
-                                             const QString &mecabDictionaryDir);
+                                             const QString &mecabDictionaryDir, SpeakerObservers observers = {});
 
 } // namespace mirtos

@@ -564,22 +564,23 @@ TEST_F(SpeakerOnTheMixer, StopDuringTheSynthesisPlaysNothingAndFreesTheEngine)
     // synthesis off, so the next line does not wait for it to finish.
     std::mutex seenMutex;
     std::vector<std::pair<QString, bool>> seen; // kana, cut off
-    setSynthesisObserver([&](const QString &kana, bool cancelled) {
-        std::lock_guard lock(seenMutex);
-        seen.emplace_back(kana, cancelled);
-    });
-    std::atomic<bool> underWay{false}; // its reading is being made on the worker
-    setReadingObserver([&](const QString &text) {
+    std::atomic<bool> underWay{false};          // its reading is being made on the worker
+    SpeakerObservers observers;
+    observers.reading = [&](const QString &text) {
         if (text.size() > 1000)
             underWay.store(true);
-    });
-    speaker->speak(repeated(kSampleLine, 200));
+    };
+    observers.synthesised = [&](const QString &kana, bool cancelled) {
+        std::lock_guard lock(seenMutex);
+        seen.emplace_back(kana, cancelled);
+    };
+    // Declared after what its observers touch, so it is destroyed first.
+    auto observed = makeJapaneseSpeaker(*backend, sampleDictionary(), QString(), std::move(observers));
+    observed->speak(repeated(kSampleLine, 200));
     const bool started = test::runUntil([&] { return underWay.load(); }, 10000);
-    speaker->stop();
-    speaker->speak(QStringLiteral("次は。"));
+    observed->stop();
+    observed->speak(QStringLiteral("次は。"));
     const bool played = test::runUntil([&] { return playing(); }, 10000);
-    setSynthesisObserver({});
-    setReadingObserver({});
     ASSERT_TRUE(started);
     ASSERT_TRUE(played);
     std::lock_guard lock(seenMutex);
@@ -608,13 +609,14 @@ TEST(SpeakerReadingTest, MadeOnTheWorkerAndCutToTheLimit)
     std::mutex mutex;
     std::vector<std::thread::id> threads;
     QStringList texts;
-    setReadingObserver([&](const QString &text) {
+    SpeakerObservers observers;
+    observers.reading = [&](const QString &text) {
         std::lock_guard lock(mutex);
         threads.push_back(std::this_thread::get_id());
         texts << text;
-    });
+    };
     CapturingBackend captured;
-    auto speaker = makeJapaneseSpeaker(captured, sampleDictionary());
+    auto speaker = makeJapaneseSpeaker(captured, sampleDictionary(), QString(), std::move(observers));
     ASSERT_TRUE(speaker->available());
     speaker->speak(kSampleLine);
     ASSERT_TRUE(test::runUntil([&] { return !captured.samples.empty(); }, 3000));
@@ -626,7 +628,7 @@ TEST(SpeakerReadingTest, MadeOnTheWorkerAndCutToTheLimit)
         },
         3000));
     speaker->stop();
-    setReadingObserver({});
+    std::lock_guard lock(mutex);
     EXPECT_EQ(texts[0], kSampleLine);
     EXPECT_EQ(texts[1].size(), kMaxSpokenLength) << "a long text is cut before it is read";
     for (const std::thread::id thread : threads)
