@@ -5,6 +5,7 @@
 #include "sound/SpeechReading.h"
 #include "sound/SpeechSynth.h"
 
+#include "../TestFiles.h"
 #include "../TestSupport.h"
 #include "FakeSoundBackend.h"
 #include "MixerClock.h"
@@ -61,9 +62,7 @@ protected:
     QString dictionary(const char *utf8)
     {
         const QString path = dir.filePath(QStringLiteral("readings.txt"));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(utf8);
+        EXPECT_TRUE(test::writeFile(path, utf8));
         return path;
     }
 
@@ -256,11 +255,7 @@ TEST_F(Reading, ALaterFileWinsAndEachLoadReadsTheFilesAfresh)
     QTemporaryDir route;
     const QString own = dictionary("旭町,アサヒマチ\n新田,シンデン\n");
     const QString routeFile = route.filePath(QStringLiteral("readings.txt"));
-    const auto writeRoute = [&](const char *utf8) {
-        QFile f(routeFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(utf8);
-    };
+    const auto writeRoute = [&](const char *utf8) { ASSERT_TRUE(test::writeFile(routeFile, utf8)); };
     writeRoute("旭町,アサヒチョウ\n");
     reading.loadDictionaries({own, routeFile});
     EXPECT_EQ(reading.reading(QStringLiteral("旭町")), QStringLiteral("アサヒチョウ"));
@@ -339,10 +334,7 @@ TEST(ReadingWithoutMeCabTest, DoesNotOpenYetReadsKanaAndTheDictionary)
     EXPECT_FALSE(reading.open());
     EXPECT_FALSE(reading.isOpen());
     const QString path = dir.filePath(QStringLiteral("readings.txt"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("市役所前,シヤクショマエ\n");
-    f.close();
+    ASSERT_TRUE(test::writeFile(path, "市役所前,シヤクショマエ\n"));
     reading.loadDictionary(path);
     EXPECT_EQ(reading.reading(QStringLiteral("つぎは市役所前")), QStringLiteral("ツギハシヤクショマエ"));
     reading.loadDictionaryData("本町,ホンチョウ\n");
@@ -746,17 +738,11 @@ protected:
         // Let killed runs be reaped and freed.
         test::runUntil([] { return false; }, 100);
     }
-    void write(const QString &name, const QByteArray &data)
-    {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
+    void write(const QString &name, const QByteArray &data) { ASSERT_TRUE(test::writeFile(dir.filePath(name), data)); }
     void setMode(const char *mode) { write(QStringLiteral("mode"), mode); }
     QString read(const char *name) const
     {
-        QFile f(dir.filePath(QString::fromLatin1(name)));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        return QString::fromUtf8(test::readFile(dir.filePath(QString::fromLatin1(name))));
     }
 
     QTemporaryDir dir;
@@ -792,9 +778,8 @@ TEST_F(OpenJTalkSpeaker, TheRouteFoldersReadingsWinAndAreReadAtEachRouteSet)
         return read("stdin.txt");
     };
     const auto writeRoute = [&](const char *utf8) {
-        QFile f(route.filePath(QStringLiteral("READINGS.TXT"))); // found without regard to case
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(utf8);
+        // Found without regard to case.
+        ASSERT_TRUE(test::writeFile(route.filePath(QStringLiteral("READINGS.TXT")), utf8));
     };
     speaker->configure(settings);
     writeRoute("お降りの方,オオリノホウ\n");
