@@ -44,6 +44,47 @@ PACKAGES=(
   libxcb1-dev libqt6opengl6-dev
 )
 
+# Another apt or dpkg (an update, an unattended upgrade) holding one of these
+# makes apt-get fail at once; its DPkg::Lock::Timeout waits for dpkg's
+# frontend lock only, so the lists and archives locks are waited for here.
+APT_LOCKS=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+LOCK_WAIT=600 # seconds
+
+# True while a process holds one of APT_LOCKS: the kernel lists each held
+# POSIX lock in /proc/locks as major:minor:inode, the numbers in hex.
+apt_busy() {
+  local lock major minor inode
+  for lock in "${APT_LOCKS[@]}"; do
+    [ -e "$lock" ] || continue
+    read -r major minor inode < <(stat -c '%Hd %Ld %i' "$lock")
+    if grep -q " $(printf '%02x:%02x:%s' "$major" "$minor" "$inode") " /proc/locks 2>/dev/null; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+# apt-get with its arguments, once no other apt holds a lock, waiting
+# LOCK_WAIT seconds in all; it runs again only when it failed while another
+# apt took a lock after the check.
+apt_get() {
+  local deadline=$((SECONDS + LOCK_WAIT)) told=0 rc
+  while :; do
+    while apt_busy && [ "$SECONDS" -lt "$deadline" ]; do
+      if [ "$told" -eq 0 ]; then
+        echo "他のパッケージ操作の終了を待っています…" >&2
+        told=1
+      fi
+      sleep 2
+    done
+    $SUDO apt-get -o DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 0)) "$@" && return 0
+    rc=$?
+    if ! apt_busy || [ "$SECONDS" -ge "$deadline" ]; then
+      return "$rc"
+    fi
+  done
+}
+
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${PACKAGES[@]}"
+apt_get update
+apt_get install -y --no-install-recommends "${PACKAGES[@]}"

@@ -1,29 +1,29 @@
 # Fails when a source includes a layer above its own, or when a logic source
 # (outside a ui/ folder and src/app) includes Qt Widgets.
 #
-# Layers, lowest first; a folder may include its own layer and the ones
-# below it, never one beside it or above it. A ui/ folder may also include
-# the ui/ folders of the layers below; a logic folder never includes ui/.
-set(ranks base:0 farefile:1 board:1 ticket:1 record:1 settings:2 sound:3 core:4 remote:5 app:6)
-
-function(rank_of layer out)
-  set(r "")
-  foreach(entry IN LISTS ranks)
-    string(REPLACE ":" ";" pair "${entry}")
-    list(GET pair 0 name)
-    list(GET pair 1 value)
-    if(name STREQUAL layer)
-      set(r ${value})
-    endif()
-  endforeach()
-  set(${out} "${r}" PARENT_SCOPE)
-endfunction()
-
+# Layers and their ranks come from src/layers.txt, lowest first; a folder may
+# include its own layer and the ones of a lower rank, never one beside it or
+# above it. A ui/ folder may also include the ui/ folders of the layers below;
+# a logic folder never includes ui/. Every folder of src/ must be a listed
+# layer, so a new one cannot escape the check.
+include(${CMAKE_CURRENT_LIST_DIR}/LayerList.cmake)
+read_layer_list(${SOURCE_DIR}/src/layers.txt)
 set(bad "")
-foreach(entry IN LISTS ranks)
-  string(REPLACE ":" ";" pair "${entry}")
-  list(GET pair 0 layer)
-  list(GET pair 1 rank)
+file(GLOB folders LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)
+foreach(folder IN LISTS folders)
+  list(FIND layer_names ${folder} listed)
+  if(IS_DIRECTORY ${SOURCE_DIR}/src/${folder} AND listed EQUAL -1)
+    list(APPEND bad "src/${folder} is not in src/layers.txt")
+  endif()
+endforeach()
+foreach(layer IN LISTS layer_names)
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/src/${layer})
+    list(APPEND bad "src/layers.txt lists ${layer}, but there is no src/${layer}")
+  endif()
+endforeach()
+
+foreach(layer IN LISTS layer_names)
+  set(rank ${layer_rank_${layer}})
   file(GLOB_RECURSE sources ${SOURCE_DIR}/src/${layer}/*.cpp ${SOURCE_DIR}/src/${layer}/*.h)
   foreach(f IN LISTS sources)
     set(inUi FALSE)
@@ -40,7 +40,7 @@ foreach(entry IN LISTS ranks)
       endif()
       set(target ${CMAKE_MATCH_1})
       set(rest ${CMAKE_MATCH_2})
-      rank_of(${target} targetRank)
+      set(targetRank "${layer_rank_${target}}")
       if(targetRank STREQUAL "")
         continue()
       endif()

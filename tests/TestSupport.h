@@ -151,4 +151,26 @@ template <typename Body> void withUnreadableFile(const QString &folder, const QS
     ::chmod(dir.constData(), before.st_mode);
 }
 
+// Makes `folder` read-only for the program, also when the tests run as root
+// (root writes anywhere): `body` runs with the effective user "nobody",
+// `parent` left traversable. The folder is writable again afterwards.
+template <typename Body> void withReadOnlyFolder(const QString &parent, const QString &folder, Body body)
+{
+    const QByteArray up = QFile::encodeName(parent);
+    const QByteArray at = QFile::encodeName(folder);
+    struct stat before {};
+    ::stat(up.constData(), &before);
+    ::chmod(up.constData(), before.st_mode | S_IXGRP | S_IXOTH);
+    ::chmod(at.constData(), 0555);
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    if (!root || ::seteuid(kNobody) == 0) {
+        body();
+        if (root)
+            (void)::seteuid(0);
+    }
+    ::chmod(at.constData(), 0755);
+    ::chmod(up.constData(), before.st_mode);
+}
+
 } // namespace mirtos::test

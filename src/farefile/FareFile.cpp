@@ -1,6 +1,7 @@
 #include "farefile/FareFile.h"
 
 #include "base/ByteReader.h"
+#include "base/ByteWriter.h"
 #include "base/Cp932.h"
 
 namespace mirtos {

@@ -1,4 +1,4 @@
-#include "record/VideoWriter.h"
+#include "record/FrameFolderWriter.h"
 #include "record/WriterState.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "sound/Speaker.h"
 
 #include "base/Paths.h"
-#include "sound/OpenJTalk.h"
+#include "sound/OpenJTalkSynth.h"
 #include "sound/SpeechReading.h"
 #include "sound/SpeechSynth.h"
 
@@ -17,8 +17,10 @@ namespace {
 // the text with the reading dictionary applied (no MeCab).
 class JapaneseSpeaker final : public Speaker {
 public:
-    JapaneseSpeaker(SoundBackend &backend, const QString &readingDictionaryPath, const QString &mecabDictionaryDir)
-        : backend_(backend), reading_(mecabDictionaryDir), ownDictionary_(readingDictionaryPath)
+    JapaneseSpeaker(SoundBackend &backend, const QString &readingDictionaryPath, const QString &mecabDictionaryDir,
+                    SpeakerObservers observers)
+        : backend_(backend), reading_(mecabDictionaryDir, std::move(observers.reading)),
+          ownDictionary_(readingDictionaryPath), synth_(std::move(observers.synthesised))
     {
         available_ = reading_.open() && synth_.open();
         reading_.loadDictionary(ownDictionary_);
@@ -135,9 +137,9 @@ std::unique_ptr<Speaker> makeJapaneseSpeaker(SoundBackend &backend, const QStrin
 }
 
 std::unique_ptr<Speaker> makeJapaneseSpeaker(SoundBackend &backend, const QString &readingDictionaryPath,
-                                             const QString &mecabDictionaryDir)
+                                             const QString &mecabDictionaryDir, SpeakerObservers observers)
 {
-    return std::make_unique<JapaneseSpeaker>(backend, readingDictionaryPath, mecabDictionaryDir);
+    return std::make_unique<JapaneseSpeaker>(backend, readingDictionaryPath, mecabDictionaryDir, std::move(observers));
 }
 
 } // namespace mirtos

@@ -1,11 +1,12 @@
 #pragma once
 // What the announcements ask of a speech engine.
 
-#include "base/SafeFile.h"
 #include "sound/SoundBackend.h"
+#include "sound/VoiceSettings.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace mirtos {
@@ -24,27 +25,6 @@ inline QString cutToSpokenLength(const QString &text)
         return text;
     return text.left(text[kMaxSpokenLength - 1].isHighSurrogate() ? kMaxSpokenLength - 1 : kMaxSpokenLength);
 }
-
-// How the voice sounds; kept in a small file of its own.
-struct VoiceSettings {
-    int rate = 160;   // words a minute, 80 to 450
-    int pitch = 50;   // 0 to 100
-    int volume = 100; // 0 to 200
-    QString engine = QStringLiteral("espeak-ng");
-    QString voice = QStringLiteral("ja");
-    QString htsVoice; // an Open JTalk voice file, when that engine is chosen
-
-    // Values outside their ranges are brought inside.
-    VoiceSettings clamped() const;
-    bool load(const QString &path); // false: no file, the values stay
-    // Replaces the file whole; on failure the old one stays.
-    WriteResult save(const QString &path) const;
-    friend bool operator==(const VoiceSettings &, const VoiceSettings &) = default;
-};
-
-// Saves `v` to `path`; a failure is shown to the user with the file and the
-// reason. Returns whether it was saved.
-bool saveVoiceSettings(const VoiceSettings &v, const QString &path);
 
 class Speaker {
 public:
@@ -67,13 +47,21 @@ public:
 // The reading dictionary's name in a folder.
 inline constexpr const char16_t *kReadingDictionaryName = u"readings.txt";
 
+// What a Japanese speaker tells as it works, on its worker thread: each text
+// it reads into kana, and each line's synthesis as it ends. Either may be
+// empty.
+struct SpeakerObservers {
+    std::function<void(const QString &text)> reading;
+    std::function<void(const QString &kana, bool cancelled)> synthesised;
+};
+
 // MeCab + eSpeak NG through the given back end, on mixer channel 4. The
 // dictionary at `readingDictionaryPath` is always read; a route folder's
 // goes over it.
 std::unique_ptr<Speaker> makeJapaneseSpeaker(SoundBackend &backend, const QString &readingDictionaryPath);
 // The same with its MeCab dictionary named (empty: the one mecabrc names),
-// for a machine with another dictionary, or none.
+// for a machine with another dictionary, or none, and told what it does.
 std::unique_ptr<Speaker> makeJapaneseSpeaker(SoundBackend &backend, const QString &readingDictionaryPath,
-                                             const QString &mecabDictionaryDir);
+                                             const QString &mecabDictionaryDir, SpeakerObservers observers = {});
 
 } // namespace mirtos

@@ -22,9 +22,6 @@ namespace {
 // (発音) ninth.
 constexpr qsizetype kPronunciationField = 8;
 
-std::mutex g_readingObserverMutex;
-std::function<void(const QString &)> g_observer;
-
 // Lines named in the report of refused dictionary entries.
 constexpr std::size_t kListedRefusals = 10;
 
@@ -325,7 +322,9 @@ struct ReadingConverter::MeCab {
     }
 };
 
-ReadingConverter::ReadingConverter(QString dictionaryDir) : dictionaryDir_(std::move(dictionaryDir)) {}
+ReadingConverter::ReadingConverter(QString dictionaryDir, Observer observer)
+    : dictionaryDir_(std::move(dictionaryDir)), observer_(std::move(observer))
+{}
 
 ReadingConverter::~ReadingConverter() = default;
 
@@ -414,19 +413,10 @@ void ReadingConverter::setDictionary(std::shared_ptr<const ReadingDictionary> d)
     dictionary_ = std::move(d);
 }
 
-void setReadingObserver(std::function<void(const QString &)> observer)
-{
-    std::lock_guard lock(g_readingObserverMutex);
-    g_observer = std::move(observer);
-}
-
 QString ReadingConverter::reading(const QString &text) const
 {
-    {
-        std::lock_guard lock(g_readingObserverMutex);
-        if (g_observer)
-            g_observer(text);
-    }
+    if (observer_)
+        observer_(text);
     return convert(text, true);
 }
 

@@ -24,15 +24,14 @@ namespace mirtos {
 // are read digit by digit. Empty for anything that is not all digits.
 QString numberReading(QStringView digits);
 
-// For tests: `observer` sees every text ReadingConverter::reading() reads,
-// on the thread that reads it. Empty to remove.
-void setReadingObserver(std::function<void(const QString &)> observer);
-
 class ReadingConverter {
 public:
+    // Told every text reading() reads, on the thread that reads it.
+    using Observer = std::function<void(const QString &text)>;
+
     // `dictionaryDir`: a MeCab system dictionary; empty for the one the
-    // system's mecabrc names.
-    explicit ReadingConverter(QString dictionaryDir = {});
+    // system's mecabrc names. `observer` may be empty.
+    explicit ReadingConverter(QString dictionaryDir = {}, Observer observer = {});
     ~ReadingConverter();
     ReadingConverter(const ReadingConverter &) = delete;
     ReadingConverter &operator=(const ReadingConverter &) = delete;
@@ -89,6 +88,7 @@ private:
     void setDictionary(std::shared_ptr<const ReadingDictionary> d);
 
     QString dictionaryDir_;
+    const Observer observer_; // fixed from the start: read on any thread
     std::unique_ptr<MeCab> mecab_;
     mutable std::mutex dictionaryMutex_;
     std::shared_ptr<const ReadingDictionary> dictionary_ = std::make_shared<ReadingDictionary>();

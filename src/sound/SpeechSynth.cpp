@@ -97,7 +97,7 @@ std::vector<std::int16_t> synthesiseNow(const QByteArray &utf8, const Parameters
 
 } // namespace
 
-SpeechSynth::SpeechSynth() : context_(std::make_unique<QObject>())
+SpeechSynth::SpeechSynth(Observer observer) : observer_(std::move(observer)), context_(std::make_unique<QObject>())
 {
     worker_ = std::thread([this] { work(); });
 }
@@ -119,26 +119,6 @@ SpeechSynth::~SpeechSynth()
             task.dropped();
     // Deliveries still queued to the context are discarded with it.
     context_.reset();
-}
-
-namespace {
-
-std::mutex g_synthesisObserverMutex;
-std::function<void(const QString &, bool)> g_synthesisObserver;
-
-void observeSynthesis(const QString &kana, bool cancelled)
-{
-    std::lock_guard lock(g_synthesisObserverMutex);
-    if (g_synthesisObserver)
-        g_synthesisObserver(kana, cancelled);
-}
-
-} // namespace
-
-void setSynthesisObserver(std::function<void(const QString &kana, bool cancelled)> observer)
-{
-    std::lock_guard lock(g_synthesisObserverMutex);
-    g_synthesisObserver = std::move(observer);
 }
 
 void SpeechSynth::post(Task task)
@@ -216,9 +196,9 @@ void SpeechSynth::speakAsync(const QString &text, std::function<QString(const QS
            toKana = std::move(toKana)](const std::atomic<bool> &own) {
               const QString kana = toKana ? toKana(text) : text;
               if (own.load())
-                  return observeSynthesis(kana, true);
+                  return observe(kana, true);
               std::vector<std::int16_t> samples = synthesiseNow(kana.toUtf8(), p, own, nullptr);
-              observeSynthesis(kana, own.load());
+              observe(kana, own.load());
               if (own.load())
                   return;
               QMetaObject::invokeMethod(

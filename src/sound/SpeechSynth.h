@@ -23,8 +23,13 @@ namespace mirtos {
 
 class SpeechSynth {
 public:
+    // Told on the worker once each queued line's synthesis ends, with its
+    // kana and whether cancel() cut it off.
+    using Observer = std::function<void(const QString &kana, bool cancelled)>;
+
     // Create on the user-interface thread: speakAsync() reports back to it.
-    SpeechSynth();
+    // `observer` may be empty.
+    explicit SpeechSynth(Observer observer = {});
     ~SpeechSynth();
     SpeechSynth(const SpeechSynth &) = delete;
     SpeechSynth &operator=(const SpeechSynth &) = delete;
@@ -64,6 +69,13 @@ private:
     void post(Task task);
     void work();
 
+    void observe(const QString &kana, bool cancelled) const
+    {
+        if (observer_)
+            observer_(kana, cancelled);
+    }
+
+    const Observer observer_;          // fixed before the worker starts
     std::unique_ptr<QObject> context_; // where `done` is queued to
     std::atomic<int> rate_{175};
     std::atomic<int> pitch_{50};
@@ -79,9 +91,5 @@ private:
     bool quit_ = false;
     std::thread worker_;
 };
-
-// For tests: called on the worker once each queued line's synthesis ends,
-// with its kana and whether cancel() cut it off. Empty: nothing is called.
-void setSynthesisObserver(std::function<void(const QString &kana, bool cancelled)> observer);
 
 } // namespace mirtos

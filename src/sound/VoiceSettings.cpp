@@ -1,4 +1,4 @@
-#include "sound/Speaker.h"
+#include "sound/VoiceSettings.h"
 
 #include "base/IniText.h"
 #include "base/MessageService.h"

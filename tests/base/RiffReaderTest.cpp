@@ -1,5 +1,7 @@
 #include "base/RiffReader.h"
 
+#include "base/ByteWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>

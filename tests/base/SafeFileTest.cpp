@@ -1,5 +1,6 @@
 #include "base/SafeFile.h"
 
+#include "../TestFiles.h"
 #include "../TestSupport.h"
 
 #include <QDir>
@@ -15,19 +16,8 @@ namespace mirtos {
 namespace {
 
 using test::FailingFileWrites;
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using test::readFile;
+using test::writeFile;
 
 QStringList entries(const QTemporaryDir &dir)
 {
@@ -39,13 +29,13 @@ TEST(SafeFile, WritesTheWholeFileAndKeepsItsPermissions)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("mirtos.in4"));
-    put(path, QByteArray(1000, 'o'));
+    ASSERT_TRUE(writeFile(path, QByteArray(1000, 'o')));
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
 
     const WriteResult r = writeFileSafely(path, "new");
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.error.isEmpty());
-    EXPECT_EQ(contents(path), "new"); // shorter than the old one: nothing of it is left
+    EXPECT_EQ(readFile(path), "new"); // shorter than the old one: nothing of it is left
     const QFileDevice::Permissions user = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser; // who runs the test
     EXPECT_EQ(QFileInfo(path).permissions() & ~user, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(entries(dir), QStringList{QStringLiteral("mirtos.in4")});
@@ -60,11 +50,11 @@ TEST(SafeFile, ALinkIsFollowedNotReplaced)
     QTemporaryDir dir;
     const QString real = dir.filePath(QStringLiteral("real.in4"));
     const QString link = dir.filePath(QStringLiteral("mirtos.in4"));
-    put(real, "old");
+    ASSERT_TRUE(writeFile(real, "old"));
     ASSERT_TRUE(QFile::link(real, link));
     ASSERT_TRUE(writeFileSafely(link, "new").ok);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(contents(real), "new");
+    EXPECT_EQ(readFile(real), "new");
 }
 
 // A failure at any step keeps the old file as it was, leaves no temporary
@@ -89,14 +79,14 @@ TEST(SafeFile, AFailureAtAnyStepKeepsTheOldFile)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("mirtos.in4"));
-        put(path, "the old settings");
+        ASSERT_TRUE(writeFile(path, "the old settings"));
         FailingFileWrites failing(c.step, QStringLiteral("No space left on device"), c.acceptBytes);
 
         const WriteResult r = writeFileSafely(path, QByteArray(488, 'n'));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.path, path);
         EXPECT_EQ(r.error, QStringLiteral("No space left on device"));
-        EXPECT_EQ(contents(path), "the old settings");
+        EXPECT_EQ(readFile(path), "the old settings");
         EXPECT_EQ(entries(dir), QStringList{QStringLiteral("mirtos.in4")});
     }
 }
@@ -129,12 +119,12 @@ TEST(SafeFile, ADiskThatFillsAtTheFlushKeepsTheOldFile)
         GTEST_SKIP() << "no /dev/full";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("mirtos.in4"));
-    put(path, "the old settings");
+    ASSERT_TRUE(writeFile(path, "the old settings"));
     FullDevice full;
     const WriteResult r = writeFileSafely(path, QByteArray(488, 'n'));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, qt_error_string(ENOSPC));
-    EXPECT_EQ(contents(path), "the old settings");
+    EXPECT_EQ(readFile(path), "the old settings");
     EXPECT_EQ(entries(dir), QStringList{QStringLiteral("mirtos.in4")});
 }
 
@@ -143,9 +133,9 @@ TEST(SafeFile, SeveralFilesAreAllWrittenOrNone)
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("1.hy3")), b = dir.filePath(QStringLiteral("1tp.csv")),
                   c = dir.filePath(QStringLiteral("report.txt"));
-    put(a, "old a");
-    put(b, "old b");
-    put(c, "old c");
+    ASSERT_TRUE(writeFile(a, "old a"));
+    ASSERT_TRUE(writeFile(b, "old b"));
+    ASSERT_TRUE(writeFile(c, "old c"));
     const std::vector<FileToWrite> files{{a, "new a"}, {b, "new b"}, {c, "new c"}};
     QStringList written{QStringLiteral("stale")};
     {
@@ -155,7 +145,7 @@ TEST(SafeFile, SeveralFilesAreAllWrittenOrNone)
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.path, a);
         EXPECT_TRUE(written.isEmpty());
-        EXPECT_EQ(contents(a) + contents(b) + contents(c), "old aold bold c");
+        EXPECT_EQ(readFile(a) + readFile(b) + readFile(c), "old aold bold c");
         EXPECT_EQ(entries(dir).size(), 3);
     }
     {
@@ -168,13 +158,13 @@ TEST(SafeFile, SeveralFilesAreAllWrittenOrNone)
         EXPECT_EQ(r.path, b);
         EXPECT_EQ(r.error, QStringLiteral("Read-only file system"));
         EXPECT_EQ(written, QStringList{a});
-        EXPECT_EQ(contents(a) + contents(b) + contents(c), "new aold bold c");
+        EXPECT_EQ(readFile(a) + readFile(b) + readFile(c), "new aold bold c");
         EXPECT_EQ(entries(dir).size(), 3);
     }
     const WriteResult r = writeFilesSafely(files, &written);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(written, (QStringList{a, b, c}));
-    EXPECT_EQ(contents(a) + contents(b) + contents(c), "new anew bnew c");
+    EXPECT_EQ(readFile(a) + readFile(b) + readFile(c), "new anew bnew c");
 }
 
 TEST(SafeFile, ATargetThatCannotBeReplacedIsReported)
@@ -182,7 +172,7 @@ TEST(SafeFile, ATargetThatCannotBeReplacedIsReported)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("mirtos.in4"));
     ASSERT_TRUE(QDir().mkdir(folder));
-    put(folder + QStringLiteral("/inside"), "kept");
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/inside"), "kept"));
     const WriteResult r = writeFileSafely(folder, "new");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, QStringLiteral("not a regular file"));
@@ -190,7 +180,7 @@ TEST(SafeFile, ATargetThatCannotBeReplacedIsReported)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     EXPECT_EQ(writeFileSafely(pipe, "new").error, QStringLiteral("not a regular file"));
     EXPECT_FALSE(QFileInfo(pipe).isFile());
-    EXPECT_EQ(contents(folder + QStringLiteral("/inside")), "kept");
+    EXPECT_EQ(readFile(folder + QStringLiteral("/inside")), "kept");
     EXPECT_EQ(entries(dir), (QStringList{QStringLiteral("mirtos.in4"), QStringLiteral("pipe")}));
 }
 
@@ -198,18 +188,18 @@ TEST(SafeFile, OnlyOurTemporariesAreRemoved)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("mirtos.in4"));
-    put(path, "settings");
+    ASSERT_TRUE(writeFile(path, "settings"));
     // Left by a killed write: ours (Qt's letters, and the digits and upper
     // case letters of our own names).
     for (const char *name : {"mirtos.in4.AbCdEf", "mirtos.in4.Q7ZK2M", "mirtos.in4.abcde1"})
-        put(dir.filePath(QString::fromLatin1(name)), "half");
+        ASSERT_TRUE(writeFile(dir.filePath(QString::fromLatin1(name)), "half"));
     // Not ours: other names, other lengths, a plain word, a folder, a link.
     const QStringList foreign{QStringLiteral("mirtos.in4.backup"),  QStringLiteral("mirtos.in4.bak"),
                               QStringLiteral("mirtos.in4.ABCDEFG"), QStringLiteral("other.in4.ABCDEF"),
                               QStringLiteral("mirtos.in4.AB-DEF"),  QStringLiteral("MIRTOS.IN4.ABCDEF"),
                               QStringLiteral("mirtos.in4.new")};
     for (const QString &name : foreign)
-        put(dir.filePath(name), "keep");
+        ASSERT_TRUE(writeFile(dir.filePath(name), "keep"));
     ASSERT_TRUE(QDir().mkdir(dir.filePath(QStringLiteral("mirtos.in4.DIRxyz"))));
     ASSERT_TRUE(QFile::link(path, dir.filePath(QStringLiteral("mirtos.in4.LNKxyz"))));
 
@@ -221,7 +211,7 @@ TEST(SafeFile, OnlyOurTemporariesAreRemoved)
     QStringList left = entries(dir);
     left.sort();
     EXPECT_EQ(left, expected);
-    EXPECT_EQ(contents(path), "settings");
+    EXPECT_EQ(readFile(path), "settings");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "PixelProbe.h"
 #include "base/Clock.h"
 #include "board/BoardGeometry.h"
+#include "board/BoardSnapshot.h"
 #include "board/ChimeiStrip.h"
 #include "board/DegitRenderer.h"
 #include "board/ui/Form1.h"
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QtMath>
 
+#include <cstring>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -287,6 +289,132 @@ TEST(BoardSceneBackground, KeepsToTheClip)
         EXPECT_EQ(image.pixel(0, h), qRgb(0, 255, 0)) << scale;
         EXPECT_EQ(image.pixel(w, 0), QColor(Qt::magenta).rgb()) << scale;
         EXPECT_EQ(image.pixel(w, h), QColor(Qt::magenta).rgb()) << scale;
+    }
+}
+
+// The board's pixels against what is known without the scene's code: a
+// hand-made scene whose picture has two flat halves, with a row of one-digit
+// cells (0 to 9) in colours of their own, checked at segment centres written
+// out by hand.
+namespace pixels {
+
+constexpr QRgb kLeft = qRgb(10, 90, 10), kRight = qRgb(90, 10, 90); // halves meet at x 307
+constexpr OleColor kLit = RGB(250, 40, 20), kUnlit = RGB(20, 40, 250), kBack = RGB(30, 30, 30);
+
+// Digit d's cell, 13 x 20 at zoom 1; the one never drawn and the hidden one.
+QPoint digitCorner(int d)
+{
+    return {100 + 20 * d, 150};
+}
+constexpr QPoint kNeverDrawn{100, 200}, kHidden{130, 200};
+
+BoardScene scene()
+{
+    BoardScene scene;
+    scene.picture = QImage(614, 304, QImage::Format_RGB32);
+    scene.picture.fill(kLeft);
+    QPainter(&scene.picture).fillRect(307, 0, 307, 304, QColor(kRight));
+    const auto place = [&](int i, QPoint corner, int value) {
+        BoardScene::Cell &c = scene.cells[static_cast<std::size_t>(i)];
+        c.rect = QRect(corner, QSize(13, 20));
+        c.fill = RGB(255, 0, 255); // seen only where the picture leaves a gap
+        c.shown.setKeta(1);
+        c.shown.setZeroMode(1); // 0 shows as 0
+        c.shown.setValue(value);
+        c.shown.setDegitForeColor(kLit);
+        c.shown.setBaseForeColor(kUnlit);
+        c.shown.setBackColor(kBack);
+        c.drawn = true;
+    };
+    for (int d = 0; d < 10; ++d)
+        place(d, digitCorner(d), d);
+    place(10, kNeverDrawn, 8);
+    scene.cells[10].drawn = false;
+    place(11, kHidden, 8);
+    scene.cells[11].visible = false;
+    return scene;
+}
+
+// The pixel at a point given in design pixels, at `zoom`.
+QRgb at(const QImage &image, QPointF design, int zoom)
+{
+    return image.pixel(qFloor(design.x() * zoom), qFloor(design.y() * zoom));
+}
+
+} // namespace pixels
+
+// Each digit lights its segments in the lit colour and leaves the others
+// in the unlit one; the holes of the eight and the margins are the cell's
+// background, at every zoom.
+TEST(BoardScenePixels, DigitsLightTheirSegmentsInTheCellsColours)
+{
+    // The face's 7 has its upper-left segment, the 6 and 9 their tails.
+    const char *const lights[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
+                                    "acdfg",  "acdefg", "abcf",  "abcdefg", "abcdfg"};
+    // Segment centres in the 13 x 20 cell: a top, then clockwise, g middle.
+    const struct {
+        char segment;
+        QPointF at;
+    } segments[] = {{'a', {6.5, 2.5}}, {'b', {9.5, 6}}, {'c', {9.5, 14}}, {'d', {6.5, 17.5}},
+                    {'e', {2.5, 14}},  {'f', {2.5, 6}}, {'g', {6.5, 9.8}}};
+    const QPointF background[] = {{6.5, 6}, {6.5, 14}, {6.5, 0.5}, {6.5, 19.5}, {0.5, 10}, {12.5, 10}};
+    const QRgb lit = toQColor(pixels::kLit).rgb(), unlit = toQColor(pixels::kUnlit).rgb(),
+               back = toQColor(pixels::kBack).rgb();
+    for (const int zoom : {1, 2, 3}) {
+        const QImage image = boardSnapshot(pixels::scene(), zoom, BoardScene::Background::Face, Qt::green);
+        for (int d = 0; d < 10; ++d) {
+            SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", digit " << d);
+            const QPointF corner = pixels::digitCorner(d);
+            for (const auto &s : segments) {
+                const bool on = std::strchr(lights[d], s.segment) != nullptr;
+                EXPECT_EQ(pixels::at(image, corner + s.at, zoom), on ? lit : unlit) << "segment " << s.segment;
+            }
+            for (const QPointF p : background)
+                EXPECT_EQ(pixels::at(image, corner + p, zoom), back) << p.x() << "," << p.y();
+        }
+    }
+}
+
+// Each cell covers exactly its rectangle times the zoom, the picture is
+// stretched over the whole image, and the image grows with the zoom.
+TEST(BoardScenePixels, CellsAndPictureStandWhereTheyAreDrawn)
+{
+    const QRgb back = toQColor(pixels::kBack).rgb();
+    const struct {
+        int zoom;
+        QSize size;
+    } zooms[] = {{1, {614, 304}}, {2, {1228, 608}}, {3, {1842, 912}}};
+    for (const auto &z : zooms) {
+        SCOPED_TRACE(testing::Message() << "zoom " << z.zoom);
+        const QImage image = boardSnapshot(pixels::scene(), z.zoom, BoardScene::Background::Face, Qt::green);
+        ASSERT_EQ(image.size(), z.size);
+        const int n = z.zoom;
+
+        // Just inside each corner the cell's background, just outside the picture.
+        for (int d = 0; d < 10; ++d) {
+            const QPoint first = pixels::digitCorner(d) * n, last = first + QPoint(13 * n - 1, 20 * n - 1);
+            for (const QPoint p : {first, last, QPoint(first.x(), last.y()), QPoint(last.x(), first.y())})
+                EXPECT_EQ(image.pixel(p), back) << d << ": " << p.x() << "," << p.y();
+            for (const QPoint p :
+                 {first - QPoint(1, 0), first - QPoint(0, 1), last + QPoint(1, 0), last + QPoint(0, 1)})
+                EXPECT_EQ(image.pixel(p), pixels::kLeft) << d << ": " << p.x() << "," << p.y();
+        }
+        // A cell never drawn shows only its background; a hidden one, the picture.
+        for (int y = 0; y < 20 * n; ++y)
+            for (int x = 0; x < 13 * n; ++x) {
+                ASSERT_EQ(image.pixel(pixels::kNeverDrawn * n + QPoint(x, y)), back) << x << "," << y;
+                ASSERT_EQ(image.pixel(pixels::kHidden * n + QPoint(x, y)), pixels::kLeft) << x << "," << y;
+            }
+
+        const struct {
+            QPointF at;
+            QRgb colour;
+        } picture[] = {
+            {{0, 0}, pixels::kLeft},        {{305.5, 150}, pixels::kLeft}, {{0, 303.9}, pixels::kLeft},
+            {{308.5, 150}, pixels::kRight}, {{613.9, 0}, pixels::kRight},  {{613.9, 303.9}, pixels::kRight},
+        };
+        for (const auto &p : picture)
+            EXPECT_EQ(pixels::at(image, p.at, n), p.colour) << p.at.x() << "," << p.at.y();
     }
 }
 

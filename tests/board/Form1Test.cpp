@@ -1,6 +1,7 @@
 #include "board/ui/Form1.h"
 
 #include "../PaintedPlace.h"
+#include "../TestFiles.h"
 #include "../TestSupport.h"
 #include "DialogProbe.h"
 #include "PixelProbe.h"
@@ -650,11 +651,7 @@ TEST(Form1Options, BacklightPicturesColoursAndOneReportPerBatch)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString broken = dir.filePath(QStringLiteral("broken.jpg"));
-    {
-        QFile junk(broken);
-        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-        junk.write("this is not a picture");
-    }
+    ASSERT_TRUE(test::writeFile(broken, "this is not a picture"));
     test::RecordingMessages messages;
     Form1 board;
     QImage slot(614, 304, QImage::Format_RGB32);

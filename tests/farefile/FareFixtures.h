@@ -1,9 +1,9 @@
 #pragma once
 // Fare file images for tests, written with the project's own writer.
 
+#include "../TestFiles.h"
 #include "farefile/FareFile.h"
 
-#include <QFile>
 #include <QString>
 
 #include <vector>
@@ -36,12 +36,6 @@ inline QByteArray imageWithCount(std::int16_t count, const std::vector<FareRow> 
     image[0] = static_cast<char>(count & 0xFF);
     image[1] = static_cast<char>((count >> 8) & 0xFF);
     return image;
-}
-
-inline bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
 } // namespace mirtos::test

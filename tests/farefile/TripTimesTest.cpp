@@ -1,6 +1,7 @@
 #include "farefile/TripTimes.h"
 
-#include <QFile>
+#include "../TestFiles.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -132,15 +133,12 @@ TEST(TripTimesFile, ReadingAFileStopsAtTheSizeCap)
     const QString path = dir.filePath(QStringLiteral("57times.csv"));
     EXPECT_EQ(readTripTimes(path).error, QStringLiteral("ファイルがありません: %1").arg(path));
     EXPECT_EQ(readTripTimes(dir.path()).error, QStringLiteral("通常のファイルではありません: %1").arg(dir.path()));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kTimesHeader + "1,0,0,a\n2,60,90,b\n");
-    f.flush();
+    const QByteArray rows = kTimesHeader + "1,0,0,a\n2,60,90,b\n";
+    ASSERT_TRUE(test::writeFile(path, rows));
     const TripTimesResult small = readTripTimes(path);
     ASSERT_TRUE(small.times) << small.error.toStdString();
     EXPECT_EQ(small.times->rows.size(), 2u);
-    f.write(QByteArray(kMaxTripTimesBytes, '\n'));
-    f.close();
+    ASSERT_TRUE(test::writeFile(path, rows + QByteArray(kMaxTripTimesBytes, '\n')));
     // Read one byte past the cap, not the whole file.
     EXPECT_EQ(readTripTimes(path).error,
               QStringLiteral("ファイルが大きすぎます（%1 バイト、上限 4194304 バイト）").arg(kMaxTripTimesBytes + 1));

@@ -1,6 +1,7 @@
-#include "record/VideoWriter.h"
+#include "record/FrameFolderWriter.h"
 
 #include "../QtPrinters.h"
+#include "../TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,16 +17,11 @@ namespace {
 
 using mirtos::FrameFolderWriter;
 using mirtos::VideoFormat;
+using mirtos::test::readFile;
 
 QStringList folderEntries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 quint32 le32(const QByteArray &b, int at)
@@ -83,10 +79,10 @@ TEST(FrameFolderWriterTest, WritesNumberedPicturesAndAWavUnderATemporaryNameUnti
         ASSERT_FALSE(got.isNull());
         EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32), f.want.convertToFormat(QImage::Format_RGB32));
     }
-    EXPECT_EQ(bytesOf(QDir(dir).filePath(QStringLiteral("frame000002.png"))),
-              bytesOf(QDir(dir).filePath(QStringLiteral("frame000001.png"))));
+    EXPECT_EQ(readFile(QDir(dir).filePath(QStringLiteral("frame000002.png"))),
+              readFile(QDir(dir).filePath(QStringLiteral("frame000001.png"))));
 
-    const QByteArray wav = bytesOf(QDir(dir).filePath(QStringLiteral("audio.wav")));
+    const QByteArray wav = readFile(QDir(dir).filePath(QStringLiteral("audio.wav")));
     ASSERT_EQ(wav.size(), 44 + 150 * 4);
     EXPECT_EQ(wav.left(4), QByteArray("RIFF"));
     EXPECT_EQ(le32(wav, 4), 36u + 600u);
@@ -121,7 +117,7 @@ TEST(FrameFolderWriterTest, SkippedFramesRepeatTheLastPicture)
                            QStringLiteral("frame000003.png"), QStringLiteral("frame000004.png")};
     EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name), want);
     for (const QString &f : {want[1], want[2]})
-        EXPECT_EQ(bytesOf(QDir(dir).filePath(f)), bytesOf(QDir(dir).filePath(want[0]))) << f.toStdString();
+        EXPECT_EQ(readFile(QDir(dir).filePath(f)), readFile(QDir(dir).filePath(want[0]))) << f.toStdString();
 }
 
 TEST(FrameFolderWriterTest, TakesAnEmptyFolderButRefusesOneWithFiles)

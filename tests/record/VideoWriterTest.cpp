@@ -1,6 +1,7 @@
 #include "record/VideoWriter.h"
 
 #include "../QtPrinters.h"
+#include "../TestFiles.h"
 
 #include "DecodedVideo.h"
 
@@ -387,11 +388,7 @@ TEST(VideoWriterTest, FinishingReplacesAnOlderFileOfTheName)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("clip.mp4"));
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old");
-    }
+    ASSERT_TRUE(mirtos::test::writeFile(path, "old"));
     VideoWriter writer;
     QString error;
     ASSERT_TRUE(writer.open(path, VideoFormat{QSize(64, 48), kFps, kRate}, &error)) << error.toStdString();

@@ -2,7 +2,7 @@
 // field. (Each fuzzer's kept inputs are replayed by tests/fuzz.)
 #include "settings/SettingsFile.h"
 
-#include <QFile>
+#include "../TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@ namespace {
 
 TEST(FuzzRegression, TheSettingsSeedIsACompleteFile)
 {
-    QFile f(QStringLiteral(MIRTOS_SOURCE_DIR "/fuzz/corpus/settings/seed.in4"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray seed = test::readFile(QStringLiteral(MIRTOS_SOURCE_DIR "/fuzz/corpus/settings/seed.in4"));
+    ASSERT_FALSE(seed.isEmpty());
     SettingsRecord record;
     bool complete = false;
-    EXPECT_EQ(decodeSettings(f.readAll(), record, &complete), settingsFieldCount());
+    EXPECT_EQ(decodeSettings(seed, record, &complete), settingsFieldCount());
     EXPECT_TRUE(complete);
     EXPECT_EQ(record.SeiriFixedDate, QStringLiteral("2026/12/20"));
     EXPECT_EQ(record.CellCount, 40);

@@ -1,44 +1,14 @@
+// Saving, a missing file and failed saves: OptionFilesTest.cpp.
 #include "settings/RemoteOptions.h"
 
-#include "../TestSupport.h"
+#include "../TestFiles.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace mirtos {
 namespace {
-
-QByteArray remoteFileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeRemoteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-TEST(RemoteOptionsFile, SavedOptionsComeBackAsTheyWere)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("mirtos.remote.ini"));
-    const RemoteOptions options{true, 50123, true};
-    ASSERT_TRUE(options.save(path));
-    EXPECT_EQ(remoteFileBytes(path), QByteArray("[remote]\nenabled=true\nport=50123\nlan=true\n"));
-    RemoteOptions back;
-    ASSERT_TRUE(back.load(path));
-    EXPECT_EQ(back, options);
-
-    ASSERT_TRUE(RemoteOptions{}.save(path));
-    EXPECT_EQ(remoteFileBytes(path), QByteArray("[remote]\nenabled=false\nport=8080\nlan=false\n"));
-    ASSERT_TRUE(back.load(path));
-    EXPECT_EQ(back, RemoteOptions{});
-}
 
 TEST(RemoteOptionsFile, AValueThatCannotBeReadKeepsItsDefault)
 {
@@ -63,42 +33,13 @@ TEST(RemoteOptionsFile, AValueThatCannotBeReadKeepsItsDefault)
     const QString path = dir.filePath(QStringLiteral("mirtos.remote.ini"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(writeRemoteFile(path, c.file));
+        ASSERT_TRUE(test::writeFile(path, c.file));
         RemoteOptions read{true, 4000, true}; // what cannot be read takes the default, not this
         ASSERT_TRUE(read.load(path));
         EXPECT_EQ(read.enabled, c.expected.enabled);
         EXPECT_EQ(read.port, c.expected.port);
         EXPECT_EQ(read.lan, c.expected.lan);
     }
-}
-
-TEST(RemoteOptionsFile, NoFileKeepsTheValues)
-{
-    QTemporaryDir dir;
-    RemoteOptions options{true, 9000, false};
-    EXPECT_FALSE(options.load(dir.filePath(QStringLiteral("none.remote.ini"))));
-    EXPECT_FALSE(options.load(dir.path())) << "a folder is no file";
-    EXPECT_EQ(options, (RemoteOptions{true, 9000, false}));
-}
-
-TEST(RemoteOptionsFile, AFailedSaveSaysSoAndKeepsTheOldFile)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("mirtos.remote.ini"));
-    ASSERT_TRUE(RemoteOptions{}.save(path));
-    const QByteArray old = remoteFileBytes(path);
-    for (const auto step : {test::FailingFileWrites::Write, test::FailingFileWrites::Commit}) {
-        SCOPED_TRACE(step);
-        test::FailingFileWrites full(step);
-        const WriteResult r = RemoteOptions{true, 9000, true}.save(path);
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, QStringLiteral("No space left on device"));
-        EXPECT_EQ(remoteFileBytes(path), old);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("mirtos.remote.ini")});
-    }
-    const WriteResult nowhere = RemoteOptions{}.save(dir.filePath(QStringLiteral("no-such-folder/x.remote.ini")));
-    EXPECT_FALSE(nowhere.ok);
-    EXPECT_FALSE(nowhere.error.isEmpty());
 }
 
 } // namespace

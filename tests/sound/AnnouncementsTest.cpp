@@ -1,6 +1,7 @@
 #include "sound/Announcements.h"
 
 #include "../QtPrinters.h"
+#include "../TestFiles.h"
 #include "../TestSupport.h"
 #include "FakeSoundBackend.h"
 #include "MixerClock.h"
@@ -128,9 +129,7 @@ protected:
     }
     void write(const char *name, const char *text)
     {
-        QFile f(dir.filePath(QString::fromLatin1(name)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(toCp932(QString::fromUtf8(text)));
+        ASSERT_TRUE(test::writeFile(dir.filePath(QString::fromLatin1(name)), toCp932(QString::fromUtf8(text))));
     }
 
     QTemporaryDir dir;
@@ -227,11 +226,10 @@ TEST_F(Tape, EveryLoadGivesTheSpeakerTheRoutesFolder)
 
 TEST_F(Tape, AFileInNeitherEncodingIsRefusedByName)
 {
-    QFile f(dir.filePath(QStringLiteral("15tp.csv")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     // A Shift-JIS line, then a UTF-8 one.
-    f.write(toCp932(QStringLiteral("一番,1,1\r\n")) + QStringLiteral("次は、駅前です。,0,0\r\n").toUtf8());
-    f.close();
+    ASSERT_TRUE(
+        test::writeFile(dir.filePath(QStringLiteral("15tp.csv")),
+                        toCp932(QStringLiteral("一番,1,1\r\n")) + QStringLiteral("次は、駅前です。,0,0\r\n").toUtf8()));
     test::RecordingMessages shown;
     tape.LoadTapeData(dir.path() + u'/', QStringLiteral("15"));
     ASSERT_EQ(shown.shown.size(), 1u);
@@ -243,10 +241,8 @@ TEST_F(Tape, AFileInNeitherEncodingIsRefusedByName)
     EXPECT_EQ(tape.lines().front().Text, QStringLiteral("一番")) << "the old list stays";
 
     shown.shown.clear();
-    QFile u(dir.filePath(QStringLiteral("17tp.csv")));
-    ASSERT_TRUE(u.open(QIODevice::WriteOnly));
-    u.write(QStringLiteral("次は、駅前です。,0,0\r\n").toUtf8());
-    u.close();
+    ASSERT_TRUE(
+        test::writeFile(dir.filePath(QStringLiteral("17tp.csv")), QStringLiteral("次は、駅前です。,0,0\r\n").toUtf8()));
     tape.LoadTapeData(dir.path() + u'/', QStringLiteral("17"));
     EXPECT_TRUE(shown.shown.empty());
     ASSERT_EQ(tape.GetTapeCount(), 1);
@@ -305,10 +301,8 @@ protected:
         options.PreTapeSnd = test::dataFile("tone-1s.wav");
         options.PreTapeSndSync = 0;
         ASSERT_TRUE(dir.isValid());
-        QFile f(dir.filePath(QStringLiteral("1tp.csv")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(toCp932(QStringLiteral("一番,0,0\r\n二番,0,0\r\n")));
-        f.close();
+        ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("1tp.csv")),
+                                    toCp932(QStringLiteral("一番,0,0\r\n二番,0,0\r\n"))));
         tape.InitSpeech();
         tape.LoadTapeData(dir.path() + u'/', QStringLiteral("1"));
         ASSERT_EQ(tape.GetTapeCount(), 2);

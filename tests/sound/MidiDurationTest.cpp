@@ -1,7 +1,8 @@
 #include "sound/MidiDuration.h"
 
+#include "../TestFiles.h"
+
 #include <QByteArray>
-#include <QFile>
 
 #include "SoundTestSupport.h"
 
@@ -69,9 +70,9 @@ TEST(MidiDurationTest, DamagedFilesReadAsNothing)
 
 TEST(MidiDurationTest, TheTestDataLastsWhatItSays)
 {
-    QFile f(QStringLiteral(MIRTOS_SOURCE_DIR "/tests/data/note-2s.mid"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const auto seconds = midiDurationSeconds(f.readAll());
+    const QByteArray midi = test::readFile(QStringLiteral(MIRTOS_SOURCE_DIR "/tests/data/note-2s.mid"));
+    ASSERT_FALSE(midi.isEmpty());
+    const auto seconds = midiDurationSeconds(midi);
     ASSERT_TRUE(seconds);
     EXPECT_DOUBLE_EQ(*seconds, 2.0);
 }

@@ -3,12 +3,12 @@
 #include "sound/SoundPlayer.h"
 #include "sound/Speaker.h"
 
+#include "../TestFiles.h"
 #include "MidiBytes.h"
 #include "SoundTestSupport.h"
 #include "WavFixture.h"
-#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -58,9 +58,7 @@ protected:
     QString write(const char *name, const QByteArray &data)
     {
         const QString path = dir.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
+        EXPECT_TRUE(test::writeFile(path, data)) << name;
         return path;
     }
     // The next `frames` frames of the track, rendered in pieces of a video

@@ -1,6 +1,7 @@
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoundPlayer.h"
 
+#include "../TestFiles.h"
 #include "MixerClock.h"
 
 #include <QCoreApplication>
@@ -116,10 +117,7 @@ TEST_F(SdlBackend, ALongMidiDecodesOffTheInterfaceThreadAndLaterPlaysWaitForIt)
 {
     QTemporaryDir dir;
     const QString midi = dir.filePath(QStringLiteral("long.mid"));
-    QFile f(midi);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(test::heldNoteMidi(120));
-    f.close();
+    ASSERT_TRUE(test::writeFile(midi, test::heldNoteMidi(120)));
     ASSERT_TRUE(backend->open(1, test::dataFile("tone-1s.wav")));
     ASSERT_TRUE(test::runUntil([&] { return !backend->decoding(1); }));
     backend->close(1);

@@ -1,6 +1,7 @@
 #include "sound/SoundLength.h"
 #include "sound/SdlSoundBackend.h"
 
+#include "../TestFiles.h"
 #include "WavFixture.h"
 
 #include <QCoreApplication>
@@ -57,12 +58,6 @@ QByteArray mp3Frames(int frames)
     return out;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 TEST(SoundLengthTest, FromTheHeadersByTheContentsNotTheName)
 {
     constexpr double kFrame = 1152.0 / 44100;
@@ -72,8 +67,8 @@ TEST(SoundLengthTest, FromTheHeadersByTheContentsNotTheName)
         std::optional<SoundFormat> format;
         double seconds;
     } cases[] = {
-        {"WAV of the test data", readAll(test::dataFile("tone-1s.wav")), SoundFormat::Wav, 1.0},
-        {"MIDI of the test data", readAll(test::dataFile("note-2s.mid")), SoundFormat::Midi, 2.0},
+        {"WAV of the test data", test::readFile(test::dataFile("tone-1s.wav")), SoundFormat::Wav, 1.0},
+        {"MIDI of the test data", test::readFile(test::dataFile("note-2s.mid")), SoundFormat::Midi, 2.0},
         {"a WAV header's claim", wavClaiming(3600), SoundFormat::Wav, 3600.0},
         {"a long MIDI in a few bytes", midiLasting(6 * 3600), SoundFormat::Midi, 6 * 3600.0},
         {"MP3 frames after an ID3 tag", mp3Frames(100), SoundFormat::Mp3, 100 * kFrame},
@@ -98,7 +93,7 @@ TEST(SoundLengthTest, FromTheHeadersByTheContentsNotTheName)
         EXPECT_EQ(length->format, *c.format) << c.what;
         EXPECT_NEAR(length->seconds, c.seconds, 1e-6) << c.what;
     }
-    const auto mp3 = soundLength(readAll(test::dataFile("tone-2s.mp3")));
+    const auto mp3 = soundLength(test::readFile(test::dataFile("tone-2s.mp3")));
     ASSERT_TRUE(mp3);
     EXPECT_EQ(mp3->format, SoundFormat::Mp3);
     EXPECT_NEAR(mp3->seconds, 2.0, 0.1) << "the encoder's padding frames count";
@@ -114,9 +109,7 @@ protected:
     QString write(const char *name, const QByteArray &bytes)
     {
         const QString path = dir.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(test::writeFile(path, bytes)) << name;
         return path;
     }
 
@@ -137,7 +130,7 @@ TEST_F(SoundLimits, TooLongSoundsAreRefusedBeforeDecodingAndTheirChannelCloses)
         {"just-over.wav", wavClaiming(kMaxSoundSeconds + 1), false},
         {"at-the-limit.wav", wavClaiming(kMaxSoundSeconds), true},
         {"over-ten-minutes.mp3", mp3Frames(23100), false},
-        {"ogg-named.wav", readAll(test::dataFile("tone-1s.wav")).replace(0, 4, "OggS"), false},
+        {"ogg-named.wav", test::readFile(test::dataFile("tone-1s.wav")).replace(0, 4, "OggS"), false},
     };
     for (const auto &c : cases) {
         const QString path = write(c.name, c.bytes);

@@ -1,6 +1,7 @@
 #include "sound/SpeechReading.h"
 
-#include <QFile>
+#include "../TestFiles.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -49,10 +50,7 @@ QString folded(const QString &reading)
 std::map<QString, QString> donanbusReadings()
 {
     std::map<QString, QString> readings;
-    QFile f(donanbusFile("translations.txt"));
-    if (!f.open(QIODevice::ReadOnly))
-        return readings;
-    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+    for (const QString &line : QString::fromUtf8(test::readFile(donanbusFile("translations.txt"))).split(u'\n')) {
         const QStringList fields = line.trimmed().split(u',');
         if (fields.size() == 3 && fields[1] == u"ja-Hrkt")
             readings[fields[0]] = fields[2];

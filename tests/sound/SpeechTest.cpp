@@ -1,15 +1,16 @@
-#include "sound/OpenJTalk.h"
+#include "sound/OpenJTalkSynth.h"
 #include "sound/SdlSoundBackend.h"
 #include "sound/SoftLimiter.h"
 #include "sound/Speaker.h"
 #include "sound/SpeechReading.h"
 #include "sound/SpeechSynth.h"
 
+#include "../TestFiles.h"
 #include "../TestSupport.h"
 #include "FakeSoundBackend.h"
 #include "MixerClock.h"
 #include "WavFixture.h"
-#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,9 +62,7 @@ protected:
     QString dictionary(const char *utf8)
     {
         const QString path = dir.filePath(QStringLiteral("readings.txt"));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(utf8);
+        EXPECT_TRUE(test::writeFile(path, utf8));
         return path;
     }
 
@@ -256,11 +255,7 @@ TEST_F(Reading, ALaterFileWinsAndEachLoadReadsTheFilesAfresh)
     QTemporaryDir route;
     const QString own = dictionary("旭町,アサヒマチ\n新田,シンデン\n");
     const QString routeFile = route.filePath(QStringLiteral("readings.txt"));
-    const auto writeRoute = [&](const char *utf8) {
-        QFile f(routeFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(utf8);
-    };
+    const auto writeRoute = [&](const char *utf8) { ASSERT_TRUE(test::writeFile(routeFile, utf8)); };
     writeRoute("旭町,アサヒチョウ\n");
     reading.loadDictionaries({own, routeFile});
     EXPECT_EQ(reading.reading(QStringLiteral("旭町")), QStringLiteral("アサヒチョウ"));
@@ -339,10 +334,7 @@ TEST(ReadingWithoutMeCabTest, DoesNotOpenYetReadsKanaAndTheDictionary)
     EXPECT_FALSE(reading.open());
     EXPECT_FALSE(reading.isOpen());
     const QString path = dir.filePath(QStringLiteral("readings.txt"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("市役所前,シヤクショマエ\n");
-    f.close();
+    ASSERT_TRUE(test::writeFile(path, "市役所前,シヤクショマエ\n"));
     reading.loadDictionary(path);
     EXPECT_EQ(reading.reading(QStringLiteral("つぎは市役所前")), QStringLiteral("ツギハシヤクショマエ"));
     reading.loadDictionaryData("本町,ホンチョウ\n");
@@ -564,22 +556,23 @@ TEST_F(SpeakerOnTheMixer, StopDuringTheSynthesisPlaysNothingAndFreesTheEngine)
     // synthesis off, so the next line does not wait for it to finish.
     std::mutex seenMutex;
     std::vector<std::pair<QString, bool>> seen; // kana, cut off
-    setSynthesisObserver([&](const QString &kana, bool cancelled) {
-        std::lock_guard lock(seenMutex);
-        seen.emplace_back(kana, cancelled);
-    });
-    std::atomic<bool> underWay{false}; // its reading is being made on the worker
-    setReadingObserver([&](const QString &text) {
+    std::atomic<bool> underWay{false};          // its reading is being made on the worker
+    SpeakerObservers observers;
+    observers.reading = [&](const QString &text) {
         if (text.size() > 1000)
             underWay.store(true);
-    });
-    speaker->speak(repeated(kSampleLine, 200));
+    };
+    observers.synthesised = [&](const QString &kana, bool cancelled) {
+        std::lock_guard lock(seenMutex);
+        seen.emplace_back(kana, cancelled);
+    };
+    // Declared after what its observers touch, so it is destroyed first.
+    auto observed = makeJapaneseSpeaker(*backend, sampleDictionary(), QString(), std::move(observers));
+    observed->speak(repeated(kSampleLine, 200));
     const bool started = test::runUntil([&] { return underWay.load(); }, 10000);
-    speaker->stop();
-    speaker->speak(QStringLiteral("次は。"));
+    observed->stop();
+    observed->speak(QStringLiteral("次は。"));
     const bool played = test::runUntil([&] { return playing(); }, 10000);
-    setSynthesisObserver({});
-    setReadingObserver({});
     ASSERT_TRUE(started);
     ASSERT_TRUE(played);
     std::lock_guard lock(seenMutex);
@@ -608,13 +601,14 @@ TEST(SpeakerReadingTest, MadeOnTheWorkerAndCutToTheLimit)
     std::mutex mutex;
     std::vector<std::thread::id> threads;
     QStringList texts;
-    setReadingObserver([&](const QString &text) {
+    SpeakerObservers observers;
+    observers.reading = [&](const QString &text) {
         std::lock_guard lock(mutex);
         threads.push_back(std::this_thread::get_id());
         texts << text;
-    });
+    };
     CapturingBackend captured;
-    auto speaker = makeJapaneseSpeaker(captured, sampleDictionary());
+    auto speaker = makeJapaneseSpeaker(captured, sampleDictionary(), QString(), std::move(observers));
     ASSERT_TRUE(speaker->available());
     speaker->speak(kSampleLine);
     ASSERT_TRUE(test::runUntil([&] { return !captured.samples.empty(); }, 3000));
@@ -626,7 +620,7 @@ TEST(SpeakerReadingTest, MadeOnTheWorkerAndCutToTheLimit)
         },
         3000));
     speaker->stop();
-    setReadingObserver({});
+    std::lock_guard lock(mutex);
     EXPECT_EQ(texts[0], kSampleLine);
     EXPECT_EQ(texts[1].size(), kMaxSpokenLength) << "a long text is cut before it is read";
     for (const std::thread::id thread : threads)
@@ -744,17 +738,11 @@ protected:
         // Let killed runs be reaped and freed.
         test::runUntil([] { return false; }, 100);
     }
-    void write(const QString &name, const QByteArray &data)
-    {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
+    void write(const QString &name, const QByteArray &data) { ASSERT_TRUE(test::writeFile(dir.filePath(name), data)); }
     void setMode(const char *mode) { write(QStringLiteral("mode"), mode); }
     QString read(const char *name) const
     {
-        QFile f(dir.filePath(QString::fromLatin1(name)));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        return QString::fromUtf8(test::readFile(dir.filePath(QString::fromLatin1(name))));
     }
 
     QTemporaryDir dir;
@@ -790,9 +778,8 @@ TEST_F(OpenJTalkSpeaker, TheRouteFoldersReadingsWinAndAreReadAtEachRouteSet)
         return read("stdin.txt");
     };
     const auto writeRoute = [&](const char *utf8) {
-        QFile f(route.filePath(QStringLiteral("READINGS.TXT"))); // found without regard to case
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(utf8);
+        // Found without regard to case.
+        ASSERT_TRUE(test::writeFile(route.filePath(QStringLiteral("READINGS.TXT")), utf8));
     };
     speaker->configure(settings);
     writeRoute("お降りの方,オオリノホウ\n");

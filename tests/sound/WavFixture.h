@@ -2,7 +2,7 @@
 // WAV files for the sound tests: 16-bit PCM (or whatever `bits` says) in a
 // RIFF file whose format chunk comes first.
 
-#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
 
 #include <QByteArray>
 

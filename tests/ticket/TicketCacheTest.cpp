@@ -39,7 +39,7 @@ TEST_F(TicketPlugin, TheCachePicksUpAChangedFile)
     EXPECT_EQ(QV4_SetPlgComment(path), QStringLiteral("first"));
 
     // Same size, so only the time tells the versions apart.
-    writeFile(path, "[info]\nwidth=150\nheight=50\n[remarks]\nsecnd\n");
+    ASSERT_TRUE(writeFile(path, "[info]\nwidth=150\nheight=50\n[remarks]\nsecnd\n"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
@@ -49,7 +49,7 @@ TEST_F(TicketPlugin, TheCachePicksUpAChangedFile)
     EXPECT_EQ(QV4_SetPlgComment(path), QStringLiteral("secnd"));
 
     // Broken now: no longer a design.
-    writeFile(path, "[info]\nwidth=0\n");
+    ASSERT_TRUE(writeFile(path, "[info]\nwidth=0\n"));
     EXPECT_EQ(QV4_GetPlgInfo(path, info), 0);
 }
 

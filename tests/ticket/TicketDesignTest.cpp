@@ -185,7 +185,7 @@ TEST(TicketDesign, MalformedFilesAreRefusedWithTheirReason)
 
 TEST_F(TicketPlugin, ShiftJisReadsLikeUtf8)
 {
-    const QByteArray utf8 = readAll(kSamples + QStringLiteral("barcode.4SP"));
+    const QByteArray utf8 = readFile(kSamples + QStringLiteral("barcode.4SP"));
     ASSERT_FALSE(utf8.isEmpty());
     bool lossless = false;
     QByteArray sjis = toCp932(QString::fromUtf8(utf8), &lossless);
@@ -274,7 +274,7 @@ TEST(TicketFuzzInputs, KeptInputsReadWithoutFault)
         for (const QString &name : dir.entryList(QDir::Files)) {
             if (name.endsWith(QStringLiteral(".md")))
                 continue;
-            const auto d = parseTicketDesign(readAll(dir.filePath(name)));
+            const auto d = parseTicketDesign(readFile(dir.filePath(name)));
             if (d && d->info.width() * d->info.height() <= 400 * 400) {
                 QImage picture(d->info.width(), d->info.height(), QImage::Format_RGB32);
                 picture.fill(Qt::white);

@@ -2,11 +2,11 @@
 // What the ticket tests share: design files in a temporary folder, the
 // picture the program draws for them, and ways to look at it.
 
+#include "../TestFiles.h"
 #include "ticket/TicketCache.h"
 #include "ticket/TicketDesign.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -15,19 +15,6 @@
 namespace mirtos::test {
 
 inline const QString kSamples = QStringLiteral(MIRTOS_SOURCE_DIR "/samples/");
-
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 // A design of the given size whose layout is `layout` (UTF-8 lines).
 inline QByteArray design(const QByteArray &layout, int width = 240, int height = 80, const QByteArray &more = {})
@@ -70,7 +57,7 @@ protected:
     QString put(const QString &name, const QByteArray &data)
     {
         const QString path = dir_.filePath(name);
-        writeFile(path, data);
+        EXPECT_TRUE(writeFile(path, data)) << path.toStdString();
         return path;
     }
     QTemporaryDir dir_;

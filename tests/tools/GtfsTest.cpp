@@ -2,6 +2,7 @@
 #include "Hy3.h"
 #include "Hy3Run.h"
 
+#include "../TestFiles.h"
 #include "../TestSupport.h"
 
 #include "base/Cp932.h"
@@ -30,14 +31,9 @@ namespace {
 constexpr int kNoRule = -1;
 
 using test::hy3;
-using test::readAll;
+using test::readFile;
 using test::ToolRun;
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
+using test::writeFile;
 
 QString rinko()
 {
@@ -109,16 +105,16 @@ struct SynthFeed {
         for (const int p : prices)
             attributes += "F" + QByteArray::number(p) + ',' + QByteArray::number(p) + ",JPY,0,0\r\n";
         const QDir d(dir);
-        bool ok = writeAll(d.filePath(QStringLiteral("routes.txt")),
-                           "\xEF\xBB\xBFroute_id,agency_id,route_short_name,route_long_name,route_type\r\n"
-                           "R,A,７,試験線,3\r\n") &&
-                  writeAll(d.filePath(QStringLiteral("trips.txt")), trips) &&
-                  writeAll(d.filePath(QStringLiteral("stop_times.txt")), times) &&
-                  writeAll(d.filePath(QStringLiteral("stops.txt")), stops) &&
-                  writeAll(d.filePath(QStringLiteral("fare_rules.txt")), rules) &&
-                  writeAll(d.filePath(QStringLiteral("fare_attributes.txt")), attributes);
+        bool ok = writeFile(d.filePath(QStringLiteral("routes.txt")),
+                            "\xEF\xBB\xBFroute_id,agency_id,route_short_name,route_long_name,route_type\r\n"
+                            "R,A,７,試験線,3\r\n") &&
+                  writeFile(d.filePath(QStringLiteral("trips.txt")), trips) &&
+                  writeFile(d.filePath(QStringLiteral("stop_times.txt")), times) &&
+                  writeFile(d.filePath(QStringLiteral("stops.txt")), stops) &&
+                  writeFile(d.filePath(QStringLiteral("fare_rules.txt")), rules) &&
+                  writeFile(d.filePath(QStringLiteral("fare_attributes.txt")), attributes);
         if (ok && !translations.isEmpty())
-            ok = writeAll(d.filePath(QStringLiteral("translations.txt")), translations);
+            ok = writeFile(d.filePath(QStringLiteral("translations.txt")), translations);
         return ok;
     }
 };
@@ -148,7 +144,7 @@ protected:
     // The rows written for the synthetic route (key 7, its short name).
     std::vector<FareRow> rows(const char *file = "7.hy3") const
     {
-        return parseFareFile(readAll(QDir(outDir()).filePath(QString::fromLatin1(file)))).rows;
+        return parseFareFile(readFile(QDir(outDir()).filePath(QString::fromLatin1(file)))).rows;
     }
     QTemporaryDir dir;
 };
@@ -180,7 +176,7 @@ TEST_F(GtfsImport, ListsRinkoRoutesAndPatternsFromAFolderAndAZip)
     ASSERT_NE(zip, nullptr);
     std::vector<QByteArray> keep; // libzip reads the buffers at zip_close
     for (const QString &name : QDir(rinko()).entryList({QStringLiteral("*.txt")})) {
-        keep.push_back(readAll(QDir(rinko()).filePath(name)));
+        keep.push_back(readFile(QDir(rinko()).filePath(name)));
         zip_source_t *src =
             zip_source_buffer(zip, keep.back().constData(), static_cast<zip_uint64_t>(keep.back().size()), 0);
         ASSERT_GE(zip_file_add(zip, (QStringLiteral("rinko/") + name).toUtf8().constData(), src, ZIP_FL_ENC_UTF_8), 0);
@@ -190,7 +186,7 @@ TEST_F(GtfsImport, ListsRinkoRoutesAndPatternsFromAFolderAndAZip)
     EXPECT_EQ(zipped.code, hy3::kGtfsClean) << zipped.err.toStdString();
     EXPECT_EQ(zipped.out, folder.out);
     QByteArray memoryOut, memoryErr;
-    EXPECT_EQ(hy3::gtfsListZip(readAll(zipPath), memoryOut, memoryErr), hy3::kGtfsClean) << memoryErr.toStdString();
+    EXPECT_EQ(hy3::gtfsListZip(readFile(zipPath), memoryOut, memoryErr), hy3::kGtfsClean) << memoryErr.toStdString();
     EXPECT_EQ(memoryOut, folder.out);
     memoryErr.clear();
     EXPECT_EQ(hy3::gtfsListZip("routes.txt", memoryOut, memoryErr), hy3::kGtfsNotWritten);
@@ -199,12 +195,12 @@ TEST_F(GtfsImport, ListsRinkoRoutesAndPatternsFromAFolderAndAZip)
     const ToolRun fromZip = hy3({QStringLiteral("gtfs-import"), zipPath, QStringLiteral("--route"),
                                  QStringLiteral("21000-0"), QStringLiteral("-o"), outDir()});
     ASSERT_EQ(fromZip.code, hy3::kGtfsClean) << fromZip.err.toStdString();
-    const QByteArray zipImage = readAll(QDir(outDir()).filePath(QStringLiteral("1.hy3")));
+    const QByteArray zipImage = readFile(QDir(outDir()).filePath(QStringLiteral("1.hy3")));
     ASSERT_EQ(hy3({QStringLiteral("gtfs-import"), rinko(), QStringLiteral("--route"), QStringLiteral("21000-0"),
                    QStringLiteral("-o"), outDir()})
                   .code,
               hy3::kGtfsClean);
-    EXPECT_EQ(readAll(QDir(outDir()).filePath(QStringLiteral("1.hy3"))), zipImage);
+    EXPECT_EQ(readFile(QDir(outDir()).filePath(QStringLiteral("1.hy3"))), zipImage);
 }
 
 TEST(GtfsTable, RecordsAreCountedUnderTheHeader)
@@ -236,7 +232,7 @@ TEST_F(GtfsImport, TimesTooLargeForTheClockGiveNoFirstDeparture)
     // would read as 0:31.
     QDir(dir.path()).mkpath(QStringLiteral("feed"));
     const auto put = [&](const char *name, const QByteArray &data) {
-        ASSERT_TRUE(writeAll(QDir(feedDir()).filePath(QString::fromLatin1(name)), data));
+        ASSERT_TRUE(writeFile(QDir(feedDir()).filePath(QString::fromLatin1(name)), data));
     };
     put("routes.txt", "route_id,route_short_name\nR,1\n");
     put("trips.txt", "route_id,service_id,trip_id\nR,S,T\n");
@@ -408,7 +404,7 @@ TEST_F(GtfsImport, TheReportNamesEveryDoubtWithItsStops)
         EXPECT_EQ(r.code, c.warnings.isEmpty() ? hy3::kGtfsClean : hy3::kGtfsWarnings) << c.what;
         EXPECT_EQ(reportLines(r.out, "warning:"), c.warnings) << c.what << "\n" << r.out.toStdString();
         EXPECT_EQ(reportLines(r.out, "note:"), c.notes) << c.what;
-        EXPECT_EQ(readAll(QDir(outDir()).filePath(QStringLiteral("report.txt"))), r.out) << c.what;
+        EXPECT_EQ(readFile(QDir(outDir()).filePath(QStringLiteral("report.txt"))), r.out) << c.what;
         ASSERT_EQ(rows().size(), 5u) << c.what; // written in every case
     }
     // The pair without a rule shows nothing; the names are as reported.
@@ -489,7 +485,7 @@ TEST_F(GtfsImport, NothingIsWrittenWhenTheImportCannotStart)
     feed.otherTrip = {"s1", "s2", "s4"};
     QDir(dir.path()).mkpath(QStringLiteral("feed"));
     ASSERT_TRUE(feed.write(feedDir()));
-    ASSERT_TRUE(writeAll(dir.filePath(QStringLiteral("bad-sequence.txt")), "trip_id,stop_id,stop_sequence\n"));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("bad-sequence.txt")), "trip_id,stop_id,stop_sequence\n"));
 
     const auto withFeed = [&](QStringList args) {
         return QStringList{QStringLiteral("gtfs-import"), feedDir(), QStringLiteral("-o"), outDir()} + args;
@@ -536,9 +532,9 @@ TEST_F(GtfsImport, NothingIsWrittenWhenTheImportCannotStart)
     }
 
     // A stop_sequence that is not a number stops the import too.
-    QByteArray times = readAll(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")));
+    QByteArray times = readFile(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")));
     times.replace(",3\r\n", ",3a\r\n");
-    ASSERT_TRUE(writeAll(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")), times));
+    ASSERT_TRUE(writeFile(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")), times));
     const ToolRun r = hy3(
         withFeed({QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("--pattern"), QStringLiteral("1")}));
     EXPECT_EQ(r.code, hy3::kGtfsNotWritten);
@@ -546,7 +542,7 @@ TEST_F(GtfsImport, NothingIsWrittenWhenTheImportCannotStart)
 
     // The second pattern, by pattern id and by trip, is s1 s2 s4.
     times.replace(",3a\r\n", ",3\r\n");
-    ASSERT_TRUE(writeAll(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")), times));
+    ASSERT_TRUE(writeFile(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")), times));
     for (const QStringList &choice : {QStringList{QStringLiteral("--pattern"), QStringLiteral("2")},
                                       QStringList{QStringLiteral("--trip"), QStringLiteral("T2")}}) {
         const ToolRun ok = hy3(withFeed(QStringList{QStringLiteral("--route"), QStringLiteral("R")} + choice));
@@ -568,7 +564,7 @@ TEST_F(GtfsImport, AFullDiskKeepsTheLastImport)
     const auto files = [&] {
         QList<QByteArray> all;
         for (const QString &name : names)
-            all << readAll(QDir(outDir()).filePath(name));
+            all << readFile(QDir(outDir()).filePath(name));
         return all;
     };
     const QList<QByteArray> before = files();
@@ -618,8 +614,8 @@ TEST_F(GtfsImport, RinkoRoundTripsIntoTheProgram)
     ASSERT_EQ(csv.records.size(), 22u); // the header and 21 stops
 
     // The stop names are those of stop_times.txt's first trip, in order.
-    const CsvResult times = parseCsv(readAll(rinko() + QStringLiteral("/stop_times.txt")));
-    const CsvResult stops = parseCsv(readAll(rinko() + QStringLiteral("/stops.txt")));
+    const CsvResult times = parseCsv(readFile(rinko() + QStringLiteral("/stop_times.txt")));
+    const CsvResult stops = parseCsv(readFile(rinko() + QStringLiteral("/stops.txt")));
     QHash<QByteArray, QByteArray> nameOf;
     for (const CsvRecord &s : stops.records)
         nameOf.insert(s.fields[0], s.fields[1]);
@@ -639,7 +635,7 @@ TEST_F(GtfsImport, RinkoRoundTripsIntoTheProgram)
     EXPECT_EQ(route.Table.row(21).col(route.Table.row(1).TicketNo), 280);
 
     // Announcements: one a stop, all but the first stepping the board.
-    const QByteArray tapeBytes = readAll(QDir(outDir()).filePath(QStringLiteral("57tp.csv")));
+    const QByteArray tapeBytes = readFile(QDir(outDir()).filePath(QStringLiteral("57tp.csv")));
     EXPECT_EQ(tapeBytes.count("\r\n"), tapeBytes.count('\n'));
     const auto tape = parseTapeFile(tapeBytes);
     ASSERT_TRUE(tape);
@@ -650,7 +646,7 @@ TEST_F(GtfsImport, RinkoRoundTripsIntoTheProgram)
     EXPECT_EQ((*tape)[1].Text, QStringLiteral("次は、南幸町二丁目１番のりばです。"));
     EXPECT_TRUE(tape->back().Text.startsWith(QStringLiteral("次は、終点、川崎駅西口１番のりばです。")));
 
-    const QString readings = QString::fromUtf8(readAll(QDir(outDir()).filePath(QStringLiteral("readings.txt"))));
+    const QString readings = QString::fromUtf8(readFile(QDir(outDir()).filePath(QStringLiteral("readings.txt"))));
     EXPECT_TRUE(readings.contains(QStringLiteral("\n川崎駅西口,カワサキエキニシグチ\n"))) << readings.toStdString();
     EXPECT_TRUE(readings.contains(QStringLiteral("\n番のりば,バンノリバ\n")));
 }
@@ -685,7 +681,7 @@ std::vector<ZipEntry> rinkoEntries(const QByteArray &folder = {})
 {
     std::vector<ZipEntry> entries;
     for (const QString &name : QDir(rinko()).entryList({QStringLiteral("*.txt")}))
-        entries.push_back({folder + name.toUtf8(), readAll(QDir(rinko()).filePath(name))});
+        entries.push_back({folder + name.toUtf8(), readFile(QDir(rinko()).filePath(name))});
     return entries;
 }
 
@@ -709,10 +705,10 @@ TEST_F(GtfsImport, HostileZipsAreRefusedNamingTheFileAndTheCap)
                           linked = rinkoEntries(), kept = rinkoEntries(QByteArrayLiteral("../../"));
     replaceEntry(bombed, "stop_times.txt", bomb);
     replaceEntry(twoLarge, "routes.txt",
-                 readAll(QDir(rinko()).filePath(QStringLiteral("routes.txt"))) +
+                 readFile(QDir(rinko()).filePath(QStringLiteral("routes.txt"))) +
                      QByteArray("# padding\n").repeated(80000));
     replaceEntry(twoLarge, "trips.txt", near);
-    twice.push_back({"copy/stops.txt", readAll(QDir(rinko()).filePath(QStringLiteral("stops.txt")))});
+    twice.push_back({"copy/stops.txt", readFile(QDir(rinko()).filePath(QStringLiteral("stops.txt")))});
     for (ZipEntry &e : linked)
         if (e.name == "stops.txt")
             e.mode = S_IFLNK | 0777;
@@ -760,7 +756,7 @@ TEST_F(GtfsImport, HostileZipsAreRefusedNamingTheFileAndTheCap)
         EXPECT_TRUE(out.isEmpty()) << c.what;
         // The same from memory, as a fuzzer feeds it.
         QByteArray memOut, memErr;
-        EXPECT_EQ(hy3::gtfsListZip(readAll(zipPath), memOut, memErr, c.limits), hy3::kGtfsNotWritten) << c.what;
+        EXPECT_EQ(hy3::gtfsListZip(readFile(zipPath), memOut, memErr, c.limits), hy3::kGtfsNotWritten) << c.what;
         EXPECT_EQ(QString::fromUtf8(memErr), QStringLiteral("hy3: (zip in memory): %1\n").arg(c.error)) << c.what;
     }
     QByteArray out, err;
@@ -793,12 +789,12 @@ TEST_F(GtfsImport, FolderFeedsReadOnlyRegularFilesOfBoundedSize)
          QStringLiteral("%1 is not a regular file")},
         {"a record past 64 KB", "stops.txt",
          [](const QString &path) {
-             return writeAll(path, "stop_id,stop_name\ns1,ok\ns2," + QByteArray(70000, 'x') + "\n");
+             return writeFile(path, "stop_id,stop_name\ns1,ok\ns2," + QByteArray(70000, 'x') + "\n");
          },
          QStringLiteral("stops.txt:3: a record longer than 65536 bytes")},
         {"a record past several reads", "stops.txt",
          [](const QString &path) {
-             return writeAll(path, "stop_id,stop_name\ns1,ok\n\ns2,\"" + QByteArray(300000, 'x'));
+             return writeFile(path, "stop_id,stop_name\ns1,ok\n\ns2,\"" + QByteArray(300000, 'x'));
          },
          QStringLiteral("stops.txt:4: a record longer than 65536 bytes")},
     };
@@ -843,9 +839,9 @@ TEST_F(GtfsImport, TimesThatAreNotTimesAreReportedWithTheirRow)
         QDir(dir.path()).mkpath(QStringLiteral("feed"));
         ASSERT_TRUE(feed.write(feedDir()));
         const QString timesPath = QDir(feedDir()).filePath(QStringLiteral("stop_times.txt"));
-        QList<QByteArray> lines = readAll(timesPath).split('\n');
+        QList<QByteArray> lines = readFile(timesPath).split('\n');
         lines[2] = "T1,7:02:00," + c.time + ",s3,3\r";
-        ASSERT_TRUE(writeAll(timesPath, lines.join('\n')));
+        ASSERT_TRUE(writeFile(timesPath, lines.join('\n')));
         const QString warning =
             QStringLiteral("stop_times.txt:3: departure_time \"%1\" is not a time (H:MM:SS, hours below 100): it is "
                            "left out")
@@ -873,7 +869,7 @@ TEST_F(GtfsImport, TimesThatAreNotTimesAreReportedWithTheirRow)
     feed.fare = [](int, int) { return 200; };
     ASSERT_TRUE(feed.write(feedDir()));
     const QString timesPath = QDir(feedDir()).filePath(QStringLiteral("stop_times.txt"));
-    ASSERT_TRUE(writeAll(timesPath, readAll(timesPath).replace(":00,7:", ":00,x7:")));
+    ASSERT_TRUE(writeFile(timesPath, readFile(timesPath).replace(":00,7:", ":00,x7:")));
     const ToolRun list = hy3({QStringLiteral("gtfs-list"), feedDir()});
     const QStringList lines = QString::fromUtf8(list.err).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 21);
@@ -896,7 +892,7 @@ TEST_F(GtfsImport, RinkoTimesAreTheTripsStopTimes)
     ASSERT_EQ(r.code, hy3::kGtfsClean) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(", 57times.csv (trip 21000-0-平日（月～金）-001, first departure 6:27:00), "))
         << r.out.toStdString();
-    const QByteArray bytes = readAll(timesPath);
+    const QByteArray bytes = readFile(timesPath);
     EXPECT_TRUE(
         bytes.startsWith("# trip 21000-0-平日（月～金）-001, first departure 6:27:00\nrow,arrival,departure,stop\n"))
         << bytes.toStdString();
@@ -948,17 +944,17 @@ struct TimedFeed {
                      ",終点,0,0," + calls[i][2] + ',' + calls[i][3] + "\r\n";
         }
         const QDir d(dir);
-        return writeAll(d.filePath(QStringLiteral("routes.txt")),
-                        "route_id,agency_id,route_short_name,route_long_name,route_desc,route_type\r\n"
-                        "R1,A,57,試験線,,3\r\n") &&
-               writeAll(d.filePath(QStringLiteral("trips.txt")),
-                        "route_id,service_id,trip_id,trip_headsign\r\nR1,平日,T-001,終点\r\n") &&
-               writeAll(d.filePath(QStringLiteral("stops.txt")), stops) &&
-               writeAll(d.filePath(QStringLiteral("stop_times.txt")), times) &&
-               writeAll(d.filePath(QStringLiteral("fare_attributes.txt")),
-                        "fare_id,price,currency_type,payment_method,transfers\r\nF,210,JPY,0,0\r\n") &&
-               writeAll(d.filePath(QStringLiteral("fare_rules.txt")),
-                        "fare_id,route_id,origin_id,destination_id,contains_id\r\nF,R1,,,\r\n");
+        return writeFile(d.filePath(QStringLiteral("routes.txt")),
+                         "route_id,agency_id,route_short_name,route_long_name,route_desc,route_type\r\n"
+                         "R1,A,57,試験線,,3\r\n") &&
+               writeFile(d.filePath(QStringLiteral("trips.txt")),
+                         "route_id,service_id,trip_id,trip_headsign\r\nR1,平日,T-001,終点\r\n") &&
+               writeFile(d.filePath(QStringLiteral("stops.txt")), stops) &&
+               writeFile(d.filePath(QStringLiteral("stop_times.txt")), times) &&
+               writeFile(d.filePath(QStringLiteral("fare_attributes.txt")),
+                         "fare_id,price,currency_type,payment_method,transfers\r\nF,210,JPY,0,0\r\n") &&
+               writeFile(d.filePath(QStringLiteral("fare_rules.txt")),
+                         "fare_id,route_id,origin_id,destination_id,contains_id\r\nF,R1,,,\r\n");
     }
 };
 
@@ -1023,7 +1019,7 @@ TEST_F(GtfsImport, StopsWithoutTimesAreInterpolatedAndReported)
                                QStringLiteral("R1"), QStringLiteral("-o"), outDir()});
         ASSERT_EQ(r.code, hy3::kGtfsClean) << c.what << r.out.toStdString() << r.err.toStdString();
         EXPECT_EQ(reportLines(r.out, "note: times:"), c.notes) << c.what;
-        EXPECT_EQ(reportLines(readAll(QDir(outDir()).filePath(QStringLiteral("report.txt"))), "note: times:"), c.notes)
+        EXPECT_EQ(reportLines(readFile(QDir(outDir()).filePath(QStringLiteral("report.txt"))), "note: times:"), c.notes)
             << c.what;
         const TripTimesResult read = readTripTimes(timesPath);
         ASSERT_TRUE(read.times) << c.what << read.error.toStdString();
@@ -1056,9 +1052,9 @@ TEST_F(GtfsImport, StopsWithoutTimesAreInterpolatedAndReported)
     // times file, and none of an earlier import left beside the new fare file.
     ASSERT_TRUE(QFile::exists(timesPath));
     ASSERT_TRUE(TimedFeed{five("7:04:00", "7:04:00", "", "")}.write(feedDir()));
-    QByteArray noStart = readAll(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")));
+    QByteArray noStart = readFile(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")));
     noStart.replace("T-001,7:00:00,7:00:00,", "T-001,,,");
-    ASSERT_TRUE(writeAll(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")), noStart));
+    ASSERT_TRUE(writeFile(QDir(feedDir()).filePath(QStringLiteral("stop_times.txt")), noStart));
     const ToolRun r = hy3({QStringLiteral("gtfs-import"), feedDir(), QStringLiteral("--route"), QStringLiteral("R1"),
                            QStringLiteral("-o"), outDir()});
     EXPECT_EQ(r.code, hy3::kGtfsWarnings) << r.err.toStdString();

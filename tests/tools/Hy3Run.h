@@ -3,7 +3,8 @@
 
 #include "Hy3.h"
 
-#include <QFile>
+#include <QByteArray>
+#include <QStringList>
 
 namespace mirtos::test {
 
@@ -17,12 +18,6 @@ inline ToolRun hy3(const QStringList &args)
     ToolRun r{};
     r.code = hy3::run(args, r.out, r.err);
     return r;
-}
-
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace mirtos::test

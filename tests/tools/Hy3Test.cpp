@@ -1,6 +1,7 @@
 #include "Hy3.h"
 #include "Hy3Run.h"
 
+#include "../TestFiles.h"
 #include "../TestSupport.h"
 
 #include "../farefile/FareFixtures.h"
@@ -19,7 +20,7 @@ namespace mirtos {
 namespace {
 
 using test::hy3;
-using test::readAll;
+using test::readFile;
 using test::ToolRun;
 
 QString sampleCsv()
@@ -56,7 +57,7 @@ TEST_F(Hy3Tool, BuildThenDumpRoundTripsTheSample)
     dump.start(QStringLiteral(MIRTOS_HY3_EXE), {QStringLiteral("dump"), path("1.hy3")});
     ASSERT_TRUE(dump.waitForFinished());
     ASSERT_EQ(dump.exitCode(), 0);
-    EXPECT_EQ(dump.readAllStandardOutput(), readAll(sampleCsv()));
+    EXPECT_EQ(dump.readAllStandardOutput(), readFile(sampleCsv()));
 
     // The file the build made is the one the program loads.
     RouteState route;
@@ -69,7 +70,7 @@ TEST_F(Hy3Tool, BuildThenDumpRoundTripsTheSample)
 // The sample route shipped with the build holds the stops of samples/route1.csv.
 TEST_F(Hy3Tool, TheBuiltSampleHoldsTheSampleRoute)
 {
-    const ParsedFareFile parsed = parseFareFile(readAll(QStringLiteral(MIRTOS_SAMPLE_DIR "/1.hy3")));
+    const ParsedFareFile parsed = parseFareFile(readFile(QStringLiteral(MIRTOS_SAMPLE_DIR "/1.hy3")));
     ASSERT_EQ(parsed.error, FareFileError::None);
     EXPECT_EQ(parsed.count, std::optional<std::int16_t>(30));
     ASSERT_EQ(parsed.rows.size(), 30u);
@@ -101,9 +102,9 @@ TEST_F(Hy3Tool, TheBuiltSampleHoldsTheSampleRoute)
 TEST_F(Hy3Tool, TheBuildOfBytesIsTheBuildOfTheFile)
 {
     QByteArray image, err;
-    EXPECT_EQ(hy3::buildFareImage(readAll(sampleCsv()), QStringLiteral("route1.csv"), image, err), hy3::kOk)
+    EXPECT_EQ(hy3::buildFareImage(readFile(sampleCsv()), QStringLiteral("route1.csv"), image, err), hy3::kOk)
         << err.toStdString();
-    EXPECT_EQ(image, readAll(QStringLiteral(MIRTOS_SAMPLE_DIR "/1.hy3")));
+    EXPECT_EQ(image, readFile(QStringLiteral(MIRTOS_SAMPLE_DIR "/1.hy3")));
 
     image.clear();
     EXPECT_EQ(hy3::buildFareImage("a,1,2\n", QStringLiteral("x.csv"), image, err), hy3::kProblems);
@@ -119,7 +120,7 @@ TEST_F(Hy3Tool, BuildReadsShiftJisAndQuotedNames)
     ASSERT_TRUE(test::writeFile(path("sjis.csv"), csv));
     const ToolRun r = hy3({QStringLiteral("build"), path("sjis.csv"), QStringLiteral("-o"), path("x.hy3")});
     ASSERT_EQ(r.code, hy3::kOk) << r.err.toStdString();
-    const ParsedFareFile parsed = parseFareFile(readAll(path("x.hy3")));
+    const ParsedFareFile parsed = parseFareFile(readFile(path("x.hy3")));
     ASSERT_EQ(parsed.rows.size(), 2u);
     EXPECT_EQ(parsed.rows[0].StopName, QStringLiteral("駅前"));
     EXPECT_EQ(parsed.rows[1].StopName, QStringLiteral("A, \"B\""));
@@ -266,13 +267,9 @@ TEST_F(Hy3Tool, AFailedBuildKeepsTheOldFile)
 {
     const QString out = path("1.hy3");
     ASSERT_EQ(hy3({QStringLiteral("build"), sampleCsv(), QStringLiteral("-o"), out}).code, hy3::kOk);
-    const QByteArray old = readAll(out);
+    const QByteArray old = readFile(out);
     const QByteArray csv = csvRow("A", "1") + csvRow("B", "2");
-    {
-        QFile f(path("two.csv"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(csv);
-    }
+    ASSERT_TRUE(test::writeFile(path("two.csv"), csv));
     for (const auto step : {test::FailingFileWrites::Write, test::FailingFileWrites::Flush,
                             test::FailingFileWrites::Sync, test::FailingFileWrites::Commit}) {
         SCOPED_TRACE(step);
@@ -280,7 +277,7 @@ TEST_F(Hy3Tool, AFailedBuildKeepsTheOldFile)
         const ToolRun r = hy3({QStringLiteral("build"), path("two.csv"), QStringLiteral("-o"), out});
         EXPECT_EQ(r.code, hy3::kIoError);
         EXPECT_EQ(r.err, "hy3: cannot write " + out.toUtf8() + ": No space left on device\n");
-        EXPECT_EQ(readAll(out), old);
+        EXPECT_EQ(readFile(out), old);
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("1.hy3*")}), QStringList{QStringLiteral("1.hy3")});
     }
     // A folder in the way, without any help from the test.

@@ -1,4 +1,4 @@
-#include "sound/OpenJTalk.h"
+#include "sound/OpenJTalkSynth.h"
 
 #include "base/ByteReader.h"
 #include "base/RiffReader.h"

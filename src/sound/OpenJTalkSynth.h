@@ -3,7 +3,7 @@
 // file, run as a child process per line. It reads kanji itself, with its
 // own dictionary, and writes a WAV file that is read back for the mixer.
 
-#include "sound/Speaker.h"
+#include "sound/VoiceSettings.h"
 
 #include <QByteArrayView>
 #include <QString>
