@@ -1,5 +1,6 @@
 #include "app/Simulator.h"
 
+#include "../TestFiles.h"
 #include "../TestSupport.h"
 #include "SimulatorHarness.h"
 #include "board/BoardView.h"
@@ -16,12 +17,6 @@ namespace mirtos {
 namespace {
 
 using test::HeldMessages;
-
-bool writeBoardViewFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // The view file across runs of the program, beside its settings file.
 class BoardViewRun : public ::testing::Test {
@@ -58,7 +53,7 @@ TEST_F(BoardViewRun, TheStartedBoardTakesTheViewFile)
         SCOPED_TRACE(c.name);
         QFile::remove(viewFile());
         if (!c.file.isEmpty()) {
-            ASSERT_TRUE(writeBoardViewFile(viewFile(), c.file));
+            ASSERT_TRUE(test::writeFile(viewFile(), c.file));
         }
         auto h = run();
         EXPECT_EQ(h->sim.board().size(), c.size);
@@ -68,7 +63,7 @@ TEST_F(BoardViewRun, TheStartedBoardTakesTheViewFile)
 
 TEST_F(BoardViewRun, ASnapshotShowsNoFullScreenBoard)
 {
-    ASSERT_TRUE(writeBoardViewFile(viewFile(), "[board]\nzoom=2\nfullscreen=true\n"));
+    ASSERT_TRUE(test::writeFile(viewFile(), "[board]\nzoom=2\nfullscreen=true\n"));
     test::SimulatorHarness h;
     h.sim.store().setSettingsFolders(dir.path(), dir.filePath(QStringLiteral("config")));
     h.sim.start(false);
@@ -97,9 +92,7 @@ TEST_F(BoardViewRun, TheShutdownWritesTheViewAndTheNextStartTakesIt)
     BoardView saved;
     ASSERT_TRUE(saved.load(written));
     EXPECT_EQ(saved.zoom, 3);
-    QFile f(written);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().contains("\nzoom=3\n"));
+    EXPECT_TRUE(test::readFile(written).contains("\nzoom=3\n"));
 
     auto again = run(install, config);
     EXPECT_EQ(again->sim.board().size(), QSize(1842, 912));
@@ -110,7 +103,7 @@ TEST_F(BoardViewRun, TheStartRemovesTemporariesLeftByAKilledSave)
     const QString left = viewFile() + QStringLiteral(".Xk7pQz");
     const QString foreign = viewFile() + QStringLiteral(".backup");
     for (const QString &path : {left, foreign}) {
-        ASSERT_TRUE(writeBoardViewFile(path, "[board]\nzoom=2\n"));
+        ASSERT_TRUE(test::writeFile(path, "[board]\nzoom=2\n"));
     }
     auto h = run();
     EXPECT_FALSE(QFileInfo::exists(left));
@@ -120,7 +113,7 @@ TEST_F(BoardViewRun, TheStartRemovesTemporariesLeftByAKilledSave)
 TEST_F(BoardViewRun, AFailedWriteIsToldAndTheEndWaitsForTheBox)
 {
     auto h = run();
-    ASSERT_TRUE(writeBoardViewFile(viewFile(), "[board]\nzoom=2\n"));
+    ASSERT_TRUE(test::writeFile(viewFile(), "[board]\nzoom=2\n"));
     h->sim.board().setScale(4);
     bool ended = false;
     QObject::connect(&h->sim, &Simulator::ended, [&ended] { ended = true; });

@@ -1,3 +1,4 @@
+#include "../TestFiles.h"
 #include "SimulatorHarness.h"
 #include "TalkingSpeaker.h"
 
@@ -103,9 +104,7 @@ TEST_F(DriveRun, TheTimesFileBesideTheFareFilePacesTheDrive)
         for (int r = 1; r <= rows; ++r)
             csv += QByteArray::number(r) + ',' + QByteArray::number((r - 1) * 60 * minutesApart) + ',' +
                    QByteArray::number((r - 1) * 60 * minutesApart + (r == 1 ? 0 : 20)) + ",s\n";
-        QFile f(fares.filePath(QStringLiteral("1TIMES.csv"))); // the name as any case
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(csv);
+        ASSERT_TRUE(test::writeFile(fares.filePath(QStringLiteral("1TIMES.csv")), csv)); // the name as any case
     };
     writeTimes(30, 2);
     h.sim.options().FareDir = fares.path();

@@ -1,5 +1,6 @@
 #include "app/Simulator.h"
 
+#include "../TestFiles.h"
 #include "SimulatorHarness.h"
 
 #include "../TestSupport.h"
@@ -64,11 +65,7 @@ TEST_F(OptionsApply, UserPicturesMissingDamagedCutAndUnused)
     QImage small(100, 50, QImage::Format_RGB32);
     small.fill(Qt::green);
     ASSERT_TRUE(small.save(file("small.gif")) || small.save(file("small.gif"), "PNG"));
-    {
-        QFile junk(file("broken.jpg"));
-        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-        junk.write("this is not a picture");
-    }
+    ASSERT_TRUE(test::writeFile(file("broken.jpg"), "this is not a picture"));
     Options &o = sim.options();
     o.PanelUser = {1, 1, 1};
     o.PanelPath = {file("big.bmp"), file("broken.jpg"), file("missing.bmp")};

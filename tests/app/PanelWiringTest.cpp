@@ -1,5 +1,6 @@
 #include "app/Simulator.h"
 
+#include "../TestFiles.h"
 #include "../TestSupport.h"
 #include "../sound/FakeSoundBackend.h"
 #include "TalkingSpeaker.h"
@@ -51,8 +52,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("step.wav"));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(test::writeFile(path, {}));
         sim.options().StepSnd = path;
         sim.options().StepSndSync = 0;
     }

@@ -1,5 +1,7 @@
 // `mirtos --reading` run as the real program: the readings on stdout.
 
+#include "../TestFiles.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,9 +39,7 @@ ReadingRun runReading(const QStringList &arguments, const QByteArray &input = {}
 
 void writeReadings(const QString &folder, const char *utf8)
 {
-    QFile f(folder + QStringLiteral("/readings.txt"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(utf8);
+    ASSERT_TRUE(test::writeFile(folder + QStringLiteral("/readings.txt"), utf8));
 }
 
 TEST(ReadingCommand, PrintsEachArgumentsReadingThroughTheDictionaries)

@@ -1,5 +1,6 @@
 #include "app/Simulator.h"
 
+#include "../TestFiles.h"
 #include "../TestSupport.h"
 #include "SimulatorHarness.h"
 
@@ -13,12 +14,6 @@
 
 namespace mirtos {
 namespace {
-
-bool writeRemoteOptionsFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // The remote control's options file across runs, beside the settings file.
 class RemoteOptionsRun : public ::testing::Test {
@@ -70,7 +65,7 @@ TEST_F(RemoteOptionsRun, TheStartReadsTheFileIntoTheDialog)
         SCOPED_TRACE(c.name);
         QFile::remove(remoteFile());
         if (!c.file.isEmpty()) {
-            ASSERT_TRUE(writeRemoteOptionsFile(remoteFile(), c.file));
+            ASSERT_TRUE(test::writeFile(remoteFile(), c.file));
         }
         auto h = run();
         EXPECT_EQ(h->sim.remoteOptions(), c.expected);
@@ -113,16 +108,14 @@ TEST_F(RemoteOptionsRun, OkAppliesAChangeAndTheEndWritesIt)
 TEST_F(RemoteOptionsRun, UnchangedOptionsLeaveTheFileAsItIs)
 {
     const QByteArray file = "[remote]\nenabled=true\nport=9000\nsomething=else\n";
-    ASSERT_TRUE(writeRemoteOptionsFile(remoteFile(), file));
+    ASSERT_TRUE(test::writeFile(remoteFile(), file));
     {
         auto h = run();
         editAndOk(h->sim, {true, 9000, false});
         h->messages.answer = MessageAnswer::Yes;
         h->sim.requestClose();
     }
-    QFile f(remoteFile());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), file);
+    EXPECT_EQ(test::readFile(remoteFile()), file);
     EXPECT_TRUE(applied.empty());
 }
 
@@ -131,7 +124,7 @@ TEST_F(RemoteOptionsRun, TheStartRemovesTemporariesLeftByAKilledSave)
     const QString left = remoteFile() + QStringLiteral(".Xk7pQz");
     const QString foreign = remoteFile() + QStringLiteral(".backup");
     for (const QString &path : {left, foreign}) {
-        ASSERT_TRUE(writeRemoteOptionsFile(path, "[remote]\nport=9000\n"));
+        ASSERT_TRUE(test::writeFile(path, "[remote]\nport=9000\n"));
     }
     auto h = run();
     EXPECT_FALSE(QFileInfo::exists(left));
@@ -141,7 +134,7 @@ TEST_F(RemoteOptionsRun, TheStartRemovesTemporariesLeftByAKilledSave)
 TEST_F(RemoteOptionsRun, AFailedWriteIsToldAndTheEndWaitsForTheBox)
 {
     auto h = run();
-    ASSERT_TRUE(writeRemoteOptionsFile(remoteFile(), "[remote]\nport=9000\n"));
+    ASSERT_TRUE(test::writeFile(remoteFile(), "[remote]\nport=9000\n"));
     editAndOk(h->sim, {true, 9001, false});
     bool ended = false;
     QObject::connect(&h->sim, &Simulator::ended, [&ended] { ended = true; });

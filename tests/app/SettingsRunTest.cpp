@@ -2,6 +2,7 @@
 
 #include "app/SamplePreset.h"
 
+#include "../TestFiles.h"
 #include "../TestSupport.h"
 #include "../sound/FakeSoundBackend.h"
 #include "base/Clock.h"
@@ -26,12 +27,6 @@ namespace mirtos {
 namespace {
 
 using test::HeldMessages;
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // The settings file across two runs of the program.
 class SettingsRun : public ::testing::Test {
@@ -149,10 +144,7 @@ TEST_F(SettingsRun, NoFileIsSilentAndARefusedValueKeepsOnlyItsOwnDefault)
         r.FormLeft = 40 * 15;
         r.FormTop = 50 * 15;
         c.spoil(r);
-        QFile f(file());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(encodeSettings(r));
-        f.close();
+        ASSERT_TRUE(test::writeFile(file(), encodeSettings(r)));
 
         auto second = startProgram();
         ASSERT_EQ(messages.shown.size(), 1u);
@@ -207,10 +199,7 @@ TEST_F(SettingsRun, AFailedWriteKeepsTheOldFile)
     auto first = startProgram();
     first->options().FareDir = QStringLiteral("/old");
     ASSERT_TRUE(first->store().saveSettingsFile());
-    const QByteArray old = [&] {
-        QFile f(file());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray old = test::readFile(file());
     // A directory where the temporary file would go makes the write fail.
     first->store().setSettingsFolders(dir.filePath(QStringLiteral("nowhere")),
                                       dir.filePath(QStringLiteral("app_tests.in4/x")));
@@ -218,9 +207,7 @@ TEST_F(SettingsRun, AFailedWriteKeepsTheOldFile)
     EXPECT_FALSE(first->store().saveSettingsFile());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("エラー Code:")));
-    QFile f(file());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(test::readFile(file()), old);
 }
 
 // A disk that fills up at any step of the save: the old file stays whole and
@@ -230,7 +217,7 @@ TEST_F(SettingsRun, AFullDiskKeepsTheOldFileAndSaysSo)
     auto first = startProgram();
     first->options().FareDir = QStringLiteral("/old");
     ASSERT_TRUE(first->store().saveSettingsFile());
-    const QByteArray old = contents(file());
+    const QByteArray old = test::readFile(file());
     first->options().FareDir = QStringLiteral("/new");
     for (const auto step : {test::FailingFileWrites::Write, test::FailingFileWrites::Flush,
                             test::FailingFileWrites::Sync, test::FailingFileWrites::Commit}) {
@@ -244,7 +231,7 @@ TEST_F(SettingsRun, AFullDiskKeepsTheOldFileAndSaysSo)
                   QStringLiteral("エラー Code:75\r\n内容:設定ファイルを保存できません (No space left on device)。\r\n"
                                  "ファイル: ") +
                       QDir::toNativeSeparators(file()));
-        EXPECT_EQ(contents(file()), old);
+        EXPECT_EQ(test::readFile(file()), old);
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("app_tests.in4*")}, QDir::Files),
                   QStringList{QStringLiteral("app_tests.in4")});
     }
@@ -253,7 +240,7 @@ TEST_F(SettingsRun, AFullDiskKeepsTheOldFileAndSaysSo)
 TEST_F(SettingsRun, TheStartRemovesTemporariesLeftByAKilledSave)
 {
     startProgram()->store().saveSettingsFile();
-    const QByteArray saved = contents(file());
+    const QByteArray saved = test::readFile(file());
     const QStringList left{QStringLiteral("app_tests.in4.XkQpTz"), QStringLiteral("app_tests.in4.7RTB2Q")};
     const QStringList foreign{QStringLiteral("app_tests.in4.backup"), QStringLiteral("app_tests.in4.old"),
                               QStringLiteral("other.in4.XkQpTz")};
@@ -262,10 +249,8 @@ TEST_F(SettingsRun, TheStartRemovesTemporariesLeftByAKilledSave)
     QStringList made{inConfig};
     for (const QString &name : left + foreign)
         made << dir.filePath(name);
-    for (const QString &path : made) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    for (const QString &path : made)
+        ASSERT_TRUE(test::writeFile(path, {}));
     auto sim = startProgram();
     EXPECT_TRUE(messages.shown.empty());
     for (const QString &name : left)
@@ -273,7 +258,7 @@ TEST_F(SettingsRun, TheStartRemovesTemporariesLeftByAKilledSave)
     EXPECT_FALSE(QFileInfo::exists(inConfig));
     for (const QString &name : foreign)
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
-    EXPECT_EQ(contents(file()), saved);
+    EXPECT_EQ(test::readFile(file()), saved);
 }
 
 // A file that exists but cannot be opened is named in the message.
@@ -295,11 +280,7 @@ TEST_F(SettingsRun, AFileThatCannotBeOpenedIsNamed)
 TEST_F(SettingsRun, ABadPanelPictureIsReportedOncePerAttempt)
 {
     const QString broken = dir.filePath(QStringLiteral("broken.jpg"));
-    {
-        QFile junk(broken);
-        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-        junk.write("this is not a picture");
-    }
+    ASSERT_TRUE(test::writeFile(broken, "this is not a picture"));
     const QString text =
         QStringLiteral("エラーです。\r\n\r\nエラーコード：481　指定した画像の内容が不正です。この部分では扱えません。");
     {
@@ -395,11 +376,7 @@ TEST_F(SettingsRun, OnlyARegularFileOfAPlausibleSizeIsRead)
     valid.FareDir = QStringLiteral("/read");
     const QByteArray image = encodeSettings(valid);
     const QString regular = dir.filePath(QStringLiteral("regular.in4"));
-    const auto write = [](const QString &path, const QByteArray &bytes) {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    };
-    ASSERT_TRUE(write(regular, image));
+    ASSERT_TRUE(test::writeFile(regular, image));
     const QString notRegular = QStringLiteral("設定ファイルが通常のファイルではないため、読み込めません。");
 
     struct Case {
@@ -411,7 +388,7 @@ TEST_F(SettingsRun, OnlyARegularFileOfAPlausibleSizeIsRead)
         {"a named pipe", [&] { return ::mkfifo(QFile::encodeName(file()).constData(), 0600) == 0; }, notRegular},
         {"a link to an endless device", [&] { return QFile::link(QStringLiteral("/dev/zero"), file()); }, notRegular},
         {"a folder", [&] { return QDir().mkdir(file()); }, notRegular},
-        {"a file over 4 MB", [&] { return write(file(), image + QByteArray(4 * 1024 * 1024, '\0')); },
+        {"a file over 4 MB", [&] { return test::writeFile(file(), image + QByteArray(4 * 1024 * 1024, '\0')); },
          QStringLiteral("設定ファイルが大きすぎるため (4194304 バイトを超えています)、読み込めません。")},
         {"a link to a regular file", [&] { return QFile::link(regular, file()); }, {}},
     };
@@ -472,15 +449,11 @@ TEST_F(SettingsRun, TheNextStartReadsWhereTheLastSaveWent)
             // The shipped file beside the executable, and an older one of the user.
             auto shipped = run();
             shipped->options().FareDir = QStringLiteral("/shipped");
-            QFile beside(QDir(install).filePath(QStringLiteral("app_tests.in4")));
-            ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
-            beside.write(encodeSettings(shipped->store().currentSettings()));
-            beside.close();
+            ASSERT_TRUE(test::writeFile(QDir(install).filePath(QStringLiteral("app_tests.in4")),
+                                        encodeSettings(shipped->store().currentSettings())));
             shipped->options().FareDir = QStringLiteral("/older");
-            QFile user(QDir(config).filePath(QStringLiteral("app_tests.in4")));
-            ASSERT_TRUE(user.open(QIODevice::WriteOnly));
-            user.write(encodeSettings(shipped->store().currentSettings()));
-            user.close();
+            ASSERT_TRUE(test::writeFile(QDir(config).filePath(QStringLiteral("app_tests.in4")),
+                                        encodeSettings(shipped->store().currentSettings())));
         }
         {
             auto first = run();

@@ -2,6 +2,7 @@
 
 #include "SimulatorHarness.h"
 
+#include "../TestFiles.h"
 #include "../TestSupport.h"
 #include "../sound/FakeSoundBackend.h"
 #include "base/Clock.h"
@@ -76,10 +77,7 @@ TEST_F(TicketPreview, AMalformedFileIsRefusedAndThePathStays)
     answer = sample("plain.4SP");
     dialog().choosePlugin();
     const QString bad = dir.filePath(QStringLiteral("bad.4SP"));
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[info]\nwidth=nonsense\n");
-    f.close();
+    ASSERT_TRUE(test::writeFile(bad, "[info]\nwidth=nonsense\n"));
     answer = bad;
     dialog().choosePlugin();
     ASSERT_EQ(messages.shown.size(), 1u);

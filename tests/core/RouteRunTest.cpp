@@ -1,3 +1,4 @@
+#include "../TestFiles.h"
 #include "core/CommandQueue.h"
 #include "core/PanelCommands.h"
 #include "core/RouteEntry.h"
@@ -52,10 +53,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        for (const char *name : {"routeset.wav", "key.wav", "step.wav", "v1.wav", "v2.wav", "v3.wav"}) {
-            QFile f(dir.filePath(QString::fromLatin1(name)));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        }
+        for (const char *name : {"routeset.wav", "key.wav", "step.wav", "v1.wav", "v2.wav", "v3.wav"})
+            ASSERT_TRUE(test::writeFile(dir.filePath(QString::fromLatin1(name)), {}));
         std::vector<FareRow> rows = test::numberedRows(12);
         for (FareRow &row : rows)
             for (int c = 1; c <= 40; ++c)

@@ -1,6 +1,7 @@
 #include "remote/RemoteHost.h"
 
 #include "../QtPrinters.h"
+#include "../TestFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -198,8 +199,7 @@ TEST(RemoteCommandForms, EachExampleIsTakenAsItsOwnCommand)
 
 QString sourceText(const char *path)
 {
-    QFile f(QStringLiteral(MIRTOS_SOURCE_DIR "/") + QString::fromLatin1(path));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return QString::fromUtf8(test::readFile(QStringLiteral(MIRTOS_SOURCE_DIR "/") + QString::fromLatin1(path)));
 }
 
 // The guide's command table is the forms' own, between its two markers.
@@ -213,9 +213,7 @@ TEST(RemoteCommandForms, TheGuideListsEveryForm)
     const QString listed = guide.mid(from + begin.size(), to - from - begin.size());
     if (listed != remoteCommandTable()) {
         // What to paste between the markers.
-        QFile out(QStringLiteral(MIRTOS_BINARY_DIR "/remote-commands.md"));
-        if (out.open(QIODevice::WriteOnly))
-            out.write(remoteCommandTable().toUtf8());
+        (void)test::writeFile(QStringLiteral(MIRTOS_BINARY_DIR "/remote-commands.md"), remoteCommandTable().toUtf8());
         ADD_FAILURE() << "docs/remote.md's command table differs from the API's forms; the table as it "
                          "should be is in "
                       << MIRTOS_BINARY_DIR << "/remote-commands.md";
