@@ -148,8 +148,12 @@ void PanelControls::setRoute(int source, std::function<void(bool)> done, Done ne
 
 void PanelControls::postSetRoute(int source, std::function<void(bool)> done)
 {
-    p_.queue.post([this, source, done = std::move(done)](Done next) { setRoute(source, done, std::move(next)); },
-                  p_.model.ruleAtTurn(CommandId::RouteSet), CommandQueue::Kind::Urgent);
+    // Under the model's route-set key: a newer route set replaces this one while it waits.
+    if (!p_.queue.post([this, source, done](Done next) { setRoute(source, done, std::move(next)); },
+                       p_.model.ruleAtTurn(CommandId::RouteSet), CommandQueue::Kind::Urgent,
+                       static_cast<int>(CommandId::RouteSet)) &&
+        done)
+        done(false);
 }
 
 void PanelControls::postDataStep(int direction, std::function<void()> after)

@@ -19,6 +19,15 @@ CommandQueue::Kind queueKind(CommandDelivery delivery)
     return CommandQueue::Kind::Normal;
 }
 
+// The key under which a waiting command gives way to a newer one of its
+// kind: the three backlights are one choice; steps and entries each count.
+int coalescingKey(CommandId id, CommandDelivery delivery)
+{
+    if (delivery != CommandDelivery::Urgent && delivery != CommandDelivery::Queued)
+        return CommandQueue::kAlone;
+    return backlightState(id) ? static_cast<int>(CommandId::BacklightOff) : static_cast<int>(id);
+}
+
 // The switches a trigger without `on` turns over.
 bool isSwitch(CommandId id)
 {
@@ -106,13 +115,17 @@ CommandModel::Answer CommandModel::trigger(CommandId id, CommandArgs args)
             return false;
         };
     }
-    queue_.post(
+    const bool posted = queue_.post(
         [this, serial, handler, args](Done done) {
             handler(args, std::move(done));
             clearPending(serial);
         },
-        std::move(rule), queueKind(delivery));
+        std::move(rule), queueKind(delivery), coalescingKey(id, delivery));
+    if (!posted)
+        clearPending(serial);
     refresh();
+    if (!posted)
+        return {false, QStringLiteral("待っている操作が多すぎます。少し待ってからもう一度どうぞ"), true};
     return {true, {}};
 }
 

@@ -30,6 +30,7 @@ public:
     struct Answer {
         bool taken = false; // carried out, or queued for its turn
         QString reason;     // why not, when not taken
+        bool busy = false;  // not taken only because too many commands wait
         explicit operator bool() const { return taken; }
     };
 

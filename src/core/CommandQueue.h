@@ -6,8 +6,13 @@
 // allowed: the rule is asked when the command's turn comes, and a command no
 // longer allowed then (its button disabled meanwhile) is dropped.
 //
-// Steps pile up fastest (quick clicks behind a step sound), so only a few
-// wait and a click beyond them is dropped. An urgent command (blank, route
+// Every kind waits in a bounded number, so a flood of commands cannot build
+// hours of backlog: a command beyond its bound is refused at once (post()
+// answers false), never queued to run later. Steps pile up fastest (quick
+// clicks behind a step sound), so only a few wait. A command given a
+// coalescing key replaces the waiting one of the same key it would follow
+// directly: a second route set, blank or backlight in a row means the
+// driver changed their mind, and the last one wins. An urgent command (blank, route
 // set, backlight) waits for no step: it drops the steps waiting, since the
 // driver has moved on, and runs right after the command running, ahead of
 // what else waits. Only the urgent commands and route entry edits given
@@ -30,19 +35,23 @@ public:
         Urgent, // blank, route set, backlight
     };
     static constexpr std::size_t maxWaitingSteps = 10;
+    static constexpr std::size_t maxWaitingEntries = 16; // a route and a section typed whole
+    static constexpr std::size_t maxWaiting = 48;        // of every kind together
+    static constexpr int kAlone = -1;                    // no coalescing key
 
     // Runs `command` now when nothing runs, else after what is queued (an
-    // urgent one as above; a step beyond the limit not at all).
-    void post(Command command, Allowed allowed = {}, Kind kind = Kind::Normal);
+    // urgent one as above). False, and nothing posted, when it would wait
+    // beyond its kind's bound or the queue's.
+    bool post(Command command, Allowed allowed = {}, Kind kind = Kind::Normal, int coalesce = kAlone);
     // For commands that never wait.
-    void postNow(std::function<void()> action, Allowed allowed = {}, Kind kind = Kind::Normal)
+    bool postNow(std::function<void()> action, Allowed allowed = {}, Kind kind = Kind::Normal, int coalesce = kAlone)
     {
-        post(
+        return post(
             [action = std::move(action)](Done done) {
                 action();
                 done();
             },
-            std::move(allowed), kind);
+            std::move(allowed), kind, coalesce);
     }
 
     bool busy() const { return running_; }
@@ -57,6 +66,7 @@ private:
         Command command;
         Allowed allowed;
         Kind kind;
+        int coalesce = kAlone;
     };
 
     void runNext();

@@ -609,7 +609,8 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
                 {QStringLiteral("queued"), false},
                 {QStringLiteral("error"), QStringLiteral("この操作は今は使えません（%1）").arg(answer.reason)},
                 {QStringLiteral("reason"), answer.reason}};
-            return sendReply(json(Status::Conflict, jsonBytes(refusal)));
+            // A full queue is a load to back off from, not a rule.
+            return sendReply(json(answer.busy ? Status::TooManyRequests : Status::Conflict, jsonBytes(refusal)));
         }
         return sendReply(json(Status::Ok, jsonBytes({{QStringLiteral("queued"), true}})));
     }

@@ -302,6 +302,31 @@ TEST_F(RemoteHostRun, TheStateTellsTheAnnouncementsTheDriveAndWhatIsEnabled)
     EXPECT_TRUE(h.messages.shown.empty());
 }
 
+// A flood leaves no backlog: route sets replace the one waiting, so the
+// board ends on the last asked and a blank given after them happens; steps
+// beyond their bound are refused as busy.
+TEST_F(RemoteHostRun, AFloodOfCommandsLeavesNoBacklog)
+{
+    begin();
+    routeSet();
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(said(host.give(routeCommand(1, 1 + i % 20))), kTaken);
+    EXPECT_EQ(h.sim.commands().queued(), 1u) << "the first runs its lamp test, the last waits";
+    int busy = 0;
+    for (int i = 0; i < 100; ++i) {
+        const CommandModel::Answer answer = host.give(command(CommandId::StepForward));
+        busy += answer.busy;
+    }
+    EXPECT_EQ(busy, 100 - static_cast<int>(CommandQueue::maxWaitingSteps));
+    ASSERT_EQ(said(host.give(switchCommand(CommandId::Blank, true))), kTaken);
+    h.time.advance(3s);
+    h.time.advance(3s);
+    EXPECT_FALSE(h.sim.commands().busy()) << "two lamp tests, not two thousand";
+    EXPECT_EQ(h.sim.route().StartSection, 1 + 1999 % 20);
+    EXPECT_TRUE(host.state().blank);
+    EXPECT_TRUE(h.messages.shown.empty());
+}
+
 TEST_F(RemoteHostRun, TheSceneIsTheBoards)
 {
     begin();

@@ -85,6 +85,52 @@ TEST_F(CommandModelRun, AQueuedCommandIsAskedAgainAtItsTurn)
     EXPECT_TRUE(model.enabled(I::StepBack));
 }
 
+// A flood while a command waits: route sets, blanks and backlights given in
+// a row keep only their last one waiting, so every one is taken and the
+// board ends as the last asked; beyond the bounds, commands are refused as
+// busy and never run.
+TEST_F(CommandModelRun, AFloodLeavesTheLastOfEachChoiceAndRefusesTheRestAsBusy)
+{
+    ASSERT_TRUE(model.trigger(I::RouteSet));
+    for (int i = 0; i < 500; ++i) {
+        CommandArgs route;
+        route.route = QString::number(i + 1);
+        ASSERT_TRUE(model.trigger(I::RouteSet, route));
+    }
+    for (int i = 0; i < 501; ++i)
+        ASSERT_TRUE(model.trigger(I::Blank));
+    EXPECT_TRUE(model.checked(I::Blank)) << "501 turns over: blanked";
+    for (int i = 0; i < 500; ++i)
+        ASSERT_TRUE(model.trigger(i % 2 ? I::BacklightOn1 : I::BacklightOn2));
+    EXPECT_TRUE(model.checked(I::BacklightOn1)) << "the last backlight asked shows";
+    EXPECT_EQ(queue.queued(), 3u);
+
+    const auto busy = [](const CommandModel::Answer &answer) {
+        return !answer && answer.busy &&
+               answer.reason == QStringLiteral("待っている操作が多すぎます。少し待ってからもう一度どうぞ");
+    };
+    // Steps wait in tens; other commands in turn fill the queue.
+    int refused = 0;
+    for (int i = 0; i < 100; ++i)
+        refused += busy(model.trigger(I::StepForward));
+    EXPECT_EQ(refused, 100 - static_cast<int>(CommandQueue::maxWaitingSteps));
+    refused = 0;
+    for (int i = 0; i < 100; ++i) {
+        const CommandModel::Answer answer = model.trigger(i % 2 ? I::Options : I::Version);
+        EXPECT_TRUE(answer || busy(answer));
+        refused += !answer;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(queue.queued(), CommandQueue::maxWaiting);
+
+    finishRouteSet();
+    EXPECT_EQ(ran.mid(0, 2), (QStringList{QStringLiteral("route"), QStringLiteral("route")}))
+        << "the second route set is the last one asked, and holds the queue";
+    finishRouteSet();
+    EXPECT_EQ(ran.mid(2, 2), (QStringList{QStringLiteral("blank on"), QStringLiteral("backlightOn1")}));
+    EXPECT_FALSE(queue.busy());
+}
+
 // A switch given while a command waits shows its new state at once, and
 // turns over from what it shows; dropped at its turn, it shows the board's.
 TEST_F(CommandModelRun, ASwitchGivenShowsItsStateUntilItsTurn)
@@ -100,8 +146,8 @@ TEST_F(CommandModelRun, ASwitchGivenShowsItsStateUntilItsTurn)
     EXPECT_FALSE(model.checked(I::BacklightOff));
     EXPECT_EQ(model.chosenBacklight(), 2);
     finishRouteSet();
-    EXPECT_EQ(ran, (QStringList{QStringLiteral("route"), QStringLiteral("blank on"), QStringLiteral("blank off"),
-                                QStringLiteral("backlightOn2")}));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("route"), QStringLiteral("blank off"), QStringLiteral("backlightOn2")}))
+        << "the second blank, given right after the first, replaced it while it waited";
     EXPECT_FALSE(model.checked(I::Blank));
     EXPECT_TRUE(model.checked(I::BacklightOn2));
 

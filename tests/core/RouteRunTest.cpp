@@ -429,6 +429,65 @@ TEST(CommandQueueTest, StepsWaitUpToTenAndUrgentCommandsGoAheadDroppingThem)
     EXPECT_FALSE(queue.busy());
 }
 
+// No kind of command builds a backlog without bound: what would wait beyond
+// its bound is refused at once (and is never run later), and a keyed
+// command replaces the waiting one of its key, which then never runs.
+TEST(CommandQueueTest, EveryKindWaitsInABoundedNumberAndKeyedOnesReplaceTheirWaitingOne)
+{
+    using Kind = CommandQueue::Kind;
+    const struct {
+        const char *what;
+        Kind kind;
+        int key;
+        std::size_t taken; // of 1000 given while one command runs
+    } cases[] = {
+        {"steps", Kind::Step, CommandQueue::kAlone, CommandQueue::maxWaitingSteps},
+        {"entry edits", Kind::Entry, CommandQueue::kAlone, CommandQueue::maxWaitingEntries},
+        {"unkeyed urgent commands", Kind::Urgent, CommandQueue::kAlone, CommandQueue::maxWaiting},
+        {"other commands", Kind::Normal, CommandQueue::kAlone, CommandQueue::maxWaiting},
+        {"route sets under one key", Kind::Urgent, 7, 1000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandQueue queue;
+        CommandQueue::Done release;
+        queue.post([&](CommandQueue::Done done) { release = done; });
+        std::vector<int> ran;
+        std::size_t taken = 0;
+        for (int i = 0; i < 1000; ++i)
+            taken += queue.postNow([&ran, i] { ran.push_back(i); }, {}, c.kind, c.key);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_LE(queue.queued(), CommandQueue::maxWaiting);
+        release();
+        if (c.key != CommandQueue::kAlone) {
+            EXPECT_EQ(ran, std::vector<int>{999}) << "the last one wins";
+        } else {
+            ASSERT_EQ(ran.size(), c.taken);
+            EXPECT_EQ(ran.back(), static_cast<int>(c.taken) - 1) << "the first ones given, in order";
+        }
+        EXPECT_FALSE(queue.busy());
+    }
+
+    // The bound counts every kind together; a step is still refused when
+    // only its own bound is full, while an entry edit is taken.
+    CommandQueue queue;
+    CommandQueue::Done release;
+    queue.post([&](CommandQueue::Done done) { release = done; });
+    for (std::size_t i = 0; i < CommandQueue::maxWaitingSteps; ++i)
+        ASSERT_TRUE(queue.postNow([] {}, {}, Kind::Step));
+    EXPECT_FALSE(queue.postNow([] {}, {}, Kind::Step));
+    EXPECT_TRUE(queue.postNow([] {}, {}, Kind::Entry));
+    while (queue.queued() < CommandQueue::maxWaiting)
+        ASSERT_TRUE(queue.postNow([] {}, {}, Kind::Normal));
+    EXPECT_FALSE(queue.postNow([] {}, {}, Kind::Normal));
+    // An urgent command drops the waiting steps, so it still fits.
+    EXPECT_TRUE(queue.postNow([] {}, {}, Kind::Urgent));
+    release();
+    EXPECT_FALSE(queue.busy());
+    // With nothing running, a command runs at once whatever came before.
+    EXPECT_TRUE(queue.postNow([] {}, {}, Kind::Step));
+}
+
 // Blanking empties the board and stops its clock; showing it again starts
 // the clock, gives the announcements back their group and redraws the row
 // from the start section. Which controls take input meanwhile is the command

@@ -46,13 +46,14 @@ public:
     CommandModel::Answer give(const RemoteCommand &command) override
     {
         ran.push_back(command);
-        return {refusal.isEmpty(), refusal};
+        return {refusal.isEmpty(), refusal, busy};
     }
     BoardScene scene() const override { return board; }
 
     RemoteState current;
     BoardScene board;
-    QString refusal; // the rule's reason; empty while it takes commands
+    QString refusal;   // the rule's reason; empty while it takes commands
+    bool busy = false; // the refusal is a full queue
     std::vector<RemoteCommand> ran;
 };
 
@@ -233,6 +234,16 @@ TEST_F(RemoteServerTest, CommandsAreRunOrRefusedWithTheirStatus)
                            {QStringLiteral("reason"), QStringLiteral("表示消去中です")}}));
     EXPECT_EQ(host.ran.size(), 2u);
 
+    // A full queue is a load to back off from: 429 with the reason.
+    host.busy = true;
+    host.refusal = QStringLiteral("待っている操作が多すぎます。少し待ってからもう一度どうぞ");
+    reply = command(R"({"command":"step","direction":"forward"})");
+    EXPECT_EQ(reply.status, 429);
+    EXPECT_EQ(reply.json().value(QStringLiteral("reason")).toString(), host.refusal);
+    host.busy = false;
+    host.refusal = QStringLiteral("表示消去中です");
+    EXPECT_EQ(host.ran.size(), 3u);
+
     // Over the command's cap, well inside the request's.
     reply = command(R"({"command":"blank"})" + QByteArray(kMaxCommandBytes, ' '));
     EXPECT_EQ(reply.status, 413);
@@ -260,15 +271,15 @@ TEST_F(RemoteServerTest, CommandsAreRunOrRefusedWithTheirStatus)
     const RawReply foreign = withOrigin("http://evil.example");
     EXPECT_EQ(foreign.status, 403);
     EXPECT_EQ(foreign.json().value(QStringLiteral("error")).toString(), QStringLiteral("ほかのページからは使えません"));
-    EXPECT_EQ(host.ran.size(), 2u);
-    EXPECT_EQ(withOrigin("http://127.0.0.1:" + QByteArray::number(server.port())).status, 200);
     EXPECT_EQ(host.ran.size(), 3u);
+    EXPECT_EQ(withOrigin("http://127.0.0.1:" + QByteArray::number(server.port())).status, 200);
+    EXPECT_EQ(host.ran.size(), 4u);
     host.refusal = QStringLiteral("表示消去中です");
 
     // Not JSON by its type: a form of another site cannot send a command.
     reply = send("POST", QStringLiteral("/api/command"), R"({"command":"blank"})", "text/plain");
     EXPECT_EQ(reply.status, 415);
-    EXPECT_EQ(host.ran.size(), 3u);
+    EXPECT_EQ(host.ran.size(), 4u);
 }
 
 TEST_F(RemoteServerTest, OnlyItsRoutesAndMethodsAreServed)
