@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +72,15 @@ std::optional<SoundSource> readSoundSource(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     SoundSource source;
-    source.data = file.read(kMaxSoundFileBytes + 1);
+    // In pieces: a read of the whole cap at once would reserve the cap
+    // (hundreds of megabytes) for every sound, however small.
+    source.data.reserve(std::min<qint64>(info.size(), kMaxSoundFileBytes));
+    while (source.data.size() <= kMaxSoundFileBytes) {
+        const QByteArray piece = file.read(std::min<qint64>(1 << 20, kMaxSoundFileBytes + 1 - source.data.size()));
+        if (piece.isEmpty())
+            break;
+        source.data += piece;
+    }
     if (source.data.size() > kMaxSoundFileBytes)
         return std::nullopt;
     const auto length = soundLength(source.data);

@@ -1,5 +1,6 @@
 #include "sound/SoundLength.h"
 #include "sound/SdlSoundBackend.h"
+#include "sound/SoundDecoding.h"
 
 #include "../TestFiles.h"
 #include "WavFixture.h"
@@ -157,6 +158,18 @@ TEST_F(SoundLimits, AHugeFileIsRefusedByItsSize)
     EXPECT_FALSE(backend->open(2, path));
     EXPECT_EQ(backend->decodes(), decodes);
     EXPECT_EQ(backend->length(path), std::chrono::microseconds(0));
+}
+
+// A sound is read in its own size, not the cap's: a recording opens its
+// sounds again and again, and a read that reserves the cap (256 MB) each
+// time leaves the program's memory growing.
+TEST_F(SoundLimits, ASoundIsReadInItsOwnSize)
+{
+    const QByteArray wav = wavClaiming(0.001);
+    const std::optional<SoundSource> source = readSoundSource(write("small.wav", wav));
+    ASSERT_TRUE(source.has_value());
+    EXPECT_EQ(source->data, wav);
+    EXPECT_LT(source->data.capacity(), 2 * wav.size());
 }
 
 } // namespace
