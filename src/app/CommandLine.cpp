@@ -1,14 +1,93 @@
 #include "app/CommandLine.h"
 
 #include "core/TripDrive.h"
+#include "record/VideoWriter.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace mirtos {
+
+namespace {
+
+// The options that QApplication takes out of the arguments itself (Qt's
+// own, for every GUI program): accepted here, unshown, and left to it.
+const char *const kQtValueOptions[] = {
+    "platform",   "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry", "geometry", "qwindowtitle",
+    "title",      "qwindowicon",        "icon",          "session", "display",         "name",     "style",
+    "stylesheet", "qmljsdebugger",
+};
+const char *const kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+
+// `name` as it was typed: "--bogus", or "-bogus" with one dash.
+QString typedOption(const QStringList &arguments, const QString &name)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (a == u"--")
+            break;
+        const qsizetype dashes = a.startsWith(u"--") ? 2 : a.startsWith(u'-') ? 1 : 0;
+        if (dashes && a.mid(dashes).section(u'=', 0, 0) == name)
+            return a.left(dashes) + name;
+    }
+    return QStringLiteral("--") + name;
+}
+
+// The whole argument that gave `option` a value with "=": "--drive=1".
+QString typedWithValue(const QStringList &arguments, const QString &option)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments[i].startsWith(option + u'='))
+            return arguments[i];
+    return option;
+}
+
+// The parser's refusal in Japanese. Its own texts are English (no
+// translation is installed this early): what they name is read from them.
+QString parseErrorText(const QCommandLineParser &parser, const QStringList &arguments,
+                       const QHash<QString, QString> &valueNames)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return QStringLiteral("%1 というオプションはありません（mirtos --help で一覧が出ます）")
+            .arg(typedOption(arguments, unknown.front()));
+    static const QRegularExpression quoted(QStringLiteral("'(.+)'"));
+    const QRegularExpressionMatch match = quoted.match(parser.errorText());
+    if (match.hasMatch()) {
+        const QString option = match.captured(1);
+        QString bare = option;
+        while (bare.startsWith(u'-'))
+            bare.remove(0, 1);
+        if (valueNames.contains(bare))
+            return QStringLiteral("%1 の後に値を指定してください（%1 <%2>）").arg(option, valueNames.value(bare));
+        return QStringLiteral("%1 は値をとりません（%2）").arg(option, typedWithValue(arguments, option));
+    }
+    return QStringLiteral("コマンドラインを読めません（%1）").arg(parser.errorText());
+}
+
+// Qt's help with its headings in Japanese, the program's own usage line
+// and the exit codes after it.
+QString japaneseHelp(const QString &qtHelp)
+{
+    QString text = qtHelp;
+    const qsizetype firstLineEnd = text.indexOf(u'\n');
+    text.replace(0, firstLineEnd, QStringLiteral("使い方: mirtos [オプション...]  /  mirtos --reading [文...]"));
+    text.replace(QStringLiteral("\nOptions:\n"), QStringLiteral("\nオプション:\n"));
+    text.replace(QStringLiteral("\nArguments:\n"), QStringLiteral("\n引数:\n"));
+    text += QStringLiteral("\n終了コード:\n"
+                           "  0  終わりまで動いた\n"
+                           "  1  系統設定が拒否された（--snapshot、--record）、--reading に読めない文字があった\n"
+                           "  2  オプションの誤り（何も始めずに終了）\n"
+                           "  3  ファイルを書けない、符号化器がない\n");
+    return text;
+}
+
+} // namespace
 
 BoardView CommandLine::viewOver(BoardView saved) const
 {
@@ -19,6 +98,17 @@ BoardView CommandLine::viewOver(BoardView saved) const
     if (chromaGiven)
         saved.chroma = chroma;
     return saved;
+}
+
+bool CommandLine::recordsFolder() const
+{
+    return record.endsWith(u'/') || record.endsWith(QDir::separator()) || QFileInfo(record).isDir();
+}
+
+QByteArray CommandLine::snapshotFormat() const
+{
+    const QString suffix = QFileInfo(snapshot).suffix().toLower();
+    return suffix == u"jpg" || suffix == u"jpeg" ? QByteArrayLiteral("jpeg") : QByteArrayLiteral("png");
 }
 
 RemoteOptions CommandLine::remoteOver(RemoteOptions saved) const
@@ -33,6 +123,8 @@ RemoteOptions CommandLine::remoteOver(RemoteOptions saved) const
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
+    // "-platform offscreen" as Qt's programs take it; "-route 1" is "--route 1".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("路線バス運賃表示器シミュレーター / Fare board simulator of a Japanese route bus"));
     const QCommandLineOption fareDir(QStringLiteral("fare-dir"), QStringLiteral("運賃データのフォルダ (fare files)"),
@@ -41,16 +133,18 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                      QStringLiteral("DIR"));
     const QCommandLineOption route(
         QStringLiteral("route"), QStringLiteral("起動時に系統設定する系統 (route set at start)"), QStringLiteral("N"));
-    const QCommandLineOption section(QStringLiteral("section"), QStringLiteral("その区間 (its section, default 1)"),
+    const QCommandLineOption section(QStringLiteral("section"),
+                                     QStringLiteral("その区間 1〜300、既定 1 (its section, default 1)"),
                                      QStringLiteral("S"));
     const QCommandLineOption snapshot(
         QStringLiteral("snapshot"),
-        QStringLiteral("ウィンドウを出さずに表示器を PNG に書き出して終了 (write the board as PNG and exit)"),
-        QStringLiteral("FILE.png"));
+        QStringLiteral("ウィンドウを出さずに表示器を PNG か JPEG（名前の .png、.jpg で決まる）に書き出して終了 (write "
+                       "the board as PNG or JPEG and exit)"),
+        QStringLiteral("FILE.png|FILE.jpg"));
     const QCommandLineOption record(
         QStringLiteral("record"),
-        QStringLiteral("ウィンドウを出さずに運行を MP4 に録画して終了。フォルダ（/ で終わる）なら PNG と WAV (record "
-                       "the route to a video and exit)"),
+        QStringLiteral("ウィンドウを出さずに運行を動画（.mp4、.mov、.mkv）に録画して終了。フォルダ（/ で終わる）なら "
+                       "PNG と WAV (record the route to a video and exit)"),
         QStringLiteral("FILE.mp4|DIR/"));
     const QCommandLineOption fps(QStringLiteral("fps"),
                                  QStringLiteral("録画のフレームレート 30 か 60、既定 30 (frames a second)"),
@@ -71,10 +165,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
                        "outline)"),
         QStringLiteral("face|chroma|transparent"));
     const QCommandLineOption chroma(QStringLiteral("chroma"),
-                                    QStringLiteral("chroma の色、既定 #00FF00 (the chroma-key colour)"),
+                                    QStringLiteral("--background chroma の色、既定 #00FF00 (the chroma-key colour)"),
                                     QStringLiteral("#RRGGBB"));
     const QCommandLineOption steps(QStringLiteral("steps"),
-                                   QStringLiteral("系統設定の後に送る停留所の数 (stops to step)"), QStringLiteral("K"));
+                                   QStringLiteral("スナップショットの前に送る停留所の数 (stops to step)"),
+                                   QStringLiteral("K"));
     const QCommandLineOption lateNight(QStringLiteral("late-night"), QStringLiteral("深夜料金 (late-night fares)"));
     const QCommandLineOption sample(
         QStringLiteral("sample"), QStringLiteral("付属のサンプル路線と効果音を使う (bundled sample route and sounds)"));
@@ -106,37 +201,112 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("PORT"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
-    parser.addOptions({fareDir,    tapeDir, route,      section,  snapshot, record,    fps,    untilStop,
-                       duration,   scale,   background, chroma,   steps,    lateNight, sample, settingsDir,
-                       frameStats, reading, drive,      interval, speed,    remote,    help});
+    const QList<QCommandLineOption> ours{fareDir, tapeDir,   route,    section,     snapshot,   record,
+                                         fps,     untilStop, duration, scale,       background, chroma,
+                                         steps,   lateNight, sample,   settingsDir, frameStats, reading,
+                                         drive,   interval,  speed,    remote,      help};
+    parser.addOptions(ours);
+    QHash<QString, QString> valueNames; // the options that take a value
+    for (const QCommandLineOption &o : ours)
+        if (!o.valueName().isEmpty())
+            for (const QString &name : o.names())
+                valueNames.insert(name, o.valueName());
+    for (const char *name : kQtValueOptions) {
+        QCommandLineOption qt(QString::fromLatin1(name), QString(), QStringLiteral("VALUE"));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+        valueNames.insert(qt.names().front(), qt.valueName());
+    }
+    for (const char *name : kQtFlagOptions) {
+        QCommandLineOption qt(QString::fromLatin1(name));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
     parser.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("--reading で読む文 (texts to read)"),
                                  QStringLiteral("[TEXT...]"));
 
     CommandLine out;
-    out.helpText = parser.helpText();
+    out.helpText = japaneseHelp(parser.helpText());
     if (!parser.parse(arguments)) {
-        out.error = parser.errorText();
+        out.error = parseErrorText(parser, arguments, valueNames);
         return out;
     }
+    // The first mistake is told; the later ones wait for the next run.
+    const auto refuse = [&out](const QString &why) {
+        if (out.error.isEmpty())
+            out.error = why;
+    };
     out.reading = parser.isSet(reading);
     if (out.reading) {
         out.readingTexts = parser.positionalArguments();
     } else if (!parser.positionalArguments().isEmpty()) {
-        out.error = QStringLiteral("余分な引数があります：") + parser.positionalArguments().front();
+        refuse(QStringLiteral("余分な引数があります：") + parser.positionalArguments().front());
         return out;
     }
     out.help = parser.isSet(help);
-    out.fareDir = parser.value(fareDir);
-    out.tapeDir = parser.value(tapeDir);
-    if (parser.isSet(route))
+
+    // A folder that must be there (the settings' folder is made when missing).
+    const auto folder = [&](const QCommandLineOption &option, QString &value, bool mustExist) {
+        if (!parser.isSet(option))
+            return;
+        value = parser.value(option);
+        const QString name = QStringLiteral("--") + option.names().front();
+        const QFileInfo info(value);
+        if (value.isEmpty())
+            refuse(QStringLiteral("%1 にはフォルダを指定してください").arg(name));
+        else if (info.exists() && !info.isDir())
+            refuse(QStringLiteral("%1 の %2 はフォルダではありません").arg(name, QDir::toNativeSeparators(value)));
+        else if (mustExist && !info.exists())
+            refuse(QStringLiteral("%1 のフォルダ %2 がありません").arg(name, QDir::toNativeSeparators(value)));
+    };
+    folder(fareDir, out.fareDir, true);
+    folder(tapeDir, out.tapeDir, true);
+    folder(settingsDir, out.settingsDir, false);
+
+    const auto digits = [](const QString &s, int most) {
+        if (s.isEmpty() || s.size() > most)
+            return false;
+        for (const QChar c : s)
+            if (c < u'0' || c > u'9')
+                return false;
+        return true;
+    };
+    if (parser.isSet(route)) {
         out.route = parser.value(route);
-    out.section = parser.isSet(section) ? parser.value(section) : QStringLiteral("1");
-    out.snapshot = parser.value(snapshot);
-    out.record = parser.value(record);
+        if (!digits(out.route, 5))
+            refuse(QStringLiteral("--route には 5 桁までの数字を指定してください"));
+    }
+    out.section = QStringLiteral("1");
+    if (parser.isSet(section)) {
+        out.section = parser.value(section);
+        // The keypad's 0 would be taken as 1 and 301 and over as 300, unsaid.
+        if (!digits(out.section, 3) || out.section.toInt() < 1 || out.section.toInt() > 300)
+            refuse(QStringLiteral("--section には 1 から 300 までの区間の番号を指定してください"));
+    }
+    if (parser.isSet(snapshot)) {
+        out.snapshot = parser.value(snapshot);
+        const QString suffix = QFileInfo(out.snapshot).suffix().toLower();
+        if (out.snapshot.isEmpty())
+            refuse(QStringLiteral("--snapshot には書き出すファイルの名前を指定してください"));
+        else if (suffix != u"png" && suffix != u"jpg" && suffix != u"jpeg")
+            refuse(QStringLiteral("--snapshot のファイル名は .png か .jpg（.jpeg）で終えてください：%1")
+                       .arg(out.snapshot));
+    }
+    if (parser.isSet(record)) {
+        out.record = parser.value(record);
+        QStringList endings;
+        for (const QString &suffix : VideoWriter::fileSuffixes())
+            endings << u'.' + suffix;
+        if (out.record.isEmpty())
+            refuse(QStringLiteral("--record には録画するファイルかフォルダの名前を指定してください"));
+        else if (!out.recordsFolder() && !VideoWriter::writesAs(out.record))
+            refuse(QStringLiteral("--record のファイル名は %1 のどれかで終えてください（PNG と WAV のフォルダなら / "
+                                  "で終えます）：%2")
+                       .arg(endings.join(QStringLiteral("、")), out.record));
+    }
     out.lateNight = parser.isSet(lateNight);
     out.sample = parser.isSet(sample);
     out.frameStats = parser.isSet(frameStats);
-    out.settingsDir = parser.value(settingsDir);
     // A whole number from `least` to `most`, or the error `why`.
     const auto wholeNumber = [&](const QCommandLineOption &option, int &value, int least, int most,
                                  const QString &why) {
@@ -145,7 +315,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         bool ok = false;
         value = parser.value(option).toInt(&ok);
         if (!ok || value < least || value > most)
-            out.error = why;
+            refuse(why);
     };
     wholeNumber(steps, out.steps, 0, std::numeric_limits<int>::max(),
                 QStringLiteral("--steps には 0 以上の整数を指定してください"));
@@ -158,7 +328,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         out.speed = value.toInt(&ok);
         const auto &speeds = TripDrive::kSpeeds;
         if (!ok || std::find(std::begin(speeds), std::end(speeds), out.speed) == std::end(speeds))
-            out.error = QStringLiteral("--speed には 1、2、5、10、30、60 のどれかを指定してください");
+            refuse(QStringLiteral("--speed には 1、2、5、10、30、60 のどれかを指定してください"));
     }
     if (parser.isSet(remote)) {
         // Digits only: "+80" or " 80" is a typing error, not a port.
@@ -168,35 +338,27 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (port.match(value).hasMatch() && number <= 65535)
             out.remotePort = number;
         else
-            out.error =
-                QStringLiteral("--remote には 0（空いているポート）か 1 から 65535 までのポート番号を指定してください");
+            refuse(QStringLiteral(
+                "--remote には 0（空いているポート）か 1 から 65535 までのポート番号を指定してください"));
     }
-    if (out.drive && !parser.isSet(route))
-        out.error = QStringLiteral("--drive には運行する系統の --route が必要です");
     wholeNumber(fps, out.fps, 30, 60, QStringLiteral("--fps には 30 か 60 を指定してください"));
     if (out.fps != 30 && out.fps != 60)
-        out.error = QStringLiteral("--fps には 30 か 60 を指定してください");
+        refuse(QStringLiteral("--fps には 30 か 60 を指定してください"));
     if (parser.isSet(untilStop)) {
         int k = 0;
         wholeNumber(untilStop, k, 1, 999,
                     QStringLiteral("--until-stop には 1 から 999 までの停留所の番号を指定してください"));
         out.untilStop = k;
-        if (!out.drive)
-            out.error = QStringLiteral("--until-stop は --drive と一緒に使ってください");
     }
     if (parser.isSet(duration)) {
         bool ok = false;
         const double seconds = parser.value(duration).toDouble(&ok);
         // Up to a day: a longer run is a typing error.
         if (!ok || !(seconds > 0) || seconds > 86400)
-            out.error = QStringLiteral("--duration には 0 より大きく 86400 以下の秒数を指定してください");
+            refuse(QStringLiteral("--duration には 0 より大きく 86400 以下の秒数を指定してください"));
         else
             out.duration = seconds;
     }
-    if (!out.record.isEmpty() && !out.snapshot.isEmpty())
-        out.error = QStringLiteral("--record と --snapshot は一緒に使えません");
-    if (!out.record.isEmpty() && out.route.isNull())
-        out.error = QStringLiteral("--record には録画する系統の --route が必要です");
     out.scaleGiven = parser.isSet(scale);
     out.backgroundGiven = parser.isSet(background);
     out.chromaGiven = parser.isSet(chroma);
@@ -210,7 +372,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         else if (value == QLatin1String("transparent"))
             out.background = BoardScene::Background::Transparent;
         else
-            out.error = QStringLiteral("--background には face、chroma、transparent のどれかを指定してください");
+            refuse(QStringLiteral("--background には face、chroma、transparent のどれかを指定してください"));
     }
     if (parser.isSet(chroma)) {
         // Only #RRGGBB: colour names and other forms are not promised.
@@ -219,53 +381,45 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (rgb.match(value).hasMatch())
             out.chroma = QColor::fromString(value);
         else
-            out.error = QStringLiteral("--chroma には #RRGGBB の形で色を指定してください");
+            refuse(QStringLiteral("--chroma には #RRGGBB の形で色を指定してください"));
     }
-    const auto digits = [](const QString &s, int most) {
-        if (s.size() > most)
-            return false;
-        for (const QChar c : s)
-            if (!c.isDigit())
-                return false;
-        return true;
-    };
-    if (!digits(out.route, 5))
-        out.error = QStringLiteral("--route には 5 桁までの数字を指定してください");
-    if (!digits(out.section, 3))
-        out.error = QStringLiteral("--section には 3 桁までの数字を指定してください");
+
+    // What goes only with another option: given without it, it would do nothing.
+    if (out.drive && !parser.isSet(route))
+        refuse(QStringLiteral("--drive には運行する系統の --route が必要です"));
+    if (out.untilStop && !out.drive)
+        refuse(QStringLiteral("--until-stop は --drive と一緒に使ってください"));
+    if (!out.record.isEmpty() && !out.snapshot.isEmpty())
+        refuse(QStringLiteral("--record と --snapshot は一緒に使えません"));
+    if (!out.record.isEmpty() && !parser.isSet(route))
+        refuse(QStringLiteral("--record には録画する系統の --route が必要です"));
+    if (!out.snapshot.isEmpty() && !parser.isSet(route))
+        refuse(QStringLiteral("--snapshot には書き出す系統の --route が必要です"));
+    if (parser.isSet(section) && !parser.isSet(route))
+        refuse(QStringLiteral("--section は --route と一緒に使ってください"));
+    if (parser.isSet(steps) && out.snapshot.isEmpty())
+        refuse(QStringLiteral("--steps は --snapshot と一緒に使ってください"));
+    for (const QCommandLineOption *only : {&fps, &untilStop, &duration})
+        if (parser.isSet(*only) && out.record.isEmpty())
+            refuse(QStringLiteral("--%1 は --record と一緒に使ってください").arg(only->names().front()));
+    if (out.chromaGiven && out.background != BoardScene::Background::Chroma)
+        refuse(QStringLiteral("--chroma は --background chroma と一緒に使ってください"));
+    if (out.background == BoardScene::Background::Transparent && !out.record.isEmpty() && !out.recordsFolder())
+        refuse(QStringLiteral("動画ファイルは透明にできません。--background transparent は PNG のフォルダ（--record "
+                              "DIR/）に使ってください"));
+    if (out.background == BoardScene::Background::Transparent && out.snapshotFormat() == "jpeg" &&
+        !out.snapshot.isEmpty())
+        refuse(QStringLiteral("JPEG は透明にできません。--background transparent のスナップショットは .png "
+                              "にしてください"));
     return out;
 }
 
-bool wantsSnapshot(int argc, char **argv)
+QStringList commandLineArguments(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--snapshot") == 0 || std::strncmp(argv[i], "--snapshot=", 11) == 0)
-            return true;
-    return false;
-}
-
-bool wantsRecord(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--record") == 0 || std::strncmp(argv[i], "--record=", 9) == 0)
-            return true;
-    return false;
-}
-
-bool wantsReading(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--reading") == 0)
-            return true;
-    return false;
-}
-
-bool wantsHelp(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return true;
-    return false;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
 } // namespace mirtos

@@ -14,15 +14,23 @@
 
 namespace mirtos {
 
+// The program's exit codes, as README's command-line table gives them.
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitRefused = 1,     // the route set was refused, or --reading met text it cannot read
+    kExitBadOptions = 2,  // the command line is wrong: nothing was started
+    kExitCannotWrite = 3, // a file could not be written, or an encoder is missing
+};
+
 struct CommandLine {
     QString fareDir;
     QString tapeDir;
     QString route; // with section: a route set at start
     QString section;
-    QString snapshot; // PNG path: no window, write the board and exit
+    QString snapshot; // .png or .jpg/.jpeg path: no window, write the board and exit
     int steps = 0;
-    // An .mp4 (or a folder, ending in a separator, for PNG frames and a WAV):
-    // no window, record the route and exit.
+    // An .mp4, .mov or .mkv (or a folder, ending in a separator or already
+    // there, for PNG frames and a WAV): no window, record the route and exit.
     QString record;
     int fps = 30;
     std::optional<int> untilStop;   // end the recording after this stop's dwell
@@ -48,8 +56,8 @@ struct CommandLine {
     // a free port the system picks), whatever the options say.
     std::optional<int> remotePort;
     bool help = false;
-    QString error; // set when the arguments are wrong
-    QString helpText;
+    QString error;    // set when the arguments are wrong: the first mistake, in Japanese
+    QString helpText; // in Japanese, with the exit codes
 
     // The window's view for this run: `saved` with what the command line
     // gives instead.
@@ -60,15 +68,21 @@ struct CommandLine {
 
     bool routeSetAtStart() const { return !route.isNull() || !snapshot.isEmpty(); }
     bool recording() const { return !record.isEmpty(); }
+    bool recordsFolder() const;
+    // A snapshot, a recording or the readings: no window, no display.
+    bool headless() const { return !snapshot.isEmpty() || recording() || reading; }
+    // The snapshot's image format by its name: "png" or "jpeg".
+    QByteArray snapshotFormat() const;
 };
 
+// Reads the arguments (the program's name first) without an application,
+// so that a mistake is told before anything needs a display. Qt's own
+// options for every GUI program (-platform, -style and the others that
+// QApplication takes out) are let through and left to it.
 CommandLine parseCommandLine(const QStringList &arguments);
 
-// Whether the arguments ask for a snapshot, the help text or readings: decided
-// before the application exists, since neither needs a display.
-bool wantsSnapshot(int argc, char **argv);
-bool wantsRecord(int argc, char **argv);
-bool wantsHelp(int argc, char **argv);
-bool wantsReading(int argc, char **argv);
+// The arguments as the system gave them, for parseCommandLine before the
+// application exists.
+QStringList commandLineArguments(int argc, char **argv);
 
 } // namespace mirtos

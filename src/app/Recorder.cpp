@@ -224,7 +224,7 @@ void Recorder::showProgress(bool last)
     if (!last && frame_ % options_.fps != 0)
         return;
     const double done = static_cast<double>(frame_) / options_.fps;
-    QString line = QStringLiteral("\r録画中 %1 秒（%2 フレーム）").arg(done, 0, 'f', 1).arg(frame_);
+    QString line = QStringLiteral("\rmirtos: 録画中 %1 秒（%2 フレーム）").arg(done, 0, 'f', 1).arg(frame_);
     const int row = sim_.route().CurRow;
     const int rows = sim_.route().RowCount;
     if (row >= 0 && rows > 0)
@@ -238,7 +238,7 @@ void Recorder::showProgress(bool last)
         }
     }
     if (last)
-        line = QStringLiteral("\r録画しました：%1 秒、%2 フレーム（%3）")
+        line = QStringLiteral("\rmirtos: 録画しました：%1 秒、%2 フレーム（%3）")
                    .arg(done, 0, 'f', 1)
                    .arg(frame_)
                    .arg(options_.path);

@@ -8,8 +8,9 @@
 
 namespace mirtos {
 
-RemoteControl::RemoteControl(Simulator &sim, std::function<void(const QString &)> printLine)
-    : sim_(sim), host_(sim), server_(host_), printLine_(std::move(printLine))
+RemoteControl::RemoteControl(Simulator &sim, std::function<void(const QString &)> printLine,
+                             std::function<void(const QString &)> printError)
+    : sim_(sim), host_(sim), server_(host_), printLine_(std::move(printLine)), printError_(std::move(printError))
 {}
 
 RemoteControl::~RemoteControl()
@@ -17,7 +18,7 @@ RemoteControl::~RemoteControl()
     server_.stop();
 }
 
-void RemoteControl::apply(const RemoteOptions &options)
+void RemoteControl::apply(const RemoteOptions &options, PortFrom from)
 {
     server_.stop();
     sim_.panel().setRemoteCode(QString());
@@ -25,8 +26,14 @@ void RemoteControl::apply(const RemoteOptions &options)
         return;
     QString error;
     if (!server_.start({static_cast<quint16>(options.port), options.lan}, &error)) {
-        showMessage(QStringLiteral("%1。\n「設定...」の最後のページでほかのポートを選んでください。").arg(error),
-                    MessageKind::Error);
+        const QString where =
+            from == PortFrom::CommandLine
+                ? QStringLiteral("--remote でほかのポートを指定してください（0 なら空いているポート）。")
+                : QStringLiteral("「設定...」で開くオプション画面の最後のページ（整理券プレビュー）で、"
+                                 "「リモート操作を使う」の横の「ポート」にほかのポートを選んでください。");
+        showMessage(error + QStringLiteral("。\n") + where, MessageKind::Error);
+        if (printError_)
+            printError_(error + QStringLiteral("。") + where);
         return;
     }
     const QString port = QString::number(server_.port());

@@ -18,16 +18,23 @@ class Simulator;
 class RemoteControl {
 public:
     // `sim` outlives the remote control. `printLine` gets the addresses to
-    // open, once the server listens (never the pairing code).
-    RemoteControl(Simulator &sim, std::function<void(const QString &)> printLine);
+    // open, once the server listens (never the pairing code); `printError`
+    // why the server could not start, as one line, beside the message box.
+    RemoteControl(Simulator &sim, std::function<void(const QString &)> printLine,
+                  std::function<void(const QString &)> printError = {});
     ~RemoteControl();
     RemoteControl(const RemoteControl &) = delete;
     RemoteControl &operator=(const RemoteControl &) = delete;
 
+    // Where the port came from, so that a port that cannot be had is
+    // changed there: the options dialog, or --remote for this run.
+    enum class PortFrom { Options, CommandLine };
+
     // Stops the server, then starts it again when `options` turn it on; a
-    // port that cannot be had is told to the user. The pairing code shows
-    // on the control panel while other devices may use it.
-    void apply(const RemoteOptions &options);
+    // port that cannot be had is told to the user, with where to choose
+    // another. The pairing code shows on the control panel while other
+    // devices may use it.
+    void apply(const RemoteOptions &options, PortFrom from = PortFrom::Options);
     RemoteServer &server() { return server_; }
 
 private:
@@ -35,6 +42,7 @@ private:
     RemoteHostOf host_;
     RemoteServer server_;
     std::function<void(const QString &)> printLine_;
+    std::function<void(const QString &)> printError_;
 };
 
 } // namespace mirtos

@@ -12,6 +12,7 @@
 #include "base/Fonts.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
+#include "base/SystemErrors.h"
 #include "base/ui/QtMessageService.h"
 #include "board/BoardSnapshot.h"
 #include "board/FrameStats.h"
@@ -27,6 +28,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -60,34 +62,121 @@ void printOut(const QString &text)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
 }
 
+// A line of the program's own on stderr: "mirtos: " and the text.
 void printErr(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8() + '\n';
+    const QByteArray bytes = "mirtos: " + text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// Without a window the messages the program would show go to stderr, each
+// of their lines after the program's name, as its own lines.
+class StderrMessages final : public MessageService {
+public:
+    void show(const Message &message, std::function<void(MessageAnswer)> done) override
+    {
+        QString text = message.text;
+        if (!message.details.isEmpty())
+            text += u'\n' + message.details;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        for (const QString &line : text.split(u'\n'))
+            printErr(line);
+        if (done)
+            done(message.kind == MessageKind::Question ? MessageAnswer::No : MessageAnswer::Ok);
+    }
+};
+
+// The characters of `text` that its reading leaves out: each reads as
+// nothing alone, and the text reads the same without it. Spaces,
+// punctuation and marks that join the character before are not read aloud
+// anyway.
+QStringList unreadableCharacters(const ReadingConverter &converter, const QString &text)
+{
+    QStringList lost;
+    const QString whole = converter.reading(text);
+    const QList<uint> points = text.toUcs4();
+    for (const uint point : points) {
+        const char32_t code = point;
+        const QString character = QString::fromUcs4(&code, 1);
+        if (lost.contains(character) || QChar::isSpace(point) || QChar::isPunct(point) || QChar::isMark(point) ||
+            QChar::category(point) == QChar::Other_Format || QChar::category(point) == QChar::Other_Control)
+            continue;
+        if (!converter.reading(character).isEmpty())
+            continue;
+        QString without = text;
+        without.remove(character);
+        if (converter.reading(without) == whole)
+            lost << character;
+    }
+    return lost;
+}
+
+// Prints the reading of `text`; false, after saying so, when some of it
+// cannot be read (`where`: the stdin line, empty for an argument).
+bool printReading(const ReadingConverter &converter, const QString &text, const QString &where)
+{
+    printOut(converter.reading(text));
+    const QStringList lost = unreadableCharacters(converter, text);
+    if (lost.isEmpty())
+        return true;
+    printErr(QStringLiteral("%1「%2」の %3 は読めません（読みから抜けます）")
+                 .arg(where, text, lost.join(QStringLiteral("、"))));
+    return false;
+}
+
+// Writes the snapshot in the format its name asks for; the exit code.
+int writeSnapshot(const QImage &board, const QString &path, const QByteArray &format)
+{
+    const QString name = format == "jpeg" ? QStringLiteral("JPEG") : QStringLiteral("PNG");
+    if (!QImageWriter::supportedImageFormats().contains(format)) {
+        printErr(QStringLiteral("表示器を %1 にできません（Qt の %1 の書き出しがありません）").arg(name));
+        return kExitCannotWrite;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (format == "jpeg")
+        writer.setQuality(95); // the dots stay sharp
+    // JPEG has no alpha: the board's own opaque pixels, without it.
+    const QImage picture = format == "jpeg" ? board.convertToFormat(QImage::Format_RGB32) : board;
+    if (!writer.write(picture)) {
+        printErr(QStringLiteral("表示器を %1 にできません（%2）").arg(name, writer.errorString()));
+        return kExitCannotWrite;
+    }
+    const WriteResult written = writeFileSafely(path, bytes);
+    if (!written) {
+        printErr(cannotWriteText(path, systemErrorReason(written.error)));
+        return kExitCannotWrite;
+    }
+    return kExitOk;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The arguments are read before anything needs a display: a mistake is
+    // told the same with a display or without one.
+    const CommandLine cli = parseCommandLine(commandLineArguments(argc, argv));
+    if (cli.help) {
+        std::fputs(cli.helpText.toUtf8().constData(), stdout);
+        return kExitOk;
+    }
+    if (!cli.error.isEmpty()) {
+        printErr(cli.error);
+        return kExitBadOptions;
+    }
+
     // A snapshot, a recording or the readings show nothing: no display, no
     // sound device.
-    const bool recording = wantsRecord(argc, argv);
-    const bool headless = wantsSnapshot(argc, argv) || wantsReading(argc, argv) || recording;
-    choosePlatform(headless || wantsHelp(argc, argv));
+    const bool recording = cli.recording();
+    const bool headless = cli.headless();
+    choosePlatform(headless);
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(MIRTOS_VERSION));
     QApplication::setQuitOnLastWindowClosed(false); // only the shutdown ends the program
-
-    const CommandLine cli = parseCommandLine(QCoreApplication::arguments());
-    if (cli.help) {
-        std::fputs(cli.helpText.toUtf8().constData(), stdout);
-        return 0;
-    }
-    if (!cli.error.isEmpty()) {
-        printErr(QStringLiteral("mirtos: ") + cli.error);
-        return 2;
-    }
 
     // Month names, dates and file types in Japanese, as the texts around them.
     applyUserInterfaceLocale();
@@ -115,8 +204,8 @@ int main(int argc, char **argv)
 
     // Nothing is shown: messages go to stderr and sounds stay off.
     QtMessageService messageBoxes;
-    if (!headless)
-        setMessageService(&messageBoxes);
+    StderrMessages stderrMessages;
+    setMessageService(headless ? static_cast<MessageService *>(&stderrMessages) : &messageBoxes);
     std::unique_ptr<SdlSoundBackend> audio;
     std::unique_ptr<OfflineMixer> recordedSound; // a recording's sound track
     SilentSoundBackend silence;
@@ -196,7 +285,7 @@ int main(int argc, char **argv)
     if (cli.reading) {
         ReadingConverter converter;
         if (!converter.open())
-            printErr(QStringLiteral("mirtos: MeCab の辞書が見つからないため、漢字は書かれたまま残ります"));
+            printErr(QStringLiteral("MeCab の辞書が見つからないため、漢字は書かれたまま残ります"));
         QString routeReadings;
         if (!cli.route.isNull() || !cli.tapeDir.isEmpty())
             routeReadings =
@@ -204,23 +293,27 @@ int main(int argc, char **argv)
                     ? QString()
                     : findFileNoCase(sim.options().TapeDir, QString::fromUtf16(kReadingDictionaryName)).path;
         converter.loadDictionaries({readings, routeReadings});
+        bool allRead = true;
         if (!cli.readingTexts.isEmpty()) {
             for (const QString &text : cli.readingTexts)
-                printOut(converter.reading(text));
+                allRead = printReading(converter, text, QString()) && allRead;
         } else {
             QFile in;
             if (in.open(stdin, QIODevice::ReadOnly)) {
                 // Only the end of the input reads as empty; a blank line is "\n".
+                int number = 0;
                 for (QByteArray line = in.readLine(); !line.isEmpty(); line = in.readLine()) {
                     while (line.endsWith('\n') || line.endsWith('\r'))
                         line.chop(1);
-                    printOut(converter.reading(QString::fromUtf8(line)));
+                    allRead =
+                        printReading(converter, QString::fromUtf8(line), QStringLiteral("%1 行目の").arg(++number)) &&
+                        allRead;
                 }
             }
         }
         std::fflush(stdout);
         setMessageService(nullptr);
-        return 0;
+        return allRead ? kExitOk : kExitRefused;
     }
 
     // Ends the event loop with `code` once it runs (it may not have started).
@@ -240,7 +333,7 @@ int main(int argc, char **argv)
         sim.keypad().SectionField = cli.section;
         RecordOptions o;
         o.path = cli.record;
-        o.folder = cli.record.endsWith(u'/') || QFileInfo(cli.record).isDir();
+        o.folder = cli.recordsFolder();
         o.scale = cli.scale;
         o.fps = cli.fps;
         o.background = cli.background;
@@ -254,21 +347,16 @@ int main(int argc, char **argv)
         // chosen at all, the recording takes our own.
         presetSampleSounds(sim.options(), QCoreApplication::applicationDirPath());
         o.progress = isatty(STDERR_FILENO) != 0;
-        if (o.background == BoardScene::Background::Transparent && !o.folder) {
-            printErr(QStringLiteral("mirtos: MP4 の動画は透明にできません。--background transparent は "
-                                    "PNG のフォルダ（--record DIR/）に使ってください"));
-            return 2;
-        }
         if (!recordedSound->ready()) {
-            printErr(QStringLiteral("mirtos: 録画の音声を作れません（SDL の音声を開けません）"));
-            return 3;
+            printErr(QStringLiteral("録画の音声を作れません（SDL の音声を開けません）"));
+            return kExitCannotWrite;
         }
         QString error;
         std::unique_ptr<MediaWriter> writer =
             openMediaWriter(o, recordingFrameSize(o.scale), recordedSound->sampleRate(), &error);
         if (!writer) {
-            printErr(QStringLiteral("mirtos: ") + error);
-            return 3;
+            printErr(error);
+            return kExitCannotWrite;
         }
         recorder = std::make_unique<Recorder>(sim, *headlessTime, *recordedSound, speaker.get(), o, std::move(writer));
         QObject::connect(recorder.get(), &Recorder::finished, &app, [&exitWith](int code) { exitWith(code); });
@@ -289,20 +377,9 @@ int main(int argc, char **argv)
             // Runs once every command before it has finished: the board is still.
             sim.commands().postNow([&, refused] {
                 if (*refused) // its message is on stderr
-                    return exitWith(1);
+                    return exitWith(kExitRefused);
                 const QImage board = boardSnapshot(sim.board().scene(), cli.scale, cli.background, cli.chroma);
-                QByteArray png;
-                QBuffer buffer(&png);
-                if (!buffer.open(QIODevice::WriteOnly) || !board.save(&buffer, "PNG")) {
-                    printErr(QStringLiteral("mirtos: cannot encode the board as PNG"));
-                    return exitWith(3);
-                }
-                const WriteResult written = writeFileSafely(cli.snapshot, png);
-                if (!written) {
-                    printErr(QStringLiteral("mirtos: cannot write %1: %2").arg(cli.snapshot, written.error));
-                    return exitWith(3);
-                }
-                exitWith(0);
+                exitWith(writeSnapshot(board, cli.snapshot, cli.snapshotFormat()));
             });
         }
     }
@@ -310,12 +387,16 @@ int main(int argc, char **argv)
     // The remote control: as saved, or on --remote's port for this run.
     std::unique_ptr<RemoteControl> remote;
     if (!headless) {
-        remote = std::make_unique<RemoteControl>(sim, [](const QString &line) {
-            printOut(line);
-            std::fflush(stdout); // a program reading the address waits for it
-        });
+        remote = std::make_unique<RemoteControl>(
+            sim,
+            [](const QString &line) {
+                printOut(line);
+                std::fflush(stdout); // a program reading the address waits for it
+            },
+            [](const QString &why) { printErr(why); });
         sim.remoteOptionsChanged = [&remote](const RemoteOptions &options) { remote->apply(options); };
-        remote->apply(cli.remoteOver(sim.remoteOptions()));
+        remote->apply(cli.remoteOver(sim.remoteOptions()),
+                      cli.remotePort ? RemoteControl::PortFrom::CommandLine : RemoteControl::PortFrom::Options);
     }
 
     // Every paint of the board is a frame; one that shows the scroll's next

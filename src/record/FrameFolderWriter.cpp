@@ -1,6 +1,8 @@
 #include "record/FrameFolderWriter.h"
 #include "record/WriterState.h"
 
+#include "base/SystemErrors.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -24,7 +27,7 @@ constexpr int kPngQuality = 70;
 
 QString folderCannotWrite(const QString &path, const QString &why)
 {
-    return QStringLiteral("%1 に書き込めません：%2").arg(QDir::toNativeSeparators(path), why);
+    return cannotWriteText(path, why);
 }
 
 QByteArray wavHeader(int sampleRate, std::uint32_t dataBytes)
@@ -134,12 +137,12 @@ bool FrameFolderWriter::open(const QString &path, const VideoFormat &format, QSt
     }
     std::error_code ec;
     if (!std::filesystem::create_directory(std::filesystem::path(QFile::encodeName(d.temp).toStdString()), ec))
-        return failed(folderCannotWrite(d.path, QString::fromLocal8Bit(ec ? ec.message() : std::string())));
+        return failed(folderCannotWrite(d.path, systemErrorReason(ec ? ec.value() : EEXIST)));
     d.opened = true;
     d.wav.setFileName(QDir(d.temp).filePath(QStringLiteral("audio.wav")));
     if (!d.wav.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
         d.wav.write(wavHeader(format.sampleRate, 0)) != kWavHeaderBytes)
-        return failed(folderCannotWrite(d.path, d.wav.errorString()));
+        return failed(folderCannotWrite(d.path, systemErrorReason(d.wav.errorString())));
     return true;
 }
 
@@ -165,7 +168,7 @@ bool FrameFolderWriter::addFrame(const QImage &frame, FrameRows)
     QFile file(QDir(d.temp).filePath(frameFileName(d.frames + 1)));
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(d.lastPng) != d.lastPng.size() ||
         !file.flush())
-        return d.fail(folderCannotWrite(d.path, file.errorString()));
+        return d.fail(folderCannotWrite(d.path, systemErrorReason(file.errorString())));
     ++d.frames;
     return true;
 }
@@ -180,7 +183,7 @@ bool FrameFolderWriter::skipFrames(std::int64_t count)
         QFile file(QDir(d.temp).filePath(frameFileName(d.frames + 1)));
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(d.lastPng) != d.lastPng.size() ||
             !file.flush())
-            return d.fail(folderCannotWrite(d.path, file.errorString()));
+            return d.fail(folderCannotWrite(d.path, systemErrorReason(file.errorString())));
         ++d.frames;
     }
     return true;
@@ -197,7 +200,7 @@ bool FrameFolderWriter::addAudio(const std::int16_t *interleavedStereo, std::siz
     QByteArray le(static_cast<qsizetype>(bytes), Qt::Uninitialized);
     qToLittleEndian<std::int16_t>(interleavedStereo, static_cast<qsizetype>(frames * 2), le.data());
     if (d.wav.write(le) != le.size())
-        return d.fail(folderCannotWrite(d.path, d.wav.errorString()));
+        return d.fail(folderCannotWrite(d.path, systemErrorReason(d.wav.errorString())));
     d.dataBytes += bytes;
     return true;
 }
@@ -210,10 +213,10 @@ bool FrameFolderWriter::finish(QString *error)
         return result(false);
     if (!d.wav.seek(0) ||
         d.wav.write(wavHeader(d.format.sampleRate, static_cast<std::uint32_t>(d.dataBytes))) != kWavHeaderBytes)
-        return result(d.fail(folderCannotWrite(d.path, d.wav.errorString())));
+        return result(d.fail(folderCannotWrite(d.path, systemErrorReason(d.wav.errorString()))));
     d.wav.close();
     if (d.wav.error() != QFileDevice::NoError)
-        return result(d.fail(folderCannotWrite(d.path, d.wav.errorString())));
+        return result(d.fail(folderCannotWrite(d.path, systemErrorReason(d.wav.errorString()))));
     // An empty folder under the final name gives way; open() took it as free.
     if (QFileInfo(d.path).isDir())
         QDir().rmdir(d.path);
@@ -221,7 +224,7 @@ bool FrameFolderWriter::finish(QString *error)
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(d.temp).toStdString()),
                             std::filesystem::path(QFile::encodeName(d.path).toStdString()), ec);
     if (ec)
-        return result(d.fail(folderCannotWrite(d.path, QString::fromLocal8Bit(ec.message()))));
+        return result(d.fail(folderCannotWrite(d.path, systemErrorReason(ec.value()))));
     d.finished = true;
     return result(true);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// What a recording is written to: an MP4 video (VideoWriter) or a folder of
-// numbered PNG pictures with a WAV track (FrameFolderWriter). Each writes
-// under a temporary name beside the target and takes the target's name only
-// when finish() succeeds, so a half-written recording never sits under the
-// name the user chose.
+// What a recording is written to: a video (VideoWriter: MP4, MOV or
+// Matroska) or a folder of numbered PNG pictures with a WAV track
+// (FrameFolderWriter). Each writes under a temporary name beside the target
+// and takes the target's name only when finish() succeeds, so a
+// half-written recording never sits under the name the user chose.
 //
 // Errors are Japanese texts for the user, kept in error(); after the first
 // error every further call fails with it.

@@ -1,6 +1,7 @@
 #include "record/VideoWriter.h"
 #include "record/WriterState.h"
 
+#include "base/SystemErrors.h"
 #include "record/Yuv420.h"
 
 #include <QDir>
@@ -56,7 +57,40 @@ QString avErrorText(int code)
 
 QString cannotWrite(const QString &path, const QString &why)
 {
-    return QStringLiteral("%1 に書き込めません：%2").arg(QDir::toNativeSeparators(path), why);
+    return cannotWriteText(path, why);
+}
+
+// An FFmpeg error of a write: a system error's reason in Japanese, any
+// other with FFmpeg's words.
+QString cannotWrite(const QString &path, int averror)
+{
+    if (averror < 0 && -averror < 4096) // AVERROR(errno); FFmpeg's own codes are tags far below
+        return cannotWrite(path, systemErrorReason(-averror));
+    return cannotWrite(path, QStringLiteral("書き込みに失敗しました（%1）").arg(avErrorText(averror)));
+}
+
+// The containers by the name's ending: each holds H.264 and AAC as written.
+struct Container {
+    const char *suffix; // lower case, without the dot
+    const char *muxer;  // FFmpeg's name
+    const char *name;   // for the user
+    bool fastStart;     // the MP4 family's index can go to the front
+};
+
+constexpr Container kContainers[] = {
+    {"mp4", "mp4", "MP4", true},
+    {"mov", "mov", "MOV", true},
+    {"mkv", "matroska", "Matroska", false},
+};
+
+// Any other name is written as an MP4.
+const Container &containerOf(const QString &path)
+{
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    for (const Container &c : kContainers)
+        if (suffix == c.suffix)
+            return c;
+    return kContainers[0];
 }
 
 // The QImage layouts read in place: 32-bit words 0xAARRGGBB (the alpha of a
@@ -72,6 +106,7 @@ struct VideoWriter::Impl : record::WriterState {
     QString path;
     QString temp;
     VideoFormat format;
+    bool fastStart = false; // the index moved to the front at the end
 
     AVFormatContext *out = nullptr;
     AVCodecContext *video = nullptr;
@@ -344,7 +379,7 @@ QString VideoWriter::Impl::encode(Lane &lane, const AVFrame *frame)
         std::lock_guard lock(muxing);
         r = av_interleaved_write_frame(out, packet);
         if (r < 0)
-            return cannotWrite(path, avErrorText(r));
+            return cannotWrite(path, r);
     }
 }
 
@@ -453,6 +488,19 @@ VideoWriter::~VideoWriter()
     QFile::remove(d_->temp);
 }
 
+QStringList VideoWriter::fileSuffixes()
+{
+    QStringList suffixes;
+    for (const Container &c : kContainers)
+        suffixes << QString::fromLatin1(c.suffix);
+    return suffixes;
+}
+
+bool VideoWriter::writesAs(const QString &path)
+{
+    return fileSuffixes().contains(QFileInfo(path).suffix().toLower());
+}
+
 QString VideoWriter::temporaryPath(const QString &path)
 {
     const QFileInfo info(path);
@@ -495,11 +543,14 @@ bool VideoWriter::open(const QString &path, const VideoFormat &format, QString *
         return failed();
     }
     // The muxer opens its file again by this name to move the index to the front.
-    int r = avformat_alloc_output_context2(&d.out, nullptr, "mp4", QFile::encodeName(d.temp).constData());
+    const Container container = containerOf(d.path);
+    int r = avformat_alloc_output_context2(&d.out, nullptr, container.muxer, QFile::encodeName(d.temp).constData());
     if (r < 0 || !d.out) {
-        d.fail(QStringLiteral("MP4 の書き出しを用意できません：%1").arg(avErrorText(r)));
+        d.fail(QStringLiteral("%1 の書き出しを用意できません（%2）")
+                   .arg(QString::fromLatin1(container.name), avErrorText(r)));
         return failed();
     }
+    d.fastStart = container.fastStart;
     d.videoLane.packet = av_packet_alloc();
     d.audioLane.packet = av_packet_alloc();
     if (!d.videoLane.packet || !d.audioLane.packet) {
@@ -512,17 +563,18 @@ bool VideoWriter::open(const QString &path, const VideoFormat &format, QString *
     }
     r = avio_open(&d.out->pb, QFile::encodeName(d.temp).constData(), AVIO_FLAG_WRITE);
     if (r < 0) {
-        d.fail(cannotWrite(d.path, avErrorText(r)));
+        d.fail(cannotWrite(d.path, r));
         d.release();
         return failed();
     }
     d.opened = true;
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);
+    if (d.fastStart)
+        av_dict_set(&options, "movflags", "+faststart", 0);
     r = avformat_write_header(d.out, &options);
     av_dict_free(&options);
     if (r < 0) {
-        d.fail(cannotWrite(d.path, avErrorText(r)));
+        d.fail(cannotWrite(d.path, r));
         return failed();
     }
     d.videoLane.codec = d.video;
@@ -641,13 +693,13 @@ bool VideoWriter::finish(QString *error)
         return result(false);
     int r = av_write_trailer(d.out);
     if (r < 0)
-        return result(d.fail(cannotWrite(d.path, avErrorText(r))));
+        return result(d.fail(cannotWrite(d.path, r)));
     r = avio_closep(&d.out->pb);
     if (r < 0)
-        return result(d.fail(cannotWrite(d.path, avErrorText(r))));
+        return result(d.fail(cannotWrite(d.path, r)));
     d.release();
     if (std::rename(QFile::encodeName(d.temp).constData(), QFile::encodeName(d.path).constData()) != 0)
-        return result(d.fail(cannotWrite(d.path, QString::fromLocal8Bit(std::strerror(errno)))));
+        return result(d.fail(cannotWrite(d.path, systemErrorReason(errno))));
     d.finished = true;
     return result(true);
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The MP4 writer of recordings.
+// The video writer of recordings: MP4, MOV or Matroska, by the file's name.
 
 #include "record/FrameFolderWriter.h"
 #include "record/MediaWriter.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +13,11 @@
 
 namespace mirtos {
 
-// H.264 (yuv420p) and AAC in MP4, the index first (fast start) so that a
-// player can begin before the whole file has arrived. Video frame n starts
-// at n / fps, the audio at its sample count.
+// H.264 (yuv420p) and AAC in the container the name's ending asks for:
+// ".mp4" and ".mov" with the index first (fast start) so that a player can
+// begin before the whole file has arrived, ".mkv" as Matroska; any other
+// name is written as an MP4. Video frame n starts at n / fps, the audio at
+// its sample count.
 class VideoWriter final : public MediaWriter {
 public:
     VideoWriter();
@@ -32,6 +35,10 @@ public:
     bool finish(QString *error) override;
     QString error() const override;
 
+    // The endings it writes by ("mp4", "mov", "mkv"), and whether `path`
+    // ends in one of them (in any case).
+    static QStringList fileSuffixes();
+    static bool writesAs(const QString &path);
     // The file written until finish(): ".<name>.part" beside the target.
     static QString temporaryPath(const QString &path);
 

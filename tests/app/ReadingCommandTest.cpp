@@ -73,5 +73,34 @@ TEST(ReadingCommand, ReadsStdinLinesWhenGivenNoText)
     EXPECT_EQ(run.out, QStringLiteral("ホンチョウ\n\nシヤクショマエ\nツギワ\n"));
 }
 
+// What the reading leaves out is told, after the readings of the rest (the
+// lines still match the texts one to one), and the exit is 1; what is read
+// in its word, as 々 in 人々, is not told.
+TEST(ReadingCommand, TellsWhatItCannotRead)
+{
+    QTemporaryDir settings;
+    const ReadingRun run = runReading({QStringLiteral("--settings-dir"), settings.path(), QStringLiteral("😀 〒"),
+                                       QStringLiteral("本町★"), QStringLiteral("人々")});
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+    const QStringList lines = run.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
+    EXPECT_EQ(lines[0], QString()) << "nothing of it is read";
+    EXPECT_FALSE(lines[1].isEmpty());
+    EXPECT_FALSE(lines[1].contains(u'★'));
+    EXPECT_EQ(lines[2], QStringLiteral("ヒトビト"));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("mirtos: 「😀 〒」の 😀、〒 は読めません（読みから抜けます）\n")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("mirtos: 「本町★」の ★ は読めません（読みから抜けます）\n")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("人々"))) << run.err.toStdString();
+
+    // From stdin, with the line's number.
+    const ReadingRun piped = runReading({QStringLiteral("--settings-dir"), settings.path()}, "本町\n\n〒\n");
+    EXPECT_EQ(piped.code, 1);
+    EXPECT_EQ(piped.out.count(u'\n'), 3);
+    EXPECT_TRUE(piped.err.contains(QStringLiteral("mirtos: 3 行目の「〒」の 〒 は読めません（読みから抜けます）\n")))
+        << piped.err.toStdString();
+}
+
 } // namespace
 } // namespace mirtos

@@ -186,6 +186,26 @@ TEST(RecordRun, AFolderGetsPicturesAndAWav)
     EXPECT_EQ(qAlpha(last.pixel(640, 360)), 255) << "the board is not";
 }
 
+// The name's ending chooses the container: ".mkv" is Matroska, with the
+// same streams as the MP4.
+TEST(RecordRun, AnMkvNameGetsMatroska)
+{
+    QTemporaryDir dir, noTapes;
+    const QString mkv = dir.filePath(QStringLiteral("trip.mkv"));
+    const ProgramResult run =
+        runForRecording(sampleRoute(noTapes) + QStringList{QStringLiteral("--duration"), QStringLiteral("1"),
+                                                           QStringLiteral("--record"), mkv});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    QFile file(mkv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(4), QByteArray("\x1a\x45\xdf\xa3", 4)) << "Matroska's EBML header";
+    const test::DecodedVideo video(mkv);
+    ASSERT_TRUE(video.valid()) << video.error().toStdString();
+    EXPECT_EQ(video.videoCodec(), QStringLiteral("h264"));
+    EXPECT_EQ(video.audioCodec(), QStringLiteral("aac"));
+    EXPECT_EQ(video.frameCount(), 30);
+}
+
 // What cannot be recorded is told, with a non-zero exit, and leaves no
 // file under the name asked for.
 TEST(RecordRun, RefusalsAreToldAndLeaveNothing)
@@ -211,11 +231,16 @@ TEST(RecordRun, RefusalsAreToldAndLeaveNothing)
          {QStringLiteral("--sample"), QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--background"),
           QStringLiteral("transparent"), QStringLiteral("--record"), mp4},
          2,
-         QStringLiteral("MP4 の動画は透明にできません")},
+         QStringLiteral("動画ファイルは透明にできません")},
         {"no route",
          {QStringLiteral("--sample"), QStringLiteral("--record"), mp4},
          2,
          QStringLiteral("--record には録画する系統の --route が必要です")},
+        {"a container it cannot write",
+         {QStringLiteral("--sample"), QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--record"),
+          dir.filePath(QStringLiteral("x.avi"))},
+         2,
+         QStringLiteral("--record のファイル名は .mp4、.mov、.mkv のどれかで終えてください")},
         {"a frame rate other than 30 or 60",
          {QStringLiteral("--sample"), QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--fps"),
           QStringLiteral("25"), QStringLiteral("--record"), mp4},

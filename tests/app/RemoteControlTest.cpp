@@ -2,7 +2,9 @@
 
 #include "SimulatorHarness.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -60,7 +62,9 @@ protected:
 
     test::SimulatorHarness h;
     QStringList printed;
-    RemoteControl remote{h.sim, [this](const QString &line) { printed << line; }};
+    QStringList errors;
+    RemoteControl remote{h.sim, [this](const QString &line) { printed << line; },
+                         [this](const QString &line) { errors << line; }};
     QNetworkAccessManager network;
 };
 
@@ -173,18 +177,45 @@ TEST_F(RemoteControlRun, TheCodeShowsWhileOtherDevicesMayUseItAndGoesWithTheServ
     EXPECT_TRUE(h.messages.shown.empty());
 }
 
+// A port in use is told in a box and on stderr, with where to choose
+// another: the options dialog's row for a saved port, --remote for its own.
 TEST_F(RemoteControlRun, APortInUseIsToldAndNothingListens)
 {
     QTcpServer other;
     ASSERT_TRUE(other.listen(QHostAddress::LocalHost));
+    const QString busy =
+        QStringLiteral("リモート操作のポート %1 はほかのプログラムが使っています。").arg(other.serverPort());
+    const QString dialog = QStringLiteral("「設定...」で開くオプション画面の最後のページ（整理券プレビュー）で、"
+                                          "「リモート操作を使う」の横の「ポート」にほかのポートを選んでください。");
+    const QString option = QStringLiteral("--remote でほかのポートを指定してください（0 なら空いているポート）。");
     remote.apply(on(other.serverPort()));
     EXPECT_FALSE(remote.server().isListening());
     EXPECT_TRUE(printed.isEmpty());
     ASSERT_EQ(h.messages.shown.size(), 1u);
     EXPECT_EQ(h.messages.shown[0].kind, MessageKind::Error);
-    EXPECT_EQ(h.messages.shown[0].text, QStringLiteral("リモート操作のポート %1 はほかのプログラムが使っています。\n"
-                                                       "「設定...」の最後のページでほかのポートを選んでください。")
-                                            .arg(other.serverPort()));
+    EXPECT_EQ(h.messages.shown[0].text, busy + u'\n' + dialog);
+    EXPECT_EQ(errors, QStringList{busy + dialog});
+
+    remote.apply(on(other.serverPort()), RemoteControl::PortFrom::CommandLine);
+    EXPECT_FALSE(remote.server().isListening());
+    ASSERT_EQ(h.messages.shown.size(), 2u);
+    EXPECT_EQ(h.messages.shown[1].text, busy + u'\n' + option);
+    EXPECT_EQ(errors, (QStringList{busy + dialog, busy + option}));
+}
+
+// The dialog's texts that the message names are the dialog's own.
+TEST_F(RemoteControlRun, TheMessageNamesTheDialogsOwnTexts)
+{
+    OptionsDialog &d = *h.sim.optionsDialog();
+    const auto *on = qobject_cast<QAbstractButton *>(d.control(QStringLiteral("RemoteEnabled")));
+    const auto *port = qobject_cast<QLabel *>(d.control(QStringLiteral("RemotePortText")));
+    const auto *page = qobject_cast<QGroupBox *>(d.control(QStringLiteral("Page5")));
+    ASSERT_TRUE(on && port && page);
+    EXPECT_EQ(on->text(), QStringLiteral("リモート操作を使う"));
+    EXPECT_EQ(port->text(), QStringLiteral("ポート"));
+    EXPECT_EQ(page->title(), QStringLiteral("整理券プレビュー"));
+    EXPECT_EQ(page->parentWidget()->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly).size(), 6)
+        << "the sixth page is the last";
 }
 
 } // namespace

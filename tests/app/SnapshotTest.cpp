@@ -2,6 +2,7 @@
 #include "app/Simulator.h"
 #include "board/BoardSnapshot.h"
 
+#include "../TestFiles.h"
 #include "../TestSupport.h"
 #include "ProgramRun.h"
 #include "base/Clock.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace mirtos {
 namespace {
@@ -114,24 +117,69 @@ TEST(Snapshot, ThePictureIsTheBoardAfterTheStepsOnAClockMovedByHand)
     }
 }
 
-// The kernel's always-full device takes the buffered bytes and refuses them
-// at the flush, as a full disk does; a folder cannot be replaced at all.
+// A folder cannot be replaced by the picture, nor a picture put in a folder
+// that is not there: the reason in Japanese, the system's words after it.
 TEST(Snapshot, APictureThatCannotBeWrittenExitsNonZero)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("board.png"));
     ASSERT_TRUE(QDir().mkdir(folder));
-    for (const QString &target : {QStringLiteral("/dev/full"), folder}) {
-        if (!QFileInfo::exists(target))
-            continue;
-        SCOPED_TRACE(target.toStdString());
+    const QString missing = dir.filePath(QStringLiteral("missing/board.jpg"));
+    const struct {
+        QString target;
+        QString reason;
+    } cases[] = {
+        {folder, QStringLiteral("その名前にあるのはファイルではありません（not a regular file）")},
+        // Then the system's words, in the language of the locale.
+        {missing, QStringLiteral("フォルダがありません（")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
         const ProgramRun run =
-            runMirtos({QStringLiteral("--snapshot"), target, QStringLiteral("--fare-dir"),
+            runMirtos({QStringLiteral("--snapshot"), c.target, QStringLiteral("--fare-dir"),
                        QStringLiteral(MIRTOS_SAMPLE_DIR), QStringLiteral("--route"), QStringLiteral("1")});
         EXPECT_EQ(run.code, 3);
-        EXPECT_TRUE(run.err.contains("mirtos: cannot write " + target.toUtf8() + ": ")) << run.err.toStdString();
+        const QString line = QStringLiteral("mirtos: %1 に書き込めません：%2").arg(c.target, c.reason);
+        EXPECT_TRUE(run.err.contains(line.toUtf8())) << run.err.toStdString();
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
+}
+
+// The name's ending chooses the format: JPEG for .jpg and .jpeg (in any
+// case), PNG for .png, the same board in each.
+TEST(Snapshot, TheNameChoosesPngOrJpeg)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *name;
+        QByteArray magic;
+    } cases[] = {
+        {"board.png", QByteArray("\x89PNG\r\n\x1a\n", 8)},
+        {"board.jpg", QByteArray("\xff\xd8\xff", 3)},
+        {"board.JPEG", QByteArray("\xff\xd8\xff", 3)},
+    };
+    QImage png;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        const ProgramRun run = runMirtos({QStringLiteral("--snapshot"), path, QStringLiteral("--fare-dir"),
+                                          QStringLiteral(MIRTOS_SAMPLE_DIR), QStringLiteral("--route"),
+                                          QStringLiteral("1"), QStringLiteral("--steps"), QStringLiteral("3")});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const QByteArray bytes = test::readFile(path);
+        EXPECT_TRUE(bytes.startsWith(c.magic)) << bytes.left(8).toHex().toStdString();
+        const QImage shot = QImage::fromData(bytes);
+        ASSERT_EQ(shot.size(), QSize(614, 304));
+        if (png.isNull()) {
+            png = shot;
+            continue;
+        }
+        // JPEG's compression blurs the dots a little, not the cells' colours.
+        const QRect cell = board::cellRect(1);
+        const QRgb a = png.pixel(cell.center()), b = shot.pixel(cell.center());
+        EXPECT_LT(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)), 60);
+    }
 }
 
 TEST(Snapshot, LateNightDoublesTheFares)
@@ -285,12 +333,17 @@ TEST(CommandLineTest, GivenViewValuesOverrideTheSavedOnesForTheWindow)
     EXPECT_EQ(over({QStringLiteral("--scale"), QStringLiteral("3")}), want);
     want = saved;
     want.chroma = QColor(0xFF, 0x00, 0xFF);
-    EXPECT_EQ(over({QStringLiteral("--chroma"), QStringLiteral("#FF00FF")}), want) << "the colour, not the choice";
+    want.background = BoardScene::Background::Chroma;
+    EXPECT_EQ(over({QStringLiteral("--chroma"), QStringLiteral("#FF00FF"), QStringLiteral("--background"),
+                    QStringLiteral("chroma")}),
+              want);
+    want = saved;
     want.background = BoardScene::Background::Face;
     want.zoom = 1;
-    EXPECT_EQ(over({QStringLiteral("--chroma"), QStringLiteral("#FF00FF"), QStringLiteral("--background"),
-                    QStringLiteral("face"), QStringLiteral("--scale"), QStringLiteral("1")}),
-              want);
+    EXPECT_EQ(
+        over({QStringLiteral("--background"), QStringLiteral("face"), QStringLiteral("--scale"), QStringLiteral("1")}),
+        want)
+        << "the saved colour stays";
 }
 
 TEST(CommandLineTest, OptionsAndMistakes)
@@ -312,12 +365,13 @@ TEST(CommandLineTest, OptionsAndMistakes)
     } bad[] = {
         {{QStringLiteral("--route"), QStringLiteral("123456")},
          QStringLiteral("--route には 5 桁までの数字を指定してください")},
-        {{QStringLiteral("--section"), QStringLiteral("1a")},
-         QStringLiteral("--section には 3 桁までの数字を指定してください")},
+        {{QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--section"), QStringLiteral("1a")},
+         QStringLiteral("--section には 1 から 300 までの区間の番号を指定してください")},
         {{QStringLiteral("--steps"), QStringLiteral("-1")},
          QStringLiteral("--steps には 0 以上の整数を指定してください")},
         {{QStringLiteral("stray")}, QStringLiteral("余分な引数があります：stray")},
-        {{QStringLiteral("--nonsense")}, QString()},
+        {{QStringLiteral("--nonsense")},
+         QStringLiteral("--nonsense というオプションはありません（mirtos --help で一覧が出ます）")},
     };
     for (const auto &c : bad) {
         const QString error = parseCommandLine(QStringList{QStringLiteral("mirtos")} + c.args).error;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -368,6 +369,48 @@ TEST(VideoWriterTest, WritesUnderATemporaryNameUntilFinished)
     EXPECT_EQ(DecodedVideo(path).frameCount(), 1);
 }
 
+// The name's ending chooses the container; the streams are the same in
+// each, and only the MP4 family takes the index to the front.
+TEST(VideoWriterTest, TheNameChoosesTheContainer)
+{
+    EXPECT_EQ(VideoWriter::fileSuffixes(),
+              (QStringList{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mkv")}));
+    EXPECT_TRUE(VideoWriter::writesAs(QStringLiteral("a/trip.MKV")));
+    EXPECT_FALSE(VideoWriter::writesAs(QStringLiteral("trip.avi")));
+    EXPECT_FALSE(VideoWriter::writesAs(QStringLiteral("trip")));
+    const struct {
+        const char *name;
+        qsizetype at;
+        QByteArray magic;
+    } cases[] = {
+        {"clip.mp4", 4, "ftypisom"},
+        {"clip.mov", 4, "ftypqt  "},
+        {"clip.mkv", 0, QByteArray("\x1a\x45\xdf\xa3", 4)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        VideoWriter writer;
+        QString error;
+        ASSERT_TRUE(writer.open(path, VideoFormat{QSize(64, 48), kFps, kRate}, &error)) << error.toStdString();
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        ASSERT_TRUE(writer.addFrame(image));
+        ASSERT_TRUE(writer.addFrame(image));
+        const std::vector<std::int16_t> audio(2 * kSamplesPerFrame * 2, 100);
+        ASSERT_TRUE(writer.addAudio(audio.data(), kSamplesPerFrame * 2));
+        ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+        EXPECT_EQ(mirtos::test::readFile(path).mid(c.at, c.magic.size()), c.magic);
+        const DecodedVideo video(path);
+        ASSERT_TRUE(video.valid()) << video.error().toStdString();
+        EXPECT_EQ(video.videoCodec(), QStringLiteral("h264"));
+        EXPECT_EQ(video.audioCodec(), QStringLiteral("aac"));
+        EXPECT_EQ(video.frameCount(), 2);
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{QString::fromLatin1(c.name)});
+    }
+}
+
 TEST(VideoWriterTest, AWriterDestroyedUnfinishedLeavesNothing)
 {
     QTemporaryDir dir;
@@ -407,7 +450,8 @@ TEST(VideoWriterTest, AFolderThatCannotBeWrittenIsNamedInTheError)
     VideoWriter writer;
     QString error;
     EXPECT_FALSE(writer.open(path, VideoFormat{QSize(64, 48), kFps, kRate}, &error));
-    const QString want = QStringLiteral("%1 に書き込めません：No such file or directory").arg(path);
+    const QString want =
+        QStringLiteral("%1 に書き込めません：フォルダがありません（%2）").arg(path, qt_error_string(ENOENT));
     EXPECT_EQ(error, want);
     EXPECT_EQ(writer.error(), want);
     QImage image(64, 48, QImage::Format_RGB32);
