@@ -58,6 +58,8 @@ std::unique_ptr<MediaWriter> openMediaWriter(const RecordOptions &options, QSize
         writer = std::make_unique<VideoWriter>();
     if (!writer->open(options.path, format, error))
         return nullptr;
+    if (const QString notice = writer->notice(); !notice.isEmpty())
+        printErr(QStringLiteral("mirtos: %1\n").arg(notice));
     return writer;
 }
 

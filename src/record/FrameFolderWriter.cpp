@@ -1,4 +1,5 @@
 #include "record/FrameFolderWriter.h"
+#include "record/OutputTarget.h"
 #include "record/WriterState.h"
 
 #include "base/SystemErrors.h"
@@ -112,7 +113,8 @@ bool FrameFolderWriter::open(const QString &path, const VideoFormat &format, QSt
     };
     if (d.opened || !d.error.isEmpty())
         return failed(QStringLiteral("書き出し先のフォルダはすでに開かれています。"));
-    d.path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const OutputTarget target = outputTarget(path, true);
+    d.path = target.path.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : target.path;
     d.temp = temporaryPath(d.path);
     d.format = format;
     if (format.size.isEmpty() || format.fps <= 0 || format.sampleRate <= 0)
@@ -123,10 +125,12 @@ bool FrameFolderWriter::open(const QString &path, const VideoFormat &format, QSt
                 .arg(format.size.height())
                 .arg(format.fps)
                 .arg(format.sampleRate));
-    const QFileInfo target(d.path);
-    if (target.exists() && !target.isDir())
+    if (!target.error.isEmpty())
+        return failed(folderCannotWrite(d.path, target.error));
+    const QFileInfo there(d.path);
+    if (there.exists() && !there.isDir())
         return failed(folderCannotWrite(d.path, QStringLiteral("同じ名前のファイルがあります")));
-    if (target.isDir() && !QDir(d.path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    if (there.isDir() && !QDir(d.path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         return failed(
             QStringLiteral("フォルダ %1 はすでにあり、空ではありません。").arg(QDir::toNativeSeparators(d.path)));
     const QFileInfo temp(d.temp);

@@ -55,6 +55,9 @@ public:
     // Completes the output and gives it the name passed to open().
     virtual bool finish(QString *error) = 0;
     virtual QString error() const = 0;
+    // What open() did that the user should hear of (a leftover removed);
+    // empty when nothing.
+    virtual QString notice() const { return {}; }
 };
 
 } // namespace mirtos

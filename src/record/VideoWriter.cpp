@@ -1,4 +1,5 @@
 #include "record/VideoWriter.h"
+#include "record/OutputTarget.h"
 #include "record/WriterState.h"
 
 #include "base/SystemErrors.h"
@@ -522,7 +523,8 @@ bool VideoWriter::open(const QString &path, const VideoFormat &format, QString *
     // FFmpeg's notes go to the terminal only when something fails; the
     // errors themselves come back as texts.
     av_log_set_level(AV_LOG_ERROR);
-    d.path = QFileInfo(path).absoluteFilePath();
+    const OutputTarget target = outputTarget(path, false);
+    d.path = target.path.isEmpty() ? QFileInfo(path).absoluteFilePath() : target.path;
     d.temp = temporaryPath(d.path);
     d.format = format;
     const QSize size = format.size;
@@ -538,12 +540,26 @@ bool VideoWriter::open(const QString &path, const VideoFormat &format, QString *
                    .arg(format.sampleRate));
         return failed();
     }
+    if (!target.error.isEmpty()) {
+        d.fail(cannotWrite(d.path, target.error));
+        return failed();
+    }
     if (QFileInfo(d.path).isDir()) {
         d.fail(cannotWrite(d.path, QStringLiteral("同じ名前のフォルダがあります")));
         return failed();
     }
+    // What a killed recording left under this name is no one's: it goes, and is told.
+    const QFileInfo left(d.temp);
+    if (left.exists() || left.isSymLink()) {
+        if (left.isSymLink() || !left.isFile() || !QFile::remove(d.temp)) {
+            d.fail(cannotWrite(d.path,
+                               QStringLiteral("作業用の %1 がすでにあります").arg(QDir::toNativeSeparators(d.temp))));
+            return failed();
+        }
+        d.notice = QStringLiteral("前の録画の残り %1 を消しました").arg(QDir::toNativeSeparators(d.temp));
+    }
     // The muxer opens its file again by this name to move the index to the front.
-    const Container container = containerOf(d.path);
+    const Container container = containerOf(path);
     int r = avformat_alloc_output_context2(&d.out, nullptr, container.muxer, QFile::encodeName(d.temp).constData());
     if (r < 0 || !d.out) {
         d.fail(QStringLiteral("%1 の書き出しを用意できません（%2）")
@@ -707,6 +723,11 @@ bool VideoWriter::finish(QString *error)
 QString VideoWriter::error() const
 {
     return d_->error;
+}
+
+QString VideoWriter::notice() const
+{
+    return d_->notice;
 }
 
 } // namespace mirtos

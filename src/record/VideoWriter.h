@@ -34,6 +34,7 @@ public:
     bool addAudio(const std::int16_t *interleavedStereo, std::size_t frames) override;
     bool finish(QString *error) override;
     QString error() const override;
+    QString notice() const override;
 
     // The endings it writes by ("mp4", "mov", "mkv"), and whether `path`
     // ends in one of them (in any case).

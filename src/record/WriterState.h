@@ -9,6 +9,7 @@ namespace mirtos::record {
 
 struct WriterState {
     QString error;
+    QString notice; // what open() did that the user should hear of
     bool opened = false;
     bool finished = false;
 

@@ -150,6 +150,25 @@ TEST(FrameFolderWriterTest, TakesAnEmptyFolderButRefusesOneWithFiles)
     EXPECT_EQ(folderEntries(parent.path()), (QStringList{QStringLiteral("empty"), QStringLiteral("used")}));
 }
 
+// A link at the folder's name is written through: the pictures land in the
+// folder it names, and the link stays.
+TEST(FrameFolderWriterTest, ALinkToAFolderIsWrittenThrough)
+{
+    QTemporaryDir parent;
+    const QString real = parent.filePath(QStringLiteral("real"));
+    ASSERT_TRUE(QDir().mkdir(real));
+    const QString link = parent.filePath(QStringLiteral("frames"));
+    ASSERT_TRUE(QFile::link(real, link));
+    FrameFolderWriter writer;
+    QString error;
+    ASSERT_TRUE(writer.open(link, VideoFormat{QSize(33, 17), 30, 48000}, &error)) << error.toStdString();
+    ASSERT_TRUE(writer.addFrame(filled(Qt::red)));
+    ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(folderEntries(real), (QStringList{QStringLiteral("audio.wav"), QStringLiteral("frame000001.png")}));
+    EXPECT_EQ(folderEntries(parent.path()), (QStringList{QStringLiteral("frames"), QStringLiteral("real")}));
+}
+
 TEST(FrameFolderWriterTest, AWriterDestroyedUnfinishedLeavesNothing)
 {
     QTemporaryDir parent;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <numbers>
@@ -441,6 +443,104 @@ TEST(VideoWriterTest, FinishingReplacesAnOlderFileOfTheName)
     ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
     EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("clip.mp4")});
     EXPECT_EQ(DecodedVideo(path).frameCount(), 1);
+}
+
+// One white frame written to `path` and finished; the error when any step fails.
+QString writeOneFrame(VideoWriter &writer, const QString &path)
+{
+    QString error;
+    if (!writer.open(path, VideoFormat{QSize(64, 48), kFps, kRate}, &error))
+        return error;
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (!writer.addFrame(image) || !writer.finish(&error))
+        return writer.error();
+    return {};
+}
+
+// A link at the name is written through: its target gets the video and the
+// link stays, a chain of links and a link to a file not there yet too.
+TEST(VideoWriterTest, ALinkAtTheNameIsWrittenThrough)
+{
+    const struct {
+        const char *what;
+        QStringList links; // each links to the next; the last to the file
+        bool fileThere;
+    } cases[] = {
+        {"a link to a file", {QStringLiteral("clip.mp4")}, true},
+        {"a link to a file not there yet", {QStringLiteral("clip.mp4")}, false},
+        {"a chain of links", {QStringLiteral("clip.mp4"), QStringLiteral("sub/step.mp4")}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("videos")));
+        const QString file = dir.filePath(QStringLiteral("videos/real.mp4"));
+        if (c.fileThere) {
+            ASSERT_TRUE(mirtos::test::writeFile(file, "old"));
+        }
+        for (qsizetype i = 0; i < c.links.size(); ++i) {
+            const QString next = i + 1 < c.links.size() ? dir.filePath(c.links[i + 1]) : file;
+            ASSERT_TRUE(QFile::link(next, dir.filePath(c.links[i])));
+        }
+        VideoWriter writer;
+        EXPECT_EQ(writeOneFrame(writer, dir.filePath(c.links[0])), QString());
+        for (const QString &link : c.links)
+            EXPECT_TRUE(QFileInfo(dir.filePath(link)).isSymLink()) << link.toStdString();
+        EXPECT_EQ(DecodedVideo(file).frameCount(), 1);
+        EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("videos"))), QStringList{QStringLiteral("real.mp4")})
+            << "the temporary file beside the target, and gone";
+    }
+}
+
+// A named pipe, a device or a socket is no place for a video: refused,
+// left as it was, and nothing written beside it.
+TEST(VideoWriterTest, APipeOrADeviceAtTheNameIsRefused)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = dir.filePath(QStringLiteral("null.mp4"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    for (const QString &path : {fifo, device}) {
+        SCOPED_TRACE(path.toStdString());
+        VideoWriter writer;
+        const QString shown = QFileInfo(path).isSymLink() ? QStringLiteral("/dev/null") : path;
+        EXPECT_EQ(writeOneFrame(writer, path),
+                  QStringLiteral(
+                      "%1 に書き込めません：通常のファイルではありません（名前付きパイプや装置には録画できません）")
+                      .arg(shown));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is still a pipe";
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("null.mp4")}));
+}
+
+// What a killed recording left under the temporary name goes at the next
+// start and is told; a folder or a link there is not ours to remove.
+TEST(VideoWriterTest, ALeftoverOfAKilledRecordingIsRemovedAndTold)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.mp4"));
+    const QString left = VideoWriter::temporaryPath(path);
+    ASSERT_TRUE(mirtos::test::writeFile(left, "half a video"));
+    VideoWriter writer;
+    EXPECT_EQ(writeOneFrame(writer, path), QString());
+    EXPECT_EQ(writer.notice(), QStringLiteral("前の録画の残り %1 を消しました").arg(left));
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("clip.mp4")});
+    EXPECT_EQ(DecodedVideo(path).frameCount(), 1);
+
+    VideoWriter clean;
+    EXPECT_EQ(writeOneFrame(clean, path), QString());
+    EXPECT_EQ(clean.notice(), QString()) << "nothing left: nothing told";
+
+    ASSERT_TRUE(QDir().mkdir(left));
+    VideoWriter refused;
+    EXPECT_EQ(writeOneFrame(refused, path),
+              QStringLiteral("%1 に書き込めません：作業用の %2 がすでにあります").arg(path, left));
+    EXPECT_TRUE(QFileInfo(left).isDir());
 }
 
 TEST(VideoWriterTest, AFolderThatCannotBeWrittenIsNamedInTheError)
