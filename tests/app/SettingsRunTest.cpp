@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,51 @@ TEST_F(SettingsRun, EverythingComesBackAfterARestart)
     EXPECT_EQ(second->panel().state().EntryMode, 1);
     EXPECT_TRUE(second->panel().backlightButton(0)->isChecked()) << "the backlight always starts at OFF";
     EXPECT_EQ(second->board().lblSeiriNum(1)->text(), QStringLiteral("無 券")) << "applied to the board";
+}
+
+// The entry the user sees comes back as it was: closed with 「はい」, which
+// saves, and started again, which loads. The first start shows the digit
+// lists (README's first instruction).
+TEST_F(SettingsRun, TheEntryInFrontComesBackAfterAClose)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> doubleClicks; // the frames whose background was double-clicked
+        int front;                     // 0 digit lists, 1 keypad
+    };
+    const Case cases[] = {
+        {"the first start, untouched", {}, 0},
+        {"the keypad chosen", {0}, 1},
+        {"the lists chosen again", {0, 1}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file());
+        int shownFirst = -1;
+        {
+            auto first = startProgram();
+            ASSERT_EQ(first->panel().entry().front(), 0) << "no settings file: the digit lists";
+            for (const int frame : c.doubleClicks) {
+                CommandArgs args; // what the frame's double-click gives
+                args.value = frame;
+                ASSERT_TRUE(first->commandModel().trigger(CommandId::EntryFrame, args));
+            }
+            shownFirst = first->panel().entry().front();
+            ASSERT_EQ(shownFirst, c.front);
+            messages.answer = MessageAnswer::Yes; // 「ミルトスを終了しますか？」
+            bool ended = false;
+            QObject::connect(first.get(), &Simulator::ended, [&ended] { ended = true; });
+            first->requestClose();
+            ASSERT_TRUE(ended);
+            messages.answer = MessageAnswer::Ok;
+        }
+        ASSERT_TRUE(QFile::exists(file()));
+        auto second = startProgram();
+        EXPECT_EQ(second->panel().entry().front(), shownFirst);
+        EXPECT_TRUE(second->panel().entryFrame(shownFirst)->isVisibleTo(&second->panel()));
+        EXPECT_FALSE(second->panel().entryFrame(1 - shownFirst)->isVisibleTo(&second->panel()));
+        EXPECT_EQ(second->panel().state().EntryMode, 1 - shownFirst) << "the frame behind";
+    }
 }
 
 TEST_F(SettingsRun, NoFileIsSilentAndARefusedValueKeepsOnlyItsOwnDefault)

@@ -96,7 +96,8 @@ frmCtl::frmCtl(QWidget *parent)
         frame->setPalette(pal);
         entry_[static_cast<std::size_t>(i)] = frame;
     }
-    entry_[0]->raise(); // the digit lists in front at start
+    // The frame the state names goes behind: what is saved is what shows.
+    sendFrameBehind(state_.EntryMode);
 
     blank_ = toggle(this, QStringLiteral("表示消去"), {142, 5, 85, 25});
     blank_->setEnabled(false);
