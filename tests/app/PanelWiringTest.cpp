@@ -403,6 +403,75 @@ TEST_F(PanelWiring, KeysForLateNightAndBacklight)
     EXPECT_TRUE(sim.panel().entry().sectionField()->text().isEmpty()) << "Ctrl with a digit types nothing";
 }
 
+// 深夜料金 redraws the fares of the stop shown at once, by the key, the
+// button or any other input of the command; before a route is shown there
+// is nothing to redraw, and the lamp test keeps its eights.
+TEST_F(PanelWiring, LateNightRedrawsTheFaresShownAtOnce)
+{
+    const auto fares = [this](int cells) {
+        std::vector<QString> shown;
+        for (int n = 1; n <= cells; ++n)
+            shown.push_back(sim.board().Degit(n)->Value().textForm().trimmed());
+        return shown;
+    };
+    using Fares = std::vector<QString>;
+    QWidget *board = &sim.board();
+    key(board, Qt::Key_N);
+    EXPECT_EQ(fares(3), (Fares{{}, {}, {}})) << "no route yet: the cells stay dark";
+    key(board, Qt::Key_N);
+
+    routeSet();
+    sim.panel().cmdNext()->click(); // 中央一丁目: ticket 1 pays 170
+    ASSERT_EQ(sim.route().CurRow, 1);
+    ASSERT_EQ(fares(2), (Fares{QStringLiteral("170"), QStringLiteral("0")}));
+    const std::uint64_t frames = sim.board().ChimeiCtl()->frameCount();
+    const QString name = sim.board().ChimeiCtl()->strip().name();
+
+    key(board, Qt::Key_N);
+    EXPECT_EQ(sim.panel().state().LateNight, 1);
+    EXPECT_EQ(fares(2), (Fares{QStringLiteral("340"), QStringLiteral("0")})) << "at once, not at the next step";
+    EXPECT_EQ(sim.board().ChimeiCtl()->strip().name(), name) << "the stop name is not set again";
+    EXPECT_EQ(sim.board().ChimeiCtl()->frameCount(), frames);
+    sim.panel().cmdLateNight()->click();
+    EXPECT_EQ(sim.panel().state().LateNight, 0);
+    EXPECT_EQ(fares(2), (Fares{QStringLiteral("170"), QStringLiteral("0")}));
+
+    for (int i = 0; i < 3; ++i)
+        sim.panel().cmdNext()->click(); // 県立図書館入口
+    ASSERT_EQ(fares(4),
+              (Fares{QStringLiteral("190"), QStringLiteral("170"), QStringLiteral("170"), QStringLiteral("0")}));
+    CommandArgs on;
+    on.on = true;
+    ASSERT_TRUE(sim.commandModel().trigger(CommandId::LateNight, on)); // the remote's way
+    EXPECT_EQ(fares(4),
+              (Fares{QStringLiteral("380"), QStringLiteral("340"), QStringLiteral("340"), QStringLiteral("0")}));
+
+    // A step waiting for its sound: the row still shown is redrawn, not the
+    // one coming.
+    synchronousStepSound();
+    sim.panel().cmdNext()->click(); // 中央病院前: 210 190 170 170
+    sim.panel().cmdLateNight()->click();
+    EXPECT_EQ(fares(4),
+              (Fares{QStringLiteral("190"), QStringLiteral("170"), QStringLiteral("170"), QStringLiteral("0")}));
+    stepSoundEnds();
+    EXPECT_EQ(fares(4),
+              (Fares{QStringLiteral("210"), QStringLiteral("190"), QStringLiteral("170"), QStringLiteral("170")}));
+    sim.options().StepSnd.clear();
+    sim.panel().cmdLateNight()->click();
+    EXPECT_EQ(fares(4),
+              (Fares{QStringLiteral("420"), QStringLiteral("380"), QStringLiteral("340"), QStringLiteral("340")}));
+
+    // A route set: the lamp test keeps its eights, the first stop comes doubled.
+    sim.panel().entry().resetButton(1)->click();
+    sim.panel().cmdLateNight()->click();
+    sim.panel().cmdLateNight()->click();
+    EXPECT_EQ(fares(1), (Fares{QStringLiteral("8888")}));
+    time.advance(3s);
+    sim.panel().cmdNext()->click();
+    EXPECT_EQ(fares(1), (Fares{QStringLiteral("340")}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 // The panel with a voice and the sample route's announcements.
 class PanelWiringSpoken : public PanelWiring {
 protected:
