@@ -3,10 +3,13 @@
 #include "../TestFiles.h"
 #include "../TestSupport.h"
 #include "../sound/FakeSoundBackend.h"
+#include "SimulatorHarness.h"
 #include "TalkingSpeaker.h"
 #include "base/Clock.h"
 #include "sound/SoundPlayer.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
@@ -470,6 +473,74 @@ TEST_F(PanelWiring, LateNightRedrawsTheFaresShownAtOnce)
     sim.panel().cmdNext()->click();
     EXPECT_EQ(fares(1), (Fares{QStringLiteral("340")}));
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// While the board is blanked the panel's controls of the commands the blank
+// refuses are disabled and look it: each control in them paints otherwise
+// than before; shown again, each is enabled and looks as it did. With the
+// digit lists in front and with the keypad.
+TEST(PanelLook, TheBlankDisablesAndGreysEveryControlItRefuses)
+{
+    test::TalkingSpeaker voice;
+    test::SimulatorHarness h;
+    h.startOnSample(&voice); // the announcements' group is on
+    frmCtl &panel = h.sim.panel();
+    CommandArgs route;
+    route.route = QStringLiteral("1");
+    route.section = QStringLiteral("1");
+    ASSERT_TRUE(h.give(CommandId::RouteSet, route));
+    h.time.advance(3s);
+    ASSERT_EQ(h.sim.route().CurRow, 0);
+
+    // The controls one can see and use, and what holds them.
+    const auto controls = [&panel](QWidget *holder) {
+        QList<QWidget *> found{holder};
+        for (QWidget *w : holder->findChildren<QWidget *>()) {
+            const auto *text = qobject_cast<QLabel *>(w);
+            const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractItemView *>(w) ||
+                                 qobject_cast<QAbstractSlider *>(w) || (text && !text->text().isEmpty());
+            if (control && w->isVisibleTo(&panel))
+                found << w;
+        }
+        return found;
+    };
+    const auto name = [](QWidget *w) {
+        const QVariant text = w->property("text");
+        return std::string(w->metaObject()->className()) + " " + text.toString().toStdString();
+    };
+    for (const int front : {0, 1}) {
+        SCOPED_TRACE(front == 0 ? "the digit lists" : "the keypad");
+        CommandArgs behind;
+        behind.value = 1 - front;
+        ASSERT_TRUE(h.give(CommandId::EntryFrame, behind));
+        ASSERT_EQ(panel.entry().front(), front);
+        QList<QWidget *> all;
+        for (QWidget *holder : {static_cast<QWidget *>(panel.cmdNext()), static_cast<QWidget *>(panel.cmdBack()),
+                                static_cast<QWidget *>(panel.entryFrame(front)),
+                                static_cast<QWidget *>(panel.grpK_Tape()), static_cast<QWidget *>(panel.scrollBox())})
+            all << controls(holder);
+        std::vector<QImage> enabled;
+        for (QWidget *w : all) {
+            ASSERT_TRUE(w->isEnabled()) << name(w);
+            enabled.push_back(w->grab().toImage());
+        }
+
+        ASSERT_TRUE(h.give(CommandId::Blank));
+        ASSERT_EQ(panel.state().Blank, 1);
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            EXPECT_FALSE(all[i]->isEnabled()) << name(all[i]);
+            EXPECT_NE(all[i]->grab().toImage(), enabled[static_cast<std::size_t>(i)])
+                << name(all[i]) << " looks as when enabled";
+        }
+        EXPECT_TRUE(panel.cmdBlank()->isEnabled()) << "the switch itself stays";
+        EXPECT_TRUE(panel.backlightButton(1)->isEnabled());
+
+        ASSERT_TRUE(h.give(CommandId::Blank));
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            EXPECT_TRUE(all[i]->isEnabled()) << name(all[i]);
+            EXPECT_EQ(all[i]->grab().toImage(), enabled[static_cast<std::size_t>(i)]) << name(all[i]);
+        }
+    }
 }
 
 // The panel with a voice and the sample route's announcements.
