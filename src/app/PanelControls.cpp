@@ -63,9 +63,12 @@ void PanelControls::installHandlers()
                  }));
     m.setHandler(CommandId::Blank,
                  instant([this](const Args &args) { p_.panelCommands.setBlank(args.on.value_or(true)); }));
-    // The switch has no action of its own: the next row shown reads it.
+    // The fares shown follow the switch at once; a lamp test keeps its
+    // eights, and the first stop after it reads the switch.
     m.setHandler(CommandId::LateNight, instant([this](const Args &args) {
                      p_.panel.state().LateNight = static_cast<std::int16_t>(args.on.value_or(true) ? 1 : 0);
+                     if (p_.routeSet.routeReady() && !p_.routeSet.lampTestRunning())
+                         p_.display.redrawFares();
                  }));
     for (int i = 0; i < 3; ++i)
         m.setHandler(backlightCommand(i), instant([this, i](const Args &) {

@@ -16,12 +16,26 @@ namespace {
 int g_pair[2] = {-1, -1};
 constexpr int kSignals[] = {SIGTERM, SIGINT};
 struct sigaction g_previous[2];
+volatile std::sig_atomic_t g_received = 0;
 
-void writeSignalByte(int)
+void onQuitSignal(int number)
 {
-    // Only async-signal-safe calls here; a full pair drops the byte, and
-    // one byte already waiting is enough.
+    // Only async-signal-safe calls here.
     const int saved = errno;
+    if (g_received) {
+        // The end under way may be stuck: the signal's own end, now.
+        static constexpr char kText[] = "mirtos: 2 度目のシグナルのため、終了の処理を待たずに終了します。\n";
+        [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+        struct sigaction fallback = {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(number, &fallback, nullptr);
+        ::raise(number); // delivered as the handler returns
+        errno = saved;
+        return;
+    }
+    g_received = 1;
+    // A full pair drops the byte, and one byte already waiting is enough.
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_pair[0], &byte, 1);
     errno = saved;
@@ -41,8 +55,11 @@ QuitSignals::QuitSignals(std::function<void()> onSignal, QObject *parent)
             onSignal_();
     });
     struct sigaction action = {};
-    action.sa_handler = writeSignalByte;
+    g_received = 0;
+    action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
+    for (const int other : kSignals)
+        sigaddset(&action.sa_mask, other); // one handler at a time
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         ::sigaction(kSignals[i], &action, &g_previous[i]);

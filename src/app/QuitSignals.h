@@ -1,7 +1,9 @@
 #pragma once
 // SIGTERM and SIGINT (a session logout, `kill`, Ctrl+C in a terminal) as an
 // ordinary event: the handler only writes a byte to a socket pair, and the
-// event loop reads it and runs the given step there.
+// event loop reads it and runs the given step there. A second signal does
+// not wait for the first's step: it ends the program at once, as the
+// signal does without a handler, after a line on standard error.
 
 #include <QObject>
 
@@ -15,7 +17,7 @@ class QuitSignals : public QObject {
     Q_OBJECT
 public:
     // Takes over both signals for the object's lifetime; `onSignal` runs on
-    // the event loop, once per signal received.
+    // the event loop for the first signal received.
     explicit QuitSignals(std::function<void()> onSignal, QObject *parent = nullptr);
     ~QuitSignals() override;
 

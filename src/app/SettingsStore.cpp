@@ -151,16 +151,20 @@ SettingsRecord SettingsStore::currentSettings() const
     return r;
 }
 
-bool SettingsStore::saveSettingsFile(std::function<void()> done)
+bool SettingsStore::saveSettingsFile(std::function<void(bool saved)> done)
 {
     const QString path = settingsWritePath();
     QStringList cut;
     const WriteResult written = writeFileSafely(path, encodeSettings(currentSettings(), &cut));
+    const auto then = [done = std::move(done), saved = bool(written)] {
+        if (done)
+            done(saved);
+    };
     if (!written) {
         const QString text =
             failureText(kFileError, QStringLiteral("設定ファイルを保存できません (%1)。").arg(written.error)) +
             QStringLiteral("\r\nファイル: ") + QDir::toNativeSeparators(path);
-        showMessageThen(Message{MessageKind::Plain, {}, text, {}}, std::move(done));
+        showMessageThen(Message{MessageKind::Plain, {}, text, {}}, then);
         return false;
     }
     if (!cut.isEmpty()) {
@@ -170,11 +174,10 @@ bool SettingsStore::saveSettingsFile(std::function<void()> done)
                     {},
                     QStringLiteral("次の設定は長すぎるため、保存できる長さで切りました: ") + cut.join(u'、'),
                     {}},
-            std::move(done));
+            then);
         return true;
     }
-    if (done)
-        done();
+    then();
     return true;
 }
 

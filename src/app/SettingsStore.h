@@ -41,9 +41,9 @@ public:
     // Reads the settings file and applies it; silent when there is none.
     void loadSettingsFile();
     // Writes the settings file through a temporary file; the old one stays
-    // when anything fails. `done` runs after the write, or after the user
-    // has closed the failure's message.
-    bool saveSettingsFile(std::function<void()> done = {});
+    // when anything fails. Returns whether it was written; `done` gets the
+    // same after the write, or after the user has closed its message.
+    bool saveSettingsFile(std::function<void(bool saved)> done = {});
     // The record as it stands now (what saving would write).
     SettingsRecord currentSettings() const;
     // The panel's stored fields from and onto the panel. A scroll value its

@@ -13,17 +13,17 @@ namespace {
 constexpr char kBoardView[] = ".board.ini";
 constexpr char kRemoteOptions[] = ".remote.ini";
 
-// Writes `value` to `path`, then calls `done`; a failure is told first with
-// `what` naming the file's content.
+// Writes `value` to `path`, then calls `done` with whether it was written; a
+// failure is told first with `what` naming the file's content.
 template <typename T>
-void saveThen(const T &value, const QString &path, const QString &what, std::function<void()> done)
+void saveThen(const T &value, const QString &path, const QString &what, std::function<void(bool)> done)
 {
     const WriteResult written = value.save(path);
     if (written)
-        return done();
+        return done(true);
     const QString text = QStringLiteral("%1を保存できません (%2)。\r\nファイル: %3")
                              .arg(what, written.error, QDir::toNativeSeparators(path));
-    showMessageThen(Message{MessageKind::Warning, {}, text, {}}, std::move(done));
+    showMessageThen(Message{MessageKind::Warning, {}, text, {}}, [done = std::move(done)] { done(false); });
 }
 
 } // namespace
@@ -60,13 +60,14 @@ RemoteOptions SideFiles::loadRemoteOptions() const
 }
 
 void SideFiles::save(const BoardView &view, const std::optional<RemoteOptions> &remote,
-                     std::function<void()> done) const
+                     std::function<void(bool saved)> done) const
 {
     saveThen(view, writePath(kBoardView), QStringLiteral("盤面の表示設定"),
-             [this, remote, done = std::move(done)]() mutable {
+             [this, remote, done = std::move(done)](bool viewSaved) mutable {
                  if (!remote)
-                     return done();
-                 saveThen(*remote, writePath(kRemoteOptions), QStringLiteral("リモート操作の設定"), std::move(done));
+                     return done(viewSaved);
+                 saveThen(*remote, writePath(kRemoteOptions), QStringLiteral("リモート操作の設定"),
+                          [viewSaved, done = std::move(done)](bool remoteSaved) { done(viewSaved && remoteSaved); });
              });
 }
 

@@ -25,9 +25,10 @@ public:
     std::optional<BoardView> loadBoardView() const;
     RemoteOptions loadRemoteOptions() const;
     // Saves the view, then the remote options when given (they are written
-    // only once changed), then calls `done`; a failure is told first and the
-    // end waits for its box.
-    void save(const BoardView &view, const std::optional<RemoteOptions> &remote, std::function<void()> done) const;
+    // only once changed), then calls `done` with whether every file was
+    // written; a failure is told first and `done` waits for its box.
+    void save(const BoardView &view, const std::optional<RemoteOptions> &remote,
+              std::function<void(bool saved)> done) const;
 
 private:
     QString readPath(const char *suffix) const;

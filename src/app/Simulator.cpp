@@ -61,7 +61,7 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     panelCommands_.shownAgain = [this] { tape_.showGroupAgain(); };
     tape_.setGroupCaption = [this](const QString &caption) { panel_->grpK_Tape()->setTitle(caption); };
     LoadSettings = [this] { store_.loadSettingsFile(); };
-    SaveSettings = [this](std::function<void()> done) { store_.saveSettingsFile(std::move(done)); };
+    SaveSettings = [this](std::function<void(bool)> done) { store_.saveSettingsFile(std::move(done)); };
     connectStore();
     controls_.setBacklight = [this](int i) { setBacklight(i); };
     controls_.showOptions = [this](std::function<void()> closed) { showOptionsDialog(std::move(closed)); };
@@ -107,7 +107,7 @@ void Simulator::connectDrive()
             if (ReleaseSpeech)
                 ReleaseSpeech();
         },
-        [this](std::function<void()> done) { SaveSettings ? SaveSettings(std::move(done)) : done(); },
+        [this](std::function<void(bool)> done) { SaveSettings ? SaveSettings(std::move(done)) : done(true); },
         [this] {
             if (driveWindow_)
                 driveWindow_->hide();

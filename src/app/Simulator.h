@@ -71,9 +71,9 @@ public:
     std::function<void()> InitSpeech;
     std::function<void()> LoadSettings;
     std::function<void()> ReleaseSpeech;
-    // Calls `done` once the settings are written, or once the user has
-    // closed the box that says why they were not.
-    std::function<void(std::function<void()> done)> SaveSettings;
+    // Calls `done` once the settings are written, or once the box that says
+    // why they were not is closed, with whether they were.
+    std::function<void(std::function<void(bool saved)> done)> SaveSettings;
 
     // The start-up sequence: blank cells, defaults, the panel, placement,
     // the outline, the settings, and the board shown. `showWindows` false
@@ -85,9 +85,14 @@ public:
     // Asks whether to end; on Yes runs the shutdown sequence and emits ended().
     void requestClose() { shutdown_->request(); }
     bool closing() const { return shutdown_->closing(); }
-    // The shutdown sequence without the question (the session is ending);
-    // nothing when it has run already.
+    // The shutdown sequence without the question (the session is ending, by
+    // a signal): nothing waits for a person, and what it has to say goes to
+    // standard error; an end under way stops waiting for its box.
     void endWithoutAsking() { shutdown_->now(); }
+    // What the program's exit code is once it has ended: 0, or
+    // ShutdownSequence::kSaveFailed when a file of the end was not saved.
+    int exitCode() const { return shutdown_->exitCode(); }
+    ShutdownSequence &shutdown() { return *shutdown_; }
 
     // What the panel's commands do; its route set is queued as the user's.
     PanelControls &controls() { return controls_; }

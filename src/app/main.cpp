@@ -219,8 +219,10 @@ int main(int argc, char **argv)
     SoundPlayer player(sound);
 
     Simulator sim(player);
-    QObject::connect(&sim, &Simulator::ended, &app, &QCoreApplication::quit);
-    // A logout or `kill` ends the program as its close box does, unasked.
+    // A file the end could not save shows in the exit code.
+    QObject::connect(&sim, &Simulator::ended, &app, [&sim] { QCoreApplication::exit(sim.exitCode()); });
+    // A logout or `kill` ends the program as its close box does, unasked
+    // and waiting for nobody; a second signal ends it at once.
     const QuitSignals quitSignals([&sim] { sim.endWithoutAsking(); });
     if (!cli.settingsDir.isEmpty())
         sim.store().setSettingsFolders(cli.settingsDir, cli.settingsDir);

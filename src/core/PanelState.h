@@ -10,7 +10,9 @@ struct PanelState {
     std::int16_t ScrollSpeed = 1; // 1 to 2000
     std::int16_t ScrollWait = 0;  // 0 to 3000 ms
     std::int16_t LateNight = 0;
-    std::int16_t EntryMode = 0; // the entry frame last sent behind
+    // The entry frame last sent behind: at the first start the keypad (1),
+    // so the digit lists are in front; the settings file keeps it.
+    std::int16_t EntryMode = 1;
     std::int16_t PreviewOpen = 0;
     std::int16_t CorpIndex = -1; // -1: no company chosen
     std::int16_t Blank = 0;

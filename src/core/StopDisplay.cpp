@@ -18,10 +18,14 @@ QString StopDisplay::ticketDate() const
     }
 }
 
-void StopDisplay::DispData(int row)
+void StopDisplay::redrawFares()
 {
-    if (!FareTable::contains(row))
-        return;
+    if (FareTable::contains(shownRow_))
+        showFares(shownRow_);
+}
+
+void StopDisplay::showFares(int row)
+{
     const FareRow &r = route_.Table.row(row);
 
     // Fares from the start section on. A doubled fare may pass 16 bits: the
@@ -53,6 +57,15 @@ void StopDisplay::DispData(int row)
         }
         board_.setCellValue(cell, value);
     }
+}
+
+void StopDisplay::DispData(int row)
+{
+    if (!FareTable::contains(row))
+        return;
+    const FareRow &r = route_.Table.row(row);
+    shownRow_ = row;
+    showFares(row);
 
     // The ticket preview: always cleared, drawn when in use.
     const QString date = ticketDate();

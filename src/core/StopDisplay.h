@@ -26,6 +26,11 @@ public:
     // preview and the stop name.
     void DispData(int row);
 
+    // The fares of the row last shown, drawn again (the late-night switch
+    // has changed): only the cells, not the name, the preview or a sound.
+    // Nothing before a row has been shown.
+    void redrawFares();
+
     // One row back (0) or forward (1) with the step sound; `done` runs once
     // the new row is shown (after a synchronous sound has ended).
     void StepData(int direction, std::function<void()> done = {});
@@ -53,12 +58,18 @@ public:
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
 private:
+    // The fares from the start section on and the information numbers.
+    void showFares(int row);
+
     RouteState &route_;
     PanelState &panel_;
     const Options &options_;
     BoardSurface &board_;
     PanelSurface &panelSurface_;
     SoundPlayer &player_;
+    // The row DispData last put on the board; 0 none. A step waiting for its
+    // sound has moved the position already, not the board.
+    int shownRow_ = 0;
 };
 
 // The date as the route set and the ticket give it: mm-dd-yyyy.

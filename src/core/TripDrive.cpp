@@ -85,8 +85,10 @@ QString TripDrive::stopName(int row) const
 
 QString TripDrive::nextStop() const
 {
+    // The board puts the row shown under 「次は」, except at the first stop,
+    // where it names the stop the bus stands at.
     const int r = row();
-    return r < 0 ? QString() : stopName(r + 1);
+    return r < 0 ? QString() : stopName(r == 0 ? 1 : r);
 }
 
 void TripDrive::setTripTime(Clock::Duration t)

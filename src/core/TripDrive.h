@@ -89,7 +89,10 @@ public:
     // Trip time left until the next stop is shown; none at the last stop or
     // without a route.
     std::optional<Clock::Duration> timeToNext() const;
-    // The next stop's name; empty at the last stop or without a route.
+    // The next stop's name, as the board announces it under 「次は」: the
+    // row shown's (row k is shown on the way to stop k, the last one too);
+    // at the first stop, where the board names the stop the bus stands at,
+    // row 1's. Empty without a route.
     QString nextStop() const;
     QString stopName(int row) const;
 

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -212,6 +213,47 @@ TEST_F(DriveRun, ABlankedBoardPausesTheDriveAndARouteSetStopsIt)
     h.sim.postSetRoute(1);
     h.time.advance(0s);
     EXPECT_EQ(h.sim.drive().state(), TripDrive::State::Stopped) << "a new route";
+}
+
+// The box's 「次は」 names the stop the board announces under 次は: the
+// name of the row shown. At the first stop the board shows where the bus
+// stands, and the box the stop its first step announces.
+TEST_F(DriveRun, TheBoxNamesTheStopTheBoardAnnouncesNext)
+{
+    begin();
+    h.sim.drive().setInterval(10s);
+    h.sim.showDriveWindow();
+    const DriveWindow &box = *h.sim.driveWindow();
+    const auto boardName = [this] { return h.sim.board().ChimeiCtl()->strip().name(); };
+    const auto boxNext = [&box] { return box.nextStopLabel()->text(); };
+    routeSetAndDrive();
+    h.time.advance(3s);
+    ASSERT_EQ(row(), 0);
+    EXPECT_EQ(boardName(), QStringLiteral("ミルトス駅前"));
+    EXPECT_EQ(boxNext(), QStringLiteral("次は 中央一丁目"));
+    h.time.advance(5s);
+    EXPECT_EQ(boxNext(), QStringLiteral("次は 中央一丁目")) << "while the bus waits there";
+    for (int k = 1; k <= 6; ++k) {
+        h.time.advance(5s);
+        ASSERT_EQ(row(), k);
+        EXPECT_EQ(boxNext(), QStringLiteral("次は ") + boardName()) << "row " << k << " just shown";
+        h.time.advance(5s);
+        EXPECT_EQ(boxNext(), QStringLiteral("次は ") + boardName()) << "row " << k << " half way";
+    }
+    h.sim.drive().jumpTo(4);
+    h.time.advance(0s);
+    ASSERT_EQ(row(), 4);
+    EXPECT_EQ(boardName(), QStringLiteral("県立図書館入口"));
+    EXPECT_EQ(boxNext(), QStringLiteral("次は 県立図書館入口"));
+    // By hand, and at the last stop, where the drive ends.
+    h.sim.panel().cmdNext()->click();
+    EXPECT_EQ(boxNext(), QStringLiteral("次は 中央病院前"));
+    h.sim.drive().jumpTo(h.sim.route().RowCount - 1);
+    h.time.advance(0s);
+    ASSERT_EQ(row(), h.sim.route().RowCount - 1);
+    EXPECT_EQ(h.sim.drive().state(), TripDrive::State::Stopped);
+    EXPECT_EQ(boxNext(), QStringLiteral("次は ") + boardName());
+    EXPECT_EQ(boardName(), QStringLiteral("丘の上ターミナル"));
 }
 
 TEST_F(DriveRun, F5AndThePanelsMenuOpenTheBox)

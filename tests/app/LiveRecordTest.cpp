@@ -179,10 +179,14 @@ TEST_F(LiveRecord, TheRecordingGoesOnAcrossARouteSetAndTheShutdownFinishesIt)
     EXPECT_EQ(live().state(), LiveRecorder::State::Recording);
     bool ended = false;
     QObject::connect(&h.sim, &Simulator::ended, [&ended] { ended = true; });
+    QStringList told;
+    h.sim.shutdown().tell = [&told](const QString &line) { told << line; };
     h.sim.endWithoutAsking();
     EXPECT_FALSE(ended) << "the shutdown waits for the file";
     waitForFinish();
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(ended) << "and for no box: nobody may be there";
+    EXPECT_EQ(told, QStringList{QStringLiteral("録画を保存しました：") + QDir::toNativeSeparators(live().path())});
+    EXPECT_EQ(h.sim.exitCode(), 0);
     const test::DecodedVideo video(live().path());
     ASSERT_TRUE(video.valid()) << video.error().toStdString();
     EXPECT_NEAR(video.frameCount(), 5 * 30, 1);

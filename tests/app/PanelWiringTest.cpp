@@ -3,10 +3,13 @@
 #include "../TestFiles.h"
 #include "../TestSupport.h"
 #include "../sound/FakeSoundBackend.h"
+#include "SimulatorHarness.h"
 #include "TalkingSpeaker.h"
 #include "base/Clock.h"
 #include "sound/SoundPlayer.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
@@ -401,6 +404,143 @@ TEST_F(PanelWiring, KeysForLateNightAndBacklight)
         EXPECT_TRUE(sim.panel().backlightButton(l.backlight)->isChecked());
     }
     EXPECT_TRUE(sim.panel().entry().sectionField()->text().isEmpty()) << "Ctrl with a digit types nothing";
+}
+
+// 深夜料金 redraws the fares of the stop shown at once, by the key, the
+// button or any other input of the command; before a route is shown there
+// is nothing to redraw, and the lamp test keeps its eights.
+TEST_F(PanelWiring, LateNightRedrawsTheFaresShownAtOnce)
+{
+    const auto fares = [this](int cells) {
+        std::vector<QString> shown;
+        for (int n = 1; n <= cells; ++n)
+            shown.push_back(sim.board().Degit(n)->Value().textForm().trimmed());
+        return shown;
+    };
+    using Fares = std::vector<QString>;
+    QWidget *board = &sim.board();
+    key(board, Qt::Key_N);
+    EXPECT_EQ(fares(3), (Fares{{}, {}, {}})) << "no route yet: the cells stay dark";
+    key(board, Qt::Key_N);
+
+    routeSet();
+    sim.panel().cmdNext()->click(); // 中央一丁目: ticket 1 pays 170
+    ASSERT_EQ(sim.route().CurRow, 1);
+    ASSERT_EQ(fares(2), (Fares{QStringLiteral("170"), QStringLiteral("0")}));
+    const std::uint64_t frames = sim.board().ChimeiCtl()->frameCount();
+    const QString name = sim.board().ChimeiCtl()->strip().name();
+
+    key(board, Qt::Key_N);
+    EXPECT_EQ(sim.panel().state().LateNight, 1);
+    EXPECT_EQ(fares(2), (Fares{QStringLiteral("340"), QStringLiteral("0")})) << "at once, not at the next step";
+    EXPECT_EQ(sim.board().ChimeiCtl()->strip().name(), name) << "the stop name is not set again";
+    EXPECT_EQ(sim.board().ChimeiCtl()->frameCount(), frames);
+    sim.panel().cmdLateNight()->click();
+    EXPECT_EQ(sim.panel().state().LateNight, 0);
+    EXPECT_EQ(fares(2), (Fares{QStringLiteral("170"), QStringLiteral("0")}));
+
+    for (int i = 0; i < 3; ++i)
+        sim.panel().cmdNext()->click(); // 県立図書館入口
+    ASSERT_EQ(fares(4),
+              (Fares{QStringLiteral("190"), QStringLiteral("170"), QStringLiteral("170"), QStringLiteral("0")}));
+    CommandArgs on;
+    on.on = true;
+    ASSERT_TRUE(sim.commandModel().trigger(CommandId::LateNight, on)); // the remote's way
+    EXPECT_EQ(fares(4),
+              (Fares{QStringLiteral("380"), QStringLiteral("340"), QStringLiteral("340"), QStringLiteral("0")}));
+
+    // A step waiting for its sound: the row still shown is redrawn, not the
+    // one coming.
+    synchronousStepSound();
+    sim.panel().cmdNext()->click(); // 中央病院前: 210 190 170 170
+    sim.panel().cmdLateNight()->click();
+    EXPECT_EQ(fares(4),
+              (Fares{QStringLiteral("190"), QStringLiteral("170"), QStringLiteral("170"), QStringLiteral("0")}));
+    stepSoundEnds();
+    EXPECT_EQ(fares(4),
+              (Fares{QStringLiteral("210"), QStringLiteral("190"), QStringLiteral("170"), QStringLiteral("170")}));
+    sim.options().StepSnd.clear();
+    sim.panel().cmdLateNight()->click();
+    EXPECT_EQ(fares(4),
+              (Fares{QStringLiteral("420"), QStringLiteral("380"), QStringLiteral("340"), QStringLiteral("340")}));
+
+    // A route set: the lamp test keeps its eights, the first stop comes doubled.
+    sim.panel().entry().resetButton(1)->click();
+    sim.panel().cmdLateNight()->click();
+    sim.panel().cmdLateNight()->click();
+    EXPECT_EQ(fares(1), (Fares{QStringLiteral("8888")}));
+    time.advance(3s);
+    sim.panel().cmdNext()->click();
+    EXPECT_EQ(fares(1), (Fares{QStringLiteral("340")}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// While the board is blanked the panel's controls of the commands the blank
+// refuses are disabled and look it: each control in them paints otherwise
+// than before; shown again, each is enabled and looks as it did. With the
+// digit lists in front and with the keypad.
+TEST(PanelLook, TheBlankDisablesAndGreysEveryControlItRefuses)
+{
+    test::TalkingSpeaker voice;
+    test::SimulatorHarness h;
+    h.startOnSample(&voice); // the announcements' group is on
+    frmCtl &panel = h.sim.panel();
+    CommandArgs route;
+    route.route = QStringLiteral("1");
+    route.section = QStringLiteral("1");
+    ASSERT_TRUE(h.give(CommandId::RouteSet, route));
+    h.time.advance(3s);
+    ASSERT_EQ(h.sim.route().CurRow, 0);
+
+    // The controls one can see and use, and what holds them.
+    const auto controls = [&panel](QWidget *holder) {
+        QList<QWidget *> found{holder};
+        for (QWidget *w : holder->findChildren<QWidget *>()) {
+            const auto *text = qobject_cast<QLabel *>(w);
+            const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractItemView *>(w) ||
+                                 qobject_cast<QAbstractSlider *>(w) || (text && !text->text().isEmpty());
+            if (control && w->isVisibleTo(&panel))
+                found << w;
+        }
+        return found;
+    };
+    const auto name = [](QWidget *w) {
+        const QVariant text = w->property("text");
+        return std::string(w->metaObject()->className()) + " " + text.toString().toStdString();
+    };
+    for (const int front : {0, 1}) {
+        SCOPED_TRACE(front == 0 ? "the digit lists" : "the keypad");
+        CommandArgs behind;
+        behind.value = 1 - front;
+        ASSERT_TRUE(h.give(CommandId::EntryFrame, behind));
+        ASSERT_EQ(panel.entry().front(), front);
+        QList<QWidget *> all;
+        for (QWidget *holder : {static_cast<QWidget *>(panel.cmdNext()), static_cast<QWidget *>(panel.cmdBack()),
+                                static_cast<QWidget *>(panel.entryFrame(front)),
+                                static_cast<QWidget *>(panel.grpK_Tape()), static_cast<QWidget *>(panel.scrollBox())})
+            all << controls(holder);
+        std::vector<QImage> enabled;
+        for (QWidget *w : all) {
+            ASSERT_TRUE(w->isEnabled()) << name(w);
+            enabled.push_back(w->grab().toImage());
+        }
+
+        ASSERT_TRUE(h.give(CommandId::Blank));
+        ASSERT_EQ(panel.state().Blank, 1);
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            EXPECT_FALSE(all[i]->isEnabled()) << name(all[i]);
+            EXPECT_NE(all[i]->grab().toImage(), enabled[static_cast<std::size_t>(i)])
+                << name(all[i]) << " looks as when enabled";
+        }
+        EXPECT_TRUE(panel.cmdBlank()->isEnabled()) << "the switch itself stays";
+        EXPECT_TRUE(panel.backlightButton(1)->isEnabled());
+
+        ASSERT_TRUE(h.give(CommandId::Blank));
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            EXPECT_TRUE(all[i]->isEnabled()) << name(all[i]);
+            EXPECT_EQ(all[i]->grab().toImage(), enabled[static_cast<std::size_t>(i)]) << name(all[i]);
+        }
+    }
 }
 
 // The panel with a voice and the sample route's announcements.

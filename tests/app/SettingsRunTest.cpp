@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,51 @@ TEST_F(SettingsRun, EverythingComesBackAfterARestart)
     EXPECT_EQ(second->panel().state().EntryMode, 1);
     EXPECT_TRUE(second->panel().backlightButton(0)->isChecked()) << "the backlight always starts at OFF";
     EXPECT_EQ(second->board().lblSeiriNum(1)->text(), QStringLiteral("無 券")) << "applied to the board";
+}
+
+// The entry the user sees comes back as it was: closed with 「はい」, which
+// saves, and started again, which loads. The first start shows the digit
+// lists (README's first instruction).
+TEST_F(SettingsRun, TheEntryInFrontComesBackAfterAClose)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> doubleClicks; // the frames whose background was double-clicked
+        int front;                     // 0 digit lists, 1 keypad
+    };
+    const Case cases[] = {
+        {"the first start, untouched", {}, 0},
+        {"the keypad chosen", {0}, 1},
+        {"the lists chosen again", {0, 1}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file());
+        int shownFirst = -1;
+        {
+            auto first = startProgram();
+            ASSERT_EQ(first->panel().entry().front(), 0) << "no settings file: the digit lists";
+            for (const int frame : c.doubleClicks) {
+                CommandArgs args; // what the frame's double-click gives
+                args.value = frame;
+                ASSERT_TRUE(first->commandModel().trigger(CommandId::EntryFrame, args));
+            }
+            shownFirst = first->panel().entry().front();
+            ASSERT_EQ(shownFirst, c.front);
+            messages.answer = MessageAnswer::Yes; // 「ミルトスを終了しますか？」
+            bool ended = false;
+            QObject::connect(first.get(), &Simulator::ended, [&ended] { ended = true; });
+            first->requestClose();
+            ASSERT_TRUE(ended);
+            messages.answer = MessageAnswer::Ok;
+        }
+        ASSERT_TRUE(QFile::exists(file()));
+        auto second = startProgram();
+        EXPECT_EQ(second->panel().entry().front(), shownFirst);
+        EXPECT_TRUE(second->panel().entryFrame(shownFirst)->isVisibleTo(&second->panel()));
+        EXPECT_FALSE(second->panel().entryFrame(1 - shownFirst)->isVisibleTo(&second->panel()));
+        EXPECT_EQ(second->panel().state().EntryMode, 1 - shownFirst) << "the frame behind";
+    }
 }
 
 TEST_F(SettingsRun, NoFileIsSilentAndARefusedValueKeepsOnlyItsOwnDefault)
@@ -367,6 +413,60 @@ TEST_F(SettingsRun, AFailedSaveAtShutdownEndsOnlyOnceItsMessageIsClosed)
         EXPECT_TRUE(ended);
         EXPECT_FALSE(sim.panel().isVisible());
         EXPECT_FALSE(sim.board().isVisible());
+        EXPECT_EQ(sim.exitCode(), ShutdownSequence::kSaveFailed);
+    }
+}
+
+// An end without asking (a signal: nobody may be there) waits for no box:
+// each failure is said on the end's line out and the exit code tells it. A
+// signal while the user's end waits for its box ends it too, and so does
+// one while the question is open; the boxes left open answer nobody.
+TEST_F(SettingsRun, AnEndWithoutAskingWaitsForNoBox)
+{
+    const QString blocker = dir.filePath(QStringLiteral("a-file"));
+    ASSERT_TRUE(test::writeFile(blocker, {}));
+    enum class Before { Nothing, Question, FailureBox };
+    for (const Before before : {Before::Nothing, Before::Question, Before::FailureBox}) {
+        SCOPED_TRACE(static_cast<int>(before));
+        Simulator sim{player};
+        sim.store().setSettingsFolders(blocker + QStringLiteral("/s"), blocker + QStringLiteral("/s"));
+        sim.start();
+        QStringList told;
+        sim.shutdown().tell = [&told](const QString &line) { told << line; };
+        int ended = 0;
+        QObject::connect(&sim, &Simulator::ended, [&ended] { ++ended; });
+        HeldMessages held;
+        std::size_t boxes = 0;
+        if (before != Before::Nothing) {
+            sim.requestClose();
+            boxes = 1;
+        }
+        if (before == Before::FailureBox) {
+            held.close(MessageAnswer::Yes);
+            ASSERT_EQ(held.shown.size(), 2u);
+            EXPECT_TRUE(held.shown[1].text.startsWith(QStringLiteral("盤面の表示設定を保存できません")));
+            ASSERT_EQ(ended, 0) << "the user's end waits for the box";
+            boxes = 2;
+        }
+
+        sim.endWithoutAsking();
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(sim.exitCode(), ShutdownSequence::kSaveFailed);
+        EXPECT_EQ(held.shown.size(), boxes) << "no box more";
+        ASSERT_EQ(told.size(), 3) << told.join(u'|').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("盤面の表示設定を保存できません ("))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].endsWith(QStringLiteral("。 ファイル: ") +
+                                     QDir::toNativeSeparators(blocker + QStringLiteral("/s/app_tests.board.ini"))))
+            << told[0].toStdString();
+        EXPECT_TRUE(told[1].startsWith(QStringLiteral("エラー Code:75 内容:設定ファイルを保存できません (")))
+            << told[1].toStdString();
+        EXPECT_EQ(told[2], QStringLiteral("保存できなかった設定があるため、終了コード 4 で終了します。"));
+        EXPECT_FALSE(sim.panel().isVisible());
+
+        while (!held.open.empty())
+            held.close(MessageAnswer::Yes);
+        EXPECT_EQ(ended, 1) << "a late answer ends nothing again";
+        EXPECT_EQ(&mirtos::messages(), static_cast<MessageService *>(&held)) << "the end's own service is gone";
     }
 }
 

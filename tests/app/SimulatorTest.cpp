@@ -27,9 +27,9 @@ protected:
         sim.InitSpeech = step("speech");
         sim.LoadSettings = step("load settings");
         sim.ReleaseSpeech = step("release speech");
-        sim.SaveSettings = [this](std::function<void()> done) {
+        sim.SaveSettings = [this](std::function<void(bool)> done) {
             trace << QStringLiteral("save settings");
-            done();
+            done(true);
         };
         QObject::connect(&sim, &Simulator::ended, [this] { trace << QStringLiteral("ended"); });
     }

@@ -153,7 +153,7 @@ TEST_F(DriveBox, TheTimesAndTheNextStopAreShown)
     EXPECT_EQ(box.nextTimeLabel()->text(), QStringLiteral("次の停留所まで 0:07"));
     time.advance(6500ms);
     EXPECT_EQ(box.positionLabel()->text(), QStringLiteral("2 / 10"));
-    EXPECT_EQ(box.nextStopLabel()->text(), QStringLiteral("次は バス停2"));
+    EXPECT_EQ(box.nextStopLabel()->text(), QStringLiteral("次は バス停1")) << "the row shown, as the board says";
     // A timetable that knows its first departure gives the time of day.
     TripTimes times;
     times.firstDeparture = 25 * 3600 + 5 * 60; // 01:05 past midnight, as GTFS writes it

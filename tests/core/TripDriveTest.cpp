@@ -181,7 +181,7 @@ TEST_F(TripDriveRun, TheLastStopStopsTheDriveOnce)
     EXPECT_EQ(drive.state(), TripDrive::State::Stopped);
     EXPECT_EQ(time.pendingCount(), 0u);
     EXPECT_FALSE(drive.timeToNext());
-    EXPECT_EQ(drive.nextStop(), QString());
+    EXPECT_EQ(drive.nextStop(), QStringLiteral("停留所4")) << "the board announces the last stop too";
     // Stepped there by hand while driving, and played at the last stop.
     shown = 2;
     drive.play();
@@ -213,7 +213,10 @@ TEST_F(TripDriveRun, ATimetableGivesEachRowLeadPlusThePreviousDeparture)
     // The names come from the hook, else the timetable.
     drive.stop();
     shown = 0;
-    EXPECT_EQ(drive.nextStop(), QStringLiteral("停留所1"));
+    EXPECT_EQ(drive.nextStop(), QStringLiteral("停留所1")) << "from the first stop, the one its step announces";
+    shown = 2;
+    EXPECT_EQ(drive.nextStop(), QStringLiteral("停留所2")) << "the row shown, as the board's 「次は」";
+    shown = 0;
     TripDrive bare{{[this] { return shown; }, [this] { return count; }, {}, {}, {}, {}}};
     bare.setTimes(times);
     EXPECT_EQ(bare.nextStop(), QStringLiteral("表1"));

@@ -132,6 +132,8 @@ TEST(frmCtlState, StartValuesAndSwitches)
 {
     frmCtl panel;
     EXPECT_EQ(panel.state(), PanelState{});
+    EXPECT_EQ(panel.entry().front(), 0) << "the digit lists in front";
+    EXPECT_EQ(panel.state().EntryMode, 1) << "what is saved names the frame behind, the keypad";
     EXPECT_EQ(panel.state().CorpIndex, -1);
     EXPECT_EQ(panel.state().ScrollSpeed, 1);
     // The switch decides nothing itself: its command's handler sets the state.

@@ -29,6 +29,12 @@ const QColor kBlack(0, 0, 0);
 const QColor kFieldColour(255, 128, 0);
 const QColor kValueColour(255, 192, 128);
 
+// A colour as it shows on a disabled control: half as bright, an unlit lamp.
+QColor dimmed(const QColor &c)
+{
+    return QColor(c.red() / 2, c.green() / 2, c.blue() / 2);
+}
+
 QString gothic()
 {
     return QStringLiteral("ＭＳ ゴシック");
@@ -55,6 +61,7 @@ QLabel *label(QWidget *parent, const QString &text, const QRect &geometry, Qt::A
     l->setAlignment(alignment);
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, colour);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, dimmed(colour));
     pal.setColor(QPalette::Window, kBlack);
     l->setPalette(pal);
     return l;
@@ -144,14 +151,15 @@ private:
     int wheelRemainder_ = 0;
 };
 
-QString keyStyle(const char *colour, const char *pressed, int height)
+QString keyStyle(const char *colour, const char *pressed, const char *disabled, int height)
 {
     // The margins keep the drawn key inside its rounded outline, which ends
     // at (27, 24) whatever the key's height.
     return QStringLiteral("QPushButton { background-color: %1; color: black; border: 1px solid #808080;"
-                          " margin: 2px 2px %3px 2px; padding: 0px; }"
-                          "QPushButton:pressed { background-color: %2; }")
-        .arg(QString::fromLatin1(colour), QString::fromLatin1(pressed))
+                          " margin: 2px 2px %4px 2px; padding: 0px; }"
+                          "QPushButton:pressed { background-color: %2; }"
+                          "QPushButton:disabled { background-color: %3; color: #606060; border-color: #606060; }")
+        .arg(QString::fromLatin1(colour), QString::fromLatin1(pressed), QString::fromLatin1(disabled))
         .arg(height - 25);
 }
 
@@ -204,6 +212,11 @@ QScrollBar *bar(QWidget *parent, const QRect &geometry, int minimum, int maximum
 {
     auto *b = new LeftLargeBar(parent);
     b->setGeometry(geometry);
+    // Disabled, the handle and the arrows go dark as the rest of the box.
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::Disabled, QPalette::Button, QColor(96, 96, 96));
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(64, 64, 64));
+    b->setPalette(pal);
     b->setRange(minimum, maximum);
     b->setSingleStep(1);
     return b;
@@ -279,16 +292,16 @@ EntryWidgets::EntryWidgets(QFrame *listFrame, QFrame *keypadFrame, QFrame *scrol
         const int k = digitKeys[i].digitValue();
         keys_[static_cast<std::size_t>(k)] =
             button(keypadFrame, QString::number(k), {22 + 32 * (i % 3), rowY[i / 3], 30, 26},
-                   keyStyle("rgb(224,224,224)", "rgb(192,192,192)", 26));
+                   keyStyle("rgb(224,224,224)", "rgb(192,192,192)", "rgb(160,160,160)", 26));
     }
     keys_[0] = button(keypadFrame, QStringLiteral("0"), {22, 121, 30, 27},
-                      keyStyle("rgb(224,224,224)", "rgb(192,192,192)", 27));
+                      keyStyle("rgb(224,224,224)", "rgb(192,192,192)", "rgb(160,160,160)", 27));
     for (int k = 0; k <= 9; ++k)
         keys_[static_cast<std::size_t>(k)]->setFont(digitFont);
     keys_[10] = button(keypadFrame, QStringLiteral("系統"), {54, 121, 30, 26},
-                       keyStyle("rgb(255,255,0)", "rgb(224,224,0)", 26));
+                       keyStyle("rgb(255,255,0)", "rgb(224,224,0)", "rgb(160,160,64)", 26));
     keys_[11] = button(keypadFrame, QStringLiteral("区間"), {86, 121, 30, 26},
-                       keyStyle("rgb(255,255,0)", "rgb(224,224,0)", 26));
+                       keyStyle("rgb(255,255,0)", "rgb(224,224,0)", "rgb(160,160,64)", 26));
     for (int k = 10; k <= 11; ++k)
         keys_[static_cast<std::size_t>(k)]->setFont(faceAt(pGothic(), 11)); // 8.25 pt
     for (int k = 0; k < 12; ++k)

@@ -71,10 +71,10 @@ QPushButton *toggle(QWidget *parent, const QString &text, const QRect &geometry,
 }
 
 const char kYellow[] = "QPushButton { background-color: rgb(255,255,0); color: black; border: 1px solid #808080; }"
-                       "QPushButton:disabled { color: #808080; }"
-                       "QPushButton:pressed { background-color: rgb(224,224,0); }";
+                       "QPushButton:pressed { background-color: rgb(224,224,0); }"
+                       "QPushButton:disabled { background-color: rgb(160,160,64); color: rgb(96,96,48); }";
 const char kGreen[] = "QPushButton { background-color: rgb(0,192,0); color: black; border: 1px solid #606060; }"
-                      "QPushButton:disabled { color: #406040; }";
+                      "QPushButton:disabled { background-color: rgb(64,128,64); color: rgb(32,72,32); }";
 
 } // namespace
 
@@ -86,6 +86,7 @@ frmCtl::frmCtl(QWidget *parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     pal.setColor(QPalette::WindowText, Qt::white);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -96,7 +97,8 @@ frmCtl::frmCtl(QWidget *parent)
         frame->setPalette(pal);
         entry_[static_cast<std::size_t>(i)] = frame;
     }
-    entry_[0]->raise(); // the digit lists in front at start
+    // The frame the state names goes behind: what is saved is what shows.
+    sendFrameBehind(state_.EntryMode);
 
     blank_ = toggle(this, QStringLiteral("表示消去"), {142, 5, 85, 25});
     blank_->setEnabled(false);
@@ -142,7 +144,9 @@ frmCtl::frmCtl(QWidget *parent)
     lateNight_ = toggle(scrollBox_, QStringLiteral("深夜料金"), {7, 75, 101, 18},
                         css("QPushButton { background-color: rgb(0,0,128); color: rgb(255,255,192);"
                             " border: 1px solid #8080c0; }"
-                            "QPushButton:checked { background-color: rgb(0,0,200); border: 2px inset #c0c0ff; }"));
+                            "QPushButton:checked { background-color: rgb(0,0,200); border: 2px inset #c0c0ff; }"
+                            "QPushButton:disabled { background-color: rgb(0,0,64); color: rgb(128,128,96);"
+                            " border-color: #404060; }"));
 
     options_ = button(this, QStringLiteral("設定..."), {230, 150, 56, 20});
     version_ = button(this, QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), {286, 150, 58, 20});
