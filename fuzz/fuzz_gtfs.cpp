@@ -1,9 +1,13 @@
 // Any bytes as a GTFS feed, three ways: as a .zip (libzip's reading of the
 // archive and ours of its entries), as one CSV file of a feed (the table
-// reader), and cut at form feeds into the feed's files, zipped in memory and
+// reader), and cut at form feeds into the feed's files, zipped in memory,
 // listed (what the listing makes of routes, trips, stop times, stops and
-// translations). None may fault, and each refusal says why.
+// translations) and named (the board's name of every stop: parent stations,
+// platforms left out). The same bytes are a stop name and an output
+// folder's imports.txt too. None may fault, and each refusal says why.
 #include "Gtfs.h"
+
+#include <QString>
 
 #include <zip.h>
 
@@ -17,6 +21,34 @@ namespace {
 void expectReason(int code, const QByteArray &err)
 {
     if (code != mirtos::hy3::kGtfsClean && (code != mirtos::hy3::kGtfsNotWritten || err.isEmpty()))
+        std::abort();
+}
+
+// The board's names: each stop's own with --keep-platform; without it, never
+// empty where the stop's own name is not.
+void expectNames(QByteArrayView zip)
+{
+    using mirtos::hy3::GtfsStopName;
+    std::vector<GtfsStopName> kept, board;
+    QByteArray err;
+    const int keptCode = mirtos::hy3::gtfsStopNamesZip(zip, true, kept, err);
+    expectReason(keptCode, err);
+    err.clear();
+    const int boardCode = mirtos::hy3::gtfsStopNamesZip(zip, false, board, err);
+    expectReason(boardCode, err);
+    if (keptCode != boardCode || kept.size() != board.size())
+        std::abort();
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (kept[i].boardName != kept[i].name || (board[i].boardName.isEmpty() && !board[i].name.isEmpty()))
+            std::abort();
+}
+
+// A name loses at most a platform at its end, and never all of itself.
+void expectShorter(const QString &name)
+{
+    const QString shorter = mirtos::hy3::gtfsNameWithoutPlatform(name);
+    if (shorter != name && (shorter.isEmpty() || !name.startsWith(shorter) || shorter.size() >= name.size() ||
+                            shorter != shorter.trimmed()))
         std::abort();
 }
 
@@ -66,6 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (mirtos::hy3::gtfsTableRecords(QStringLiteral("stop_times.txt"), bytes, err) < 0 && err.isEmpty())
         std::abort();
 
+    // What gtfs-import writes back of a folder's record reads back the same.
+    const QByteArray imports = mirtos::hy3::gtfsRewriteImports(bytes);
+    if (mirtos::hy3::gtfsRewriteImports(imports) != imports)
+        std::abort();
+    if (bytes.size() <= 4096)
+        expectShorter(QString::fromUtf8(bytes).trimmed());
+
     if (bytes.startsWith("PK"))
         return 0;
     std::vector<QByteArrayView> parts;
@@ -80,5 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     out.clear();
     err.clear();
     expectReason(mirtos::hy3::gtfsListZip(zip, out, err), err);
+    expectNames(zip);
     return 0;
 }

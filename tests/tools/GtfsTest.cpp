@@ -44,7 +44,7 @@ QStringList reportLines(const QByteArray &out, const char *prefix)
 {
     QStringList found;
     for (const QString &line : QString::fromUtf8(out).split(u'\n'))
-        if (line.startsWith(QString::fromLatin1(prefix)))
+        if (line.startsWith(QString::fromUtf8(prefix)))
             found << line;
     return found;
 }
@@ -162,12 +162,12 @@ TEST_F(GtfsImport, ListsRinkoRoutesAndPatternsFromAFolderAndAZip)
     const ToolRun folder = hy3({QStringLiteral("gtfs-list"), rinko()});
     ASSERT_EQ(folder.code, hy3::kGtfsClean) << folder.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(folder.out),
-              QStringLiteral("route 25000-1 川56 矢向末吉橋循環 (key 1): 1 pattern\n"
-                             "  pattern 1: 22 stops, 3 trips, 川崎駅西口57番のりば -> 川崎駅西口１番のりば, first at "
-                             "6:28, trip 25000-1-平日（月～金）-001\n"
-                             "route 21000-0 川57 末吉橋矢向循環 (key 1): 1 pattern\n"
-                             "  pattern 1: 21 stops, 3 trips, 川崎駅西口59番のりば -> 川崎駅西口１番のりば, first at "
-                             "6:27, trip 21000-0-平日（月～金）-001\n"));
+              QStringLiteral("路線 25000-1 川56 矢向末吉橋循環（系統 56）: 運行パターン 1 個\n"
+                             "  パターン 1: 停留所 22、便 3、川崎駅西口57番のりば → 川崎駅西口１番のりば、始発 6:28、"
+                             "便 25000-1-平日（月～金）-001\n"
+                             "路線 21000-0 川57 末吉橋矢向循環（系統 57）: 運行パターン 1 個\n"
+                             "  パターン 1: 停留所 21、便 3、川崎駅西口59番のりば → 川崎駅西口１番のりば、始発 6:27、"
+                             "便 21000-0-平日（月～金）-001\n"));
 
     // Zipped as people do, inside a folder of its own.
     const QString zipPath = dir.filePath(QStringLiteral("rinko.zip"));
@@ -190,17 +190,18 @@ TEST_F(GtfsImport, ListsRinkoRoutesAndPatternsFromAFolderAndAZip)
     EXPECT_EQ(memoryOut, folder.out);
     memoryErr.clear();
     EXPECT_EQ(hy3::gtfsListZip("routes.txt", memoryOut, memoryErr), hy3::kGtfsNotWritten);
-    EXPECT_TRUE(memoryErr.startsWith("hy3: (zip in memory): not a readable .zip: ")) << memoryErr.toStdString();
+    EXPECT_TRUE(memoryErr.startsWith("hy3: メモリー上の zip は読める .zip ではありません（"))
+        << memoryErr.toStdString();
 
     const ToolRun fromZip = hy3({QStringLiteral("gtfs-import"), zipPath, QStringLiteral("--route"),
                                  QStringLiteral("21000-0"), QStringLiteral("-o"), outDir()});
     ASSERT_EQ(fromZip.code, hy3::kGtfsClean) << fromZip.err.toStdString();
-    const QByteArray zipImage = readFile(QDir(outDir()).filePath(QStringLiteral("1.hy3")));
+    const QByteArray zipImage = readFile(QDir(outDir()).filePath(QStringLiteral("57.hy3")));
     ASSERT_EQ(hy3({QStringLiteral("gtfs-import"), rinko(), QStringLiteral("--route"), QStringLiteral("21000-0"),
                    QStringLiteral("-o"), outDir()})
                   .code,
               hy3::kGtfsClean);
-    EXPECT_EQ(readFile(QDir(outDir()).filePath(QStringLiteral("1.hy3"))), zipImage);
+    EXPECT_EQ(readFile(QDir(outDir()).filePath(QStringLiteral("57.hy3"))), zipImage);
 }
 
 TEST(GtfsTable, RecordsAreCountedUnderTheHeader)
@@ -216,7 +217,7 @@ TEST(GtfsTable, RecordsAreCountedUnderTheHeader)
         {"", 0, ""},
         {"route_id\n\"1,2\n", 1, ""}, // open data's stray quotes are kept as text
         {"route_id\n1\n" + QByteArray(64 * 1024 + 1, 'x') + "\n", -1,
-         "hy3: routes.txt:3: a record longer than 65536 bytes\n"},
+         "hy3: routes.txt:3: 65536 バイトより長いレコードがあります\n"},
     };
     for (const auto &c : cases) {
         const std::string shown = c.data.left(40).toStdString();
@@ -242,17 +243,19 @@ TEST_F(GtfsImport, TimesTooLargeForTheClockGiveNoFirstDeparture)
         const ToolRun listed = hy3({QStringLiteral("gtfs-list"), feedDir()});
         ASSERT_EQ(listed.code, hy3::kGtfsClean) << listed.err.toStdString();
         EXPECT_EQ(listed.out.toStdString(),
-                  "route R 1 (key 1): 1 pattern\n  pattern 1: 2 stops, 1 trip, a -> b, trip T\n")
+                  "路線 R 1（系統 1）: 運行パターン 1 個\n  パターン 1: 停留所 2、便 1、a → b、便 T\n")
             << time.constData();
     }
 }
 
 TEST_F(GtfsImport, RinkoFaresAreTheRulesFares)
 {
+    // With the platforms, so that every row is found by its name.
     const ToolRun r = hy3({QStringLiteral("gtfs-import"), rinko(), QStringLiteral("--route"), QStringLiteral("21000-0"),
-                           QStringLiteral("-o"), outDir()});
+                           QStringLiteral("--keep-platform"), QStringLiteral("-o"), outDir()});
     ASSERT_EQ(r.code, hy3::kGtfsClean) << r.out.toStdString() << r.err.toStdString();
-    const std::vector<FareRow> written = rows("1.hy3");
+    EXPECT_TRUE(reportLines(r.out, "注: 停留所名").isEmpty()) << r.out.toStdString();
+    const std::vector<FareRow> written = rows("57.hy3");
     ASSERT_EQ(written.size(), 21u);
     const auto rowOf = [&](const QString &name) -> const FareRow * {
         for (const FareRow &row : written)
@@ -371,28 +374,28 @@ TEST_F(GtfsImport, TheReportNamesEveryDoubtWithItsStops)
         {"clean", [](SynthFeed &) {}, {}, {}},
         {"missing fare",
          [&](SynthFeed &f) { f.fare = [&](int i, int j) { return i == 1 && j == 3 ? kNoRule : flat(i, j); }; },
-         {QStringLiteral("warning: missing fare: 2 s2 [s2] -> 4 s4 [s4]")},
+         {QStringLiteral("警告: 運賃がありません: 2 s2 [s2] → 4 s4 [s4]")},
          {}},
         {"decreasing fare",
          [&](SynthFeed &f) { f.fare = [&](int i, int j) { return i == 0 && j == 3 ? 110 : flat(i, j); }; },
-         {QStringLiteral("warning: decreasing fare: from 1 s1 [s1]: 120 to 3 s3 [s3], but 110 to 4 s4 [s4]")},
+         {QStringLiteral("警告: 先で安くなる運賃: 1 s1 [s1] から 3 s3 [s3] までは 120 なのに、4 s4 [s4] までは 110")},
          {}},
         {"conflicting rules",
          [](SynthFeed &f) { f.extraRules = "F130,R,s1,s2,\r\n"; },
-         {QStringLiteral("warning: conflicting rules: F110 110, F130 130 for 1 s1 [s1] -> 2 s2 [s2]; the first, "
-                         "110, is used")},
+         {QStringLiteral("警告: 食い違う運賃規則: 1 s1 [s1] → 2 s2 [s2] に F110 110、F130 130 があり、最初の 110 を"
+                         "使います")},
          {}},
         {"unpriced fare",
          [](SynthFeed &f) { f.extraRules = "F999,R,s1,s2,\r\n"; },
-         {QStringLiteral("warning: fare F999 has no usable price in fare_attributes.txt: its rules are left out")},
+         {QStringLiteral("警告: 運賃 F999 には fare_attributes.txt に使える価格がないので、その規則は使いません")},
          {}},
         {"names",
          [](SynthFeed &f) {
              f.names = {{"s2", QStringLiteral("港〜北")}, {"s3", QStringLiteral("서울")}};
              f.translations = "trans_id,lang,translation\r\ns4,ja,四番町\r\n";
          },
-         {QStringLiteral("warning: name not encodable in Shift-JIS: 3 \"서울\" is written as \"??\"")},
-         {QStringLiteral("note: name changed for Shift-JIS: 2 \"港〜北\" is written as \"港～北\"")}},
+         {QStringLiteral("警告: Shift-JIS で表せない名前: 3 [s3]「서울」を「??」と書きます")},
+         {QStringLiteral("注: Shift-JIS に合わせた名前: 2 [s2]「港〜北」を「港～北」と書きます")}},
     };
     for (const auto &c : cases) {
         SynthFeed feed;
@@ -402,8 +405,8 @@ TEST_F(GtfsImport, TheReportNamesEveryDoubtWithItsStops)
         QDir(outDir()).removeRecursively();
         const ToolRun r = import(feed);
         EXPECT_EQ(r.code, c.warnings.isEmpty() ? hy3::kGtfsClean : hy3::kGtfsWarnings) << c.what;
-        EXPECT_EQ(reportLines(r.out, "warning:"), c.warnings) << c.what << "\n" << r.out.toStdString();
-        EXPECT_EQ(reportLines(r.out, "note:"), c.notes) << c.what;
+        EXPECT_EQ(reportLines(r.out, "警告:"), c.warnings) << c.what << "\n" << r.out.toStdString();
+        EXPECT_EQ(reportLines(r.out, "注:"), c.notes) << c.what;
         EXPECT_EQ(readFile(QDir(outDir()).filePath(QStringLiteral("report.txt"))), r.out) << c.what;
         ASSERT_EQ(rows().size(), 5u) << c.what; // written in every case
     }
@@ -429,9 +432,10 @@ TEST_F(GtfsImport, ALoopPricesEachVisitByItsPosition)
     feed.fare = [](int i, int j) { return 100 + 20 * (j - i); };
     const ToolRun r = import(feed);
     ASSERT_EQ(r.code, hy3::kGtfsClean) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_EQ(reportLines(r.out, "note:"),
-              QStringList{QStringLiteral("note: the pattern visits x [x] at stops 2, 5; 2 stop pairs met more than "
-                                         "once have a price for each visit: the longer trip takes the higher one")});
+    EXPECT_EQ(
+        reportLines(r.out, "注:"),
+        QStringList{QStringLiteral("注: 運行パターンは x [x] を 2・5 番目に通ります。2 度以上出会う停留所の組 2 個"
+                                   "には通るたびの価格があり、長い乗車に高い方を当てます")});
     const std::vector<FareRow> written = rows();
     ASSERT_EQ(written.size(), 6u);
     for (std::size_t k = 0; k < written.size(); ++k)
@@ -453,10 +457,10 @@ TEST_F(GtfsImport, TicketNumbersBeyondTheLimitEndTheFileOrMerge)
 
     const ToolRun cut = import(feed);
     EXPECT_EQ(cut.code, hy3::kGtfsWarnings);
-    EXPECT_EQ(reportLines(cut.out, "warning:"),
-              QStringList{QStringLiteral("warning: ticket numbers: the pattern needs 41, at most 40 fit: the file ends "
-                                         "at 40 s40 [s40] and leaves out 41 s41 [s41] to 42 s42 [s42] (--merge "
-                                         "joins numbers instead)")});
+    EXPECT_EQ(reportLines(cut.out, "警告:"),
+              QStringList{QStringLiteral("警告: 整理券番号: パターンには 41 個要りますが 40 個までしか入らないので、"
+                                         "40 s40 [s40] で終わりにし、41 s41 [s41]〜42 s42 [s42] を省きます（--merge "
+                                         "なら番号をまとめます）")});
     std::vector<FareRow> written = rows();
     ASSERT_EQ(written.size(), 40u);
     EXPECT_EQ(written.back().TicketNo, 40);
@@ -465,9 +469,9 @@ TEST_F(GtfsImport, TicketNumbersBeyondTheLimitEndTheFileOrMerge)
     const ToolRun merged =
         import(feed, {QStringLiteral("--max-tickets"), QStringLiteral("40"), QStringLiteral("--merge")});
     EXPECT_EQ(merged.code, hy3::kGtfsClean) << merged.out.toStdString();
-    EXPECT_EQ(reportLines(merged.out, "note:"),
-              QStringList{QStringLiteral("note: merged the ticket numbers of 11 s11 [s11] to 11 s11 [s11] and of 12 "
-                                         "s12 [s12] to 12 s12 [s12]: their fares differ by at most 1 (30 in all)")});
+    EXPECT_EQ(reportLines(merged.out, "注:"),
+              QStringList{QStringLiteral("注: 整理券番号をまとめました: 11 s11 [s11]〜11 s11 [s11] と 12 s12 [s12]〜"
+                                         "12 s12 [s12]（運賃の差は最大 1、合計 30）")});
     written = rows();
     ASSERT_EQ(written.size(), 42u);
     EXPECT_EQ(written[10].TicketNo, written[11].TicketNo);
@@ -490,44 +494,47 @@ TEST_F(GtfsImport, NothingIsWrittenWhenTheImportCannotStart)
     const auto withFeed = [&](QStringList args) {
         return QStringList{QStringLiteral("gtfs-import"), feedDir(), QStringLiteral("-o"), outDir()} + args;
     };
+    const QString notZip = dir.filePath(QStringLiteral("bad-sequence.txt"));
     const struct {
         const char *what;
         QStringList args;
-        const char *expected;
+        QString expected; // the whole of standard error
     } cases[] = {
-        {"two patterns", withFeed({QStringLiteral("--route"), QStringLiteral("R")}), "has 2 trip patterns"},
+        {"two patterns", withFeed({QStringLiteral("--route"), QStringLiteral("R")}),
+         QStringLiteral("hy3: 路線 R には運行パターンが 2 個あります。--pattern か --trip で一つ選んでください（hy3 "
+                        "gtfs-list で一覧できます）。何も書いていません\n")},
         {"no such pattern",
          withFeed({QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("--pattern"), QStringLiteral("3")}),
-         "has no pattern 3"},
+         QStringLiteral("hy3: 路線 R に運行パターン 3 はありません（1〜2。hy3 gtfs-list で一覧できます）。何も書いて"
+                        "いません\n")},
         {"no such trip",
          withFeed({QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("--trip"), QStringLiteral("T9")}),
-         "has no trip T9"},
-        {"no such route", withFeed({QStringLiteral("--route"), QStringLiteral("Q")}), "no route Q"},
+         QStringLiteral("hy3: 路線 R には停車時刻のある便 T9 がありません。何も書いていません\n")},
+        {"no such route", withFeed({QStringLiteral("--route"), QStringLiteral("Q")}),
+         QStringLiteral("hy3: フィードに路線 Q はありません（hy3 gtfs-list で一覧できます）。何も書いていません\n")},
         {"no feed",
          {QStringLiteral("gtfs-import"), dir.filePath(QStringLiteral("none")), QStringLiteral("--route"),
           QStringLiteral("R"), QStringLiteral("-o"), outDir()},
-         "no such folder or file"},
+         QStringLiteral("hy3: %1 というフォルダもファイルもありません。何も書いていません\n")
+             .arg(dir.filePath(QStringLiteral("none")))},
         {"not a zip",
-         {QStringLiteral("gtfs-import"), dir.filePath(QStringLiteral("bad-sequence.txt")), QStringLiteral("--route"),
-          QStringLiteral("R"), QStringLiteral("-o"), outDir()},
-         "neither a folder nor a readable .zip"},
+         {QStringLiteral("gtfs-import"), notZip, QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("-o"),
+          outDir()},
+         QStringLiteral("hy3: %1 はフォルダでも読める .zip でもありません（Not a zip archive）。何も書いていません\n")
+             .arg(notZip)},
         {"key out of range",
          withFeed({QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("--key"), QStringLiteral("100000")}),
-         "--key takes"},
-        {"too many tickets",
-         withFeed(
-             {QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("--max-tickets"), QStringLiteral("41")}),
-         "--max-tickets takes"},
-        {"pattern and trip",
-         withFeed({QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("--pattern"), QStringLiteral("1"),
-                   QStringLiteral("--trip"), QStringLiteral("T1")}),
-         "not both"},
-        {"no route", withFeed({}), "takes a feed, --route"},
+         QStringLiteral("hy3: --key には 0〜99999 の系統番号を指定してください（「100000」は使えません）。使い方は "
+                        "hy3 --help で表示できます\n")},
+        {"no route", withFeed({}),
+         QStringLiteral("hy3: gtfs-import には --route ROUTE_ID を指定してください（路線は hy3 gtfs-list で一覧できま"
+                        "す）。使い方は hy3 --help で表示できます\n")},
     };
     for (const auto &c : cases) {
         const ToolRun r = hy3(c.args);
         EXPECT_EQ(r.code, hy3::kGtfsNotWritten) << c.what;
-        EXPECT_TRUE(r.err.contains(c.expected)) << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(r.err), c.expected) << c.what;
+        EXPECT_TRUE(r.out.isEmpty()) << c.what;
         EXPECT_FALSE(QDir(outDir()).exists()) << c.what;
     }
 
@@ -538,7 +545,10 @@ TEST_F(GtfsImport, NothingIsWrittenWhenTheImportCannotStart)
     const ToolRun r = hy3(
         withFeed({QStringLiteral("--route"), QStringLiteral("R"), QStringLiteral("--pattern"), QStringLiteral("1")}));
     EXPECT_EQ(r.code, hy3::kGtfsNotWritten);
-    EXPECT_TRUE(r.err.contains("stop_sequence \"3a\" is not a whole number")) << r.err.toStdString();
+    EXPECT_EQ(
+        QString::fromUtf8(r.err),
+        QStringLiteral("hy3: stop_times.txt:3: stop_sequence「3a」が 32 ビットに収まる整数ではありません。何も書いて"
+                       "いません\n"));
 
     // The second pattern, by pattern id and by trip, is s1 s2 s4.
     times.replace(",3a\r\n", ",3\r\n");
@@ -559,7 +569,8 @@ TEST_F(GtfsImport, AFullDiskKeepsTheLastImport)
     feed.visits = lettered(3);
     feed.fare = [](int, int) { return 200; };
     ASSERT_EQ(import(feed).code, hy3::kGtfsClean);
-    const QStringList names{QStringLiteral("7.hy3"), QStringLiteral("7times.csv"), QStringLiteral("7tp.csv"),
+    const QStringList names{QStringLiteral("7.hy3"),        QStringLiteral("7times.csv"),
+                            QStringLiteral("7tp.csv"),      QStringLiteral("imports.txt"),
                             QStringLiteral("readings.txt"), QStringLiteral("report.txt")};
     const auto files = [&] {
         QList<QByteArray> all;
@@ -575,7 +586,7 @@ TEST_F(GtfsImport, AFullDiskKeepsTheLastImport)
         const ToolRun r = import(feed);
         EXPECT_EQ(r.code, hy3::kGtfsNotWritten);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-        EXPECT_EQ(r.err, "hy3: cannot write " + native + "7.hy3: No space left on device; nothing written\n");
+        EXPECT_EQ(r.err, "hy3: " + native + "7.hy3 に書き込めません（No space left on device）。何も書いていません\n");
         EXPECT_EQ(files(), before);
         EXPECT_EQ(QDir(outDir()).entryList(QDir::Files | QDir::Hidden), names);
     }
@@ -586,52 +597,67 @@ TEST_F(GtfsImport, AFullDiskKeepsTheLastImport)
         const ToolRun r = import(feed);
         EXPECT_EQ(r.code, hy3::kGtfsPartlyWritten);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-        EXPECT_EQ(r.err, ("hy3: cannot write " + native + "7tp.csv: Read-only file system; only " + native +
-                          "7.hy3 written, the other files keep their old versions\n"));
+        EXPECT_EQ(r.err, "hy3: " + native + "7tp.csv に書き込めません（Read-only file system）。書けたのは " + native +
+                             "7.hy3 だけで、ほかのファイルは前のままです\n");
         const QList<QByteArray> after = files();
         EXPECT_NE(after[0], before[0]);
         EXPECT_EQ(after.mid(1), before.mid(1));
-        EXPECT_EQ(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).size(), 5);
+        EXPECT_EQ(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).size(), 6);
     }
 }
 
 TEST_F(GtfsImport, RinkoRoundTripsIntoTheProgram)
 {
-    // Through the real executable, as a new user would.
-    QProcess import;
-    import.start(QStringLiteral(MIRTOS_HY3_EXE),
-                 {QStringLiteral("gtfs-import"), rinko(), QStringLiteral("--route"), QStringLiteral("21000-0"),
-                  QStringLiteral("--key"), QStringLiteral("57"), QStringLiteral("-o"), outDir()});
-    ASSERT_TRUE(import.waitForFinished());
-    ASSERT_EQ(import.exitCode(), hy3::kGtfsClean) << import.readAllStandardError().toStdString();
+    // Through the real executable, as a new user would: without --key, the
+    // route 川57 is written as 57.
+    const auto run = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral(MIRTOS_HY3_EXE), args);
+        EXPECT_TRUE(p.waitForFinished());
+        return ToolRun{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    };
+    const QStringList import{QStringLiteral("gtfs-import"), rinko(),
+                             QStringLiteral("--route"),     QStringLiteral("21000-0"),
+                             QStringLiteral("-o"),          outDir()};
+    const ToolRun imported = run(import);
+    ASSERT_EQ(imported.code, hy3::kGtfsClean) << imported.err.toStdString();
+    EXPECT_TRUE(imported.err.isEmpty()) << imported.err.toStdString();
+    const auto dumped = [&] {
+        const ToolRun dump = run({QStringLiteral("dump"), QDir(outDir()).filePath(QStringLiteral("57.hy3"))});
+        EXPECT_EQ(dump.code, 0);
+        const CsvResult csv = parseCsv(dump.out);
+        QStringList names;
+        for (std::size_t i = 1; i < csv.records.size(); ++i)
+            names << QString::fromUtf8(csv.records[i].fields[0]);
+        return names;
+    };
 
-    QProcess dump;
-    dump.start(QStringLiteral(MIRTOS_HY3_EXE),
-               {QStringLiteral("dump"), QDir(outDir()).filePath(QStringLiteral("57.hy3"))});
-    ASSERT_TRUE(dump.waitForFinished());
-    ASSERT_EQ(dump.exitCode(), 0);
-    const CsvResult csv = parseCsv(dump.readAllStandardOutput());
-    ASSERT_EQ(csv.records.size(), 22u); // the header and 21 stops
+    // The stops of stop_times.txt's first trip, in order, as stops.txt names
+    // them: 1510-59 and 1510-01 are platforms of the station 1510, 川崎駅西口;
+    // the others have no parent and lose their 「N番のりば」.
+    const QString board =
+        QStringLiteral("川崎駅西口 南幸町二丁目 南幸町 尻手駅前 矢向南町 汐田総合病院前 矢向西町 電気の史料館入口 "
+                       "末吉橋 ロクゴー前 南加瀬交番前 中之原住宅前 南加瀬住宅前 夢見ヶ崎動物公園前 小倉 神田 矢向駅前 "
+                       "静翁寺前 幸警察署前 南幸町二丁目 川崎駅西口");
+    EXPECT_EQ(dumped(), board.split(u' '));
 
-    // The stop names are those of stop_times.txt's first trip, in order.
-    const CsvResult times = parseCsv(readFile(rinko() + QStringLiteral("/stop_times.txt")));
-    const CsvResult stops = parseCsv(readFile(rinko() + QStringLiteral("/stops.txt")));
-    QHash<QByteArray, QByteArray> nameOf;
-    for (const CsvRecord &s : stops.records)
-        nameOf.insert(s.fields[0], s.fields[1]);
-    QList<QByteArray> expected;
-    for (const CsvRecord &t : times.records)
-        if (t.fields[0] == "21000-0-平日（月～金）-001")
-            expected << nameOf.value(t.fields[3]);
-    QList<QByteArray> dumped;
-    for (std::size_t i = 1; i < csv.records.size(); ++i)
-        dumped << csv.records[i].fields[0];
-    EXPECT_EQ(dumped, expected);
+    const QStringList shortened = reportLines(imported.out, "注: 停留所名");
+    ASSERT_EQ(shortened.size(), 22) << imported.out.toStdString();
+    EXPECT_EQ(shortened[0], QStringLiteral("注: 停留所名 21 個を、親の駅の名前か、のりばを除いた名前にしました"
+                                           "（--keep-platform を付けるとそのまま書きます）"));
+    EXPECT_EQ(shortened[1],
+              QStringLiteral("注: 停留所名: 1 [1510-59]「川崎駅西口59番のりば」→「川崎駅西口」（親の駅 1510 の名前）"));
+    EXPECT_EQ(
+        shortened[2],
+        QStringLiteral("注: 停留所名: 2 [1530-01]「南幸町二丁目１番のりば」→「南幸町二丁目」（のりばを除きました）"));
+    EXPECT_EQ(
+        shortened[21],
+        QStringLiteral("注: 停留所名: 21 [1510-01]「川崎駅西口１番のりば」→「川崎駅西口」（親の駅 1510 の名前）"));
 
     RouteState route;
     ASSERT_TRUE(route.LoadFareFile(outDir(), RouteKey(QStringLiteral("57")), 1));
     EXPECT_EQ(route.RowCount, 21);
-    EXPECT_EQ(route.Table.row(21).StopName, QStringLiteral("川崎駅西口１番のりば"));
+    EXPECT_EQ(route.Table.row(21).StopName, QStringLiteral("川崎駅西口"));
     EXPECT_EQ(route.Table.row(21).col(route.Table.row(1).TicketNo), 280);
 
     // Announcements: one a stop, all but the first stepping the board.
@@ -643,12 +669,31 @@ TEST_F(GtfsImport, RinkoRoundTripsIntoTheProgram)
     EXPECT_EQ(tape->front().StepFlag, 0);
     for (std::size_t i = 1; i < tape->size(); ++i)
         EXPECT_EQ((*tape)[i].StepFlag, 1) << i;
-    EXPECT_EQ((*tape)[1].Text, QStringLiteral("次は、南幸町二丁目１番のりばです。"));
-    EXPECT_TRUE(tape->back().Text.startsWith(QStringLiteral("次は、終点、川崎駅西口１番のりばです。")));
+    EXPECT_EQ(tape->front().Text, QStringLiteral("ご乗車ありがとうございます。このバスは、川崎駅西口行きです。"));
+    EXPECT_EQ((*tape)[1].Text, QStringLiteral("次は、南幸町二丁目です。"));
+    EXPECT_TRUE(tape->back().Text.startsWith(QStringLiteral("次は、終点、川崎駅西口です。")));
 
     const QString readings = QString::fromUtf8(readFile(QDir(outDir()).filePath(QStringLiteral("readings.txt"))));
     EXPECT_TRUE(readings.contains(QStringLiteral("\n川崎駅西口,カワサキエキニシグチ\n"))) << readings.toStdString();
     EXPECT_TRUE(readings.contains(QStringLiteral("\n番のりば,バンノリバ\n")));
+
+    // --keep-platform writes stops.txt's names as they are; the same route
+    // may replace its own files.
+    const ToolRun kept = run(import + QStringList{QStringLiteral("--keep-platform")});
+    ASSERT_EQ(kept.code, hy3::kGtfsClean) << kept.err.toStdString();
+    EXPECT_TRUE(reportLines(kept.out, "注: 停留所名").isEmpty()) << kept.out.toStdString();
+    const CsvResult times = parseCsv(readFile(rinko() + QStringLiteral("/stop_times.txt")));
+    const CsvResult stops = parseCsv(readFile(rinko() + QStringLiteral("/stops.txt")));
+    QHash<QByteArray, QByteArray> nameOf;
+    for (const CsvRecord &s : stops.records)
+        nameOf.insert(s.fields[0], s.fields[1]);
+    QStringList expected;
+    for (const CsvRecord &t : times.records)
+        if (t.fields[0] == "21000-0-平日（月～金）-001")
+            expected << QString::fromUtf8(nameOf.value(t.fields[3]));
+    EXPECT_EQ(dumped(), expected);
+    EXPECT_EQ(parseTapeFile(readFile(QDir(outDir()).filePath(QStringLiteral("57tp.csv"))))->at(1).Text,
+              QStringLiteral("次は、南幸町二丁目１番のりばです。"));
 }
 
 // One entry of a zip written by the tests.
@@ -719,19 +764,19 @@ TEST_F(GtfsImport, HostileZipsAreRefusedNamingTheFileAndTheCap)
         QString error; // after "hy3: <zip>: "; empty: listed
     } cases[] = {
         {"zip bomb", bombed, small,
-         QStringLiteral("stop_times.txt holds more than 1 MB, the most a feed file may hold")},
+         QStringLiteral("stop_times.txt はフィードの 1 ファイルの上限（1 MB）を超えています")},
         {"feed past its cap", twoLarge, small,
-         QStringLiteral("trips.txt takes the files read past 1572864 bytes, the most a feed may hold")},
+         QStringLiteral("trips.txt で、読んだファイルの合計がフィードの上限（1572864 バイト）を超えます")},
         {"two entries of one name",
          twice,
          {},
-         QStringLiteral("two entries are named stops.txt: stops.txt and copy/stops.txt")},
-        {"an entry that is a link", linked, {}, QStringLiteral("stops.txt is not a regular file")},
+         QStringLiteral("stops.txt という名前の項目が 2 つあります（stops.txt と copy/stops.txt）")},
+        {"an entry that is a link", linked, {}, QStringLiteral("stops.txt は通常のファイルではありません")},
         {"folders in names are not followed", kept, {}, {}},
         {"kept past its cap",
          bombed,
          {qint64{512} << 20, qint64{1} << 30, qint64{1} << 20},
-         QStringLiteral("stop_times.txt needs more than 1 MB of memory, the most the reader holds of a feed")},
+         QStringLiteral("stop_times.txt を読むには、フィードを読むときのメモリーの上限（1 MB）では足りません")},
     };
     const ToolRun plain = hy3({QStringLiteral("gtfs-list"), rinko()});
     for (const auto &c : cases) {
@@ -757,11 +802,11 @@ TEST_F(GtfsImport, HostileZipsAreRefusedNamingTheFileAndTheCap)
         // The same from memory, as a fuzzer feeds it.
         QByteArray memOut, memErr;
         EXPECT_EQ(hy3::gtfsListZip(readFile(zipPath), memOut, memErr, c.limits), hy3::kGtfsNotWritten) << c.what;
-        EXPECT_EQ(QString::fromUtf8(memErr), QStringLiteral("hy3: (zip in memory): %1\n").arg(c.error)) << c.what;
+        EXPECT_EQ(QString::fromUtf8(memErr), QStringLiteral("hy3: メモリー上の zip: %1\n").arg(c.error)) << c.what;
     }
     QByteArray out, err;
     EXPECT_EQ(hy3::gtfsListZip("PK\x03\x04 not a zip", out, err), hy3::kGtfsNotWritten);
-    EXPECT_TRUE(err.startsWith("hy3: (zip in memory): not a readable .zip: ")) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("hy3: メモリー上の zip は読める .zip ではありません（")) << err.toStdString();
 }
 
 TEST_F(GtfsImport, FolderFeedsReadOnlyRegularFilesOfBoundedSize)
@@ -780,23 +825,23 @@ TEST_F(GtfsImport, FolderFeedsReadOnlyRegularFilesOfBoundedSize)
              QFile f(path);
              return f.open(QIODevice::ReadWrite) && f.resize((qint64{512} << 20) + 1);
          },
-         QStringLiteral("%1 holds more than 512 MB, the most a feed file may hold")},
+         QStringLiteral("%1 はフィードの 1 ファイルの上限（512 MB）を超えています")},
         {"FIFO", "stop_times.txt",
          [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
-         QStringLiteral("%1 is not a regular file")},
+         QStringLiteral("%1 は通常のファイルではありません")},
         {"link to /dev/zero", "stops.txt",
          [](const QString &path) { return QFile::link(QStringLiteral("/dev/zero"), path); },
-         QStringLiteral("%1 is not a regular file")},
+         QStringLiteral("%1 は通常のファイルではありません")},
         {"a record past 64 KB", "stops.txt",
          [](const QString &path) {
              return writeFile(path, "stop_id,stop_name\ns1,ok\ns2," + QByteArray(70000, 'x') + "\n");
          },
-         QStringLiteral("stops.txt:3: a record longer than 65536 bytes")},
+         QStringLiteral("stops.txt:3: 65536 バイトより長いレコードがあります")},
         {"a record past several reads", "stops.txt",
          [](const QString &path) {
              return writeFile(path, "stop_id,stop_name\ns1,ok\n\ns2,\"" + QByteArray(300000, 'x'));
          },
-         QStringLiteral("stops.txt:4: a record longer than 65536 bytes")},
+         QStringLiteral("stops.txt:4: 65536 バイトより長いレコードがあります")},
     };
     for (const auto &c : cases) {
         QDir(feed).removeRecursively();
@@ -818,7 +863,8 @@ TEST_F(GtfsImport, FolderFeedsReadOnlyRegularFilesOfBoundedSize)
     for (const QString &path : {fifo, QStringLiteral("/dev/zero")}) {
         const ToolRun r = hy3({QStringLiteral("gtfs-list"), path});
         EXPECT_EQ(r.code, hy3::kGtfsNotWritten) << path.toStdString();
-        EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("hy3: %1: neither a folder nor a regular file\n").arg(path));
+        EXPECT_EQ(QString::fromUtf8(r.err),
+                  QStringLiteral("hy3: %1 はフォルダでも通常のファイルでもありません\n").arg(path));
     }
 }
 
@@ -843,24 +889,23 @@ TEST_F(GtfsImport, TimesThatAreNotTimesAreReportedWithTheirRow)
         lines[2] = "T1,7:02:00," + c.time + ",s3,3\r";
         ASSERT_TRUE(writeFile(timesPath, lines.join('\n')));
         const QString warning =
-            QStringLiteral("stop_times.txt:3: departure_time \"%1\" is not a time (H:MM:SS, hours below 100): it is "
-                           "left out")
+            QStringLiteral(
+                "stop_times.txt:3: departure_time「%1」は時刻（H:MM:SS、時は 100 未満）ではないので使いません")
                 .arg(QString::fromUtf8(c.time));
 
         QDir(outDir()).removeRecursively();
         const ToolRun r = hy3({QStringLiteral("gtfs-import"), feedDir(), QStringLiteral("--route"), QStringLiteral("R"),
                                QStringLiteral("-o"), outDir()});
         EXPECT_EQ(r.code, c.bad ? hy3::kGtfsWarnings : hy3::kGtfsClean) << c.time.toStdString() << r.err.toStdString();
-        EXPECT_EQ(reportLines(r.out, "warning:"),
-                  c.bad ? QStringList{QStringLiteral("warning: ") + warning} : QStringList{})
+        EXPECT_EQ(reportLines(r.out, "警告:"), c.bad ? QStringList{QStringLiteral("警告: ") + warning} : QStringList{})
             << c.time.toStdString();
         EXPECT_EQ(rows().size(), 4u) << c.time.toStdString();
 
         const ToolRun list = hy3({QStringLiteral("gtfs-list"), feedDir()});
         EXPECT_EQ(list.code, hy3::kGtfsClean);
-        EXPECT_EQ(QString::fromUtf8(list.err), c.bad ? QStringLiteral("hy3: warning: %1\n").arg(warning) : QString())
+        EXPECT_EQ(QString::fromUtf8(list.err), c.bad ? QStringLiteral("hy3: 警告: %1\n").arg(warning) : QString())
             << c.time.toStdString();
-        EXPECT_TRUE(list.out.contains(", first at 7:00, trip T1\n")) << list.out.toStdString();
+        EXPECT_TRUE(list.out.contains("、始発 7:00、便 T1\n")) << list.out.toStdString();
     }
 
     // A flood of bad times is summed up after the first twenty.
@@ -873,7 +918,7 @@ TEST_F(GtfsImport, TimesThatAreNotTimesAreReportedWithTheirRow)
     const ToolRun list = hy3({QStringLiteral("gtfs-list"), feedDir()});
     const QStringList lines = QString::fromUtf8(list.err).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 21);
-    EXPECT_EQ(lines.back(), QStringLiteral("hy3: warning: stop_times.txt: 10 more times are not times"));
+    EXPECT_EQ(lines.back(), QStringLiteral("hy3: 警告: stop_times.txt: ほかにも時刻でない時刻が 10 個あります"));
 }
 
 TEST_F(GtfsImport, RinkoTimesAreTheTripsStopTimes)
@@ -890,7 +935,7 @@ TEST_F(GtfsImport, RinkoTimesAreTheTripsStopTimes)
     const int minutes[] = {0, 2, 3, 3, 4, 5, 5, 6, 7, 8, 9, 11, 13, 15, 16, 18, 20, 22, 23, 25, 27};
     const ToolRun r = importTrip({});
     ASSERT_EQ(r.code, hy3::kGtfsClean) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(", 57times.csv (trip 21000-0-平日（月～金）-001, first departure 6:27:00), "))
+    EXPECT_TRUE(r.out.contains("、57times.csv（便 21000-0-平日（月～金）-001、始発 6:27:00）、"))
         << r.out.toStdString();
     const QByteArray bytes = readFile(timesPath);
     EXPECT_TRUE(
@@ -906,13 +951,13 @@ TEST_F(GtfsImport, RinkoTimesAreTheTripsStopTimes)
         EXPECT_EQ(row.arrival, 60 * minutes[k]) << k;
         EXPECT_EQ(row.departure, 60 * minutes[k]) << k;
     }
-    EXPECT_EQ(first.times->rows[1].stop, QStringLiteral("南幸町二丁目１番のりば"));
-    EXPECT_EQ(first.times->rows.back().stop, QStringLiteral("川崎駅西口１番のりば"));
+    EXPECT_EQ(first.times->rows[1].stop, QStringLiteral("南幸町二丁目"));
+    EXPECT_EQ(first.times->rows.back().stop, QStringLiteral("川崎駅西口"));
 
     // hy3 check takes the importer's output, the times file beside included.
     const ToolRun checked = hy3({QStringLiteral("check"), QDir(outDir()).filePath(QStringLiteral("57.hy3"))});
     EXPECT_EQ(checked.code, hy3::kOk) << checked.err.toStdString();
-    EXPECT_TRUE(checked.out.contains(timesPath.toUtf8() + ": 21 rows, no problems\n")) << checked.out.toStdString();
+    EXPECT_TRUE(checked.out.contains(timesPath.toUtf8() + ": 21 行、問題なし\n")) << checked.out.toStdString();
 
     // Another trip of the pattern: 6:38 to 7:18, its own times.
     const ToolRun second = importTrip({QStringLiteral("--trip"), QStringLiteral("21000-0-平日（月～金）-002")});
@@ -979,23 +1024,23 @@ TEST_F(GtfsImport, StopsWithoutTimesAreInterpolatedAndReported)
         {"no times, by distance",
          five("", "", "600", ""),
          {{0, 0}, {60, 120}, {150, 150}, {360, 360}, {480, 480}},
-         {QStringLiteral("note: times: 3 停留所3 [100-03] has no time in trip T-001: 7:02:30, interpolated by "
-                         "distance travelled between 2 停留所2 [100-02] and 4 停留所4 [100-04]")}},
+         {QStringLiteral("注: 時刻: 便 T-001 の 3 停留所3 [100-03] は、時刻がないので、2 停留所2 [100-02] と 4 停留所4 "
+                         "[100-04] の間を走行距離の比で割り振って 7:02:30 にしました")}},
         {"no times and no distance, by stop count",
          five("", "", "", ""),
          {{0, 0}, {60, 120}, {240, 240}, {360, 360}, {480, 480}},
-         {QStringLiteral("note: times: 3 停留所3 [100-03] has no time in trip T-001: 7:04:00, interpolated by stop "
-                         "count between 2 停留所2 [100-02] and 4 停留所4 [100-04]")}},
+         {QStringLiteral("注: 時刻: 便 T-001 の 3 停留所3 [100-03] は、時刻がないので、2 停留所2 [100-02] と 4 停留所4 "
+                         "[100-04] の間を停留所の数の比で割り振って 7:04:00 にしました")}},
         {"a distance that falls, by stop count",
          five("", "", "400", ""),
          {{0, 0}, {60, 120}, {240, 240}, {360, 360}, {480, 480}},
-         {QStringLiteral("note: times: 3 停留所3 [100-03] has no time in trip T-001: 7:04:00, interpolated by stop "
-                         "count between 2 停留所2 [100-02] and 4 停留所4 [100-04]")}},
+         {QStringLiteral("注: 時刻: 便 T-001 の 3 停留所3 [100-03] は、時刻がないので、2 停留所2 [100-02] と 4 停留所4 "
+                         "[100-04] の間を停留所の数の比で割り振って 7:04:00 にしました")}},
         {"timepoint 0",
          five("7:05:00", "7:05:00", "600", "0"),
          {{0, 0}, {60, 120}, {150, 150}, {360, 360}, {480, 480}},
-         {QStringLiteral("note: times: 3 停留所3 [100-03] is not a timepoint in trip T-001: 7:02:30, interpolated "
-                         "by distance travelled between 2 停留所2 [100-02] and 4 停留所4 [100-04]")}},
+         {QStringLiteral("注: 時刻: 便 T-001 の 3 停留所3 [100-03] は、timepoint が 0 なので、2 停留所2 [100-02] と "
+                         "4 停留所4 [100-04] の間を走行距離の比で割り振って 7:02:30 にしました")}},
         {"timepoint 1 is kept",
          five("7:05:00", "7:05:30", "600", "1"),
          {{0, 0}, {60, 120}, {300, 330}, {360, 360}, {480, 480}},
@@ -1003,13 +1048,13 @@ TEST_F(GtfsImport, StopsWithoutTimesAreInterpolatedAndReported)
         {"a time that runs backwards is raised",
          five("7:01:30", "7:01:30", "600", ""),
          {{0, 0}, {60, 120}, {120, 120}, {360, 360}, {480, 480}},
-         {QStringLiteral("note: times: 3 停留所3 [100-03] in trip T-001 arrives at 7:01:30, before it leaves the stop "
-                         "before at 7:02:00: it is taken to arrive then")}},
+         {QStringLiteral("注: 時刻: 便 T-001 の 3 停留所3 [100-03] に着く 7:01:30 が、前の停留所を出る 7:02:00 より前"
+                         "なので、7:02:00 に着くとします")}},
         {"leaving before arriving is raised",
          five("7:03:00", "7:02:40", "600", ""),
          {{0, 0}, {60, 120}, {180, 180}, {360, 360}, {480, 480}},
-         {QStringLiteral("note: times: 3 停留所3 [100-03] in trip T-001 leaves at 7:02:40, before it arrives at "
-                         "7:03:00: it is taken to leave then")}},
+         {QStringLiteral("注: 時刻: 便 T-001 の 3 停留所3 [100-03] を出る 7:02:40 が、着く 7:03:00 より前なので、"
+                         "7:03:00 に出るとします")}},
     };
     const QString timesPath = QDir(outDir()).filePath(QStringLiteral("57times.csv"));
     for (const auto &c : cases) {
@@ -1018,8 +1063,8 @@ TEST_F(GtfsImport, StopsWithoutTimesAreInterpolatedAndReported)
         const ToolRun r = hy3({QStringLiteral("gtfs-import"), feedDir(), QStringLiteral("--route"),
                                QStringLiteral("R1"), QStringLiteral("-o"), outDir()});
         ASSERT_EQ(r.code, hy3::kGtfsClean) << c.what << r.out.toStdString() << r.err.toStdString();
-        EXPECT_EQ(reportLines(r.out, "note: times:"), c.notes) << c.what;
-        EXPECT_EQ(reportLines(readFile(QDir(outDir()).filePath(QStringLiteral("report.txt"))), "note: times:"), c.notes)
+        EXPECT_EQ(reportLines(r.out, "注: 時刻:"), c.notes) << c.what;
+        EXPECT_EQ(reportLines(readFile(QDir(outDir()).filePath(QStringLiteral("report.txt"))), "注: 時刻:"), c.notes)
             << c.what;
         const TripTimesResult read = readTripTimes(timesPath);
         ASSERT_TRUE(read.times) << c.what << read.error.toStdString();
@@ -1058,9 +1103,9 @@ TEST_F(GtfsImport, StopsWithoutTimesAreInterpolatedAndReported)
     const ToolRun r = hy3({QStringLiteral("gtfs-import"), feedDir(), QStringLiteral("--route"), QStringLiteral("R1"),
                            QStringLiteral("-o"), outDir()});
     EXPECT_EQ(r.code, hy3::kGtfsWarnings) << r.err.toStdString();
-    EXPECT_EQ(reportLines(r.out, "warning:"),
-              QStringList{QStringLiteral("warning: times: trip T-001 gives no time at 1 停留所1 [100-01], its first "
-                                         "stop: 57times.csv is not written")});
+    EXPECT_EQ(reportLines(r.out, "警告:"),
+              QStringList{QStringLiteral("警告: 時刻: 便 T-001 には始発の 1 停留所1 [100-01] の時刻がないので、"
+                                         "57times.csv は書きません")});
     EXPECT_FALSE(QFile::exists(timesPath));
     EXPECT_TRUE(QFile::exists(QDir(outDir()).filePath(QStringLiteral("57.hy3"))));
 }
@@ -1069,8 +1114,9 @@ TEST(GtfsHelp, DocumentsTheCommandsAndTheirExitCodes)
 {
     const ToolRun help = hy3({QStringLiteral("--help")});
     for (const char *expected :
-         {"hy3 gtfs-list FEED", "hy3 gtfs-import FEED --route ROUTE_ID", "--merge",
-          "exit codes of gtfs-list and gtfs-import", "1  gtfs-import: written, with warnings", "2  nothing written"})
+         {"hy3 gtfs-list FEED", "hy3 gtfs-import FEED --route ROUTE_ID", "--merge", "--keep-platform", "--force",
+          "gtfs-list・gtfs-import の終了コード:", "\n  1  gtfs-import: 書き出したが、報告に警告がある\n",
+          "\n  2  何も書いていない: ", "\n  4  gtfs-import: 何も書いていない: 出力フォルダの同じ系統番号のファイルが"})
         EXPECT_TRUE(help.out.contains(expected)) << expected;
 }
 

@@ -108,7 +108,8 @@ TEST_F(Hy3Tool, TheBuildOfBytesIsTheBuildOfTheFile)
 
     image.clear();
     EXPECT_EQ(hy3::buildFareImage("a,1,2\n", QStringLiteral("x.csv"), image, err), hy3::kProblems);
-    EXPECT_EQ(err, "x.csv:1: expected 152 fields (stop name, ticket number, 150 columns), found 3\n");
+    EXPECT_EQ(QString::fromUtf8(err),
+              QStringLiteral("hy3: x.csv:1: 欄が 3 個あります（停留所名・整理券番号・150 列の 152 個のはずです）\n"));
     EXPECT_TRUE(image.isEmpty());
 }
 
@@ -132,20 +133,26 @@ TEST_F(Hy3Tool, BuildErrorsNameTheLineAndWriteNothing)
     const struct {
         const char *what;
         QByteArray csv;
-        const char *expected;
+        const char16_t *expected; // after "hy3: <the CSV>"
     } cases[] = {
-        {"name", "StopName,TicketNo\n" + csvRow("ok", "1") + csvRow("서울", "2"), ":3: the stop name"},
-        {"16 bits", csvRow("ok", "1") + csvRow("b", "2", 150, "40000"), ":2: field 3 (column 1)"},
-        {"ticket", csvRow("ok", "1") + csvRow("t", "x1"), ":2: field 2 (ticket number)"},
-        {"columns", csvRow("ok", "1") + csvRow("short", "2", 149), ":2: expected 152 fields"},
-        {"quotes", csvRow("ok", "1") + "\"open,1\n", ":2: CSV error"},
-        {"no rows", "StopName,TicketNo\n", "no rows"},
+        {"name", "StopName,TicketNo\n" + csvRow("ok", "1") + csvRow("서울", "2"),
+         u":3: 停留所名「서울」に Shift-JIS で表せない文字「서」があります"},
+        {"16 bits", csvRow("ok", "1") + csvRow("b", "2", 150, "40000"),
+         u":2: 3 番目の欄（列 1）の「40000」が -32768〜32767 の整数ではありません"},
+        {"ticket", csvRow("ok", "1") + csvRow("t", "x1"),
+         u":2: 2 番目の欄（整理券番号）の「x1」が -32768〜32767 の整数ではありません"},
+        {"columns", csvRow("ok", "1") + csvRow("short", "2", 149),
+         u":2: 欄が 151 個あります（停留所名・整理券番号・150 列の 152 個のはずです）"},
+        {"quotes", csvRow("ok", "1") + "\"open,1\n", u":2: CSV として読めません（a quoted field is not closed）"},
+        {"no rows", "StopName,TicketNo\n", u": 行がありません（運賃ファイルには停留所が 1 つ以上要ります）"},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(test::writeFile(path("bad.csv"), c.csv));
         const ToolRun r = hy3({QStringLiteral("build"), path("bad.csv"), QStringLiteral("-o"), path("bad.hy3")});
         EXPECT_EQ(r.code, hy3::kProblems) << c.what;
-        EXPECT_TRUE(r.err.contains(c.expected)) << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(r.err),
+                  QStringLiteral("hy3: ") + path("bad.csv") + QString::fromUtf16(c.expected) + u'\n')
+            << c.what;
         EXPECT_FALSE(QFile::exists(path("bad.hy3"))) << c.what;
     }
 }
@@ -158,7 +165,7 @@ TEST_F(Hy3Tool, BuildRefusesMoreThan301Rows)
     ASSERT_TRUE(test::writeFile(path("long.csv"), csv));
     const ToolRun r = hy3({QStringLiteral("build"), path("long.csv"), QStringLiteral("-o"), path("long.hy3")});
     EXPECT_EQ(r.code, hy3::kProblems);
-    EXPECT_TRUE(r.err.contains(":302: more than 301 rows")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(":302: 301 行を超えています（表示器が持てる停留所は 301 まで）")) << r.err.toStdString();
 }
 
 TEST_F(Hy3Tool, CheckReportsEveryProblemWithItsRow)
@@ -176,10 +183,13 @@ TEST_F(Hy3Tool, CheckReportsEveryProblemWithItsRow)
 
     const ToolRun r = hy3({QStringLiteral("check"), path("p.hy3")});
     EXPECT_EQ(r.code, hy3::kProblems);
-    for (const char *expected : {"row 2: ticket number 41", "row 4: ticket number 2 is lower",
-                                 "row 5: column 12: fare -7", "2 bytes follow the last row"})
-        EXPECT_TRUE(r.err.contains(expected)) << expected << "\n" << r.err.toStdString();
-    EXPECT_EQ(r.err.count('\n'), 4);
+    const QString p = QStringLiteral("hy3: ") + path("p.hy3") + QStringLiteral(": ");
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              p + QStringLiteral("最後の行の後に 2 バイト余っています\n") + p +
+                  QStringLiteral("2 行目: 整理券番号 41 が 0〜40 の外です\n") + p +
+                  QStringLiteral("4 行目: 整理券番号 2 が前の行の 3 より小さくなっています\n") + p +
+                  QStringLiteral("5 行目: 列 12: 運賃 -7 が負です（負の値は、まだ発行していない番号を表す -1 "
+                                 "だけです）\n"));
 }
 
 TEST_F(Hy3Tool, CheckReportsStructuralDamage)
@@ -188,16 +198,17 @@ TEST_F(Hy3Tool, CheckReportsStructuralDamage)
         QByteArray image;
         const char *expected;
     } cases[] = {
-        {QByteArray("\x01"), "too short for the 2-byte row count"},
-        {test::imageWithCount(-3, {}), "row count -3 is negative"},
-        {test::imageOf({}), "row count is 0"},
-        {test::imageWithCount(9, test::numberedRows(4)), "row 5: the data ends inside this row"},
-        {test::imageWithCount(400, test::numberedRows(2)), "above the board's limit of 301"},
+        {QByteArray("\x01"), "ファイルが 1 バイトしかなく、2 バイトの行数に足りません"},
+        {test::imageWithCount(-3, {}), "行数 -3 が負です"},
+        {test::imageOf({}), "行数が 0 です（表示器は停留所のない路線を受け付けません）"},
+        {test::imageWithCount(9, test::numberedRows(4)), "5 行目: データがこの行の途中で終わっています（行数は 9 行）"},
+        {test::imageWithCount(400, test::numberedRows(2)), "行数 400 が表示器の上限の 301 を超えています"},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(test::writeFile(path("d.hy3"), c.image));
         const ToolRun r = hy3({QStringLiteral("check"), path("d.hy3")});
         EXPECT_EQ(r.code, hy3::kProblems) << c.expected;
+        EXPECT_TRUE(r.err.startsWith("hy3: " + path("d.hy3").toUtf8() + ": ")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.expected)) << c.expected << "\n" << r.err.toStdString();
     }
 }
@@ -231,9 +242,10 @@ TEST_F(Hy3Tool, CheckReadsTheTimesFileBesideTheFareFile)
         const ToolRun r = hy3({QStringLiteral("check"), path("57.hy3")});
         EXPECT_EQ(r.code, c.problem.isEmpty() ? hy3::kOk : hy3::kProblems) << c.what;
         EXPECT_EQ(QString::fromUtf8(r.err),
-                  c.problem.isEmpty() ? QString() : times + QStringLiteral(": ") + c.problem + u'\n')
+                  c.problem.isEmpty() ? QString()
+                                      : QStringLiteral("hy3: ") + times + QStringLiteral(": ") + c.problem + u'\n')
             << c.what;
-        EXPECT_EQ(r.out.contains((times + QStringLiteral(": 3 rows, no problems\n")).toUtf8()), c.problem.isEmpty())
+        EXPECT_EQ(r.out.contains((times + QStringLiteral(": 3 行、問題なし\n")).toUtf8()), c.problem.isEmpty())
             << c.what << r.out.toStdString();
     }
 
@@ -242,18 +254,18 @@ TEST_F(Hy3Tool, CheckReadsTheTimesFileBesideTheFareFile)
     ASSERT_TRUE(test::writeFile(times, header + "1,0,0,a\n2,60,90,b\n3,90,90,c\n"));
     ToolRun r = hy3({QStringLiteral("check"), path("57.hy3"), QStringLiteral("--times"), path("other.csv")});
     EXPECT_EQ(r.code, hy3::kProblems);
-    EXPECT_EQ(QString::fromUtf8(r.err),
-              path("other.csv") + QStringLiteral(": 時刻の行が 2 行あります（運賃ファイルは 3 行）\n"));
+    EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("hy3: ") + path("other.csv") +
+                                            QStringLiteral(": 時刻の行が 2 行あります（運賃ファイルは 3 行）\n"));
     r = hy3({QStringLiteral("check"), QStringLiteral("--times"), path("none.csv"), path("57.hy3")});
     EXPECT_EQ(r.code, hy3::kProblems);
-    EXPECT_EQ(QString::fromUtf8(r.err),
-              path("none.csv") + QStringLiteral(": ファイルがありません: ") + path("none.csv") + u'\n');
+    EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("hy3: ") + path("none.csv") +
+                                            QStringLiteral(": ファイルがありません: ") + path("none.csv") + u'\n');
     // A fare file that cannot be read in full leaves only the times file's own form to check.
     ASSERT_TRUE(test::writeFile(path("57.hy3"), test::imageWithCount(9, test::numberedRows(3))));
     r = hy3({QStringLiteral("check"), path("57.hy3")});
     EXPECT_EQ(r.code, hy3::kProblems);
     EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains((times + QStringLiteral(": 3 rows, no problems\n")).toUtf8())) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains((times + QStringLiteral(": 3 行、問題なし\n")).toUtf8())) << r.out.toStdString();
 
     for (const QStringList &args : {QStringList{QStringLiteral("check"), path("57.hy3"), QStringLiteral("--times")},
                                     QStringList{QStringLiteral("check"), path("57.hy3"), path("58.hy3")},
@@ -276,7 +288,8 @@ TEST_F(Hy3Tool, AFailedBuildKeepsTheOldFile)
         test::FailingFileWrites full(step, QStringLiteral("No space left on device"), 100);
         const ToolRun r = hy3({QStringLiteral("build"), path("two.csv"), QStringLiteral("-o"), out});
         EXPECT_EQ(r.code, hy3::kIoError);
-        EXPECT_EQ(r.err, "hy3: cannot write " + out.toUtf8() + ": No space left on device\n");
+        EXPECT_EQ(QString::fromUtf8(r.err),
+                  QStringLiteral("hy3: %1 に書き込めません（No space left on device）\n").arg(out));
         EXPECT_EQ(readFile(out), old);
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("1.hy3*")}), QStringList{QStringLiteral("1.hy3")});
     }
@@ -287,15 +300,122 @@ TEST_F(Hy3Tool, AFailedBuildKeepsTheOldFile)
     EXPECT_TRUE(QFileInfo(path("d.hy3")).isDir());
 }
 
-TEST_F(Hy3Tool, UsageAndFileErrorsHaveTheirExitCodes)
+// Every wrong command line: one line on standard error, "hy3: ", the reason
+// in Japanese and the way to the help; nothing on standard output.
+TEST_F(Hy3Tool, BadArgumentsSayWhatIsWrongWithTheirExitCode)
 {
-    EXPECT_EQ(hy3({}).code, hy3::kUsage);
-    EXPECT_EQ(hy3({QStringLiteral("frobnicate")}).code, hy3::kUsage);
-    EXPECT_EQ(hy3({QStringLiteral("build"), path("a.csv")}).code, hy3::kUsage);
-    EXPECT_EQ(hy3({QStringLiteral("dump"), path("missing.hy3")}).code, hy3::kIoError);
+    const QString feed = QStringLiteral(MIRTOS_SOURCE_DIR "/tests/data/gtfs-jp/rinko");
+    const auto import = [&](QStringList more) {
+        return QStringList{QStringLiteral("gtfs-import"), feed,
+                           QStringLiteral("--route"),     QStringLiteral("21000-0"),
+                           QStringLiteral("-o"),          path("out")} +
+               more;
+    };
+    const struct {
+        QStringList args;
+        int code;
+        const char16_t *message; // after "hy3: "; "使い方" follows a usage error
+    } cases[] = {
+        {{}, hy3::kUsage, u"コマンドを指定してください"},
+        {{QStringLiteral("frobnicate")},
+         hy3::kUsage,
+         u"frobnicate というコマンドはありません（dump、build、check、gtfs-list、gtfs-import）"},
+        {{QStringLiteral("--help"), QStringLiteral("dump")}, hy3::kUsage, u"余分な引数があります: dump"},
+        {{QStringLiteral("dump")}, hy3::kUsage, u"dump には運賃ファイルを 1 つ指定してください"},
+        {{QStringLiteral("dump"), QStringLiteral("a.hy3"), QStringLiteral("b.hy3")},
+         hy3::kUsage,
+         u"余分な引数があります: b.hy3"},
+        {{QStringLiteral("dump"), QStringLiteral("--all")}, hy3::kUsage, u"--all というオプションはありません"},
+        {{QStringLiteral("build"), QStringLiteral("a.csv")},
+         hy3::kUsage,
+         u"build には CSV ファイルと -o FILE を指定してください"},
+        {{QStringLiteral("build"), QStringLiteral("a.csv"), QStringLiteral("-o")},
+         hy3::kUsage,
+         u"-o の後に書き出す運賃ファイルを指定してください"},
+        {{QStringLiteral("build"), QStringLiteral("a.csv"), QStringLiteral("-o"), QStringLiteral("1.hy3"),
+          QStringLiteral("-o"), QStringLiteral("2.hy3")},
+         hy3::kUsage,
+         u"-o は一度だけ指定してください"},
+        {{QStringLiteral("build"), QStringLiteral("a.csv"), QStringLiteral("b.csv"), QStringLiteral("-o"),
+          QStringLiteral("1.hy3")},
+         hy3::kUsage,
+         u"余分な引数があります: b.csv"},
+        {{QStringLiteral("check")}, hy3::kUsage, u"check には運賃ファイルを 1 つ指定してください"},
+        {{QStringLiteral("check"), QStringLiteral("57.hy3"), QStringLiteral("--times")},
+         hy3::kUsage,
+         u"--times の後に時刻ファイルを指定してください"},
+        {{QStringLiteral("check"), QStringLiteral("57.hy3"), QStringLiteral("--times"), QStringLiteral("a.csv"),
+          QStringLiteral("--times"), QStringLiteral("b.csv")},
+         hy3::kUsage,
+         u"--times は一度だけ指定してください"},
+        {{QStringLiteral("check"), QStringLiteral("57.hy3"), QStringLiteral("58.hy3")},
+         hy3::kUsage,
+         u"余分な引数があります: 58.hy3"},
+        {{QStringLiteral("check"), QStringLiteral("--times"), QStringLiteral("57times.csv")},
+         hy3::kUsage,
+         u"check には運賃ファイルを 1 つ指定してください"},
+        {{QStringLiteral("gtfs-list")},
+         hy3::kUsage,
+         u"gtfs-list にはフィード（フォルダか .zip）を 1 つ指定してください"},
+        {{QStringLiteral("gtfs-list"), feed, QStringLiteral("more")}, hy3::kUsage, u"余分な引数があります: more"},
+        {{QStringLiteral("gtfs-import")},
+         hy3::kUsage,
+         u"gtfs-import にはフィード（フォルダか .zip）を指定してください"},
+        {{QStringLiteral("gtfs-import"), feed, QStringLiteral("-o"), path("out")},
+         hy3::kUsage,
+         u"gtfs-import には --route ROUTE_ID を指定してください（路線は hy3 gtfs-list で一覧できます）"},
+        {{QStringLiteral("gtfs-import"), feed, QStringLiteral("--route"), QStringLiteral("21000-0")},
+         hy3::kUsage,
+         u"gtfs-import には書き出すフォルダを -o DIR で指定してください"},
+        {{QStringLiteral("gtfs-import"), feed, QStringLiteral("-o"), path("out"), QStringLiteral("--route")},
+         hy3::kUsage,
+         u"--route の後に値を指定してください"},
+        {import({QStringLiteral("--key"), QStringLiteral("100000")}), hy3::kUsage,
+         u"--key には 0〜99999 の系統番号を指定してください（「100000」は使えません）"},
+        {import({QStringLiteral("--key"), QStringLiteral("+5")}), hy3::kUsage,
+         u"--key には 0〜99999 の系統番号を指定してください（「+5」は使えません）"},
+        {import({QStringLiteral("--key"), QStringLiteral("五七")}), hy3::kUsage,
+         u"--key には 0〜99999 の系統番号を指定してください（「五七」は使えません）"},
+        {import({QStringLiteral("--max-tickets"), QStringLiteral("41")}), hy3::kUsage,
+         u"--max-tickets には 1〜40 の数を指定してください（「41」は使えません）"},
+        {import({QStringLiteral("--max-tickets"), QStringLiteral("0")}), hy3::kUsage,
+         u"--max-tickets には 1〜40 の数を指定してください（「0」は使えません）"},
+        {import({QStringLiteral("--pattern"), QStringLiteral("1"), QStringLiteral("--trip"), QStringLiteral("T")}),
+         hy3::kUsage, u"--pattern と --trip はどちらか一つだけ指定してください"},
+        {import({QStringLiteral("--keep-platforms")}), hy3::kUsage, u"--keep-platforms というオプションはありません"},
+        {import({QStringLiteral("--max-tickets")}), hy3::kUsage, u"--max-tickets の後に値を指定してください"},
+        {import({feed}), hy3::kUsage, u"余分な引数があります: " MIRTOS_SOURCE_DIR "/tests/data/gtfs-jp/rinko"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun r = hy3(c.args);
+        const std::string shown = c.args.join(u' ').toStdString();
+        EXPECT_EQ(r.code, c.code) << shown;
+        EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("hy3: ") + QString::fromUtf16(c.message) +
+                                                QStringLiteral("。使い方は hy3 --help で表示できます\n"))
+            << shown;
+        EXPECT_TRUE(r.out.isEmpty()) << shown;
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("out")));
+
+    // A file that cannot be read: the system's words in brackets.
+    const ToolRun missing = hy3({QStringLiteral("dump"), path("missing.hy3")});
+    EXPECT_EQ(missing.code, hy3::kIoError);
+    EXPECT_EQ(QString::fromUtf8(missing.err),
+              QStringLiteral("hy3: %1 を開けません（No such file or directory）\n").arg(path("missing.hy3")));
+    ASSERT_TRUE(test::writeFile(path("short.hy3"), "\x01"));
+    const ToolRun unreadable = hy3({QStringLiteral("dump"), path("short.hy3")});
+    EXPECT_EQ(unreadable.code, hy3::kProblems);
+    EXPECT_EQ(
+        QString::fromUtf8(unreadable.err),
+        QStringLiteral("hy3: %1 は運賃ファイルとして読めません（詳しくは hy3 check で）\n").arg(path("short.hy3")));
+
     const ToolRun help = hy3({QStringLiteral("--help")});
     EXPECT_EQ(help.code, hy3::kOk);
-    EXPECT_TRUE(help.out.contains("exit codes"));
+    EXPECT_TRUE(help.out.startsWith("使い方: hy3 コマンド ..."));
+    for (const char *expected :
+         {"dump・build・check の終了コード:", "gtfs-list・gtfs-import の終了コード:",
+          "\n  3  ファイルを読めない、または書けない\n", "メッセージは標準エラー出力に「hy3: 」"})
+        EXPECT_TRUE(help.out.contains(expected)) << expected;
     EXPECT_TRUE(help.err.isEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <fcntl.h>
@@ -49,7 +50,7 @@ QString sizeText(qint64 bytes)
         return QStringLiteral("%1 GB").arg(bytes >> 30);
     if (bytes % (qint64{1} << 20) == 0)
         return QStringLiteral("%1 MB").arg(bytes >> 20);
-    return QStringLiteral("%1 bytes").arg(bytes);
+    return QStringLiteral("%1 バイト").arg(bytes);
 }
 
 QString systemError()
@@ -93,18 +94,18 @@ public:
         Descriptor fd(openNonBlocking(path));
         if (fd.get() < 0) {
             if (errno == ENOENT || errno == ENOTDIR)
-                throw FeedError{QStringLiteral("%1: no such folder or file").arg(path)};
-            throw FeedError{QStringLiteral("cannot open %1: %2").arg(path, systemError())};
+                throw FeedError{QStringLiteral("%1 というフォルダもファイルもありません").arg(path)};
+            throw FeedError{QStringLiteral("%1 を開けません（%2）").arg(path, systemError())};
         }
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0)
-            throw FeedError{QStringLiteral("cannot open %1: %2").arg(path, systemError())};
+            throw FeedError{QStringLiteral("%1 を開けません（%2）").arg(path, systemError())};
         if (S_ISDIR(st.st_mode))
             return; // a folder: each file is opened as it is read
         if (!S_ISREG(st.st_mode))
-            throw FeedError{QStringLiteral("%1: neither a folder nor a regular file").arg(path)};
+            throw FeedError{QStringLiteral("%1 はフォルダでも通常のファイルでもありません").arg(path)};
         if (st.st_size > limits_.feedBytes)
-            throw FeedError{QStringLiteral("%1 is larger than %2, the most a feed may hold")
+            throw FeedError{QStringLiteral("%1 はフィードの上限（%2）より大きいファイルです")
                                 .arg(path, sizeText(limits_.feedBytes))};
         int code = 0;
         zip_ = zip_fdopen(fd.get(), ZIP_RDONLY, &code);
@@ -113,16 +114,16 @@ public:
             zip_error_init_with_code(&error, code);
             const QString why = QString::fromUtf8(zip_error_strerror(&error));
             zip_error_fini(&error);
-            throw FeedError{QStringLiteral("%1: neither a folder nor a readable .zip: %2").arg(path, why)};
+            throw FeedError{QStringLiteral("%1 はフォルダでも読める .zip でもありません（%2）").arg(path, why)};
         }
         fd.release(); // the zip owns it
     }
 
     // `zip` must outlive the feed.
-    FeedFiles(QByteArrayView zip, const GtfsLimits &limits) : path_(QStringLiteral("(zip in memory)")), limits_(limits)
+    FeedFiles(QByteArrayView zip, const GtfsLimits &limits) : path_(QStringLiteral("メモリー上の zip")), limits_(limits)
     {
         if (zip.size() > limits_.feedBytes)
-            throw FeedError{QStringLiteral("%1 is larger than %2, the most a feed may hold")
+            throw FeedError{QStringLiteral("%1 はフィードの上限（%2）より大きいファイルです")
                                 .arg(path_, sizeText(limits_.feedBytes))};
         zip_error_t error;
         zip_error_init(&error);
@@ -134,7 +135,7 @@ public:
             zip_error_fini(&error);
             if (source)
                 zip_source_free(source);
-            throw FeedError{QStringLiteral("%1: not a readable .zip: %2").arg(path_, why)};
+            throw FeedError{QStringLiteral("%1 は読める .zip ではありません（%2）").arg(path_, why)};
         }
         zip_error_fini(&error);
     }
@@ -159,13 +160,13 @@ public:
         if (fd.get() < 0) {
             if (errno == ENOENT)
                 return false;
-            throw FeedError{QStringLiteral("cannot open %1: %2").arg(filePath, systemError())};
+            throw FeedError{QStringLiteral("%1 を開けません（%2）").arg(filePath, systemError())};
         }
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0)
-            throw FeedError{QStringLiteral("cannot open %1: %2").arg(filePath, systemError())};
+            throw FeedError{QStringLiteral("%1 を開けません（%2）").arg(filePath, systemError())};
         if (!S_ISREG(st.st_mode))
-            throw FeedError{QStringLiteral("%1 is not a regular file").arg(filePath)};
+            throw FeedError{QStringLiteral("%1 は通常のファイルではありません").arg(filePath)};
         std::vector<char> buffer(static_cast<std::size_t>(kChunkBytes));
         qint64 total = 0;
         count(filePath, total, st.st_size); // refused before reading when it says it is too large
@@ -175,7 +176,7 @@ public:
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                throw FeedError{QStringLiteral("cannot read %1: %2").arg(filePath, systemError())};
+                throw FeedError{QStringLiteral("%1 を読めません（%2）").arg(filePath, systemError())};
             }
             if (got == 0)
                 break;
@@ -191,7 +192,7 @@ public:
     {
         kept_ += bytes;
         if (kept_ > limits_.keptBytes)
-            throw FeedError{QStringLiteral("%1: %2 needs more than %3 of memory, the most the reader holds of a feed")
+            throw FeedError{QStringLiteral("%1: %2 を読むには、フィードを読むときのメモリーの上限（%3）では足りません")
                                 .arg(path_, file, sizeText(limits_.keptBytes))};
     }
     void release(qint64 bytes) { kept_ -= bytes; }
@@ -202,10 +203,10 @@ private:
     {
         total += more;
         if (total > limits_.fileBytes)
-            throw FeedError{QStringLiteral("%1 holds more than %2, the most a feed file may hold")
+            throw FeedError{QStringLiteral("%1 はフィードの 1 ファイルの上限（%2）を超えています")
                                 .arg(file, sizeText(limits_.fileBytes))};
         if (inflated_ + total > limits_.feedBytes)
-            throw FeedError{QStringLiteral("%1 takes the files read past %2, the most a feed may hold")
+            throw FeedError{QStringLiteral("%1 で、読んだファイルの合計がフィードの上限（%2）を超えます")
                                 .arg(file, sizeText(limits_.feedBytes))};
     }
 
@@ -225,7 +226,7 @@ private:
             if (whole.sliced(slash + 1) != QByteArrayView(name))
                 continue;
             if (found)
-                throw FeedError{QStringLiteral("%1: two entries are named %2: %3 and %4")
+                throw FeedError{QStringLiteral("%1: %2 という名前の項目が 2 つあります（%3 と %4）")
                                     .arg(path_, file, QString::fromUtf8(foundName), QString::fromUtf8(entry))};
             found = index;
             foundName = QByteArray(entry);
@@ -241,14 +242,14 @@ private:
         const QString where = QStringLiteral("%1: %2").arg(path_, file);
         const auto fail = [&] {
             return FeedError{
-                QStringLiteral("%1: cannot read %2: %3").arg(path_, file, QString::fromUtf8(zip_strerror(zip_)))};
+                QStringLiteral("%1: %2 を読めません（%3）").arg(path_, file, QString::fromUtf8(zip_strerror(zip_)))};
         };
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(zip_, *index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
             const mode_t mode = static_cast<mode_t>(attributes >> 16);
             if ((mode & S_IFMT) != 0 && !S_ISREG(mode))
-                throw FeedError{QStringLiteral("%1 is not a regular file").arg(where)};
+                throw FeedError{QStringLiteral("%1 は通常のファイルではありません").arg(where)};
         }
         qint64 total = 0;
         zip_stat_t st;
@@ -291,7 +292,7 @@ struct Table {
     {
         const int i = column(c);
         if (i < 0)
-            throw FeedError{QStringLiteral("%1 has no column %2").arg(name, QString::fromLatin1(c))};
+            throw FeedError{QStringLiteral("%1 に %2 の列がありません").arg(name, QString::fromLatin1(c))};
         return i;
     }
     static QByteArray field(const CsvRecord &r, int c)
@@ -308,9 +309,16 @@ struct Table {
     }
 };
 
+// The CSV reader's own words follow in brackets.
+FeedError csvError(const QString &table, int line, const QString &why)
+{
+    return FeedError{QStringLiteral("%1:%2: CSV として読めません（%3）").arg(table).arg(line).arg(why)};
+}
+
 FeedError tooLongRecord(const QString &table, int line)
 {
-    return FeedError{QStringLiteral("%1:%2: a record longer than %3 bytes").arg(table).arg(line).arg(kMaxRecordBytes)};
+    return FeedError{
+        QStringLiteral("%1:%2: %3 バイトより長いレコードがあります").arg(table).arg(line).arg(kMaxRecordBytes)};
 }
 
 // Every table is read through this: a record past kMaxRecordBytes refuses it.
@@ -345,7 +353,7 @@ void readTable(FeedFiles &feed, const char *name, bool required, const std::func
     });
     const auto check = [&](bool ok) {
         if (!ok)
-            throw FeedError{QStringLiteral("%1:%2: %3").arg(t.name).arg(csv.errorLine()).arg(csv.error())};
+            throw csvError(t.name, csv.errorLine(), csv.error());
         if (csv.pendingBytes() > kMaxRecordBytes)
             throw tooLongRecord(t.name, csv.pendingLine());
     };
@@ -369,7 +377,7 @@ void readTable(FeedFiles &feed, const char *name, bool required, const std::func
             start();
     });
     if (!found && required)
-        throw FeedError{QStringLiteral("the feed has no %1").arg(t.name)};
+        throw FeedError{QStringLiteral("フィードに %1 がありません").arg(t.name)};
     if (!started)
         start();
     check(csv.finish());
@@ -408,11 +416,6 @@ int secondsOf(const QByteArray &time)
         total = total * 60 + v;
     }
     return total;
-}
-
-QString counted(int n, const char *what)
-{
-    return QStringLiteral("%1 %2%3").arg(n).arg(QString::fromLatin1(what), n == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString clockText(int seconds)
@@ -465,46 +468,96 @@ QString routeTitle(const Route &route)
     return parts.join(u' ');
 }
 
-// The short name when it is a number the keypad can enter ("57", "５７"), else 1.
-int defaultKey(const Route &route)
+int digitValue(QChar c)
 {
-    if (route.shortName.isEmpty())
-        return 1;
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
+        return c.unicode() - 0xFF10;
+    return -1;
+}
+
+// The number the short name gives the keypad: the whole name when it is a
+// number ("57", "５７"), else its one run of digits ("川57" is 57; "57-2"
+// has two and gives none). Nothing beyond five digits.
+std::optional<int> keyInName(const QString &shortName)
+{
+    std::optional<int> key;
+    bool inRun = false;
     qint64 value = 0;
-    for (const QChar c : route.shortName) {
-        int digit = -1;
-        if (c >= u'0' && c <= u'9')
-            digit = c.unicode() - u'0';
-        else if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
-            digit = c.unicode() - 0xFF10;
-        if (digit < 0)
-            return 1;
+    for (const QChar c : shortName) {
+        const int digit = digitValue(c);
+        if (digit < 0) {
+            inRun = false;
+            continue;
+        }
+        if (!inRun && key)
+            return std::nullopt; // a second run of digits
+        if (!inRun)
+            value = 0;
+        inRun = true;
         value = value * 10 + digit;
         if (value > kMaxRouteKey)
-            return 1;
+            return std::nullopt;
+        key = static_cast<int>(value);
     }
-    return static_cast<int>(value);
+    return key;
+}
+
+// Each route's key, in the order of routes.txt, all different: the number
+// in its short name unless an earlier route took it, else the lowest key
+// from 1 that no route has.
+std::vector<int> routeKeys(const std::vector<Route> &routes)
+{
+    std::vector<int> keys(routes.size(), -1);
+    QSet<int> taken;
+    for (std::size_t i = 0; i < routes.size(); ++i)
+        if (const auto key = keyInName(routes[i].shortName); key && !taken.contains(*key)) {
+            keys[i] = *key;
+            taken.insert(*key);
+        }
+    int next = 1;
+    for (int &key : keys) {
+        if (key >= 0)
+            continue;
+        while (taken.contains(next))
+            ++next;
+        key = next;
+        taken.insert(next);
+    }
+    return keys;
 }
 
 struct Stop {
     QString name;
     QByteArray zone;
+    QByteArray parent;    // parent_station
+    bool station = false; // location_type 1
 };
 
-QHash<QByteArray, Stop> loadStops(FeedFiles &feed)
+// `order`, when given, gets the stop ids in file order.
+QHash<QByteArray, Stop> loadStops(FeedFiles &feed, std::vector<QByteArray> *order = nullptr)
 {
     QHash<QByteArray, Stop> stops;
-    int id = -1, name = -1, zone = -1;
+    int id = -1, name = -1, zone = -1, parent = -1, type = -1;
     readTable(
         feed, "stops.txt", true,
         [&](const Table &t) {
             id = t.required("stop_id");
             name = t.required("stop_name");
             zone = t.column("zone_id");
+            parent = t.column("parent_station");
+            type = t.column("location_type");
         },
         [&](const Table &t, const CsvRecord &r) {
+            const QByteArray stopId = Table::field(r, id);
             feed.keep(Table::cost(r), t.name);
-            stops.insert(Table::field(r, id), {text(Table::field(r, name)).trimmed(), Table::field(r, zone)});
+            if (order && !stops.contains(stopId)) {
+                feed.keep(2 * stopId.size() + 64, t.name);
+                order->push_back(stopId);
+            }
+            stops.insert(stopId, {text(Table::field(r, name)).trimmed(), Table::field(r, zone),
+                                  Table::field(r, parent).trimmed(), Table::field(r, type).trimmed() == "1"});
         });
     return stops;
 }
@@ -591,6 +644,110 @@ Names loadNames(FeedFiles &feed, const QHash<QByteArray, Stop> &stops)
     return names;
 }
 
+// --- the names the board shows ---
+
+// A platform designation at the end of a name, after any blanks:
+// 「１番のりば」「第2乗り場」「Aのりば」「3・4番のりば」, 「のりば3」「乗り場Ａ１」, and
+// one in brackets, 「(A)」「（１）」「［2番］」「(1番のりば)」; digits and letters
+// half- or full-width. A number glued to a letter or digit before it
+// (「国道2461番のりば」) is taken for part of the name.
+const QRegularExpression &platformSuffix()
+{
+    static const QRegularExpression suffix = [] {
+        const QString digit = QStringLiteral("[0-9０-９]");
+        const QString letter = QStringLiteral("[A-Za-zＡ-Ｚａ-ｚ]");
+        const QString fresh = QStringLiteral("(?<![0-9０-９A-Za-zＡ-Ｚａ-ｚ])");
+        const QString blanks = QStringLiteral("[\\s　]*");
+        // 1, 12, 3・4, A, A1
+        const QString mark = QStringLiteral("%1(?:%2%3{0,2}|%3{1,2}(?:[・、,]%3{1,2})*)").arg(fresh, letter, digit);
+        const QString noriba = QStringLiteral("(?:のりば|のり場|乗り場|乗場)");
+        const QString before = QStringLiteral("第?%1番?%2").arg(mark, noriba);
+        const QString after = QStringLiteral("%1%2第?%3番?").arg(noriba, blanks, mark);
+        const QString bare = QStringLiteral("第?%1番?").arg(mark);
+        const QString bracketed =
+            QStringLiteral("[(（\\[［〔【]%1(?:%2|%3|%4)%1[)）\\]］〕】]").arg(blanks, before, after, bare);
+        return QRegularExpression(QStringLiteral("%1(?:%2|%3|%4)\\z").arg(blanks, before, after, bracketed));
+    }();
+    return suffix;
+}
+
+bool latinLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= 0xFF21 && u <= 0xFF3A) ||
+           (u >= 0xFF41 && u <= 0xFF5A);
+}
+
+// Whether what is left before a platform designation still names the stop
+// by itself: not empty, not a lone letter or number (「A1番のりば」), not
+// ending in a joining mark (「駅前・1番のりば」) or in 「バス」 (「駅前バスのりば1」
+// names the stand, not the stop).
+bool namesTheStop(const QString &rest)
+{
+    if (rest.isEmpty() || rest.endsWith(u"バス"))
+        return false;
+    const QChar last = rest.back();
+    if (last.isPunct() && last.category() != QChar::Punctuation_Close)
+        return false;
+    int latin = 0;
+    for (const QChar c : rest) {
+        if (!c.isLetter())
+            continue;
+        if (!latinLetter(c))
+            return true; // kanji, kana
+        ++latin;
+    }
+    return latin >= 2;
+}
+
+// Where the board's name for a stop comes from.
+struct BoardName {
+    enum Source { Own, Parent, WithoutPlatform };
+    QString name;
+    Source source = Own;
+    QByteArray parent;     // Parent: the stop whose name it is
+    QByteArray lostParent; // a parent_station that stops.txt does not hold
+};
+
+// The parent station's name; for a stop without one, its own name without
+// a platform designation. A boarding area's station is its platform's
+// parent; a parent that names no parent of its own is taken for the station
+// even when its location_type is not 1. Three steps at most: parents that
+// run in a circle end there.
+BoardName boardName(const QByteArray &id, const Stop &stop, const QHash<QByteArray, Stop> &stops, const Names &names,
+                    bool keepPlatform)
+{
+    BoardName b;
+    b.name = names.display(id, stop);
+    if (keepPlatform)
+        return b;
+    QByteArray at = stop.parent;
+    for (int step = 0; step < 3 && !at.isEmpty() && at != id; ++step) {
+        const auto parent = stops.constFind(at);
+        if (parent == stops.cend()) {
+            b.lostParent = at;
+            break;
+        }
+        if (parent->station || parent->parent.isEmpty()) {
+            const QString name = names.display(at, *parent);
+            if (!name.isEmpty()) {
+                b.name = name;
+                b.source = BoardName::Parent;
+                b.parent = at;
+                return b;
+            }
+            break;
+        }
+        at = parent->parent;
+    }
+    const QString shorter = gtfsNameWithoutPlatform(b.name);
+    if (shorter != b.name) {
+        b.name = shorter;
+        b.source = BoardName::WithoutPlatform;
+    }
+    return b;
+}
+
 // --- trip patterns ---
 
 struct Pattern {
@@ -661,15 +818,15 @@ QHash<QByteArray, std::vector<Pattern>> loadPatterns(FeedFiles &feed, const QByt
                 const QByteArray seqText = Table::field(r, sequence);
                 const int seq = seqText.toInt(&ok);
                 if (!ok)
-                    throw FeedError{QStringLiteral("stop_times.txt:%1: stop_sequence \"%2\" is not a whole number "
-                                                   "that fits 32 bits")
-                                        .arg(r.line)
-                                        .arg(text(seqText))};
+                    throw FeedError{
+                        QStringLiteral("stop_times.txt:%1: stop_sequence「%2」が 32 ビットに収まる整数ではありません")
+                            .arg(r.line)
+                            .arg(text(seqText))};
                 const auto timeOf = [&](int column, const char *name) {
                     const int time = secondsOf(Table::field(r, column));
                     if (time == kBadTime && ++badTimes <= kMaxReportedTimes)
-                        doubts << QStringLiteral("stop_times.txt:%1: %2 \"%3\" is not a time (H:MM:SS, hours below "
-                                                 "%4): it is left out")
+                        doubts << QStringLiteral("stop_times.txt:%1: %2「%3」は時刻（H:MM:SS、時は %4 未満）ではない"
+                                                 "ので使いません")
                                       .arg(r.line)
                                       .arg(QString::fromLatin1(name), text(Table::field(r, column)))
                                       .arg(kMaxHours + 1);
@@ -696,7 +853,8 @@ QHash<QByteArray, std::vector<Pattern>> loadPatterns(FeedFiles &feed, const QByt
             });
     }
     if (badTimes > kMaxReportedTimes)
-        doubts << QStringLiteral("stop_times.txt: %1 more times are not times").arg(badTimes - kMaxReportedTimes);
+        doubts << QStringLiteral("stop_times.txt: ほかにも時刻でない時刻が %1 個あります")
+                      .arg(badTimes - kMaxReportedTimes);
 
     QHash<QByteArray, std::vector<Pattern>> patterns;
     QHash<QByteArray, int> known; // route and stop sequence -> index in the route's patterns
@@ -739,10 +897,10 @@ struct Report {
     int warnings = 0;
     void warn(const QString &s)
     {
-        lines << QStringLiteral("warning: ") + s;
+        lines << QStringLiteral("警告: ") + s;
         ++warnings;
     }
-    void note(const QString &s) { lines << QStringLiteral("note: ") + s; }
+    void note(const QString &s) { lines << QStringLiteral("注: ") + s; }
 };
 
 // --- fares ---
@@ -833,7 +991,7 @@ FareRules loadFareRules(FeedFiles &feed, const QByteArray &routeId, Report &repo
                 set.fares.emplace_back(fareId, price);
         });
     if (!anyRule) {
-        report.warn(QStringLiteral("the feed has no fare rules: every fare is missing"));
+        report.warn(QStringLiteral("フィードに運賃規則（fare_rules.txt）がないので、運賃はすべて欠けています"));
         return rules;
     }
     for (RuleSet &set : rules.byKey) {
@@ -845,8 +1003,8 @@ FareRules loadFareRules(FeedFiles &feed, const QByteArray &routeId, Report &repo
     QList<QByteArray> sorted(unpriced.begin(), unpriced.end());
     std::sort(sorted.begin(), sorted.end());
     for (const QByteArray &id : sorted)
-        report.warn(
-            QStringLiteral("fare %1 has no usable price in fare_attributes.txt: its rules are left out").arg(text(id)));
+        report.warn(QStringLiteral("運賃 %1 には fare_attributes.txt に使える価格がないので、その規則は使いません")
+                        .arg(text(id)));
     return rules;
 }
 
@@ -980,9 +1138,9 @@ FareMatrix lookUpFares(const PatternStops &stops, const FareRules &rules, const 
         auto ordered = pairs;
         std::sort(ordered.begin(), ordered.end());
         for (const auto &[i, j] : ordered)
-            used << label(stops, i) + QStringLiteral(" -> ") + label(stops, j);
-        report.warn(QStringLiteral("conflicting rules: %1 for %2; the first, %3, is used")
-                        .arg(prices.join(QStringLiteral(", ")), used.join(QStringLiteral("; ")))
+            used << label(stops, i) + QStringLiteral(" → ") + label(stops, j);
+        report.warn(QStringLiteral("食い違う運賃規則: %2 に %1 があり、最初の %3 を使います")
+                        .arg(prices.join(QStringLiteral("、")), used.join(QStringLiteral("、")))
                         .arg(set->fares.front().second));
     }
     if (loopKeys > 0) {
@@ -997,12 +1155,12 @@ FareMatrix lookUpFares(const PatternStops &stops, const FareRules &rules, const 
         }
         QStringList where;
         for (const QByteArray &id : repeated)
-            where << QStringLiteral("%1 [%2] at stops %3")
+            where << QStringLiteral("%1 [%2] を %3 番目")
                          .arg(stops.names[static_cast<std::size_t>(visits[id].front().toInt() - 1)], text(id),
-                              visits[id].join(QStringLiteral(", ")));
-        report.note(QStringLiteral("the pattern visits %1; %2 stop pairs met more than once have a price for each "
-                                   "visit: the longer trip takes the higher one")
-                        .arg(where.join(QStringLiteral("; ")))
+                              visits[id].join(QStringLiteral("・")));
+        report.note(QStringLiteral("運行パターンは %1に通ります。2 度以上出会う停留所の組 %2 個には通るたびの価格が"
+                                   "あり、長い乗車に高い方を当てます")
+                        .arg(where.join(QStringLiteral("、")))
                         .arg(loopKeys));
     }
     return fares;
@@ -1014,7 +1172,7 @@ void checkFares(const FareMatrix &fares, const PatternStops &stops, Report &repo
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j)
             if (fares.at(i, j) == kMissing)
-                report.warn(QStringLiteral("missing fare: %1 -> %2").arg(label(stops, i), label(stops, j)));
+                report.warn(QStringLiteral("運賃がありません: %1 → %2").arg(label(stops, i), label(stops, j)));
     for (int i = 0; i < n; ++i) {
         int highest = kMissing, at = -1;
         for (int j = i + 1; j < n; ++j) {
@@ -1022,7 +1180,7 @@ void checkFares(const FareMatrix &fares, const PatternStops &stops, Report &repo
             if (v == kMissing)
                 continue;
             if (v < highest)
-                report.warn(QStringLiteral("decreasing fare: from %1: %2 to %3, but %4 to %5")
+                report.warn(QStringLiteral("先で安くなる運賃: %1 から %3 までは %2 なのに、%5 までは %4")
                                 .arg(label(stops, i))
                                 .arg(highest)
                                 .arg(label(stops, at))
@@ -1090,8 +1248,7 @@ void mergeTickets(std::vector<TicketGroup> &groups, int limit, const PatternStop
         }
         TicketGroup &a = groups[best];
         const TicketGroup &b = groups[best + 1];
-        report.note(QStringLiteral("merged the ticket numbers of %1 to %2 and of %3 to %4: their fares differ by "
-                                   "at most %5 (%6 in all)")
+        report.note(QStringLiteral("整理券番号をまとめました: %1〜%2 と %3〜%4（運賃の差は最大 %5、合計 %6）")
                         .arg(label(stops, a.first), label(stops, a.last), label(stops, b.first), label(stops, b.last))
                         .arg(bestCost.first)
                         .arg(bestCost.second));
@@ -1167,13 +1324,13 @@ std::optional<TripTimes> makeTripTimes(const std::vector<TimedCall> &calls, cons
 {
     const int n = stops.size();
     if (static_cast<int>(calls.size()) != n)
-        throw FeedError{QStringLiteral("stop_times.txt changed while it was read")};
+        throw FeedError{QStringLiteral("stop_times.txt が読んでいる間に変わりました")};
     std::vector<int> arrival(static_cast<std::size_t>(n)), departure(static_cast<std::size_t>(n));
     std::vector<bool> timed(static_cast<std::size_t>(n));
     for (std::size_t k = 0; k < calls.size(); ++k) {
         const TimedCall &c = calls[k];
         if (c.stop != stops.ids[k])
-            throw FeedError{QStringLiteral("stop_times.txt changed while it was read")};
+            throw FeedError{QStringLiteral("stop_times.txt が読んでいる間に変わりました")};
         // One time given stands for both.
         arrival[k] = c.arrival >= 0 ? c.arrival : c.departure;
         departure[k] = c.departure >= 0 ? c.departure : c.arrival;
@@ -1181,8 +1338,8 @@ std::optional<TripTimes> makeTripTimes(const std::vector<TimedCall> &calls, cons
     }
     for (const int end : {0, n - 1})
         if (!timed[static_cast<std::size_t>(end)]) {
-            report.warn(QStringLiteral("times: trip %1 gives no time at %2, its %3 stop: %4 is not written")
-                            .arg(tripId, label(stops, end), end == 0 ? QStringLiteral("first") : QStringLiteral("last"),
+            report.warn(QStringLiteral("時刻: 便 %1 には%3の %2 の時刻がないので、%4 は書きません")
+                            .arg(tripId, label(stops, end), end == 0 ? QStringLiteral("始発") : QStringLiteral("終点"),
                                  fileName));
             return std::nullopt;
         }
@@ -1206,13 +1363,14 @@ std::optional<TripTimes> makeTripTimes(const std::vector<TimedCall> &calls, cons
                                             : static_cast<double>(k - a) / (b - a);
             arrival[at(k)] = departure[at(k)] = from + static_cast<int>(std::lround(share * span));
             if (k < rowCount)
-                report.note(QStringLiteral("times: %1 %2 in trip %3: %4, interpolated by %5 between %6 and %7")
+                report.note(QStringLiteral("時刻: 便 %3 の %1 は、%2、%6 と %7 の間を%5の比で割り振って %4 に"
+                                           "しました")
                                 .arg(label(stops, k),
                                      calls[at(k)].arrival < 0 && calls[at(k)].departure < 0
-                                         ? QStringLiteral("has no time")
-                                         : QStringLiteral("is not a timepoint"),
+                                         ? QStringLiteral("時刻がないので")
+                                         : QStringLiteral("timepoint が 0 なので"),
                                      tripId, tripClockText(arrival[at(k)]),
-                                     byDistance ? QStringLiteral("distance travelled") : QStringLiteral("stop count"),
+                                     byDistance ? QStringLiteral("走行距離") : QStringLiteral("停留所の数"),
                                      label(stops, a), label(stops, b)));
         }
         a = b;
@@ -1228,16 +1386,15 @@ std::optional<TripTimes> makeTripTimes(const std::vector<TimedCall> &calls, cons
         int arrives = k == 0 ? 0 : arrival[i] - start, departs = departure[i] - start;
         const bool early = arrives < previous;
         if (early) {
-            report.note(QStringLiteral("times: %1 in trip %2 arrives at %3, before it leaves the stop before at %4: "
-                                       "it is taken to arrive then")
+            report.note(QStringLiteral("時刻: 便 %2 の %1 に着く %3 が、前の停留所を出る %4 より前なので、%4 に着く"
+                                       "とします")
                             .arg(label(stops, k), tripId, tripClockText(arrival[i]), tripClockText(previous + start)));
             arrives = previous;
         }
         if (departs < arrives) {
             if (!early) // else the note above says it
                 report.note(
-                    QStringLiteral("times: %1 in trip %2 leaves at %3, before it arrives at %4: it is taken to "
-                                   "leave then")
+                    QStringLiteral("時刻: 便 %2 の %1 を出る %3 が、着く %4 より前なので、%4 に出るとします")
                         .arg(label(stops, k), tripId, tripClockText(departure[i]), tripClockText(arrives + start)));
             departs = arrives;
         }
@@ -1259,6 +1416,11 @@ struct PartlyWritten {
     QString message;
 };
 
+// The folder holds files of the key that this route did not write.
+struct WouldOverwrite {
+    QString message;
+};
+
 // All files or none, as far as the file system allows: each is written in
 // full and synced before any replaces its old version.
 void writeFiles(const QDir &dir, const std::vector<std::pair<QString, QByteArray>> &files)
@@ -1270,14 +1432,119 @@ void writeFiles(const QDir &dir, const std::vector<std::pair<QString, QByteArray
     const WriteResult r = writeFilesSafely(writes, &written);
     if (r)
         return;
-    const QString failed = QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(r.path), r.error);
+    const QString failed = QStringLiteral("%1 に書き込めません（%2）").arg(QDir::toNativeSeparators(r.path), r.error);
     if (written.isEmpty())
         throw FeedError{failed};
     for (QString &path : written)
         path = QDir::toNativeSeparators(path);
-    throw PartlyWritten{failed + QStringLiteral("; only %1 written, the other files keep their old versions")
-                                     .arg(written.join(QStringLiteral(", ")))};
+    throw PartlyWritten{
+        failed +
+        QStringLiteral("。書けたのは %1 だけで、ほかのファイルは前のままです").arg(written.join(QStringLiteral("、")))};
 }
+
+// --- the record of what an output folder holds ---
+
+const QString kImportsFile = QStringLiteral("imports.txt");
+constexpr qint64 kMaxImportsBytes = qint64{1} << 20; // a line a route key: 100000 keys fit
+
+// One line of imports.txt: the route whose import wrote the files of a key.
+struct ImportRecord {
+    int key = 0;
+    QString routeId;
+    QString route; // its short and long name, as the report's first line gives them
+};
+
+// Lines that are not a key, a route id and a name are left out; a later
+// line for a key wins.
+std::vector<ImportRecord> parseImports(QByteArrayView data)
+{
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data = data.sliced(3);
+    std::vector<ImportRecord> records;
+    QHash<int, std::size_t> byKey;
+    for (const CsvRecord &r : parseCsv(data, CsvMode::Lenient).records) {
+        if (r.fields.size() != 3)
+            continue;
+        const QByteArray key = r.fields[0].trimmed();
+        if (key.isEmpty() || key.size() > 5 ||
+            !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue; // the header among them
+        const ImportRecord record{key.toInt(), text(r.fields[1]), text(r.fields[2])};
+        if (const auto at = byKey.constFind(record.key); at != byKey.cend()) {
+            records[*at] = record;
+        } else {
+            byKey.insert(record.key, records.size());
+            records.push_back(record);
+        }
+    }
+    return records;
+}
+
+QByteArray serializeImports(std::vector<ImportRecord> records)
+{
+    std::sort(records.begin(), records.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+    QByteArray data = "key,route_id,route\n";
+    for (const ImportRecord &r : records)
+        data +=
+            QByteArray::number(r.key) + ',' + csvField(r.routeId.toUtf8()) + ',' + csvField(r.route.toUtf8()) + '\n';
+    return data;
+}
+
+// The folder's imports.txt; nothing when it has none.
+std::vector<ImportRecord> readImports(const QDir &dir)
+{
+    const QString path = QDir::toNativeSeparators(dir.filePath(kImportsFile));
+    const QFileInfo info(dir.filePath(kImportsFile));
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    // Not opened unless it is a regular file: a FIFO would keep the import waiting.
+    if (!info.isFile())
+        throw FeedError{QStringLiteral("%1 は通常のファイルではありません").arg(path)};
+    QFile f(info.filePath());
+    if (!f.open(QIODevice::ReadOnly))
+        throw FeedError{QStringLiteral("%1 を開けません（%2）").arg(path, f.errorString())};
+    const QByteArray data = f.read(kMaxImportsBytes + 1);
+    if (f.error() != QFileDevice::NoError)
+        throw FeedError{QStringLiteral("%1 を読めません（%2）").arg(path, f.errorString())};
+    if (data.size() > kMaxImportsBytes)
+        throw FeedError{QStringLiteral("%1 は %2 より大きく、hy3 gtfs-import が書いた記録ではないようです")
+                            .arg(path, sizeText(kMaxImportsBytes))};
+    return parseImports(data);
+}
+
+// Refuses to replace files of `key` that another route's import wrote, or
+// that no import recorded, unless forced. Returns the records to write.
+std::vector<ImportRecord> claimKey(const QDir &dir, int key, const QStringList &files, const ImportRecord &mine,
+                                   bool force, Report &report)
+{
+    std::vector<ImportRecord> records = readImports(dir);
+    const auto held = std::find_if(records.begin(), records.end(), [&](const auto &r) { return r.key == key; });
+    QString present;
+    for (const QString &name : files)
+        if (QFileInfo::exists(dir.filePath(name))) {
+            present = QDir::toNativeSeparators(dir.filePath(name));
+            break;
+        }
+    const bool ours = held != records.end() && held->routeId == mine.routeId && held->route == mine.route;
+    if (!present.isEmpty() && !ours) {
+        const QString whose =
+            held != records.end()
+                ? QStringLiteral("%1 は路線 %2（%3）を取り込んだファイルです").arg(present, held->routeId, held->route)
+                : QStringLiteral("%1 がありますが、%2 にはそれを書いた取り込みの記録がありません")
+                      .arg(present, kImportsFile);
+        if (!force)
+            throw WouldOverwrite{whose + QStringLiteral("。上書きするには --force を、別の系統番号で書くには --key を"
+                                                        "付けてください")};
+        report.note(QStringLiteral("--force: %1。系統 %2 のファイルを上書きします").arg(whose, QString::number(key)));
+    }
+    if (held != records.end())
+        *held = mine;
+    else
+        records.push_back(mine);
+    return records;
+}
+
+// --- the import ---
 
 const Pattern &choosePattern(const std::vector<Pattern> &patterns, const GtfsImportOptions &o)
 {
@@ -1286,21 +1553,19 @@ const Pattern &choosePattern(const std::vector<Pattern> &patterns, const GtfsImp
         for (const Pattern &p : patterns)
             if (std::find(p.trips.begin(), p.trips.end(), trip) != p.trips.end())
                 return p;
-        throw FeedError{QStringLiteral("route %1 has no trip %2 with stop times").arg(o.routeId, o.tripId)};
+        throw FeedError{QStringLiteral("路線 %1 には停車時刻のある便 %2 がありません").arg(o.routeId, o.tripId)};
     }
     if (!o.patternId.isEmpty()) {
         for (const Pattern &p : patterns)
             if (p.id == o.patternId)
                 return p;
-        throw FeedError{QStringLiteral("route %1 has no pattern %2 (it has 1 to %3; see gtfs-list)")
-                            .arg(o.routeId, o.patternId)
-                            .arg(patterns.size())};
+        throw FeedError{QStringLiteral("路線 %1 に運行パターン %2 はありません（1〜%3。hy3 gtfs-list で一覧できます）")
+                            .arg(o.routeId, o.patternId, QString::number(patterns.size()))};
     }
     if (patterns.size() > 1)
-        throw FeedError{QStringLiteral("route %1 has %2 trip patterns: choose one with --pattern or --trip (see "
-                                       "gtfs-list)")
-                            .arg(o.routeId)
-                            .arg(patterns.size())};
+        throw FeedError{QStringLiteral("路線 %1 には運行パターンが %2 個あります。--pattern か --trip で一つ選んで"
+                                       "ください（hy3 gtfs-list で一覧できます）")
+                            .arg(o.routeId, QString::number(patterns.size()))};
     return patterns.front();
 }
 
@@ -1311,44 +1576,66 @@ int import(const GtfsImportOptions &o, QByteArray &out)
     const std::vector<Route> routes = loadRoutes(feed);
     const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route &r) { return r.id == routeId; });
     if (route == routes.end())
-        throw FeedError{QStringLiteral("the feed has no route %1 (see gtfs-list)").arg(o.routeId)};
+        throw FeedError{
+            QStringLiteral("フィードに路線 %1 はありません（hy3 gtfs-list で一覧できます）").arg(o.routeId)};
+    const int key = o.key >= 0 ? o.key : routeKeys(routes)[static_cast<std::size_t>(route - routes.begin())];
+    const QString hy3Name = QStringLiteral("%1.hy3").arg(key), tapeName = QStringLiteral("%1tp.csv").arg(key);
+    const QString timesName = tripTimesFileName(QString::number(key));
+    const QDir dir(o.outDir);
     Report report;
+    // Before the feed is read on: a refusal should not keep anyone waiting.
+    const std::vector<ImportRecord> imports =
+        claimKey(dir, key, {hy3Name, tapeName, timesName}, {key, o.routeId, routeTitle(*route)}, o.force, report);
+
     QStringList doubts;
     const std::vector<Pattern> patterns = loadPatterns(feed, routeId, doubts).value(routeId);
     for (const QString &d : doubts)
         report.warn(d);
     if (patterns.empty())
-        throw FeedError{QStringLiteral("route %1 has no trips with stop times").arg(o.routeId)};
+        throw FeedError{QStringLiteral("路線 %1 には停車時刻のある便がありません").arg(o.routeId)};
     const Pattern &pattern = choosePattern(patterns, o);
     const int n = static_cast<int>(pattern.stops.size());
     if (n < 2)
-        throw FeedError{QStringLiteral("pattern %1 has %2 stop: the board needs at least 2").arg(pattern.id).arg(n)};
+        throw FeedError{QStringLiteral("運行パターン %1 の停留所は %2 つです（表示器には 2 つ以上要ります）")
+                            .arg(pattern.id)
+                            .arg(n)};
     if (n > kFareTableRows)
-        throw FeedError{
-            QStringLiteral("pattern %1 has %2 stops: the board holds %3").arg(pattern.id).arg(n).arg(kFareTableRows)};
+        throw FeedError{QStringLiteral("運行パターン %1 の停留所は %2 あります（表示器が持てるのは %3 まで）")
+                            .arg(pattern.id)
+                            .arg(n)
+                            .arg(kFareTableRows)};
 
     const QHash<QByteArray, Stop> allStops = loadStops(feed);
     const Names names = loadNames(feed, allStops);
 
-    // Names as the board will hold them: code page 932, best fit.
+    // Names as the board will hold them: the stop's, not the platform's,
+    // then code page 932, best fit.
     PatternStops stops;
+    QStringList shortened;
     for (int i = 0; i < n; ++i) {
         const QByteArray &id = pattern.stops[static_cast<std::size_t>(i)];
+        const QString where = QStringLiteral("%1 [%2]").arg(i + 1).arg(text(id));
         stops.ids.push_back(id);
         const auto stop = allStops.constFind(id);
         QString name;
         if (stop == allStops.cend()) {
-            report.warn(QStringLiteral("stop %1 (stop %2 of the pattern) is not in stops.txt: its id is its name")
-                            .arg(text(id))
-                            .arg(i + 1));
+            report.warn(QStringLiteral("停留所 %1 が stops.txt にないので、ID を名前にします").arg(where));
             name = text(id);
             stops.zones.push_back(id);
         } else {
-            name = names.display(id, *stop);
+            const QString own = names.display(id, *stop);
+            const BoardName board = boardName(id, *stop, allStops, names, o.keepPlatform);
+            if (!board.lostParent.isEmpty())
+                report.warn(QStringLiteral("停留所 %1 の親の駅 %2 が stops.txt にないので、停留所自身の名前を使います")
+                                .arg(where, text(board.lostParent)));
+            name = board.name;
+            if (board.source == BoardName::Parent && name != own)
+                shortened << QStringLiteral("停留所名: %1「%2」→「%3」（親の駅 %4 の名前）")
+                                 .arg(where, own, name, text(board.parent));
+            else if (board.source == BoardName::WithoutPlatform)
+                shortened << QStringLiteral("停留所名: %1「%2」→「%3」（のりばを除きました）").arg(where, own, name);
             if (name.isEmpty()) {
-                report.warn(QStringLiteral("stop %1 (stop %2 of the pattern) has no name: its id is its name")
-                                .arg(text(id))
-                                .arg(i + 1));
+                report.warn(QStringLiteral("停留所 %1 に名前がないので、ID を名前にします").arg(where));
                 name = text(id);
             }
             stops.zones.push_back(stop->zone.isEmpty() ? id : stop->zone);
@@ -1357,13 +1644,18 @@ int import(const GtfsImportOptions &o, QByteArray &out)
         const QString written = fromCp932(toCp932(name, &lossless));
         stops.names.push_back(written);
         if (!lossless)
-            report.warn(QStringLiteral("name not encodable in Shift-JIS: %1 \"%2\" is written as \"%3\"")
-                            .arg(i + 1)
-                            .arg(name, written));
+            report.warn(
+                QStringLiteral("Shift-JIS で表せない名前: %1「%2」を「%3」と書きます").arg(where, name, written));
         else if (written != name)
-            report.note(QStringLiteral("name changed for Shift-JIS: %1 \"%2\" is written as \"%3\"")
-                            .arg(i + 1)
-                            .arg(name, written));
+            report.note(
+                QStringLiteral("Shift-JIS に合わせた名前: %1「%2」を「%3」と書きます").arg(where, name, written));
+    }
+    if (!shortened.isEmpty()) {
+        report.note(QStringLiteral("停留所名 %1 個を、親の駅の名前か、のりばを除いた名前にしました（--keep-platform "
+                                   "を付けるとそのまま書きます）")
+                        .arg(shortened.size()));
+        for (const QString &s : shortened)
+            report.note(s);
     }
 
     const FareRules rules = loadFareRules(feed, routeId, report);
@@ -1381,8 +1673,8 @@ int import(const GtfsImportOptions &o, QByteArray &out)
             // would issue one number too many.
             rowCount = groups[static_cast<std::size_t>(o.maxTickets)].first;
             groups.resize(static_cast<std::size_t>(o.maxTickets));
-            report.warn(QStringLiteral("ticket numbers: the pattern needs %1, at most %2 fit: the file ends at %3 "
-                                       "and leaves out %4 to %5 (--merge joins numbers instead)")
+            report.warn(QStringLiteral("整理券番号: パターンには %1 個要りますが %2 個までしか入らないので、%3 で"
+                                       "終わりにし、%4〜%5 を省きます（--merge なら番号をまとめます）")
                             .arg(needed)
                             .arg(o.maxTickets)
                             .arg(label(stops, rowCount - 1), label(stops, rowCount), label(stops, n - 1)));
@@ -1417,7 +1709,7 @@ int import(const GtfsImportOptions &o, QByteArray &out)
     }
 
     // The dictionary splits lines at commas.
-    QByteArray readings = "# Readings from the feed's translations.txt (ja-Hrkt), written by hy3 gtfs-import.\n";
+    QByteArray readings = "# フィードの translations.txt の読み（ja-Hrkt）。hy3 gtfs-import が書きました。\n";
     int readingCount = 0;
     for (const auto &[surface, reading] : names.readings) {
         if (surface.contains(u',') || reading.contains(u','))
@@ -1429,11 +1721,7 @@ int import(const GtfsImportOptions &o, QByteArray &out)
     int badRow = 0;
     const std::optional<QByteArray> image = serializeFareFile(rows, &badRow);
     if (!image)
-        throw FeedError{QStringLiteral("row %1 could not be written").arg(badRow)};
-
-    const int key = o.key >= 0 ? o.key : defaultKey(*route);
-    const QString hy3Name = QStringLiteral("%1.hy3").arg(key), tapeName = QStringLiteral("%1tp.csv").arg(key);
-    const QString timesName = tripTimesFileName(QString::number(key));
+        throw FeedError{QStringLiteral("%1 行目を書き出せません").arg(badRow)};
 
     // The times of one trip: the one asked for, else the pattern's first in
     // trips.txt, as gtfs-list shows it.
@@ -1441,44 +1729,45 @@ int import(const GtfsImportOptions &o, QByteArray &out)
     const std::optional<TripTimes> times =
         makeTripTimes(loadTripCalls(feed, tripId), stops, rowCount, text(tripId), timesName, report);
     QStringList head;
-    head << QStringLiteral("route %1 %2, pattern %3: %4, %5, %6 -> %7")
-                .arg(o.routeId, routeTitle(*route), pattern.id, counted(n, "stop"),
-                     counted(static_cast<int>(pattern.trips.size()), "trip"), stops.names.front(), stops.names.back());
-    const QString timesWritten = times ? QStringLiteral(", %1 (trip %2, first departure %3)")
+    head << QStringLiteral("路線 %1 %2、運行パターン %3: 停留所 %4、便 %5、%6 → %7")
+                .arg(o.routeId, routeTitle(*route), pattern.id, QString::number(n),
+                     QString::number(pattern.trips.size()), stops.names.front(), stops.names.back());
+    const QString timesWritten = times ? QStringLiteral("、%1（便 %2、始発 %3）")
                                              .arg(timesName, text(tripId), tripClockText(*times->firstDeparture))
                                        : QString();
-    head << QStringLiteral("wrote %1 (%2, %3), %4 (%5)%6, readings.txt (%7) to %8")
-                .arg(hy3Name, counted(rowCount, "row"), counted(static_cast<int>(groups.size()), "ticket number"),
-                     tapeName, counted(rowCount, "announcement"), timesWritten, counted(readingCount, "reading"),
-                     QDir::toNativeSeparators(o.outDir));
+    head << QStringLiteral("%1 に、%2（%3 行、整理券番号 %4 個）、%5（放送 %6 行）%7、readings.txt（読み %8 個）を"
+                           "書きました（系統 %9）")
+                .arg(QDir::toNativeSeparators(o.outDir), hy3Name, QString::number(rowCount),
+                     QString::number(groups.size()), tapeName, QString::number(rowCount), timesWritten,
+                     QString::number(readingCount), QString::number(key));
     report.lines = head + report.lines;
-    report.lines << (report.warnings == 0 ? QStringLiteral("no warnings") : counted(report.warnings, "warning"));
+    report.lines << (report.warnings == 0 ? QStringLiteral("警告なし")
+                                          : QStringLiteral("警告 %1 件").arg(report.warnings));
     const QByteArray reportText = report.lines.join(u'\n').toUtf8() + '\n';
 
     if (!QDir().mkpath(o.outDir))
-        throw FeedError{QStringLiteral("cannot make the folder %1").arg(o.outDir)};
+        throw FeedError{QStringLiteral("フォルダ %1 を作れません").arg(QDir::toNativeSeparators(o.outDir))};
     std::vector<std::pair<QString, QByteArray>> files{{hy3Name, *image}, {tapeName, tape}};
     if (times)
         files.emplace_back(timesName, serializeTripTimes(*times));
     files.emplace_back(QStringLiteral("readings.txt"), readings);
+    files.emplace_back(kImportsFile, serializeImports(imports));
     files.emplace_back(QStringLiteral("report.txt"), reportText);
-    const QDir dir(o.outDir);
     writeFiles(dir, files);
     out += reportText;
     // Times of an earlier import would not fit the new fare file.
     if (!times && QFileInfo::exists(dir.filePath(timesName)) && !QFile::remove(dir.filePath(timesName)))
-        throw PartlyWritten{QStringLiteral("cannot remove %1, the times of an earlier import")
+        throw PartlyWritten{QStringLiteral("前の取り込みの時刻ファイル %1 を消せません")
                                 .arg(QDir::toNativeSeparators(dir.filePath(timesName)))};
     return report.warnings == 0 ? kGtfsClean : kGtfsWarnings;
 }
 
-} // namespace
-
-namespace {
+// --- the listing ---
 
 void list(FeedFiles &feed, QByteArray &out, QByteArray &err)
 {
     const std::vector<Route> routes = loadRoutes(feed);
+    const std::vector<int> keys = routeKeys(routes);
     QStringList doubts;
     const QHash<QByteArray, std::vector<Pattern>> patterns = loadPatterns(feed, {}, doubts);
     const QHash<QByteArray, Stop> stops = loadStops(feed);
@@ -1490,35 +1779,45 @@ void list(FeedFiles &feed, QByteArray &out, QByteArray &err)
     QString listing;
     // The listing is held as UTF-16 and again as UTF-8.
     const auto add = [&](const QString &line) {
-        feed.keep(4 * line.size(), QStringLiteral("the listing"));
+        feed.keep(4 * line.size(), QStringLiteral("一覧"));
         listing += line;
     };
-    for (const Route &route : routes) {
+    for (std::size_t r = 0; r < routes.size(); ++r) {
+        const Route &route = routes[r];
         const auto found = patterns.constFind(route.id);
         const std::size_t count = found == patterns.cend() ? 0 : found->size();
-        add(QStringLiteral("route %1 %2 (key %3): %4\n")
-                .arg(text(route.id), routeTitle(route))
-                .arg(defaultKey(route))
-                .arg(counted(static_cast<int>(count), "pattern")));
+        add(QStringLiteral("路線 %1 %2（系統 %3）: 運行パターン %4 個\n")
+                .arg(text(route.id), routeTitle(route), QString::number(keys[r]), QString::number(count)));
         if (count == 0)
             continue;
         for (const Pattern &p : *found) {
-            QString line = QStringLiteral("  pattern %1: %2, %3, %4 -> %5")
-                               .arg(p.id, counted(static_cast<int>(p.stops.size()), "stop"),
-                                    counted(static_cast<int>(p.trips.size()), "trip"), name(p.stops.front()),
-                                    name(p.stops.back()));
+            QString line = QStringLiteral("  パターン %1: 停留所 %2、便 %3、%4 → %5")
+                               .arg(p.id, QString::number(p.stops.size()), QString::number(p.trips.size()),
+                                    name(p.stops.front()), name(p.stops.back()));
             if (p.firstDeparture >= 0)
-                line += QStringLiteral(", first at %1").arg(clockText(p.firstDeparture));
-            line += QStringLiteral(", trip %1\n").arg(text(p.trips.front()));
+                line += QStringLiteral("、始発 %1").arg(clockText(p.firstDeparture));
+            line += QStringLiteral("、便 %1\n").arg(text(p.trips.front()));
             add(line);
         }
     }
     out += listing.toUtf8();
     for (const QString &d : doubts)
-        err += QStringLiteral("hy3: warning: %1\n").arg(d).toUtf8();
+        err += QStringLiteral("hy3: 警告: %1\n").arg(d).toUtf8();
 }
 
-int listOrExplain(const std::function<void()> &run, QByteArray &err)
+void stopNames(FeedFiles &feed, bool keepPlatform, std::vector<GtfsStopName> &out)
+{
+    std::vector<QByteArray> order;
+    const QHash<QByteArray, Stop> stops = loadStops(feed, &order);
+    const Names names = loadNames(feed, stops);
+    for (const QByteArray &id : order) {
+        const Stop &stop = *stops.constFind(id);
+        feed.keep(6 * (id.size() + stop.name.size()) + 256, QStringLiteral("停留所名"));
+        out.push_back({text(id), names.display(id, stop), boardName(id, stop, stops, names, keepPlatform).name});
+    }
+}
+
+int explain(const std::function<void()> &run, QByteArray &err)
 {
     try {
         run();
@@ -1531,9 +1830,18 @@ int listOrExplain(const std::function<void()> &run, QByteArray &err)
 
 } // namespace
 
+QString gtfsNameWithoutPlatform(const QString &name)
+{
+    const QRegularExpressionMatch m = platformSuffix().match(name);
+    if (!m.hasMatch())
+        return name;
+    const QString rest = name.left(m.capturedStart()).trimmed();
+    return namesTheStop(rest) ? rest : name;
+}
+
 int gtfsList(const QString &feedPath, QByteArray &out, QByteArray &err, const GtfsLimits &limits)
 {
-    return listOrExplain(
+    return explain(
         [&] {
             FeedFiles feed(feedPath, limits);
             list(feed, out, err);
@@ -1543,10 +1851,32 @@ int gtfsList(const QString &feedPath, QByteArray &out, QByteArray &err, const Gt
 
 int gtfsListZip(QByteArrayView zip, QByteArray &out, QByteArray &err, const GtfsLimits &limits)
 {
-    return listOrExplain(
+    return explain(
         [&] {
             FeedFiles feed(zip, limits);
             list(feed, out, err);
+        },
+        err);
+}
+
+int gtfsStopNames(const QString &feedPath, bool keepPlatform, std::vector<GtfsStopName> &names, QByteArray &err,
+                  const GtfsLimits &limits)
+{
+    return explain(
+        [&] {
+            FeedFiles feed(feedPath, limits);
+            stopNames(feed, keepPlatform, names);
+        },
+        err);
+}
+
+int gtfsStopNamesZip(QByteArrayView zip, bool keepPlatform, std::vector<GtfsStopName> &names, QByteArray &err,
+                     const GtfsLimits &limits)
+{
+    return explain(
+        [&] {
+            FeedFiles feed(zip, limits);
+            stopNames(feed, keepPlatform, names);
         },
         err);
 }
@@ -1562,7 +1892,7 @@ qsizetype gtfsTableRecords(const QString &name, QByteArrayView data, QByteArray 
         if (data.startsWith("\xEF\xBB\xBF"))
             data = data.sliced(3);
         if (!csv.feed(data) || !csv.finish())
-            throw FeedError{QStringLiteral("%1:%2: %3").arg(name).arg(csv.errorLine()).arg(csv.error())};
+            throw csvError(name, csv.errorLine(), csv.error());
         return qMax<qsizetype>(records, 0);
     } catch (const FeedError &e) {
         err += QStringLiteral("hy3: %1\n").arg(e.message).toUtf8();
@@ -1570,13 +1900,21 @@ qsizetype gtfsTableRecords(const QString &name, QByteArrayView data, QByteArray 
     }
 }
 
+QByteArray gtfsRewriteImports(QByteArrayView data)
+{
+    return serializeImports(parseImports(data));
+}
+
 int gtfsImport(const GtfsImportOptions &options, QByteArray &out, QByteArray &err)
 {
     try {
         return import(options, out);
     } catch (const FeedError &e) {
-        err += QStringLiteral("hy3: %1; nothing written\n").arg(e.message).toUtf8();
+        err += QStringLiteral("hy3: %1。何も書いていません\n").arg(e.message).toUtf8();
         return kGtfsNotWritten;
+    } catch (const WouldOverwrite &e) {
+        err += QStringLiteral("hy3: %1。何も書いていません\n").arg(e.message).toUtf8();
+        return kGtfsWouldOverwrite;
     } catch (const PartlyWritten &e) {
         err += QStringLiteral("hy3: %1\n").arg(e.message).toUtf8();
         return kGtfsPartlyWritten;

@@ -8,13 +8,16 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <vector>
+
 namespace mirtos::hy3 {
 
 enum GtfsExit {
-    kGtfsClean = 0,         // written, nothing to warn about
-    kGtfsWarnings = 1,      // written, and the report has warnings
-    kGtfsNotWritten = 2,    // nothing written: the command line, the feed or the folder is wrong
-    kGtfsPartlyWritten = 3, // a file could not be replaced after others were
+    kGtfsClean = 0,          // written, nothing to warn about
+    kGtfsWarnings = 1,       // written, and the report has warnings
+    kGtfsNotWritten = 2,     // nothing written: the command line, the feed or the folder is wrong
+    kGtfsPartlyWritten = 3,  // a file could not be replaced after others were
+    kGtfsWouldOverwrite = 4, // nothing written: the folder holds another route's files (--force, --key)
 };
 
 // The most the reader takes from a feed, so that a hostile one (a zip bomb,
@@ -34,9 +37,11 @@ struct GtfsImportOptions {
     QString routeId;
     QString patternId; // as gtfs-list shows it; empty: the route's only pattern
     QString tripId;    // instead of patternId: the pattern this trip runs
-    int key = -1;      // the route key; -1: the route's short name when it is a number, else 1
+    int key = -1;      // the route key; -1: the one gtfs-list shows for the route
     int maxTickets = 40;
-    bool merge = false; // join ticket numbers beyond maxTickets instead of ending the file early
+    bool merge = false;        // join ticket numbers beyond maxTickets instead of ending the file early
+    bool keepPlatform = false; // write each stop's own name, platform and all
+    bool force = false;        // replace files of the key that another import (or none) wrote
     QString outDir;
     GtfsLimits limits;
 };
@@ -53,8 +58,36 @@ int gtfsListZip(QByteArrayView zip, QByteArray &out, QByteArray &err, const Gtfs
 // records under its header, or -1 with the reason in `err`.
 qsizetype gtfsTableRecords(const QString &name, QByteArrayView data, QByteArray &err);
 
-// Writes <key>.hy3, <key>tp.csv, readings.txt and report.txt to the output
-// folder; the report goes to `out` as well.
+// Writes <key>.hy3, <key>tp.csv, <key>times.csv, readings.txt, report.txt
+// and imports.txt to the output folder; the report goes to `out` as well.
+// Refuses, with kGtfsWouldOverwrite, to replace a <key> file that imports.txt
+// does not name as this route's, unless `force` is set.
 int gtfsImport(const GtfsImportOptions &options, QByteArray &out, QByteArray &err);
+
+// The name the board gets for a stop without a parent station: `name`
+// without a trailing platform designation (「１番のりば」「２番乗り場」
+// 「のりば3」「(A)」, half- or full-width), or `name` itself when it has
+// none or would be left empty or unclear without it.
+QString gtfsNameWithoutPlatform(const QString &name);
+
+// One stop of stops.txt and the name gtfs-import writes for it.
+struct GtfsStopName {
+    QString id;
+    QString name;      // as the feed gives it (translations.txt's ja applied)
+    QString boardName; // the parent station's name, or the name without its platform
+};
+
+// The names of every stop of `feed`, in the order of stops.txt; only
+// stops.txt and translations.txt are read. kGtfsClean, or kGtfsNotWritten
+// with the reason in `err`.
+int gtfsStopNames(const QString &feed, bool keepPlatform, std::vector<GtfsStopName> &names, QByteArray &err,
+                  const GtfsLimits &limits = {});
+int gtfsStopNamesZip(QByteArrayView zip, bool keepPlatform, std::vector<GtfsStopName> &names, QByteArray &err,
+                     const GtfsLimits &limits = {});
+
+// An output folder's imports.txt (key,route_id,route: which route's import
+// wrote the files of each key) as gtfs-import reads it and writes it back:
+// lines it cannot use are left out, a later line for a key wins.
+QByteArray gtfsRewriteImports(QByteArrayView data);
 
 } // namespace mirtos::hy3

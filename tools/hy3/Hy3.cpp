@@ -19,119 +19,121 @@ namespace {
 
 constexpr int kCsvFields = 2 + kFareColumns;
 
-const char kHelp[] = R"(usage: hy3 COMMAND ...
+const char kHelp[] = R"(使い方: hy3 コマンド ...
 
-Fare files (.hy3) for the mirtos fare board.
+mirtos の運賃表示器の運賃ファイル（.hy3）を作り、確かめます。
 
-commands:
-  hy3 dump FILE            print the rows of FILE as UTF-8 CSV: stop name,
-                           ticket number, data columns 1 to 150, after one
-                           header line
-  hy3 build CSV -o FILE    write FILE from such a CSV (UTF-8 or Shift-JIS;
-                           a first line whose second field is not a number
-                           is taken as the header)
+コマンド:
+  hy3 dump FILE            FILE の行を UTF-8 の CSV で表示します: 見出し行の後に、
+                           停留所名, 整理券番号, データ列 1〜150
+  hy3 build CSV -o FILE    その形の CSV（UTF-8 か Shift-JIS。最初の行の 2 番目の
+                           欄が数でなければ見出し行とみなします）から FILE を書きます
   hy3 check FILE [--times TIMES]
-                           report every problem of FILE with its row number,
-                           and of its times file: TIMES, else the
-                           <key>times.csv beside FILE (57times.csv for
-                           57.hy3) when there is one; the times must have
-                           one line per row, rows 1 to N in order, each
-                           arrival at most its departure, and no time
-                           before the one above it
-  hy3 gtfs-list FEED       list the routes of a GTFS-JP feed (a folder or a
-                           .zip) with the route key gtfs-import would use,
-                           and each route's trip patterns: pattern id, stops,
-                           trips, first and last stop, first departure;
-                           stop times that are not times are warned of on
-                           standard error
+                           FILE の問題をすべて行番号つきで報告します。時刻ファイル
+                           （TIMES、なければ FILE の隣の <系統>times.csv。57.hy3 なら
+                           57times.csv）があればそれも調べます: 運賃ファイルの 1 行に
+                           1 行ずつ、1〜N の順で、着く時刻は出る時刻より後でなく、
+                           上の行の時刻より前の時刻がないこと
+  hy3 gtfs-list FEED       GTFS-JP フィード（フォルダか .zip）の路線を、gtfs-import
+                           が使う系統番号（路線ごとに別の番号）と運行パターン（番号、
+                           停留所数、便数、始発と終点の停留所、最初の発車、最初の便）
+                           とともに一覧します。時刻でない停車時刻は標準エラー出力に
+                           警告します
   hy3 gtfs-import FEED --route ROUTE_ID [--pattern ID | --trip TRIP_ID]
-                  [--key N] [--max-tickets N] [--merge] -o DIR
-                           write one trip pattern of the route to DIR:
-                             <N>.hy3      one row per stop, Shift-JIS names;
-                                          column 41 is 1, 3 at the terminus
-                             <N>tp.csv    an announcement per stop, each
-                                          after the first stepping the board
-                             <N>times.csv the arrival and departure at each
-                                          row, in seconds from the first
-                                          departure of the trip: --trip,
-                                          else the pattern's first trip in
-                                          trips.txt (the one gtfs-list
-                                          shows); not written when the trip
-                                          has no time at its first or last
-                                          stop
-                             readings.txt the feed's ja-Hrkt readings
-                             report.txt   the report, also printed: a
-                                          "warning:" or "note:" line for each
-                                          missing, decreasing or conflicting
-                                          fare, changed or unencodable name,
-                                          cut or merged ticket number
-  hy3 --help               show this text
+                  [--key N] [--max-tickets N] [--merge] [--keep-platform]
+                  [--force] -o DIR
+                           路線の運行パターン一つを DIR に書き出します:
+                             <N>.hy3      停留所ごとに 1 行、名前は Shift-JIS。
+                                          列 41 は 1、終点で 3
+                             <N>tp.csv    停留所ごとの放送。最初の行の後はどれも
+                                          表示器を次の停留所へ送ります
+                             <N>times.csv 各行に着く・出る時刻（便の最初の発車から
+                                          の秒数）。便は --trip、なければパターンで
+                                          trips.txt の最初の便（gtfs-list に出る便）。
+                                          始発か終点に時刻のない便では書きません
+                             readings.txt フィードの ja-Hrkt の読み
+                             imports.txt  系統番号ごとに、そのファイルを書いた路線
+                             report.txt   報告（画面にも表示）: 欠けた・先で安く
+                                          なる・食い違う運賃、短くした・変えた・
+                                          表せない停留所名、打ち切った・まとめた
+                                          整理券番号ごとに「警告:」か「注:」の行
+  hy3 --help               この説明を表示します
 
-gtfs-import options:
-  --route ROUTE_ID   the route_id of routes.txt
-  --pattern ID       the pattern as gtfs-list numbers it; needed when the
-                     route has more than one
-  --trip TRIP_ID     the pattern this trip runs
-  --key N            the route key, 0 to 99999, entered on the keypad
-                     (default: the route's short name when it is a number,
-                     else 1)
-  --max-tickets N    ticket numbers at most, 1 to 40 (default 40); when the
-                     fares need more, the file ends before the stop that
-                     would open one more, with a warning
-  --merge            instead, join the neighbouring numbers whose fares
-                     differ least (the higher fare is kept) until they fit
-  -o DIR             the output folder, made when missing
+gtfs-import のオプション:
+  --route ROUTE_ID   routes.txt の route_id
+  --pattern ID       gtfs-list の番号で選ぶ運行パターン。路線に二つ以上あるときに
+                     要ります
+  --trip TRIP_ID     この便の運行パターンを書きます
+  --key N            系統番号 0〜99999（キーパッドで入れる番号）。既定は gtfs-list
+                     に出る番号: 路線の略称（route_short_name）が数ならその数、
+                     数字の並びを一つだけ含むならその数（「川57」は 57）。前の
+                     路線が使っていれば、どの路線も使っていない 1 からの番号
+  --max-tickets N    整理券番号の上限 1〜40（既定 40）。運賃がもっと多くの番号を
+                     要るときは、番号が一つ多くなる停留所の前でファイルを終え、
+                     警告します
+  --merge            そうせずに、運賃の差がいちばん小さい隣どうしの番号を、収まる
+                     までまとめます（高い方の運賃を使います）
+  --keep-platform    停留所名をフィードのまま書きます。既定では、親の駅
+                     （parent_station）のある停留所はその駅の名前にし、ない停留所
+                     は名前の末尾ののりば（「１番のりば」「２番乗り場」「のりば3」
+                     「(A)」など）を除きます。報告には元の名前と並べて挙げます
+  --force            DIR の同じ系統番号のファイルを、imports.txt に別の路線のもの
+                     とある（か記録がない）ときも上書きします
+  -o DIR             書き出すフォルダ。なければ作ります
 
-gtfs-import takes fares from fare_rules.txt by route, origin and destination
-(a stop's zone_id, or its stop_id), then from rules by route only, then from
-contains_id rules; a stop pair that a loop meets twice takes its prices in
-order of trip length. Stops whose fares to every later stop are equal share
-a ticket number; in each row, numbers not yet issued are 0.
+gtfs-import は運賃を fare_rules.txt から、路線・乗車・降車（停留所の zone_id、
+なければ stop_id）で、次に路線だけの規則で、次に contains_id の規則で探します。
+循環で 2 度出会う停留所の組には、乗車の長さの順に価格を当てます。その先のどの
+停留所への運賃も同じ停留所どうしは、整理券番号を共有します。各行で、まだ発行して
+いない番号の運賃は 0 です。
 
-In <N>times.csv, a stop whose times are empty, or whose timepoint is 0,
-takes a time between the timed stops around it: in proportion to
-shape_dist_traveled (or GTFS-JP's shape_dist_travel) when every stop
-between them has one and they never fall, else in proportion to its place
-in the stop sequence. A time earlier than the one before it is raised to
-it. The report has a "note:" line for each such stop.
+<N>times.csv で、時刻のない停留所や timepoint が 0 の停留所には、前後の時刻のある
+停留所の間の時刻を当てます: 間のどの停留所にも shape_dist_traveled（GTFS-JP 初版の
+shape_dist_travel）があって減らないときはその比で、ほかは停留所の並びの比で。
+前の停留所より早い時刻はその時刻にそろえます。報告には、そうした停留所ごとに
+「注: 時刻:」の行があります。
 
-A feed is a folder or a .zip of regular files; a zip entry is found by its
-file name, whatever folders it lies in, and two of one name are refused. The
-files read may hold 512 MB each and 1 GB in all (as inflated), a record
-64 KB, and what is held of them 256 MB.
+フィードは通常のファイルのフォルダか .zip です。zip の項目はフォルダにかかわらず
+ファイル名で探し、同じ名前が二つあれば断ります。読むファイルは 1 つ 512 MB、
+合計 1 GB（展開後）、1 レコード 64 KB まで、覚えておくのは 256 MB までです。
 
-exit codes of dump, build and check:
-  0  done; for check: no problems found
-  1  the data has problems (check: the fare file or its times file), or
-     the CSV was refused (build)
-  2  the command line is wrong
-  3  a file could not be read or written
+メッセージは標準エラー出力に「hy3: 」に続けて出します。
 
-exit codes of gtfs-list and gtfs-import:
-  0  done; gtfs-import: written, no warnings
-  1  gtfs-import: written, with warnings in the report
-  2  nothing written: the command line is wrong, or the feed or the output
-     folder could not be used (the reason goes to standard error)
-  3  gtfs-import: written in part: a file could not be replaced after
-     others were (standard error names both)
+dump・build・check の終了コード:
+  0  済み。check では問題なし
+  1  データに問題がある（check: 運賃ファイルか時刻ファイル）、または CSV を
+     受け付けなかった（build）
+  2  コマンドラインが誤っている
+  3  ファイルを読めない、または書けない
+
+gtfs-list・gtfs-import の終了コード:
+  0  済み。gtfs-import では、書き出して警告なし
+  1  gtfs-import: 書き出したが、報告に警告がある
+  2  何も書いていない: コマンドラインが誤っている、またはフィードか出力フォルダを
+     使えない（理由は標準エラー出力に）
+  3  gtfs-import: 一部だけ書いた: ほかのファイルを置き換えた後、あるファイルを
+     置き換えられなかった（標準エラー出力に両方の名前）
+  4  gtfs-import: 何も書いていない: 出力フォルダの同じ系統番号のファイルが別の
+     路線のもの（--force で上書き、--key で別の番号に）
 )";
 
+// Data and reports go to `out`; every message goes to `err` after "hy3: ".
 struct Output {
     QByteArray &out;
     QByteArray &err;
-    void line(const QString &s) { err += s.toUtf8() + '\n'; }
+    void line(const QString &s) { err += QByteArrayLiteral("hy3: ") + s.toUtf8() + '\n'; }
 };
 
 bool readWhole(const QString &path, QByteArray &data, Output &io)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        io.line(QStringLiteral("hy3: cannot open %1: %2").arg(path, f.errorString()));
+        io.line(QStringLiteral("%1 を開けません（%2）").arg(path, f.errorString()));
         return false;
     }
     data = f.readAll();
     if (f.error() != QFileDevice::NoError) {
-        io.line(QStringLiteral("hy3: cannot read %1: %2").arg(path, f.errorString()));
+        io.line(QStringLiteral("%1 を読めません（%2）").arg(path, f.errorString()));
         return false;
     }
     return true;
@@ -152,7 +154,7 @@ int dump(const QString &path, Output &io)
         return kIoError;
     const ParsedFareFile parsed = parseFareFile(data, 32767);
     if (parsed.error != FareFileError::None) {
-        io.line(QStringLiteral("hy3: %1 is not a readable fare file; run 'hy3 check' for details").arg(path));
+        io.line(QStringLiteral("%1 は運賃ファイルとして読めません（詳しくは hy3 check で）").arg(path));
         return kProblems;
     }
     io.out += headerLine();
@@ -200,14 +202,15 @@ int buildImage(const QByteArray &data, const QString &csvPath, QByteArray &image
     const Decoded text = detectEncoding(data);
     const CsvResult csv = parseCsv(text.body);
     if (!csv.error.isEmpty()) {
-        io.line(QStringLiteral("%1:%2: CSV error: %3").arg(csvPath).arg(csv.errorLine).arg(csv.error));
+        io.line(QStringLiteral("%1:%2: CSV として読めません（%3）")
+                    .arg(csvPath, QString::number(csv.errorLine), csv.error));
         return kProblems;
     }
 
     std::vector<FareRow> rows;
     int failures = 0;
     const auto fail = [&](int line, const QString &what) {
-        io.line(QStringLiteral("%1:%2: %3").arg(csvPath).arg(line).arg(what));
+        io.line(QStringLiteral("%1:%2: %3").arg(csvPath, QString::number(line), what));
         ++failures;
     };
     bool first = true;
@@ -217,16 +220,16 @@ int buildImage(const QByteArray &data, const QString &csvPath, QByteArray &image
         if (header)
             continue;
         if (rec.fields.size() != kCsvFields) {
-            fail(rec.line, QStringLiteral("expected %1 fields (stop name, ticket number, 150 columns), found %2")
-                               .arg(kCsvFields)
-                               .arg(rec.fields.size()));
+            fail(rec.line, QStringLiteral("欄が %1 個あります（停留所名・整理券番号・150 列の %2 個のはずです）")
+                               .arg(rec.fields.size())
+                               .arg(kCsvFields));
             continue;
         }
         FareRow row;
         bool nameOk = true;
         row.StopName = text.utf8 ? QString::fromUtf8(rec.fields[0]) : fromCp932(rec.fields[0], &nameOk);
         if (!nameOk) {
-            fail(rec.line, QStringLiteral("the stop name is not valid Shift-JIS"));
+            fail(rec.line, QStringLiteral("停留所名が Shift-JIS として正しくありません"));
             continue;
         }
         bool lossless = true;
@@ -242,23 +245,22 @@ int buildImage(const QByteArray &data, const QString &csvPath, QByteArray &image
                     break;
                 }
             }
-            fail(rec.line, QStringLiteral("the stop name \"%1\" has a character that Shift-JIS cannot hold: \"%2\"")
-                               .arg(row.StopName, bad));
+            fail(rec.line,
+                 QStringLiteral("停留所名「%1」に Shift-JIS で表せない文字「%2」があります").arg(row.StopName, bad));
             continue;
         }
         if (encoded.size() > 0xFFFF) {
-            fail(rec.line, QStringLiteral("the stop name is longer than 65535 bytes"));
+            fail(rec.line, QStringLiteral("停留所名が 65535 バイトより長くなっています"));
             continue;
         }
         bool rowOk = true;
         for (int f = 1; f < kCsvFields; ++f) {
             const auto v = parseInt16(rec.fields[f]);
             if (!v) {
-                fail(rec.line,
-                     QStringLiteral("field %1 (%2): \"%3\" is not a whole number from -32768 to 32767")
-                         .arg(f + 1)
-                         .arg(f == 1 ? QStringLiteral("ticket number") : QStringLiteral("column %1").arg(f - 1))
-                         .arg(QString::fromUtf8(rec.fields[f])));
+                fail(rec.line, QStringLiteral("%1 番目の欄（%2）の「%3」が -32768〜32767 の整数ではありません")
+                                   .arg(QString::number(f + 1),
+                                        f == 1 ? QStringLiteral("整理券番号") : QStringLiteral("列 %1").arg(f - 1),
+                                        QString::fromUtf8(rec.fields[f])));
                 rowOk = false;
                 break;
             }
@@ -270,13 +272,13 @@ int buildImage(const QByteArray &data, const QString &csvPath, QByteArray &image
         if (!rowOk)
             continue;
         if (static_cast<int>(rows.size()) == kFareTableRows) {
-            fail(rec.line, QStringLiteral("more than %1 rows: the board holds at most %1 stops").arg(kFareTableRows));
+            fail(rec.line, QStringLiteral("%1 行を超えています（表示器が持てる停留所は %1 まで）").arg(kFareTableRows));
             break;
         }
         rows.push_back(std::move(row));
     }
     if (failures == 0 && rows.empty()) {
-        io.line(QStringLiteral("%1: no rows: a fare file needs at least one stop").arg(csvPath));
+        io.line(QStringLiteral("%1: 行がありません（運賃ファイルには停留所が 1 つ以上要ります）").arg(csvPath));
         return kProblems;
     }
     if (failures > 0)
@@ -284,7 +286,7 @@ int buildImage(const QByteArray &data, const QString &csvPath, QByteArray &image
 
     const auto written = serializeFareFile(rows);
     if (!written) {
-        io.line(QStringLiteral("hy3: internal error: rows could not be written"));
+        io.line(QStringLiteral("内部エラー: 行を書き出せません"));
         return kProblems;
     }
     image = *written;
@@ -301,7 +303,7 @@ int build(const QString &csvPath, const QString &outPath, Output &io)
         return code;
     const WriteResult written = writeFileSafely(outPath, image);
     if (!written) {
-        io.line(QStringLiteral("hy3: cannot write %1: %2").arg(outPath, written.error));
+        io.line(QStringLiteral("%1 に書き込めません（%2）").arg(outPath, written.error));
         return kIoError;
     }
     return kOk;
@@ -327,7 +329,7 @@ bool checkTimes(const QString &path, int fareRows, Output &io)
         io.line(QStringLiteral("%1: %2").arg(path, problem));
         return false;
     }
-    io.out += QStringLiteral("%1: %2 rows, no problems\n").arg(path).arg(read.times->rows.size()).toUtf8();
+    io.out += QStringLiteral("%1: %2 行、問題なし\n").arg(path, QString::number(read.times->rows.size())).toUtf8();
     return true;
 }
 
@@ -340,7 +342,7 @@ int check(const QString &path, const QString &givenTimes, Output &io)
     int problems = 0;
     const auto report = [&](int row, const QString &what) {
         if (row > 0)
-            io.line(QStringLiteral("%1: row %2: %3").arg(path).arg(row).arg(what));
+            io.line(QStringLiteral("%1: %2 行目: %3").arg(path, QString::number(row), what));
         else
             io.line(QStringLiteral("%1: %2").arg(path, what));
         ++problems;
@@ -348,26 +350,25 @@ int check(const QString &path, const QString &givenTimes, Output &io)
 
     switch (parsed.error) {
     case FareFileError::NoCount:
-        report(0, QStringLiteral("the file is %1 bytes long: too short for the 2-byte row count").arg(data.size()));
+        report(0, QStringLiteral("ファイルが %1 バイトしかなく、2 バイトの行数に足りません").arg(data.size()));
         break;
-    case FareFileError::BadCount: report(0, QStringLiteral("the row count %1 is negative").arg(*parsed.count)); break;
+    case FareFileError::BadCount: report(0, QStringLiteral("行数 %1 が負です").arg(*parsed.count)); break;
     case FareFileError::Truncated:
         report(parsed.errorRow,
-               QStringLiteral("the data ends inside this row (the count says %1 rows)").arg(*parsed.count));
+               QStringLiteral("データがこの行の途中で終わっています（行数は %1 行）").arg(*parsed.count));
         break;
     case FareFileError::TooManyRows: // cannot happen with this limit
     case FareFileError::None: break;
     }
     if (parsed.count && *parsed.count == 0)
-        report(0, QStringLiteral("the row count is 0: the board refuses an empty route"));
+        report(0, QStringLiteral("行数が 0 です（表示器は停留所のない路線を受け付けません）"));
     if (parsed.count && *parsed.count > kFareTableRows)
-        report(
-            0,
-            QStringLiteral("the row count %1 is above the board's limit of %2").arg(*parsed.count).arg(kFareTableRows));
+        report(0, QStringLiteral("行数 %1 が表示器の上限の %2 を超えています").arg(*parsed.count).arg(kFareTableRows));
     if (parsed.count && *parsed.count == 1)
-        report(0, QStringLiteral("the file has only 1 row: the board accepts sections 1 to N - 1, so none"));
+        report(0,
+               QStringLiteral("行が 1 行しかありません（表示器が受け付ける区間は 1〜N−1 なので、一つもありません）"));
     if (parsed.error == FareFileError::None && parsed.trailingBytes > 0)
-        report(0, QStringLiteral("%1 bytes follow the last row").arg(parsed.trailingBytes));
+        report(0, QStringLiteral("最後の行の後に %1 バイト余っています").arg(parsed.trailingBytes));
 
     auto badName = parsed.badNameRows.begin();
     int previousTicket = 0;
@@ -375,26 +376,27 @@ int check(const QString &path, const QString &givenTimes, Output &io)
     for (const FareRow &row : parsed.rows) {
         ++r;
         if (badName != parsed.badNameRows.end() && *badName == r) {
-            report(r, QStringLiteral("the stop name is not valid Shift-JIS"));
+            report(r, QStringLiteral("停留所名が Shift-JIS として正しくありません"));
             ++badName;
         }
         if (row.TicketNo < 0 || row.TicketNo > kFareCells) {
-            report(r, QStringLiteral("ticket number %1 is outside 0 to %2").arg(row.TicketNo).arg(kFareCells));
+            report(r, QStringLiteral("整理券番号 %1 が 0〜%2 の外です").arg(row.TicketNo).arg(kFareCells));
         } else {
             if (row.TicketNo < previousTicket)
-                report(r, QStringLiteral("ticket number %1 is lower than the %2 of an earlier row")
+                report(r, QStringLiteral("整理券番号 %1 が前の行の %2 より小さくなっています")
                               .arg(row.TicketNo)
                               .arg(previousTicket));
             previousTicket = qMax<int>(previousTicket, row.TicketNo);
         }
         for (int c = 1; c <= kFareCells; ++c)
             if (row.col(c) < -1)
-                report(r, QStringLiteral("column %1: fare %2 is negative (only -1 marks a number not yet issued)")
-                              .arg(c)
-                              .arg(row.col(c)));
+                report(r,
+                       QStringLiteral("列 %1: 運賃 %2 が負です（負の値は、まだ発行していない番号を表す -1 だけです）")
+                           .arg(c)
+                           .arg(row.col(c)));
     }
     if (problems == 0)
-        io.out += QStringLiteral("%1: %2 rows, no problems\n").arg(path).arg(parsed.rows.size()).toUtf8();
+        io.out += QStringLiteral("%1: %2 行、問題なし\n").arg(path, QString::number(parsed.rows.size())).toUtf8();
     const QString timesPath = givenTimes.isEmpty() ? timesBeside(path) : givenTimes;
     if ((!givenTimes.isEmpty() || QFileInfo::exists(timesPath)) &&
         !checkTimes(timesPath, parsed.error == FareFileError::None ? static_cast<int>(parsed.rows.size()) : -1, io))
@@ -404,9 +406,15 @@ int check(const QString &path, const QString &givenTimes, Output &io)
 
 int usage(Output &io, const QString &why)
 {
-    io.line(QStringLiteral("hy3: ") + why);
-    io.line(QStringLiteral("run 'hy3 --help' for usage"));
+    io.line(why + QStringLiteral("。使い方は hy3 --help で表示できます"));
     return kUsage;
+}
+
+// An argument no command takes.
+QString unexpected(const QString &arg)
+{
+    return arg.startsWith(u'-') && arg.size() > 1 ? QStringLiteral("%1 というオプションはありません").arg(arg)
+                                                  : QStringLiteral("余分な引数があります: %1").arg(arg);
 }
 
 // A whole number from `low` to `high`, or nothing.
@@ -424,39 +432,60 @@ int gtfsImportCommand(const QStringList &args, Output &io)
     GtfsImportOptions o;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
-        const bool hasValue = i + 1 < args.size();
         if (a == u"--merge") {
             o.merge = true;
-        } else if (a.startsWith(u'-') && !hasValue) {
-            return usage(io, QStringLiteral("'%1' needs a value").arg(a));
-        } else if (a == u"--route") {
-            o.routeId = args[++i];
-        } else if (a == u"--pattern") {
-            o.patternId = args[++i];
-        } else if (a == u"--trip") {
-            o.tripId = args[++i];
-        } else if (a == u"-o") {
-            o.outDir = args[++i];
-        } else if (a == u"--key") {
-            const auto key = boundedNumber(args[++i], 0, 99999);
-            if (!key)
-                return usage(io, QStringLiteral("--key takes a route key from 0 to 99999"));
-            o.key = *key;
-        } else if (a == u"--max-tickets") {
-            const auto max = boundedNumber(args[++i], 1, kFareCells);
-            if (!max)
-                return usage(io, QStringLiteral("--max-tickets takes a number from 1 to %1").arg(kFareCells));
-            o.maxTickets = *max;
+            continue;
+        }
+        if (a == u"--keep-platform") {
+            o.keepPlatform = true;
+            continue;
+        }
+        if (a == u"--force") {
+            o.force = true;
+            continue;
+        }
+        QString *text = a == u"--route"     ? &o.routeId
+                        : a == u"--pattern" ? &o.patternId
+                        : a == u"--trip"    ? &o.tripId
+                        : a == u"-o"        ? &o.outDir
+                                            : nullptr;
+        const bool number = a == u"--key" || a == u"--max-tickets";
+        if (text || number) {
+            if (i + 1 == args.size() || args[i + 1].isEmpty())
+                return usage(io, QStringLiteral("%1 の後に値を指定してください").arg(a));
+            const QString &value = args[++i];
+            if (text) {
+                *text = value;
+            } else if (a == u"--key") {
+                const auto key = boundedNumber(value, 0, 99999);
+                if (!key)
+                    return usage(
+                        io, QStringLiteral("--key には 0〜99999 の系統番号を指定してください（「%1」は使えません）")
+                                .arg(value));
+                o.key = *key;
+            } else {
+                const auto max = boundedNumber(value, 1, kFareCells);
+                if (!max)
+                    return usage(io,
+                                 QStringLiteral("--max-tickets には 1〜%1 の数を指定してください（「%2」は使えません）")
+                                     .arg(QString::number(kFareCells), value));
+                o.maxTickets = *max;
+            }
         } else if (o.feed.isEmpty() && !a.startsWith(u'-')) {
             o.feed = a;
         } else {
-            return usage(io, QStringLiteral("unexpected argument '%1'").arg(a));
+            return usage(io, unexpected(a));
         }
     }
-    if (o.feed.isEmpty() || o.routeId.isEmpty() || o.outDir.isEmpty())
-        return usage(io, QStringLiteral("'gtfs-import' takes a feed, --route ROUTE_ID and -o DIR"));
+    if (o.feed.isEmpty())
+        return usage(io, QStringLiteral("gtfs-import にはフィード（フォルダか .zip）を指定してください"));
+    if (o.routeId.isEmpty())
+        return usage(io, QStringLiteral("gtfs-import には --route ROUTE_ID を指定してください（路線は hy3 gtfs-list で"
+                                        "一覧できます）"));
+    if (o.outDir.isEmpty())
+        return usage(io, QStringLiteral("gtfs-import には書き出すフォルダを -o DIR で指定してください"));
     if (!o.patternId.isEmpty() && !o.tripId.isEmpty())
-        return usage(io, QStringLiteral("give --pattern or --trip, not both"));
+        return usage(io, QStringLiteral("--pattern と --trip はどちらか一つだけ指定してください"));
     return gtfsImport(o, io.out, io.err);
 }
 
@@ -473,53 +502,72 @@ int run(const QStringList &args, QByteArray &out, QByteArray &err)
 {
     Output io{out, err};
     if (args.isEmpty())
-        return usage(io, QStringLiteral("no command given"));
+        return usage(io, QStringLiteral("コマンドを指定してください"));
     const QString &command = args.front();
     if (command == u"--help" || command == u"-h" || command == u"help") {
+        if (args.size() > 1)
+            return usage(io, unexpected(args[1]));
         io.out += kHelp;
         return kOk;
     }
     if (command == u"dump") {
-        if (args.size() != 2)
-            return usage(io, QStringLiteral("'%1' takes one fare file").arg(command));
+        if (args.size() != 2 || args[1].startsWith(u'-'))
+            return usage(io, args.size() > 2    ? unexpected(args[2])
+                             : args.size() == 2 ? unexpected(args[1])
+                                                : QStringLiteral("dump には運賃ファイルを 1 つ指定してください"));
         return dump(args[1], io);
     }
     if (command == u"check") {
         QString fare, times;
         for (qsizetype i = 1; i < args.size(); ++i) {
-            if (args[i] == u"--times" && i + 1 < args.size() && times.isEmpty())
+            if (args[i] == u"--times") {
+                if (i + 1 == args.size() || args[i + 1].isEmpty())
+                    return usage(io, QStringLiteral("--times の後に時刻ファイルを指定してください"));
+                if (!times.isEmpty())
+                    return usage(io, QStringLiteral("--times は一度だけ指定してください"));
                 times = args[++i];
-            else if (fare.isEmpty() && !args[i].startsWith(u'-'))
+            } else if (fare.isEmpty() && !args[i].startsWith(u'-')) {
                 fare = args[i];
-            else
-                return usage(io, QStringLiteral("unexpected argument '%1'").arg(args[i]));
+            } else {
+                return usage(io, unexpected(args[i]));
+            }
         }
         if (fare.isEmpty())
-            return usage(io, QStringLiteral("'check' takes one fare file and, with --times, its times file"));
+            return usage(io, QStringLiteral("check には運賃ファイルを 1 つ指定してください"));
         return check(fare, times, io);
     }
     if (command == u"build") {
         QString input, output;
         for (qsizetype i = 1; i < args.size(); ++i) {
-            if (args[i] == u"-o" && i + 1 < args.size())
+            if (args[i] == u"-o") {
+                if (i + 1 == args.size() || args[i + 1].isEmpty())
+                    return usage(io, QStringLiteral("-o の後に書き出す運賃ファイルを指定してください"));
+                if (!output.isEmpty())
+                    return usage(io, QStringLiteral("-o は一度だけ指定してください"));
                 output = args[++i];
-            else if (input.isEmpty() && !args[i].startsWith(u'-'))
+            } else if (input.isEmpty() && !args[i].startsWith(u'-')) {
                 input = args[i];
-            else
-                return usage(io, QStringLiteral("unexpected argument '%1'").arg(args[i]));
+            } else {
+                return usage(io, unexpected(args[i]));
+            }
         }
         if (input.isEmpty() || output.isEmpty())
-            return usage(io, QStringLiteral("'build' takes a CSV file and -o FILE"));
+            return usage(io, QStringLiteral("build には CSV ファイルと -o FILE を指定してください"));
         return build(input, output, io);
     }
     if (command == u"gtfs-list") {
-        if (args.size() != 2)
-            return usage(io, QStringLiteral("'gtfs-list' takes one feed folder or .zip"));
+        if (args.size() != 2 || args[1].startsWith(u'-'))
+            return usage(io, args.size() > 2 ? unexpected(args[2])
+                             : args.size() == 2
+                                 ? unexpected(args[1])
+                                 : QStringLiteral("gtfs-list にはフィード（フォルダか .zip）を 1 つ指定して"
+                                                  "ください"));
         return gtfsList(args[1], io.out, io.err);
     }
     if (command == u"gtfs-import")
         return gtfsImportCommand(args, io);
-    return usage(io, QStringLiteral("unknown command '%1'").arg(command));
+    return usage(
+        io, QStringLiteral("%1 というコマンドはありません（dump、build、check、gtfs-list、gtfs-import）").arg(command));
 }
 
 } // namespace mirtos::hy3

@@ -15,7 +15,8 @@ enum ExitCode {
 };
 
 // Runs the tool with `args` (without the program name). What it prints goes
-// to `out` (data, UTF-8) and `err` (messages, UTF-8).
+// to `out` (data and reports, UTF-8) and `err` (messages, UTF-8: a line
+// each, in Japanese, after "hy3: ").
 int run(const QStringList &args, QByteArray &out, QByteArray &err);
 
 // What 'hy3 build' makes of CSV bytes: kOk with the fare file in `image`, or
