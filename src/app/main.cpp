@@ -155,8 +155,18 @@ int writeSnapshot(const QImage &board, const QString &path, const QByteArray &fo
 
 } // namespace
 
+// Qt's own notes (a missing runtime folder, a font not found) reach the
+// terminal as every other line of the program: after "mirtos: ", in
+// Japanese, the library's words in brackets.
+void toldByQt(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    const bool warning = type != QtDebugMsg && type != QtInfoMsg;
+    printErr((warning ? QStringLiteral("Qt からの警告（%1）") : QStringLiteral("Qt からの知らせ（%1）")).arg(text));
+}
+
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(toldByQt);
     // The arguments are read before anything needs a display: a mistake is
     // told the same with a display or without one.
     const CommandLine cli = parseCommandLine(commandLineArguments(argc, argv));

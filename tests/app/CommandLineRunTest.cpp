@@ -116,6 +116,22 @@ TEST(CommandLineRun, EachMistakeIsToldExactlyWithExitCodeTwo)
 }
 
 // The help needs no display either, and is in Japanese with the exit codes.
+// Qt's own notes are lines of the program too: after "mirtos: ", in
+// Japanese, Qt's words in brackets (here: no runtime folder, as under root
+// or a service).
+TEST(CommandLineRun, QtsOwnNotesAreToldAsTheProgramsLines)
+{
+    const ProgramRun run = test::runHeadless({QStringLiteral("--reading"), QStringLiteral("テスト")}, 30000,
+                                             {QStringLiteral("XDG_RUNTIME_DIR")});
+    EXPECT_EQ(run.code, 0);
+    const QStringList lines = QString::fromUtf8(run.err).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty()) << "Qt says the runtime folder is missing";
+    for (const QString &line : lines) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("mirtos: Qt からの警告（"))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(u'）')) << line.toStdString();
+    }
+}
+
 TEST(CommandLineRun, TheHelpNeedsNoDisplay)
 {
     QProcess p;

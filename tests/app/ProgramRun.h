@@ -15,13 +15,15 @@ struct ProgramRun {
     QByteArray err;
 };
 
-inline ProgramRun runHeadless(const QStringList &args, int timeoutMs = 30000)
+// `unset` names further variables the run goes without.
+inline ProgramRun runHeadless(const QStringList &args, int timeoutMs = 30000, const QStringList &unset = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    for (const QString &name :
+         QStringList{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")} +
+             unset)
+        env.remove(name);
     p.setProcessEnvironment(env);
     static QTemporaryDir settings;
     p.start(QStringLiteral(MIRTOS_EXE), QStringList{QStringLiteral("--settings-dir"), settings.path()} + args);
