@@ -75,6 +75,10 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
             ShowVoiceDlg();
     };
     controls_.versionText = [] { return versionBoxText(baseName()); };
+    // The board's 「深夜」 lamp follows the switch the fares are doubled by,
+    // whichever input or settings file turned it.
+    connect(&model_, &CommandModel::changed, this,
+            [this] { board_->setLateNightLamp(panel_->state().LateNight != 0); });
     connectDrive();
 }
 

@@ -1,5 +1,6 @@
 #include "board/BoardScene.h"
 
+#include "base/Fonts.h"
 #include "base/RecentCache.h"
 
 #include "board/BoardGeometry.h"
@@ -84,6 +85,26 @@ void paintCaptions(QPainter &p, const std::array<BoardScene::Caption, 40> &capti
         // As a label draws it: centred, tabs expanded, left to right.
         p.drawText(caption.rect, Qt::AlignCenter | Qt::TextExpandTabs | Qt::TextForceLeftToRight, caption.text);
     }
+}
+
+// The lamp as a small cell: its face in the cells' background, 「深夜」 in
+// their lit colour.
+void paintLamp(QPainter &p, const BoardScene::Lamp &lamp)
+{
+    ensureFontSubstitutions();
+    QFont face(QStringLiteral("ＭＳ ゴシック"));
+    face.setPixelSize(15);
+    face.setBold(true);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(toQColor(lamp.back));
+    p.drawRoundedRect(QRectF(board::kLateNightRect), 3, 3);
+    p.setFont(face);
+    p.setPen(toQColor(lamp.text));
+    p.drawText(board::kLateNightRect, Qt::AlignCenter, QStringLiteral("深夜"));
+    p.restore();
 }
 
 // The picture stretched to `device` pixels with the captions over it: what
@@ -234,6 +255,8 @@ void BoardScene::paint(QPainter &p, const QRectF &target) const
     for (const Cell &cell : clock)
         if (shows(cell.rect))
             paintCell(p, cell, scale);
+    if (lateNight.lit && shows(board::kLateNightRect))
+        paintLamp(p, lateNight);
 
     if (strip && shows(board::kStripRect)) {
         p.translate(board::kStripRect.topLeft());
@@ -247,8 +270,8 @@ bool BoardScene::sameBesideStrip(const BoardScene &other) const
     // The picture by its pixels' identity: a copy of the same picture is
     // the same, a picture drawn anew is not.
     return picture.cacheKey() == other.picture.cacheKey() && cells == other.cells && captions == other.captions &&
-           clock == other.clock && (strip == nullptr) == (other.strip == nullptr) && outline == other.outline &&
-           background == other.background && chroma == other.chroma;
+           clock == other.clock && lateNight == other.lateNight && (strip == nullptr) == (other.strip == nullptr) &&
+           outline == other.outline && background == other.background && chroma == other.chroma;
 }
 
 } // namespace mirtos

@@ -6,6 +6,7 @@
 #include "../TestSupport.h"
 #include "../sound/FakeSoundBackend.h"
 #include "base/Clock.h"
+#include "board/BoardGeometry.h"
 #include "board/PanelPicture.h"
 #include "settings/ColourSets.h"
 
@@ -13,8 +14,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +265,43 @@ TEST_F(OptionsApply, ClosingTheDialogByAnyMeansActsAsOk)
         sim.options().DegitBackColor = RGB(0, 0, 0);
         sim.SetProp();
     }
+}
+
+// The board's 「深夜」 lamp is lit exactly while late-night fares are in
+// effect, whichever input turns the switch, and a settings file that left it
+// on lights it at the start.
+TEST_F(OptionsApply, TheLateNightLampFollowsTheLateNightSwitch)
+{
+    const auto lampLit = [this] {
+        QImage image(BoardScene::logicalSize(), QImage::Format_RGB32);
+        QPainter p(&image);
+        sim.board().scene().paint(p, QRectF(image.rect()));
+        p.end();
+        int lit = 0;
+        const QColor text = toQColor(sim.options().DegitLitColor);
+        for (int y = board::kLateNightRect.top(); y <= board::kLateNightRect.bottom(); ++y)
+            for (int x = board::kLateNightRect.left(); x <= board::kLateNightRect.right(); ++x)
+                lit += image.pixelColor(x, y) == text;
+        return lit;
+    };
+    EXPECT_FALSE(sim.board().lateNightLamp());
+    EXPECT_EQ(lampLit(), 0);
+    sim.panel().cmdLateNight()->click();
+    EXPECT_EQ(sim.panel().state().LateNight, 1);
+    EXPECT_TRUE(sim.board().lateNightLamp());
+    EXPECT_GT(lampLit(), 20);
+    QTest::keyClick(&sim.panel(), Qt::Key_N);
+    EXPECT_EQ(sim.panel().state().LateNight, 0);
+    EXPECT_FALSE(sim.board().lateNightLamp());
+    EXPECT_EQ(lampLit(), 0);
+    CommandArgs on;
+    on.on = true;
+    EXPECT_TRUE(give(CommandId::LateNight, on)); // as the remote control and the command line give it
+    EXPECT_TRUE(sim.board().lateNightLamp());
+    // In the cells' colours, whatever the set.
+    sim.options().DegitLitColor = RGB(0, 255, 0);
+    sim.SetProp();
+    EXPECT_GT(lampLit(), 20);
 }
 
 // The dialog goes with the program: that hide is no "OK", and nothing runs

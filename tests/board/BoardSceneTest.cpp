@@ -197,6 +197,7 @@ TEST_F(BoardSceneScaled, TellsAChangeBesideTheStrip)
         {"the captions", [&] { board.SeirikenNumSet(2, 0); }},
         {"the caption colour", [&] { board.setCaptionColor(QColor(1, 2, 3)); }},
         {"the picture", [&] { board.setPicture(QImage(board.picture()).mirrored()); }},
+        {"the late-night lamp", [&] { board.setLateNightLamp(!board.lateNightLamp()); }},
     };
     for (const auto &c : changes) {
         const BoardScene was = board.scene();
@@ -503,6 +504,52 @@ TEST(BoardSceneCaptions, TwoDigitNumbersAreDrawnAsOneNumber)
             EXPECT_LE(std::abs((left - r.left()) - (r.right() - right)), 2 * scale);
         }
     }
+}
+
+// The 「深夜」 lamp paints in its place only while it is lit, a small cell in
+// the cells' own colours; unlit, its place shows the picture, and nothing
+// else of the board changes either way.
+TEST(BoardSceneLamp, TheLateNightLampPaintsOnlyWhileLit)
+{
+    Form1 board;
+    QImage picture(board::kBoardSize, QImage::Format_RGB32);
+    picture.fill(QColor(200, 200, 200));
+    board.setPicture(picture);
+    for (int n = 1; n <= 40; ++n) {
+        board.Degit(n)->setBackColor(RGB(10, 10, 10));
+        board.Degit(n)->setDegitForeColor(RGB(255, 140, 0));
+    }
+    const auto count = [](const QImage &image, const QRect &r, const QColor &c) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += image.pixelColor(x, y) == c;
+        return n;
+    };
+    for (const int scale : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        const QRect lamp(board::kLateNightRect.topLeft() * scale, board::kLateNightRect.size() * scale);
+        board.setLateNightLamp(false);
+        const QImage off = paintScene(board.scene(), scale);
+        EXPECT_EQ(count(off, lamp, QColor(200, 200, 200)), lamp.width() * lamp.height()) << "the picture alone";
+
+        board.setLateNightLamp(true);
+        EXPECT_TRUE(board.lateNightLamp());
+        const QImage on = paintScene(board.scene(), scale);
+        EXPECT_GT(count(on, lamp, QColor(10, 10, 10)), lamp.width() * lamp.height() / 3) << "the lamp's face";
+        EXPECT_GT(count(on, lamp, QColor(255, 140, 0)), 20 * scale * scale) << "「深夜」 lit";
+        // Nothing beyond its place.
+        for (int y = 0; y < on.height(); ++y)
+            for (int x = 0; x < on.width(); ++x)
+                if (!lamp.contains(x, y) && on.pixel(x, y) != off.pixel(x, y))
+                    FAIL() << "changed outside the lamp at " << x << "," << y;
+    }
+    // The window draws the scene: the lamp shows there too, and goes.
+    board.setLateNightLamp(true);
+    const QImage window = board.grab().toImage();
+    EXPECT_GT(count(window, board::kLateNightRect, QColor(255, 140, 0)), 20);
+    board.setLateNightLamp(false);
+    EXPECT_EQ(count(board.grab().toImage(), board::kLateNightRect, QColor(255, 140, 0)), 0);
 }
 
 } // namespace
