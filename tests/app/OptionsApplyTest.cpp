@@ -9,7 +9,9 @@
 #include "board/BoardGeometry.h"
 #include "board/PanelPicture.h"
 #include "settings/ColourSets.h"
+#include "settings/SettingsFile.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -45,10 +47,11 @@ protected:
 TEST_F(OptionsApply, DefaultBacklightShowsTheBuiltInPictureAndItsColour)
 {
     const QImage builtIn = builtInPanelPicture();
+    const std::array<OleColor, 3> &first = firstStartColourSet().colours.captions;
     const struct {
         int state;
         QColor colour;
-    } cases[] = {{1, QColor(0, 192, 0)}, {2, QColor(0, 192, 0)}, {0, QColor(0, 128, 0)}};
+    } cases[] = {{1, toQColor(first[1])}, {2, toQColor(first[2])}, {0, toQColor(first[0])}};
     for (const auto &c : cases) {
         sim.setBacklight(c.state);
         EXPECT_EQ(sim.board().picture(), builtIn) << c.state;
@@ -87,7 +90,7 @@ TEST_F(OptionsApply, UserPicturesMissingDamagedCutAndUnused)
     sim.setBacklight(2); // missing: the picture stays, no message
     EXPECT_EQ(sim.board().picture(), cut);
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(captionColour(1), QColor(0, 192, 0));
+    EXPECT_EQ(captionColour(1), toQColor(o.SeiriNumColor[2]));
 
     sim.setBacklight(1); // damaged: reported, the picture stays, the colour changes
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -127,7 +130,7 @@ TEST_F(OptionsApply, SetPropAppliesEverythingInItsRules)
     }
     const ChimeiProperties &strip = sim.board().ChimeiCtl()->strip().properties();
     EXPECT_EQ(strip.BackColor, RGB(5, 5, 5));
-    EXPECT_EQ(strip.ForeColor, RGB(255, 255, 0));
+    EXPECT_EQ(strip.ForeColor, o.ChimeiForeColor);
     EXPECT_EQ(strip.FontMode, -1) << "no entry chosen reaches the strip as -1";
     EXPECT_EQ(strip.TsugiwaFontMode, -1);
     EXPECT_EQ(strip.TsugiwaMode, 0) << "the strip stores an unknown prefix mode as 0";
@@ -155,7 +158,7 @@ double contrast(const QColor &a, const QColor &b)
 }
 
 // A set picked in the dialog reaches the cells, the strip and the captions on
-// "OK"; 「既定」 afterwards brings back the colours of the start.
+// "OK"; the first start's set afterwards brings back the colours of the start.
 TEST_F(OptionsApply, AColourSetChosenInTheDialogReachesTheBoardOnOk)
 {
     const Options start = sim.options();
@@ -199,7 +202,7 @@ TEST_F(OptionsApply, AColourSetChosenInTheDialogReachesTheBoardOnOk)
         expectOnBoard(set.colours);
     }
     choose(QStringLiteral("LED (赤)"));
-    choose(QStringLiteral("既定"));
+    choose(firstStartColourSet().name);
     EXPECT_EQ(sim.options(), start) << "the start colours, and nothing else changed";
     expectOnBoard(boardColoursOf(start));
     EXPECT_TRUE(messages.shown.empty());
@@ -265,6 +268,94 @@ TEST_F(OptionsApply, ClosingTheDialogByAnyMeansActsAsOk)
         sim.options().DegitBackColor = RGB(0, 0, 0);
         sim.SetProp();
     }
+}
+
+// A first start (no settings file) opens with the most real-looking set,
+// 「LED (橙)」, on the board and in the dialog, and every swatch shows the
+// colour the board draws; a settings file keeps the colours it holds, the
+// design's 「既定」 among them, exactly.
+class FirstStart : public ::testing::Test, protected test::SimulatorHarness {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    std::unique_ptr<Simulator> startIn()
+    {
+        auto s = std::make_unique<Simulator>(player);
+        s->store().setSettingsFolders(dir.path(), dir.filePath(QStringLiteral("config")));
+        s->start();
+        return s;
+    }
+    static void expectOnBoardAndInTheDialog(Simulator &s, const ColourSet &set)
+    {
+        EXPECT_EQ(boardColoursOf(s.options()), set.colours);
+        Form1 &board = s.board();
+        EXPECT_EQ(board.Degit(1)->BackColor(), set.colours.cellBack);
+        EXPECT_EQ(board.Degit(40)->BaseForeColor(), set.colours.cellUnlit);
+        EXPECT_EQ(board.Degit(40)->DegitForeColor(), set.colours.cellLit);
+        const ChimeiProperties &strip = board.ChimeiCtl()->strip().properties();
+        EXPECT_EQ(strip.BackColor, set.colours.stripBack);
+        EXPECT_EQ(strip.ForeColor, set.colours.stripDot);
+        EXPECT_EQ(strip.TsugiwaColor, set.colours.prefix);
+        EXPECT_EQ(board.lblSeiriNum(1)->palette().color(QPalette::WindowText), toQColor(set.colours.captions[0]));
+        OptionsDialog &d = *s.optionsDialog();
+        auto *list = qobject_cast<QComboBox *>(d.control(QStringLiteral("BoardColourSet")));
+        EXPECT_EQ(list->currentText(), set.name);
+        // The swatches show the colours the board draws with.
+        const auto face = [&d](const char *name) {
+            const QImage shot = d.control(QString::fromLatin1(name))->grab().toImage();
+            return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+        };
+        EXPECT_EQ(face("ChimeiForeColor"), toQColor(strip.ForeColor));
+        EXPECT_EQ(face("ChimeiBackColor"), toQColor(strip.BackColor));
+        EXPECT_EQ(face("DegitLitColor"), toQColor(board.Degit(1)->DegitForeColor()));
+        EXPECT_EQ(face("SeiriNumColor0"), board.lblSeiriNum(1)->palette().color(QPalette::WindowText));
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(FirstStart, OpensWithTheLedSetAndAFileKeepsItsOwnColours)
+{
+    ASSERT_EQ(firstStartColourSet().name, QStringLiteral("LED (橙)"));
+    SettingsRecord design;
+    {
+        auto first = startIn();
+        expectOnBoardAndInTheDialog(*first, firstStartColourSet());
+        // Painted so, too: the strip's dots of a stop name in the set's colour.
+        first->board().ChimeiCtl()->SetChimei(QStringLiteral("森"));
+        QImage image(BoardScene::logicalSize(), QImage::Format_RGB32);
+        QPainter p(&image);
+        first->board().scene().paint(p, QRectF(image.rect()));
+        p.end();
+        int dots = 0;
+        for (int y = board::kStripRect.top(); y <= board::kStripRect.bottom(); ++y)
+            for (int x = board::kStripRect.left(); x <= board::kStripRect.right(); ++x)
+                dots += image.pixelColor(x, y) == toQColor(firstStartColourSet().colours.stripDot);
+        EXPECT_GT(dots, 50);
+
+        // The file of a user who kept the design's colours.
+        setBoardColours(first->options(), colourSets()[0].colours);
+        design = first->store().currentSettings();
+        ASSERT_TRUE(first->store().saveSettingsFile());
+    }
+    {
+        auto second = startIn();
+        EXPECT_TRUE(messages.shown.empty());
+        expectOnBoardAndInTheDialog(*second, colourSets()[0]);
+        EXPECT_EQ(second->store().currentSettings().DegitBackColor, design.DegitBackColor);
+    }
+    // Colours of the user's own come back as they were, in no set.
+    {
+        auto third = startIn();
+        third->options().ChimeiForeColor = RGB(1, 2, 3);
+        ASSERT_TRUE(third->store().saveSettingsFile());
+    }
+    auto fourth = startIn();
+    EXPECT_EQ(fourth->options().ChimeiForeColor, RGB(1, 2, 3));
+    EXPECT_EQ(fourth->options().DegitBackColor, colourSets()[0].colours.cellBack);
+    EXPECT_EQ(fourth->board().ChimeiCtl()->strip().properties().ForeColor, RGB(1, 2, 3));
+    EXPECT_EQ(
+        qobject_cast<QComboBox *>(fourth->optionsDialog()->control(QStringLiteral("BoardColourSet")))->currentIndex(),
+        -1);
 }
 
 // The board's 「深夜」 lamp is lit exactly while late-night fares are in
