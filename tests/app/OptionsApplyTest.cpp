@@ -244,30 +244,97 @@ TEST_F(OptionsApply, OptionsButtonDisablesBothWindowsThenRedrawsTheStopName)
     EXPECT_FALSE(sim.commands().busy());
 }
 
-// The window manager's close box (a close event) and a dismissal both act as
-// "OK": the options reach the board and both windows take input again.
-TEST_F(OptionsApply, ClosingTheDialogByAnyMeansActsAsOk)
+// 「キャンセル」, Esc and the window's close box put everything back as it
+// was when 「設定...」 opened the dialog: the record, the board (the colours
+// applied while it was open as well), the panel's company list, chosen
+// company and ticket preview, and the remote control's options; both windows
+// take input again and the stop name is drawn again.
+TEST_F(OptionsApply, CancelEscAndCloseRestoreTheBoardAndThePanel)
 {
+    sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
+    sim.options().UseSeiriPrev = 1;
+    sim.optionsDialog()->showOptions();
+    sim.keypad().RouteField = QStringLiteral("1");
+    sim.keypad().SectionField = QStringLiteral("2");
+    sim.postSetRoute(1);
+    time.advance(3s);
+    ASSERT_EQ(sim.route().CurRow, 1);
+    // A plug-in with its companies on the panel, one of them chosen.
+    ASSERT_EQ(sim.optionsDialog()->SetPlgin(QStringLiteral(MIRTOS_SOURCE_DIR "/samples/barcode.4SP")), 2);
+    sim.panel().cboCorp()->setCurrentIndex(1);
+    const QStringList companies = {QStringLiteral("ミルトス交通"), QStringLiteral("ミルトス観光バス")};
+    const auto panelCompanies = [this] {
+        QStringList shown;
+        for (int i = 0; i < sim.panel().cboCorp()->count(); ++i)
+            shown << sim.panel().cboCorp()->itemText(i);
+        return shown;
+    };
+    ASSERT_EQ(panelCompanies(), companies);
+    const QSize preview = sim.panel().picPreview()->image().size();
+    int remoteTold = 0;
+    sim.remoteOptionsChanged = [&remoteTold](const RemoteOptions &) { ++remoteTold; };
+    OptionChoosers fake;
+    fake.chooseFile = [](QWidget *, const QString &, const QString &, std::function<void(const QString &)> done) {
+        done(QStringLiteral(MIRTOS_SOURCE_DIR "/samples/plain.4SP"));
+    };
+    sim.optionsDialog()->setChoosers(fake);
+    const Options before = sim.options();
+
     const struct {
         const char *how;
         void (*close)(OptionsDialog &);
     } ways[] = {
-        {"close event", [](OptionsDialog &d) { d.close(); }},
-        {"reject", [](OptionsDialog &d) { d.reject(); }},
+        {"キャンセル", [](OptionsDialog &d) { d.cancelButton()->click(); }},
+        {"Esc", [](OptionsDialog &d) { QTest::keyClick(d.control(QStringLiteral("FareDir")), Qt::Key_Escape); }},
+        {"close box", [](OptionsDialog &d) { d.close(); }},
     };
     for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
         sim.panel().cmdOptions()->click();
-        ASSERT_TRUE(sim.optionsDialog()->isVisible()) << way.how;
-        sim.options().DegitBackColor = RGB(10, 20, 30);
-        way.close(*sim.optionsDialog());
-        EXPECT_FALSE(sim.optionsDialog()->isVisible()) << way.how;
-        EXPECT_TRUE(sim.board().isEnabled()) << way.how;
-        EXPECT_TRUE(sim.panel().isEnabled()) << way.how;
-        EXPECT_EQ(sim.board().Degit(1)->BackColor(), RGB(10, 20, 30)) << way.how << ": the options were applied";
-        EXPECT_FALSE(sim.commands().busy()) << way.how;
-        sim.options().DegitBackColor = RGB(0, 0, 0);
-        sim.SetProp();
+        OptionsDialog &d = *sim.optionsDialog();
+        ASSERT_TRUE(d.isVisible());
+        EXPECT_FALSE(sim.board().isEnabled());
+        // Another colour set, shown on the board while the dialog is open;
+        // another plug-in, which empties and refills the panel's list; the
+        // remote control turned on.
+        auto *sets = qobject_cast<QComboBox *>(d.control(QStringLiteral("BoardColourSet")));
+        sets->setCurrentIndex(sets->findText(QStringLiteral("液晶 (緑)")));
+        d.SetProp();
+        ASSERT_EQ(sim.board().Degit(1)->BackColor(), RGB(156, 170, 132));
+        d.pluginChooseButton()->click();
+        ASSERT_EQ(sim.options().SeiriPlgPath, QStringLiteral(MIRTOS_SOURCE_DIR "/samples/plain.4SP"));
+        ASSERT_TRUE(panelCompanies().isEmpty());
+        ASSERT_NE(sim.panel().picPreview()->image().size(), preview);
+        qobject_cast<QCheckBox *>(d.control(QStringLiteral("RemoteEnabled")))->click();
+        sim.board().ChimeiCtl()->SetChimei(QString());
+
+        way.close(d);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(sim.options(), before);
+        EXPECT_EQ(boardColoursOf(sim.options()), firstStartColourSet().colours);
+        EXPECT_EQ(sim.board().Degit(1)->BackColor(), before.DegitBackColor) << "the board as it was";
+        EXPECT_EQ(sim.board().ChimeiCtl()->strip().properties().ForeColor, before.ChimeiForeColor);
+        EXPECT_EQ(captionColour(1), toQColor(before.SeiriNumColor[0]));
+        EXPECT_EQ(panelCompanies(), companies);
+        EXPECT_EQ(sim.panel().cboCorp()->currentIndex(), 1);
+        EXPECT_EQ(sim.panel().state().CorpIndex, 1);
+        EXPECT_EQ(sim.panel().picPreview()->image().size(), preview);
+        EXPECT_EQ(sim.remoteOptions(), RemoteOptions{});
+        EXPECT_EQ(remoteTold, 0);
+        EXPECT_TRUE(sim.board().isEnabled());
+        EXPECT_TRUE(sim.panel().isEnabled());
+        EXPECT_FALSE(sim.board().ChimeiCtl()->strip().canvasEmpty()) << "the stop name is drawn again";
+        EXPECT_FALSE(sim.commands().busy());
+        EXPECT_TRUE(messages.shown.empty());
     }
+
+    // 「OK」 keeps what was edited, and puts it on the board.
+    sim.panel().cmdOptions()->click();
+    auto *sets = qobject_cast<QComboBox *>(sim.optionsDialog()->control(QStringLiteral("BoardColourSet")));
+    sets->setCurrentIndex(sets->findText(QStringLiteral("LED (赤)")));
+    sim.optionsDialog()->okButton()->click();
+    EXPECT_EQ(sim.board().Degit(1)->DegitForeColor(), RGB(255, 40, 20));
+    EXPECT_EQ(boardColoursOf(sim.options()), colourSets()[2].colours);
 }
 
 // A first start (no settings file) opens with the most real-looking set,
