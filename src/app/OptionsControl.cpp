@@ -6,6 +6,7 @@
 #include "core/ui/frmCtl.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 
 namespace mirtos {
 
@@ -31,6 +32,7 @@ void OptionsControl::create()
             applyOptions();
     };
     connect(dialog_.get(), &OptionsDialog::closedWithOk, this, &OptionsControl::closedWithOk);
+    connect(dialog_.get(), &OptionsDialog::cancelled, this, &OptionsControl::cancelled);
     connect(dialog_.get(), &OptionsDialog::pluginLoaded, this, &OptionsControl::showPlugin);
     connect(dialog_.get(), &OptionsDialog::companiesReset, this, [this] {
         p_.panel.cboCorp()->clear();
@@ -52,11 +54,47 @@ void OptionsControl::show(std::function<void()> closed)
     p_.panel.setEnabled(false);
     p_.model.hold(box());
     closed_ = std::move(closed);
+    // The record as it stands now, whoever changed it since.
+    dialog_->showOptions();
+    QComboBox *corp = p_.panel.cboCorp();
+    panelOpening_ = {{}, corp->currentIndex(), p_.panel.state().CorpIndex, p_.panel.picPreview()->image()};
+    for (int i = 0; i < corp->count(); ++i)
+        panelOpening_.companies << corp->itemText(i);
     dialog_->setWindowModality(Qt::ApplicationModal);
     dialog_->open();
 }
 
 void OptionsControl::closedWithOk()
+{
+    if (dialog_->remoteOptions() != remote_) {
+        remote_ = dialog_->remoteOptions();
+        remoteChanged_ = true;
+        if (remoteOptionsChanged)
+            remoteOptionsChanged(remote_);
+    }
+    closed();
+}
+
+void OptionsControl::cancelled()
+{
+    // The dialog has put its own part back; the panel's part is put back here.
+    QComboBox *corp = p_.panel.cboCorp();
+    {
+        const QSignalBlocker quiet(corp);
+        corp->clear();
+        corp->addItems(panelOpening_.companies);
+        corp->setCurrentIndex(panelOpening_.chosen);
+    }
+    p_.panel.state().CorpIndex = panelOpening_.corpIndex;
+    PreviewPicture *preview = p_.panel.picPreview();
+    if (preview->image().size() != panelOpening_.preview.size())
+        preview->setPictureSize(panelOpening_.preview.size());
+    preview->image() = panelOpening_.preview;
+    preview->update();
+    closed();
+}
+
+void OptionsControl::closed()
 {
     p_.board.setEnabled(true);
     p_.panel.setEnabled(true);
@@ -66,14 +104,8 @@ void OptionsControl::closedWithOk()
     strip->SetChimei(QString());
     const int row = p_.route.CurRow + 1;
     strip->SetChimei(FareTable::contains(row) ? p_.route.Table.row(row).StopName : QString());
-    if (dialog_->remoteOptions() != remote_) {
-        remote_ = dialog_->remoteOptions();
-        remoteChanged_ = true;
-        if (remoteOptionsChanged)
-            remoteOptionsChanged(remote_);
-    }
-    if (auto closed = std::move(closed_))
-        closed();
+    if (auto done = std::move(closed_))
+        done();
 }
 
 void OptionsControl::showPlugin(QSize pictureSize, const QStringList &companies)

@@ -2,14 +2,18 @@
 // The options dialog as the program runs it: made hidden at start-up, with
 // its choosers and the panel's company list tied to it; 「設定...」 opens it
 // over a held board and panel; 「OK」 lets them go, draws the stop name
-// again and tells a change of the remote control's options.
+// again and tells a change of the remote control's options; 「キャンセル」
+// lets them go too, with the panel's company list and ticket preview as they
+// were when the dialog opened.
 
 #include "base/OleColor.h"
 #include "settings/Options.h"
 #include "settings/RemoteOptions.h"
 #include "settings/ui/OptionsDialog.h"
 
+#include <QImage>
 #include <QObject>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -54,6 +58,9 @@ public:
 
 private:
     void closedWithOk();
+    void cancelled();
+    // The board and panel let go, the stop name drawn again, `closed` run.
+    void closed();
     // A loaded ticket plug-in: the preview picture's size and the companies
     // added to the panel's list.
     void showPlugin(QSize pictureSize, const QStringList &companies);
@@ -61,6 +68,15 @@ private:
     Parts p_;
     std::unique_ptr<OptionsDialog> dialog_;
     std::function<void()> closed_;
+    // What the dialog's plug-in page may change on the panel, as it was
+    // when the dialog opened.
+    struct PanelOpening {
+        QStringList companies;
+        int chosen = -1;
+        std::int16_t corpIndex = -1;
+        QImage preview;
+    };
+    PanelOpening panelOpening_;
     RemoteOptions remote_;
     bool remoteChanged_ = false;
 };

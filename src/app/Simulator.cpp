@@ -8,6 +8,7 @@
 #include "base/WindowPlacement.h"
 #include "board/PanelPicture.h"
 #include "core/ui/PanelBinding.h"
+#include "settings/ColourSets.h"
 #include "sound/SoundPlayer.h"
 #include "ticket/TicketCache.h"
 
@@ -75,6 +76,10 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
             ShowVoiceDlg();
     };
     controls_.versionText = [] { return versionBoxText(baseName()); };
+    // The board's 「深夜」 lamp follows the switch the fares are doubled by,
+    // whichever input or settings file turned it.
+    connect(&model_, &CommandModel::changed, this,
+            [this] { board_->setLateNightLamp(panel_->state().LateNight != 0); });
     connectDrive();
 }
 
@@ -176,6 +181,12 @@ void Simulator::SetDefaults()
         createOptionsDialog();
     options_.AutoSeiriNum = 1;
     options_.SeiriNumColor = {RGB(0, 128, 0), RGB(0, 192, 0), RGB(0, 192, 0)};
+    // A first start looks like a real board; a settings file read next
+    // brings its own colours, the design's 「既定」 among them.
+    setBoardColours(options_, firstStartColourSet().colours);
+    // The dialog, made before the defaults, shows them.
+    if (OptionsDialog *dialog = optionsDialog())
+        dialog->showOptions();
     board_->setPicture(board_->imgRes[0]);
     board_->imgRes[1] = board_->imgRes[0];
     board_->imgRes[2] = board_->imgRes[0];
@@ -204,7 +215,9 @@ void Simulator::start(bool showWindows)
     panel_->setFramePlacement([available](const QSize &frame) { return frameAtBottomRight(available, frame); });
 
     board_->applyOutline();
-    board_->update();
+    // The defaults onto the board, so that a first start shows what the
+    // options say; a settings file, when there is one, applies its own.
+    SetProp();
     store_.removeStaleTemporaries();
     sideFiles_.removeStaleTemporaries();
     if (LoadSettings)

@@ -31,4 +31,8 @@ constexpr QRect clockRect(int i)
 
 inline constexpr QRect kStripRect{143, 35, 432, 56};
 
+// The late-night lamp 「深夜」: over the first column of cells, in the free
+// band between the strip and the captions.
+inline constexpr QRect kLateNightRect{48, 98, 52, 20};
+
 } // namespace mirtos::board

@@ -1,8 +1,10 @@
 #include "board/BoardScene.h"
 
+#include "base/Fonts.h"
 #include "base/RecentCache.h"
 
 #include "board/BoardGeometry.h"
+#include "board/Captions.h"
 #include "board/ChimeiStrip.h"
 #include "board/DegitRenderer.h"
 
@@ -44,16 +46,65 @@ bool sameCaptions(const std::array<BoardScene::Caption, 40> &a, const std::array
     return true;
 }
 
+// A number of full-width digits set tight: each digit keeps its shape, but
+// the digits stand a small gap apart, ink to ink, and the number is centred
+// as a whole. Set at their full width, "１１" would read as two numbers.
+void paintTightCaption(QPainter &p, const BoardScene::Caption &caption)
+{
+    const QFontMetricsF fm(caption.font);
+    const qreal gap = fm.horizontalAdvance(caption.text.front()) / 8;
+    std::vector<QRectF> inks;
+    qreal width = gap * qreal(caption.text.size() - 1);
+    for (const QChar c : caption.text) {
+        inks.push_back(fm.tightBoundingRect(QString(c)));
+        width += inks.back().width();
+    }
+    qreal x = caption.rect.x() + (caption.rect.width() - width) / 2;
+    for (qsizetype i = 0; i < caption.text.size(); ++i) {
+        const QRectF &ink = inks[static_cast<std::size_t>(i)];
+        // The digit's origin where its ink starts at x; centred up and down
+        // as any caption is.
+        const QRectF at(x - ink.left(), caption.rect.y(), 2 * fm.horizontalAdvance(caption.text[i]),
+                        caption.rect.height());
+        p.drawText(at, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextForceLeftToRight, QString(caption.text[i]));
+        x += ink.width() + gap;
+    }
+}
+
 void paintCaptions(QPainter &p, const std::array<BoardScene::Caption, 40> &captions)
 {
     for (const BoardScene::Caption &caption : captions) {
         if (!caption.visible || caption.text.isEmpty())
             continue;
-        // As a label draws it: centred, tabs expanded, left to right.
         p.setFont(caption.font);
         p.setPen(caption.colour);
+        if (captionDrawnTight(caption.text)) {
+            paintTightCaption(p, caption);
+            continue;
+        }
+        // As a label draws it: centred, tabs expanded, left to right.
         p.drawText(caption.rect, Qt::AlignCenter | Qt::TextExpandTabs | Qt::TextForceLeftToRight, caption.text);
     }
+}
+
+// The lamp as a small cell: its face in the cells' background, 「深夜」 in
+// their lit colour.
+void paintLamp(QPainter &p, const BoardScene::Lamp &lamp)
+{
+    ensureFontSubstitutions();
+    QFont face(QStringLiteral("ＭＳ ゴシック"));
+    face.setPixelSize(15);
+    face.setBold(true);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(toQColor(lamp.back));
+    p.drawRoundedRect(QRectF(board::kLateNightRect), 3, 3);
+    p.setFont(face);
+    p.setPen(toQColor(lamp.text));
+    p.drawText(board::kLateNightRect, Qt::AlignCenter, QStringLiteral("深夜"));
+    p.restore();
 }
 
 // The picture stretched to `device` pixels with the captions over it: what
@@ -204,6 +255,8 @@ void BoardScene::paint(QPainter &p, const QRectF &target) const
     for (const Cell &cell : clock)
         if (shows(cell.rect))
             paintCell(p, cell, scale);
+    if (lateNight.lit && shows(board::kLateNightRect))
+        paintLamp(p, lateNight);
 
     if (strip && shows(board::kStripRect)) {
         p.translate(board::kStripRect.topLeft());
@@ -217,8 +270,8 @@ bool BoardScene::sameBesideStrip(const BoardScene &other) const
     // The picture by its pixels' identity: a copy of the same picture is
     // the same, a picture drawn anew is not.
     return picture.cacheKey() == other.picture.cacheKey() && cells == other.cells && captions == other.captions &&
-           clock == other.clock && (strip == nullptr) == (other.strip == nullptr) && outline == other.outline &&
-           background == other.background && chroma == other.chroma;
+           clock == other.clock && lateNight == other.lateNight && (strip == nullptr) == (other.strip == nullptr) &&
+           outline == other.outline && background == other.background && chroma == other.chroma;
 }
 
 } // namespace mirtos

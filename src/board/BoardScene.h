@@ -1,7 +1,7 @@
 #pragma once
 // The whole board as one picture: the panel picture, the forty fare cells
-// under their ticket-number captions, the clock cells, the stop-name strip
-// and the rounded outline, drawn at any size. Its coordinates are the
+// under their ticket-number captions, the clock cells, the late-night lamp,
+// the stop-name strip and the rounded outline, drawn at any size. Its coordinates are the
 // board's design pixels (614 x 304); painted at that size it matches the
 // board window pixel for pixel, and at any other size the digits and dots
 // are drawn anew at the target's pixel density rather than enlarged.
@@ -49,11 +49,22 @@ public:
         friend bool operator==(const Caption &, const Caption &) = default;
     };
 
+    // The late-night lamp 「深夜」 in its place between the strip and the
+    // captions: lit while late-night fares are in effect, drawn as a small
+    // cell of its own in the cells' colours; unlit, the picture shows there.
+    struct Lamp {
+        bool lit = false;
+        OleColor back = DegitCell::kDefaultBackColor;
+        OleColor text = DegitCell::kDefaultDegitForeColor;
+        friend bool operator==(const Lamp &, const Lamp &) = default;
+    };
+
     // The picture behind everything, stretched over the board.
     QImage picture;
     std::array<Cell, 40> cells;       // fare cells 1 to 40
     std::array<Caption, 40> captions; // captions 1 to 40
     std::array<Cell, 2> clock;        // 0 hours, 1 minutes
+    Lamp lateNight;
     // The strip at its place on the board; none leaves its place to the picture.
     ChimeiStrip *strip = nullptr;
     // Whether the board is cut to its rounded outline; outside it nothing

@@ -11,6 +11,16 @@ QString captionNumber(int k, bool zeroPad)
     return out;
 }
 
+bool captionDrawnTight(const QString &text)
+{
+    if (text.size() < 2)
+        return false;
+    for (const QChar c : text)
+        if (c.unicode() < 0xFF10 || c.unicode() > 0xFF19)
+            return false;
+    return true;
+}
+
 std::optional<CaptionSet> seirikenCaptions(int style, bool zeroPad)
 {
     if (style < 0 || style > 11)

@@ -20,4 +20,9 @@ std::optional<CaptionSet> seirikenCaptions(int style, bool zeroPad);
 // k in full-width digits, two digits with the leading zero when asked.
 QString captionNumber(int k, bool zeroPad);
 
+// Whether a caption is a number of two or more full-width digits, which the
+// board draws tight, as one number: at their full width "１１" would read
+// as two.
+bool captionDrawnTight(const QString &text);
+
 } // namespace mirtos

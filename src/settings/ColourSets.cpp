@@ -4,8 +4,9 @@ namespace mirtos {
 
 namespace {
 
-// The cells, strip and prefix as the options start; the captions as a first
-// start leaves them, which gives ON2 the colour of ON1.
+// The design's colours: the cells, strip and prefix as the options start; the
+// captions as the design's start writes them, which gives ON2 the colour of
+// ON1. Grey cells with cream digits and a grey strip: neither LED nor LCD.
 BoardColours defaultColours()
 {
     const Options start;
@@ -68,6 +69,11 @@ const std::array<ColourSet, 4> &colourSets()
         {QStringLiteral("液晶 (緑)"), greenLcd()},
     }};
     return sets;
+}
+
+const ColourSet &firstStartColourSet()
+{
+    return colourSets()[1];
 }
 
 BoardColours boardColoursOf(const Options &o)

@@ -31,9 +31,14 @@ struct ColourSet {
     BoardColours colours;
 };
 
-// 「既定」 (the colours a first start shows), 「LED (橙)」, 「LED (赤)」,
-// 「液晶 (緑)」, in the chooser's order.
+// 「既定」 (the design's colours, as the record starts), 「LED (橙)」,
+// 「LED (赤)」, 「液晶 (緑)」, in the chooser's order.
 const std::array<ColourSet, 4> &colourSets();
+
+// The set a first start (no settings file yet) shows: 「LED (橙)」, the one
+// that looks most like a real board. 「既定」 stays in the list, and a
+// settings file keeps whatever colours it holds.
+const ColourSet &firstStartColourSet();
 
 BoardColours boardColoursOf(const Options &options);
 void setBoardColours(Options &options, const BoardColours &colours);

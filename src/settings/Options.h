@@ -1,6 +1,6 @@
 #pragma once
 // Every user option. One record, shared: the options dialog edits it in
-// place, and every reader sees a change at once.
+// place, and every reader sees a change at once (「キャンセル」 puts it back).
 
 #include "base/OleColor.h"
 

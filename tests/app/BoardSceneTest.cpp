@@ -7,6 +7,7 @@
 #include "base/Clock.h"
 #include "board/BoardGeometry.h"
 #include "board/BoardScene.h"
+#include "settings/ColourSets.h"
 
 #include <QPainter>
 
@@ -96,7 +97,7 @@ TEST_F(BoardSceneOnRoute, AtTheBoardsSizeEqualsTheWindow)
         {"after a route set and a step", [](Simulator &, ManualClock &) {},
          [&](const QImage &image) {
              // The first backlight's caption colour.
-             EXPECT_GT(pixelsOf(image, firstCaption, QColor(0, 128, 0)), 0);
+             EXPECT_GT(pixelsOf(image, firstCaption, toQColor(sim.options().SeiriNumColor[0])), 0);
          }},
         {"captions counting from zero, padded, in another colour",
          [](Simulator &s, ManualClock &) {
@@ -108,7 +109,8 @@ TEST_F(BoardSceneOnRoute, AtTheBoardsSizeEqualsTheWindow)
          [&](const QImage &image) {
              EXPECT_GT(pixelsOf(image, firstCaption, red), 0);
              EXPECT_GT(pixelsOf(image, lastCaption, red), 0);
-             EXPECT_EQ(pixelsOf(image, firstCaption, QColor(0, 128, 0)), 0) << "the old colour gone";
+             EXPECT_EQ(pixelsOf(image, firstCaption, toQColor(firstStartColourSet().colours.captions[0])), 0)
+                 << "the old colour gone";
              EXPECT_EQ(pixelsOf(image, firstCaption, white), 0) << "another backlight's colour";
          }},
         {"a word for the first caption",

@@ -61,13 +61,16 @@ protected:
         h.sim.start(false);
         h.sim.showDriveWindow();
     }
-    // The sample route 1, its first stop shown after the lamp test.
-    void routeSet()
+    // The sample route 1, its first stop shown after the lamp test; with
+    // `steps`, that many stops on, where fares light.
+    void routeSet(int steps = 0)
     {
         h.sim.keypad().RouteField = QStringLiteral("1");
         h.sim.keypad().SectionField = QStringLiteral("1");
         h.sim.postSetRoute(1, [](bool ok) { ASSERT_TRUE(ok); });
-        h.time.advance(4s);
+        for (int k = 0; k < steps; ++k)
+            h.sim.commands().post([this](CommandQueue::Done done) { h.sim.display().StepData(1, done); });
+        h.time.advance(4s + steps * 1s);
     }
     QPushButton *toggle() { return h.sim.driveWindow()->recordButton(); }
     LiveRecorder &live() { return h.sim.liveRecorder(); }
@@ -121,7 +124,7 @@ int differingCellPixels(const QImage &frame, const QImage &board)
 
 TEST_F(LiveRecord, TheToggleRecordsTheBoardAtThirtyFramesASecondIntoTheVideosFolder)
 {
-    routeSet();
+    routeSet(3); // the sample's fourth stop lights cells 1 to 3
     const QImage blank = boardSnapshot(BoardScene(), 1, BoardScene::Background::Face, QColor());
     const QImage shown = boardSnapshot(h.sim.board().scene(), 1, BoardScene::Background::Face, QColor());
     ASSERT_GT(differingCellPixels(blank, shown), 50) << "the first stop's fares are lit";

@@ -6,15 +6,20 @@
 #include "../TestSupport.h"
 #include "../sound/FakeSoundBackend.h"
 #include "base/Clock.h"
+#include "board/BoardGeometry.h"
 #include "board/PanelPicture.h"
 #include "settings/ColourSets.h"
+#include "settings/SettingsFile.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -42,10 +47,11 @@ protected:
 TEST_F(OptionsApply, DefaultBacklightShowsTheBuiltInPictureAndItsColour)
 {
     const QImage builtIn = builtInPanelPicture();
+    const std::array<OleColor, 3> &first = firstStartColourSet().colours.captions;
     const struct {
         int state;
         QColor colour;
-    } cases[] = {{1, QColor(0, 192, 0)}, {2, QColor(0, 192, 0)}, {0, QColor(0, 128, 0)}};
+    } cases[] = {{1, toQColor(first[1])}, {2, toQColor(first[2])}, {0, toQColor(first[0])}};
     for (const auto &c : cases) {
         sim.setBacklight(c.state);
         EXPECT_EQ(sim.board().picture(), builtIn) << c.state;
@@ -84,7 +90,7 @@ TEST_F(OptionsApply, UserPicturesMissingDamagedCutAndUnused)
     sim.setBacklight(2); // missing: the picture stays, no message
     EXPECT_EQ(sim.board().picture(), cut);
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(captionColour(1), QColor(0, 192, 0));
+    EXPECT_EQ(captionColour(1), toQColor(o.SeiriNumColor[2]));
 
     sim.setBacklight(1); // damaged: reported, the picture stays, the colour changes
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -124,7 +130,7 @@ TEST_F(OptionsApply, SetPropAppliesEverythingInItsRules)
     }
     const ChimeiProperties &strip = sim.board().ChimeiCtl()->strip().properties();
     EXPECT_EQ(strip.BackColor, RGB(5, 5, 5));
-    EXPECT_EQ(strip.ForeColor, RGB(255, 255, 0));
+    EXPECT_EQ(strip.ForeColor, o.ChimeiForeColor);
     EXPECT_EQ(strip.FontMode, -1) << "no entry chosen reaches the strip as -1";
     EXPECT_EQ(strip.TsugiwaFontMode, -1);
     EXPECT_EQ(strip.TsugiwaMode, 0) << "the strip stores an unknown prefix mode as 0";
@@ -152,7 +158,7 @@ double contrast(const QColor &a, const QColor &b)
 }
 
 // A set picked in the dialog reaches the cells, the strip and the captions on
-// "OK"; 「既定」 afterwards brings back the colours of the start.
+// "OK"; the first start's set afterwards brings back the colours of the start.
 TEST_F(OptionsApply, AColourSetChosenInTheDialogReachesTheBoardOnOk)
 {
     const Options start = sim.options();
@@ -196,7 +202,7 @@ TEST_F(OptionsApply, AColourSetChosenInTheDialogReachesTheBoardOnOk)
         expectOnBoard(set.colours);
     }
     choose(QStringLiteral("LED (赤)"));
-    choose(QStringLiteral("既定"));
+    choose(firstStartColourSet().name);
     EXPECT_EQ(sim.options(), start) << "the start colours, and nothing else changed";
     expectOnBoard(boardColoursOf(start));
     EXPECT_TRUE(messages.shown.empty());
@@ -238,30 +244,222 @@ TEST_F(OptionsApply, OptionsButtonDisablesBothWindowsThenRedrawsTheStopName)
     EXPECT_FALSE(sim.commands().busy());
 }
 
-// The window manager's close box (a close event) and a dismissal both act as
-// "OK": the options reach the board and both windows take input again.
-TEST_F(OptionsApply, ClosingTheDialogByAnyMeansActsAsOk)
+// 「キャンセル」, Esc and the window's close box put everything back as it
+// was when 「設定...」 opened the dialog: the record, the board (the colours
+// applied while it was open as well), the panel's company list, chosen
+// company and ticket preview, and the remote control's options; both windows
+// take input again and the stop name is drawn again.
+TEST_F(OptionsApply, CancelEscAndCloseRestoreTheBoardAndThePanel)
 {
+    sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
+    sim.options().UseSeiriPrev = 1;
+    sim.optionsDialog()->showOptions();
+    sim.keypad().RouteField = QStringLiteral("1");
+    sim.keypad().SectionField = QStringLiteral("2");
+    sim.postSetRoute(1);
+    time.advance(3s);
+    ASSERT_EQ(sim.route().CurRow, 1);
+    // A plug-in with its companies on the panel, one of them chosen.
+    ASSERT_EQ(sim.optionsDialog()->SetPlgin(QStringLiteral(MIRTOS_SOURCE_DIR "/samples/barcode.4SP")), 2);
+    sim.panel().cboCorp()->setCurrentIndex(1);
+    const QStringList companies = {QStringLiteral("ミルトス交通"), QStringLiteral("ミルトス観光バス")};
+    const auto panelCompanies = [this] {
+        QStringList shown;
+        for (int i = 0; i < sim.panel().cboCorp()->count(); ++i)
+            shown << sim.panel().cboCorp()->itemText(i);
+        return shown;
+    };
+    ASSERT_EQ(panelCompanies(), companies);
+    const QSize preview = sim.panel().picPreview()->image().size();
+    int remoteTold = 0;
+    sim.remoteOptionsChanged = [&remoteTold](const RemoteOptions &) { ++remoteTold; };
+    OptionChoosers fake;
+    fake.chooseFile = [](QWidget *, const QString &, const QString &, std::function<void(const QString &)> done) {
+        done(QStringLiteral(MIRTOS_SOURCE_DIR "/samples/plain.4SP"));
+    };
+    sim.optionsDialog()->setChoosers(fake);
+    const Options before = sim.options();
+
     const struct {
         const char *how;
         void (*close)(OptionsDialog &);
     } ways[] = {
-        {"close event", [](OptionsDialog &d) { d.close(); }},
-        {"reject", [](OptionsDialog &d) { d.reject(); }},
+        {"キャンセル", [](OptionsDialog &d) { d.cancelButton()->click(); }},
+        {"Esc", [](OptionsDialog &d) { QTest::keyClick(d.control(QStringLiteral("FareDir")), Qt::Key_Escape); }},
+        {"close box", [](OptionsDialog &d) { d.close(); }},
     };
     for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
         sim.panel().cmdOptions()->click();
-        ASSERT_TRUE(sim.optionsDialog()->isVisible()) << way.how;
-        sim.options().DegitBackColor = RGB(10, 20, 30);
-        way.close(*sim.optionsDialog());
-        EXPECT_FALSE(sim.optionsDialog()->isVisible()) << way.how;
-        EXPECT_TRUE(sim.board().isEnabled()) << way.how;
-        EXPECT_TRUE(sim.panel().isEnabled()) << way.how;
-        EXPECT_EQ(sim.board().Degit(1)->BackColor(), RGB(10, 20, 30)) << way.how << ": the options were applied";
-        EXPECT_FALSE(sim.commands().busy()) << way.how;
-        sim.options().DegitBackColor = RGB(0, 0, 0);
-        sim.SetProp();
+        OptionsDialog &d = *sim.optionsDialog();
+        ASSERT_TRUE(d.isVisible());
+        EXPECT_FALSE(sim.board().isEnabled());
+        // Another colour set, shown on the board while the dialog is open;
+        // another plug-in, which empties and refills the panel's list; the
+        // remote control turned on.
+        auto *sets = qobject_cast<QComboBox *>(d.control(QStringLiteral("BoardColourSet")));
+        sets->setCurrentIndex(sets->findText(QStringLiteral("液晶 (緑)")));
+        d.SetProp();
+        ASSERT_EQ(sim.board().Degit(1)->BackColor(), RGB(156, 170, 132));
+        d.pluginChooseButton()->click();
+        ASSERT_EQ(sim.options().SeiriPlgPath, QStringLiteral(MIRTOS_SOURCE_DIR "/samples/plain.4SP"));
+        ASSERT_TRUE(panelCompanies().isEmpty());
+        ASSERT_NE(sim.panel().picPreview()->image().size(), preview);
+        qobject_cast<QCheckBox *>(d.control(QStringLiteral("RemoteEnabled")))->click();
+        sim.board().ChimeiCtl()->SetChimei(QString());
+
+        way.close(d);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(sim.options(), before);
+        EXPECT_EQ(boardColoursOf(sim.options()), firstStartColourSet().colours);
+        EXPECT_EQ(sim.board().Degit(1)->BackColor(), before.DegitBackColor) << "the board as it was";
+        EXPECT_EQ(sim.board().ChimeiCtl()->strip().properties().ForeColor, before.ChimeiForeColor);
+        EXPECT_EQ(captionColour(1), toQColor(before.SeiriNumColor[0]));
+        EXPECT_EQ(panelCompanies(), companies);
+        EXPECT_EQ(sim.panel().cboCorp()->currentIndex(), 1);
+        EXPECT_EQ(sim.panel().state().CorpIndex, 1);
+        EXPECT_EQ(sim.panel().picPreview()->image().size(), preview);
+        EXPECT_EQ(sim.remoteOptions(), RemoteOptions{});
+        EXPECT_EQ(remoteTold, 0);
+        EXPECT_TRUE(sim.board().isEnabled());
+        EXPECT_TRUE(sim.panel().isEnabled());
+        EXPECT_FALSE(sim.board().ChimeiCtl()->strip().canvasEmpty()) << "the stop name is drawn again";
+        EXPECT_FALSE(sim.commands().busy());
+        EXPECT_TRUE(messages.shown.empty());
     }
+
+    // 「OK」 keeps what was edited, and puts it on the board.
+    sim.panel().cmdOptions()->click();
+    auto *sets = qobject_cast<QComboBox *>(sim.optionsDialog()->control(QStringLiteral("BoardColourSet")));
+    sets->setCurrentIndex(sets->findText(QStringLiteral("LED (赤)")));
+    sim.optionsDialog()->okButton()->click();
+    EXPECT_EQ(sim.board().Degit(1)->DegitForeColor(), RGB(255, 40, 20));
+    EXPECT_EQ(boardColoursOf(sim.options()), colourSets()[2].colours);
+}
+
+// A first start (no settings file) opens with the most real-looking set,
+// 「LED (橙)」, on the board and in the dialog, and every swatch shows the
+// colour the board draws; a settings file keeps the colours it holds, the
+// design's 「既定」 among them, exactly.
+class FirstStart : public ::testing::Test, protected test::SimulatorHarness {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    std::unique_ptr<Simulator> startIn()
+    {
+        auto s = std::make_unique<Simulator>(player);
+        s->store().setSettingsFolders(dir.path(), dir.filePath(QStringLiteral("config")));
+        s->start();
+        return s;
+    }
+    static void expectOnBoardAndInTheDialog(Simulator &s, const ColourSet &set)
+    {
+        EXPECT_EQ(boardColoursOf(s.options()), set.colours);
+        Form1 &board = s.board();
+        EXPECT_EQ(board.Degit(1)->BackColor(), set.colours.cellBack);
+        EXPECT_EQ(board.Degit(40)->BaseForeColor(), set.colours.cellUnlit);
+        EXPECT_EQ(board.Degit(40)->DegitForeColor(), set.colours.cellLit);
+        const ChimeiProperties &strip = board.ChimeiCtl()->strip().properties();
+        EXPECT_EQ(strip.BackColor, set.colours.stripBack);
+        EXPECT_EQ(strip.ForeColor, set.colours.stripDot);
+        EXPECT_EQ(strip.TsugiwaColor, set.colours.prefix);
+        EXPECT_EQ(board.lblSeiriNum(1)->palette().color(QPalette::WindowText), toQColor(set.colours.captions[0]));
+        OptionsDialog &d = *s.optionsDialog();
+        auto *list = qobject_cast<QComboBox *>(d.control(QStringLiteral("BoardColourSet")));
+        EXPECT_EQ(list->currentText(), set.name);
+        // The swatches show the colours the board draws with.
+        const auto face = [&d](const char *name) {
+            const QImage shot = d.control(QString::fromLatin1(name))->grab().toImage();
+            return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+        };
+        EXPECT_EQ(face("ChimeiForeColor"), toQColor(strip.ForeColor));
+        EXPECT_EQ(face("ChimeiBackColor"), toQColor(strip.BackColor));
+        EXPECT_EQ(face("DegitLitColor"), toQColor(board.Degit(1)->DegitForeColor()));
+        EXPECT_EQ(face("SeiriNumColor0"), board.lblSeiriNum(1)->palette().color(QPalette::WindowText));
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(FirstStart, OpensWithTheLedSetAndAFileKeepsItsOwnColours)
+{
+    ASSERT_EQ(firstStartColourSet().name, QStringLiteral("LED (橙)"));
+    SettingsRecord design;
+    {
+        auto first = startIn();
+        expectOnBoardAndInTheDialog(*first, firstStartColourSet());
+        // Painted so, too: the strip's dots of a stop name in the set's colour.
+        first->board().ChimeiCtl()->SetChimei(QStringLiteral("森"));
+        QImage image(BoardScene::logicalSize(), QImage::Format_RGB32);
+        QPainter p(&image);
+        first->board().scene().paint(p, QRectF(image.rect()));
+        p.end();
+        int dots = 0;
+        for (int y = board::kStripRect.top(); y <= board::kStripRect.bottom(); ++y)
+            for (int x = board::kStripRect.left(); x <= board::kStripRect.right(); ++x)
+                dots += image.pixelColor(x, y) == toQColor(firstStartColourSet().colours.stripDot);
+        EXPECT_GT(dots, 50);
+
+        // The file of a user who kept the design's colours.
+        setBoardColours(first->options(), colourSets()[0].colours);
+        design = first->store().currentSettings();
+        ASSERT_TRUE(first->store().saveSettingsFile());
+    }
+    {
+        auto second = startIn();
+        EXPECT_TRUE(messages.shown.empty());
+        expectOnBoardAndInTheDialog(*second, colourSets()[0]);
+        EXPECT_EQ(second->store().currentSettings().DegitBackColor, design.DegitBackColor);
+    }
+    // Colours of the user's own come back as they were, in no set.
+    {
+        auto third = startIn();
+        third->options().ChimeiForeColor = RGB(1, 2, 3);
+        ASSERT_TRUE(third->store().saveSettingsFile());
+    }
+    auto fourth = startIn();
+    EXPECT_EQ(fourth->options().ChimeiForeColor, RGB(1, 2, 3));
+    EXPECT_EQ(fourth->options().DegitBackColor, colourSets()[0].colours.cellBack);
+    EXPECT_EQ(fourth->board().ChimeiCtl()->strip().properties().ForeColor, RGB(1, 2, 3));
+    EXPECT_EQ(
+        qobject_cast<QComboBox *>(fourth->optionsDialog()->control(QStringLiteral("BoardColourSet")))->currentIndex(),
+        -1);
+}
+
+// The board's 「深夜」 lamp is lit exactly while late-night fares are in
+// effect, whichever input turns the switch, and a settings file that left it
+// on lights it at the start.
+TEST_F(OptionsApply, TheLateNightLampFollowsTheLateNightSwitch)
+{
+    const auto lampLit = [this] {
+        QImage image(BoardScene::logicalSize(), QImage::Format_RGB32);
+        QPainter p(&image);
+        sim.board().scene().paint(p, QRectF(image.rect()));
+        p.end();
+        int lit = 0;
+        const QColor text = toQColor(sim.options().DegitLitColor);
+        for (int y = board::kLateNightRect.top(); y <= board::kLateNightRect.bottom(); ++y)
+            for (int x = board::kLateNightRect.left(); x <= board::kLateNightRect.right(); ++x)
+                lit += image.pixelColor(x, y) == text;
+        return lit;
+    };
+    EXPECT_FALSE(sim.board().lateNightLamp());
+    EXPECT_EQ(lampLit(), 0);
+    sim.panel().cmdLateNight()->click();
+    EXPECT_EQ(sim.panel().state().LateNight, 1);
+    EXPECT_TRUE(sim.board().lateNightLamp());
+    EXPECT_GT(lampLit(), 20);
+    QTest::keyClick(&sim.panel(), Qt::Key_N);
+    EXPECT_EQ(sim.panel().state().LateNight, 0);
+    EXPECT_FALSE(sim.board().lateNightLamp());
+    EXPECT_EQ(lampLit(), 0);
+    CommandArgs on;
+    on.on = true;
+    EXPECT_TRUE(give(CommandId::LateNight, on)); // as the remote control and the command line give it
+    EXPECT_TRUE(sim.board().lateNightLamp());
+    // In the cells' colours, whatever the set.
+    sim.options().DegitLitColor = RGB(0, 255, 0);
+    sim.SetProp();
+    EXPECT_GT(lampLit(), 20);
 }
 
 // The dialog goes with the program: that hide is no "OK", and nothing runs

@@ -3,6 +3,7 @@
 #include "../TestSupport.h"
 #include "../sound/FakeSoundBackend.h"
 #include "board/PanelPicture.h"
+#include "settings/ColourSets.h"
 #include "sound/SoundPlayer.h"
 
 #include <QCoreApplication>
@@ -55,9 +56,11 @@ TEST_F(SimulatorRun, StartUpBlanksDefaultsPlacesAndShowsInOrder)
         EXPECT_EQ(sim.board().Degit(n)->Value(), DegitValue(QString())) << n;
     const Options &o = sim.options();
     EXPECT_EQ(o.AutoSeiriNum, 1);
-    EXPECT_EQ(o.SeiriNumColor[0], RGB(0, 128, 0));
-    EXPECT_EQ(o.SeiriNumColor[1], RGB(0, 192, 0));
-    EXPECT_EQ(o.SeiriNumColor[2], RGB(0, 192, 0));
+    // A first start's colours: the most real-looking set, on the board too.
+    EXPECT_EQ(boardColoursOf(o), firstStartColourSet().colours);
+    EXPECT_EQ(firstStartColourSet().name, QStringLiteral("LED (橙)"));
+    EXPECT_EQ(sim.board().Degit(1)->BackColor(), o.DegitBackColor);
+    EXPECT_EQ(sim.board().ChimeiCtl()->strip().properties().ForeColor, o.ChimeiForeColor);
     EXPECT_EQ(o.ChimeiFontMode, -1);
     EXPECT_EQ(o.SeiriFixedDate, QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
     EXPECT_EQ(sim.board().imgRes[0], builtInPanelPicture());

@@ -7,6 +7,7 @@
 #include "ProgramRun.h"
 #include "base/Clock.h"
 #include "board/BoardGeometry.h"
+#include "settings/ColourSets.h"
 #include "sound/SoundPlayer.h"
 
 #include <QDir>
@@ -29,6 +30,12 @@ ProgramRun runMirtos(const QStringList &args)
     return test::runHeadless(args);
 }
 
+// The stop name's dots as a first start (no settings file) draws them.
+QRgb firstStartDot()
+{
+    return toQColor(firstStartColourSet().colours.stripDot).rgb();
+}
+
 int litPixels(const QImage &image, const QRect &r, auto pred)
 {
     int n = 0;
@@ -48,13 +55,13 @@ TEST(Snapshot, WritesTheBoardOfTheSampleRouteWithoutADisplay)
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     const QImage shot(png);
     ASSERT_EQ(shot.size(), QSize(614, 304));
-    // Row 4: tickets 1 to 3 pay 170 yen; cells 1 to 3 are lit, amber over grey.
+    // Row 4: tickets 1 to 3 pay 170 yen; cells 1 to 3 are lit, amber over the dark face.
     const auto amber = [](QRgb p) { return qRed(p) - qBlue(p) > 50 && qRed(p) > 150; };
     EXPECT_GT(litPixels(shot, board::cellRect(1), amber), 20);
     EXPECT_GT(litPixels(shot, board::cellRect(3), amber), 20);
     EXPECT_EQ(litPixels(shot, board::cellRect(40), amber), 0);
     // The stop name's dots on the strip.
-    const QRgb dot = qRgb(255, 192, 128);
+    const QRgb dot = firstStartDot();
     EXPECT_GT(litPixels(shot, board::kStripRect, [&](QRgb p) { return p == dot; }), 200);
 }
 
@@ -72,7 +79,7 @@ TEST(Snapshot, TheSampleRoutesFirstStopLightsNoCell)
     const auto amber = [](QRgb p) { return qRed(p) - qBlue(p) > 50 && qRed(p) > 150; };
     for (int n = 1; n <= 40; ++n)
         EXPECT_EQ(litPixels(shot, board::cellRect(n), amber), 0) << "cell " << n;
-    EXPECT_GT(litPixels(shot, board::kStripRect, [](QRgb p) { return p == qRgb(255, 192, 128); }), 200)
+    EXPECT_GT(litPixels(shot, board::kStripRect, [](QRgb p) { return p == firstStartDot(); }), 200)
         << "the first stop's name is shown";
 }
 

@@ -9,11 +9,14 @@
 #include "board/DegitRenderer.h"
 #include "board/ui/Form1.h"
 
+#include <QFontInfo>
 #include <QPainter>
 #include <QtMath>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +197,7 @@ TEST_F(BoardSceneScaled, TellsAChangeBesideTheStrip)
         {"the captions", [&] { board.SeirikenNumSet(2, 0); }},
         {"the caption colour", [&] { board.setCaptionColor(QColor(1, 2, 3)); }},
         {"the picture", [&] { board.setPicture(QImage(board.picture()).mirrored()); }},
+        {"the late-night lamp", [&] { board.setLateNightLamp(!board.lateNightLamp()); }},
     };
     for (const auto &c : changes) {
         const BoardScene was = board.scene();
@@ -416,6 +420,136 @@ TEST(BoardScenePixels, CellsAndPictureStandWhereTheyAreDrawn)
         for (const auto &p : picture)
             EXPECT_EQ(pixels::at(image, p.at, n), p.colour) << p.at.x() << "," << p.at.y();
     }
+}
+
+// The widest run of empty pixel columns between the first and the last
+// column holding ink (any channel above 64 on black) inside `r`; -1 when
+// nothing is drawn there.
+int widestInnerGap(const QImage &image, const QRect &r)
+{
+    std::vector<bool> inked;
+    for (int x = r.left(); x <= r.right(); ++x) {
+        bool any = false;
+        for (int y = r.top(); y <= r.bottom() && !any; ++y) {
+            const QRgb p = image.pixel(x, y);
+            any = qRed(p) > 64 || qGreen(p) > 64 || qBlue(p) > 64;
+        }
+        inked.push_back(any);
+    }
+    const auto first = std::find(inked.begin(), inked.end(), true);
+    if (first == inked.end())
+        return -1;
+    const auto last = std::find(inked.rbegin(), inked.rend(), true).base();
+    int widest = 0, run = 0;
+    for (auto it = first; it != last; ++it) {
+        run = *it ? 0 : run + 1;
+        widest = std::max(widest, run);
+    }
+    return widest;
+}
+
+// Two-digit captions are drawn tight, as one number: no gap between their
+// digits wider than the gap the caption face itself leaves inside a pair of
+// its (half-width) digits, "11" against "１１" and "１ １"; at the design
+// size and at three times it, and the number stays centred over its cell.
+TEST(BoardSceneCaptions, TwoDigitNumbersAreDrawnAsOneNumber)
+{
+    Form1 board;
+    QImage black(board::kBoardSize, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    board.setPicture(black);
+    board.setCaptionColor(Qt::white);
+    for (int n = 1; n <= 40; ++n)
+        board.Degit(n)->hide();
+    const QFont face = board.lblSeiriNum(11)->font();
+    // The face the project installs for the caption face's name.
+    ASSERT_EQ(QFontInfo(face).family(), QStringLiteral("IPAGothic"));
+    for (const int scale : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        // The face's own pair, drawn as any text is.
+        QImage pair(QSize(52, 16) * scale, QImage::Format_RGB32);
+        pair.fill(Qt::black);
+        {
+            QPainter p(&pair);
+            p.scale(scale, scale);
+            p.setFont(face);
+            p.setPen(Qt::white);
+            p.drawText(QRect(0, 0, 52, 16), Qt::AlignCenter, QStringLiteral("11"));
+        }
+        const int faceGap = widestInnerGap(pair, pair.rect());
+        ASSERT_GT(faceGap, 0) << "the face leaves a gap inside its own pair";
+
+        const struct {
+            int caption;
+            bool zeroPad;
+        } cases[] = {{11, false}, {40, false}, {18, false}, {1, true}, {10, false}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(board.lblSeiriNum(c.caption)->text().toStdString());
+            board.SeirikenNumSet(0, c.zeroPad ? 1 : 0);
+            const QImage image = paintScene(board.scene(), scale);
+            const QRect r(board::captionRect(c.caption).topLeft() * scale,
+                          board::captionRect(c.caption).size() * scale);
+            EXPECT_LE(widestInnerGap(image, r), faceGap);
+            // Centred: the ink's margins to the left and right differ by a
+            // design pixel or two at most.
+            int left = -1, right = -1;
+            for (int x = r.left(); x <= r.right(); ++x)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    if (qRed(image.pixel(x, y)) > 64) {
+                        if (left < 0)
+                            left = x;
+                        right = x;
+                    }
+            ASSERT_GE(left, 0);
+            EXPECT_LE(std::abs((left - r.left()) - (r.right() - right)), 2 * scale);
+        }
+    }
+}
+
+// The 「深夜」 lamp paints in its place only while it is lit, a small cell in
+// the cells' own colours; unlit, its place shows the picture, and nothing
+// else of the board changes either way.
+TEST(BoardSceneLamp, TheLateNightLampPaintsOnlyWhileLit)
+{
+    Form1 board;
+    QImage picture(board::kBoardSize, QImage::Format_RGB32);
+    picture.fill(QColor(200, 200, 200));
+    board.setPicture(picture);
+    for (int n = 1; n <= 40; ++n) {
+        board.Degit(n)->setBackColor(RGB(10, 10, 10));
+        board.Degit(n)->setDegitForeColor(RGB(255, 140, 0));
+    }
+    const auto count = [](const QImage &image, const QRect &r, const QColor &c) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += image.pixelColor(x, y) == c;
+        return n;
+    };
+    for (const int scale : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        const QRect lamp(board::kLateNightRect.topLeft() * scale, board::kLateNightRect.size() * scale);
+        board.setLateNightLamp(false);
+        const QImage off = paintScene(board.scene(), scale);
+        EXPECT_EQ(count(off, lamp, QColor(200, 200, 200)), lamp.width() * lamp.height()) << "the picture alone";
+
+        board.setLateNightLamp(true);
+        EXPECT_TRUE(board.lateNightLamp());
+        const QImage on = paintScene(board.scene(), scale);
+        EXPECT_GT(count(on, lamp, QColor(10, 10, 10)), lamp.width() * lamp.height() / 3) << "the lamp's face";
+        EXPECT_GT(count(on, lamp, QColor(255, 140, 0)), 20 * scale * scale) << "「深夜」 lit";
+        // Nothing beyond its place.
+        for (int y = 0; y < on.height(); ++y)
+            for (int x = 0; x < on.width(); ++x)
+                if (!lamp.contains(x, y) && on.pixel(x, y) != off.pixel(x, y))
+                    FAIL() << "changed outside the lamp at " << x << "," << y;
+    }
+    // The window draws the scene: the lamp shows there too, and goes.
+    board.setLateNightLamp(true);
+    const QImage window = board.grab().toImage();
+    EXPECT_GT(count(window, board::kLateNightRect, QColor(255, 140, 0)), 20);
+    board.setLateNightLamp(false);
+    EXPECT_EQ(count(board.grab().toImage(), board::kLateNightRect, QColor(255, 140, 0)), 0);
 }
 
 } // namespace

@@ -541,7 +541,8 @@ TEST(VersionTextTest, LinesEndInCrLf)
     for (const char16_t *entry :
          {u"→ / PageDown / ↓：データ送り", u"← / PageUp / ↑：データ戻し", u"Enter：リセット", u"0〜9：数字", u"R：系統",
           u"S：区間", u"Space：放送 送り", u"Backspace：放送 戻し", u"Esc：■", u"B：表示消去", u"N：深夜料金",
-          u"Ctrl+1 / 2 / 3：バックライト OFF / ON1 / ON2", u"F5：運行"})
+          u"Ctrl+1 / 2 / 3：バックライト OFF / ON1 / ON2", u"F5：運行", u"F11（表示器）：全画面表示の切り替え",
+          u"Esc（全画面表示中）：全画面表示を戻す"})
         EXPECT_TRUE(help.contains(QString::fromUtf16(entry))) << QString::fromUtf16(entry).toStdString();
 }
 

@@ -128,6 +128,41 @@ TEST(frmCtlWindow, TheRemoteCodeShowsFitsAndHides)
     EXPECT_TRUE(panel.recordingMark()->isVisibleTo(&panel)) << "the mark is not the code's";
 }
 
+// The announcement group's title, 「音合使用不可」 or 「音合使用可」, stands
+// whole above the box's top edge: the edge runs under it, not through it.
+TEST(frmCtlWindow, TheTapeGroupsTitleStandsClearOfItsEdge)
+{
+    frmCtl panel;
+    panel.show();
+    QGroupBox *group = panel.grpK_Tape();
+    for (const char16_t *title : {u"音合使用不可", u"音合使用可"}) {
+        SCOPED_TRACE(QString::fromUtf16(title).toStdString());
+        group->setTitle(QString::fromUtf16(title));
+        group->setEnabled(title[3] == u'可');
+        const QImage shot = panel.grab().toImage();
+        const QRect box = group->geometry();
+        // The top edge: the first row of the edge's colour at the box's right
+        // end, away from the title.
+        int edge = -1;
+        for (int y = box.top(); y <= box.bottom() && edge < 0; ++y)
+            if (shot.pixelColor(box.right(), y) == QColor(0xd0, 0xd0, 0xd0))
+                edge = y;
+        ASSERT_GE(edge, box.top());
+        QRect ink;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 160 && c.green() > 160 && c.blue() < 100) // the title's yellow
+                    ink |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_LT(ink.bottom(), edge) << "the title ends above the edge";
+        EXPECT_GE(ink.top(), box.top());
+        // The box's buttons stay below the edge.
+        EXPECT_GT(box.top() + panel.cmdTapeBack()->y(), edge);
+    }
+}
+
 TEST(frmCtlState, StartValuesAndSwitches)
 {
     frmCtl panel;

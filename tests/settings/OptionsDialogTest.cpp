@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -207,7 +208,7 @@ TEST_F(OptionsDialogTest, ShowOptionsShowsOddValuesWithoutCorrectingThem)
     loaded.StepSndSync = 7;    // no radio
     loaded.SeiriDateMode = -1; // no radio
     loaded.InfoCell[2] = 41;   // no entry
-    loaded.TsugiwaMode = 3;    // no entry
+    loaded.TsugiwaMode = 3;    // no entry: the strip draws it as the first
     loaded.FareDir = QStringLiteral("D:/運賃");
     loaded.PanelPath[1] = QStringLiteral("on1.bmp");
     loaded.SeiriFixedDate = QStringLiteral("2030/02/03");
@@ -219,7 +220,7 @@ TEST_F(OptionsDialogTest, ShowOptionsShowsOddValuesWithoutCorrectingThem)
     for (const char *r : {"StepSndSync0", "StepSndSync1", "SeiriDateMode0", "SeiriDateMode1", "SeiriDateMode2"})
         EXPECT_FALSE(get<QRadioButton>(r)->isChecked()) << r;
     EXPECT_EQ(get<QComboBox>("InfoCell2")->currentIndex(), -1);
-    EXPECT_EQ(get<QComboBox>("TsugiwaMode")->currentIndex(), -1);
+    EXPECT_EQ(get<QComboBox>("TsugiwaMode")->currentIndex(), 0);
     EXPECT_EQ(get<QLineEdit>("FareDir")->text(), loaded.FareDir);
     EXPECT_EQ(get<QLineEdit>("PanelPath1")->text(), loaded.PanelPath[1]);
     EXPECT_EQ(get<QLabel>("SeiriFixedDate")->text(), loaded.SeiriFixedDate);
@@ -345,13 +346,37 @@ TEST_F(OptionsDialogTest, ListEntriesStandForTheirValues)
     }
 }
 
-TEST_F(OptionsDialogTest, ListsWithNoValueYetShowNoEntry)
+// Nothing chosen yet (-1), the strip draws Gothic faces and no prefix: the
+// lists show those entries rather than an empty box, and leave the record.
+TEST_F(OptionsDialogTest, FaceListsWithNoValueYetShowWhatTheStripDraws)
 {
-    for (const char *l : {"ChimeiFontMode", "TsugiwaMode", "TsugiwaFontMode"}) {
-        EXPECT_EQ(get<QComboBox>(l)->currentIndex(), -1) << l;
-        EXPECT_GT(get<QComboBox>(l)->count(), 0) << l;
+    const struct {
+        const char *list;
+        const char16_t *shown;
+        int count;
+    } lists[] = {
+        {"ChimeiFontMode", u"ゴシック体", 5},
+        {"TsugiwaMode", u"「次は」表示なし", 3},
+        {"TsugiwaFontMode", u"すべてゴシック体", 4},
+    };
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.list);
+        auto *box = get<QComboBox>(l.list);
+        EXPECT_EQ(box->count(), l.count);
+        EXPECT_EQ(box->currentIndex(), 0);
+        EXPECT_EQ(box->currentText(), QString::fromUtf16(l.shown));
     }
     EXPECT_EQ(options.ChimeiFontMode, -1);
+    EXPECT_EQ(options.TsugiwaMode, -1);
+    EXPECT_EQ(options.TsugiwaFontMode, -1);
+
+    // Another entry chosen reaches the record; a file's value shows its own.
+    get<QComboBox>("TsugiwaFontMode")->setCurrentIndex(2);
+    EXPECT_EQ(options.TsugiwaFontMode, 2);
+    Options loaded = options;
+    loaded.ChimeiFontMode = 4;
+    load(loaded);
+    EXPECT_EQ(get<QComboBox>("ChimeiFontMode")->currentIndex(), 4);
 }
 
 TEST_F(OptionsDialogTest, StyleListOffersTheTwelveStylesWithTheDefaultFirst)
@@ -666,42 +691,135 @@ TEST_F(OptionsDialogTest, OkAppliesTheOptionsThenHides)
     EXPECT_FALSE(dialog.isVisible());
 }
 
-// Every way the dialog goes away reports one "OK", after the options were
-// applied; showing it again and a hidden dialog's hide report nothing.
-TEST_F(OptionsDialogTest, EveryCloseReportsOneOkAfterApplying)
+// Every way the dialog goes away reports once: "OK" (after applying) and a
+// hide by the program as "OK", the cancelling ways as a cancel. Showing it
+// again and a hidden dialog's hide report nothing.
+TEST_F(OptionsDialogTest, EveryCloseReportsOnceAsOkOrAsCancel)
 {
     const struct {
         const char *how;
         void (*close)(OptionsDialog &);
+        bool ok;
+        int applies;
     } ways[] = {
-        {"OK", [](OptionsDialog &d) { d.okButton()->click(); }},
-        {"close event", [](OptionsDialog &d) { d.close(); }},
-        {"reject", [](OptionsDialog &d) { d.reject(); }},
-        {"hide", [](OptionsDialog &d) { d.hide(); }},
+        {"OK", [](OptionsDialog &d) { d.okButton()->click(); }, true, 1},
+        {"hide", [](OptionsDialog &d) { d.hide(); }, true, 0},
+        {"キャンセル", [](OptionsDialog &d) { d.cancelButton()->click(); }, false, 0},
+        {"Esc", [](OptionsDialog &d) { QTest::keyClick(d.control(QStringLiteral("FareDir")), Qt::Key_Escape); }, false,
+         0},
+        {"close button", [](OptionsDialog &d) { d.close(); }, false, 0},
+        {"reject", [](OptionsDialog &d) { d.reject(); }, false, 0},
     };
     for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
         int applied = 0;
-        int appliedAtOk = -1;
+        int appliedAtReport = -1;
         dialog.SetProp = [&] { ++applied; };
-        QSignalSpy closed(&dialog, &OptionsDialog::closedWithOk);
-        QObject::connect(&dialog, &OptionsDialog::closedWithOk, &dialog, [&] { appliedAtOk = applied; });
+        QSignalSpy oks(&dialog, &OptionsDialog::closedWithOk);
+        QSignalSpy cancels(&dialog, &OptionsDialog::cancelled);
+        for (auto signal : {&OptionsDialog::closedWithOk, &OptionsDialog::cancelled})
+            QObject::connect(&dialog, signal, &dialog, [&] { appliedAtReport = applied; });
         dialog.show();
-        EXPECT_EQ(closed.count(), 0) << way.how;
+        EXPECT_EQ(oks.count() + cancels.count(), 0);
         way.close(dialog);
-        EXPECT_FALSE(dialog.isVisible()) << way.how;
-        EXPECT_EQ(closed.count(), 1) << way.how;
-        EXPECT_EQ(appliedAtOk, applied) << way.how << ": applied before the report";
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(oks.count(), way.ok ? 1 : 0);
+        EXPECT_EQ(cancels.count(), way.ok ? 0 : 1);
+        EXPECT_EQ(applied, way.applies) << "nothing changed: a cancel applies nothing";
+        EXPECT_EQ(appliedAtReport, applied) << "applied before the report";
         dialog.hide();
-        EXPECT_EQ(closed.count(), 1) << way.how << ": hidden already";
-        QObject::disconnect(&dialog, &OptionsDialog::closedWithOk, &dialog, nullptr);
+        EXPECT_EQ(oks.count() + cancels.count(), 1) << "hidden already";
+        QObject::disconnect(&dialog, nullptr, &dialog, nullptr);
     }
 }
 
-TEST_F(OptionsDialogTest, EscapeDoesNotHideTheDialogWithoutApplying)
+// 「キャンセル」, Esc and the window's close button put back everything the
+// dialog changed since it was shown, on every page: the record, the remote
+// options, the custom colours, the controls showing them, the plug-in page;
+// what was applied to the board while it was open is applied again.
+TEST_F(OptionsDialogTest, CancelEscAndCloseRestoreWhatTheDialogOpenedWith)
 {
+    const QString barcode = QStringLiteral(MIRTOS_SOURCE_DIR "/samples/barcode.4SP");
+    Options atShow = options;
+    atShow.UseSeiriPrev = 1;
+    atShow.SeiriPlgPath = barcode;
+    load(atShow);
+    ASSERT_EQ(dialog.SetPlgin(barcode), 2);
+    const QStringList properties = [this] {
+        QStringList lines;
+        for (int i = 0; i < dialog.pluginProperties()->count(); ++i)
+            lines << dialog.pluginProperties()->item(i)->text();
+        return lines;
+    }();
+    const std::array<OleColor, 17> openedCustom = custom;
+    dialog.setRemoteOptions({true, 8123, false});
+
+    const struct {
+        const char *how;
+        void (*close)(OptionsDialog &);
+    } ways[] = {
+        {"キャンセル", [](OptionsDialog &d) { d.cancelButton()->click(); }},
+        {"Esc", [](OptionsDialog &d) { QTest::keyClick(d.control(QStringLiteral("SndReset")), Qt::Key_Escape); }},
+        {"close button", [](OptionsDialog &d) { d.close(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        std::vector<Options> appliedRecords;
+        dialog.SetProp = [&] { appliedRecords.push_back(options); };
+        dialog.show();
+        // An edit on every page, a colour set, a plug-in cleared, the remote
+        // control's options and the colour chooser's custom table.
+        QTest::keyClicks(get("FareDir"), QStringLiteral("/elsewhere"));
+        setSwitch("AutoSeiriNum", false);
+        get<QComboBox>("BoardColourSet")->setCurrentIndex(2);
+        get<QComboBox>("ChimeiFontMode")->setCurrentIndex(3);
+        QTest::keyClicks(get("SndReset"), QStringLiteral("bell.wav"));
+        dialog.pluginClearButton()->click();
+        setSwitch("SeiriDateMode2", true);
+        get<QSpinBox>("RemotePort")->setValue(9001);
+        setSwitch("RemoteEnabled", false);
+        colourAnswer = RGB(1, 2, 3);
+        custom[5] = RGB(9, 9, 9); // as the colour chooser keeps a custom colour
+        get<QPushButton>("DegitLitColor")->click();
+        // Applied while open.
+        dialog.SetProp();
+        ASSERT_NE(options, atShow);
+
+        way.close(dialog);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(options, atShow);
+        EXPECT_EQ(dialog.remoteOptions(), (RemoteOptions{true, 8123, false}));
+        EXPECT_EQ(custom, openedCustom);
+        ASSERT_EQ(appliedRecords.size(), 2u) << "applied again after the record went back";
+        EXPECT_EQ(appliedRecords.back(), atShow);
+        // The controls show the record again.
+        EXPECT_EQ(get<QLineEdit>("FareDir")->text(), atShow.FareDir);
+        EXPECT_TRUE(get<QCheckBox>("AutoSeiriNum")->isChecked());
+        EXPECT_EQ(get<QComboBox>("BoardColourSet")->currentIndex(), -1);
+        EXPECT_EQ(get<QComboBox>("ChimeiFontMode")->currentIndex(), 0);
+        EXPECT_EQ(face(get("DegitLitColor")), toQColor(atShow.DegitLitColor));
+        EXPECT_EQ(dialog.previewCell()->DegitForeColor(), atShow.DegitLitColor);
+        EXPECT_TRUE(get<QRadioButton>("SeiriDateMode0")->isChecked());
+        EXPECT_EQ(get<QSpinBox>("RemotePort")->value(), 8123);
+        EXPECT_TRUE(get<QCheckBox>("RemoteEnabled")->isChecked());
+        EXPECT_EQ(dialog.pluginPathBox()->text(), barcode);
+        QStringList shown;
+        for (int i = 0; i < dialog.pluginProperties()->count(); ++i)
+            shown << dialog.pluginProperties()->item(i)->text();
+        EXPECT_EQ(shown, properties);
+        EXPECT_FALSE(dialog.pluginRemarks()->toPlainText().isEmpty());
+    }
+
+    // Shown again, the dialog goes back to what it holds then: "OK" keeps an
+    // edit, a later cancel keeps it too.
+    dialog.SetProp = nullptr;
     dialog.show();
-    QTest::keyClick(get("FareDir"), Qt::Key_Escape);
-    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClicks(get("TapeDir"), QStringLiteral("/tape"));
+    dialog.okButton()->click();
+    dialog.show();
+    QTest::keyClicks(get("TapeDir"), QStringLiteral("/more"));
+    dialog.cancelButton()->click();
+    EXPECT_EQ(options.TapeDir, QStringLiteral("/tape"));
 }
 
 TEST_F(OptionsDialogTest, PageSelectorsBringTheirPageAndTheDialogKeepsIt)
@@ -754,18 +872,30 @@ TEST_F(OptionsDialogTest, ControlsOverOtherControlsTakeTheClicks)
     EXPECT_FALSE(get("SeiriNumBox")->isAncestorOf(get("AutoSeiriNum")));
 }
 
-TEST_F(OptionsDialogTest, WindowIsAFixedDialogWithoutCloseBox)
+TEST_F(OptionsDialogTest, WindowIsAFixedDialogWithCloseBoxOkAndCancel)
 {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("オプション"));
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
-    for (Qt::WindowType no : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    for (Qt::WindowType no : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
         EXPECT_FALSE(flags.testFlag(no));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_TRUE(dialog.isHidden());
-    // "OK" is inside the window.
-    EXPECT_TRUE(dialog.rect().contains(dialog.okButton()->geometry()));
+    // "OK", the default, then 「キャンセル」 at the bottom right, inside the window.
+    QPushButton *ok = dialog.okButton();
+    QPushButton *cancel = dialog.cancelButton();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("キャンセル"));
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_TRUE(dialog.rect().contains(ok->geometry()));
+    EXPECT_TRUE(dialog.rect().contains(cancel->geometry()));
+    EXPECT_LT(ok->geometry().right(), cancel->geometry().left());
+    EXPECT_EQ(ok->y(), cancel->y());
+    // Well within a 1366 x 768 screen.
+    EXPECT_LE(dialog.width(), 1366);
+    EXPECT_LE(dialog.height(), 640);
 }
 
 // A text that does not fit the box it is drawn in, as "where: text (needs
@@ -922,6 +1052,58 @@ TEST_F(OptionsDialogTest, NoControlOverlapsASiblingOrLeavesItsBox)
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// The last page, shown with its plug-in boxes and without, in the dialog's
+// face and in a larger one: every control shows whole, as tall as it asks,
+// inside the dialog at its size and under no other, and the dialog still fits
+// a 1366 x 768 screen (the page lays itself out; the dialog grows with it).
+TEST_F(OptionsDialogTest, TheLastPageShowsWholeInsideTheDialog)
+{
+    ensureFontSubstitutions();
+    for (const int points : {9, 11}) {
+        for (const std::int16_t preview : {1, 0}) {
+            SCOPED_TRACE(std::to_string(points) + " pt, preview " + std::to_string(preview));
+            Options o = options;
+            o.UseSeiriPrev = preview;
+            OptionsDialog fresh(o, custom);
+            if (points != 9)
+                fresh.setFont(QFont(fresh.font().family(), points));
+            ASSERT_EQ(QFontInfo(fresh.page(5)->font()).family(), QStringLiteral("IPAPGothic"));
+            fresh.showPage(5);
+            fresh.show();
+            QWidget *page = fresh.page(5);
+            QList<QWidget *> parents{page};
+            for (QGroupBox *box : page->findChildren<QGroupBox *>())
+                parents << box;
+            QStringList faults;
+            for (QWidget *parent : parents) {
+                QList<QWidget *> shown;
+                for (QWidget *c : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                    if (c->isVisibleTo(&fresh))
+                        shown << c;
+                for (qsizetype i = 0; i < shown.size(); ++i) {
+                    QWidget *w = shown[i];
+                    const QRect inDialog(w->mapTo(&fresh, QPoint(0, 0)), w->size());
+                    if (!fresh.rect().contains(inDialog) || !parent->rect().contains(w->geometry()))
+                        faults << describe(w) + QStringLiteral(" is not whole inside ") + describe(parent);
+                    const int asks =
+                        w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+                    if (w->height() < asks)
+                        faults << describe(w) + QStringLiteral(" is %1 high, asks %2").arg(w->height()).arg(asks);
+                    if (QString why = cutText(w); !why.isEmpty())
+                        faults << why;
+                    for (qsizetype j = i + 1; j < shown.size(); ++j)
+                        if (w->geometry().intersects(shown[j]->geometry()))
+                            faults << describe(w) + QStringLiteral(" overlaps ") + describe(shown[j]);
+                }
+            }
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            for (const char *c : {"RemoteEnabled", "RemotePort", "RemoteLan"})
+                EXPECT_TRUE(fresh.control(name(c))->isVisibleTo(&fresh)) << c;
+            EXPECT_LE(fresh.height(), 640);
+        }
+    }
 }
 
 TEST_F(OptionsDialogTest, ListsSitInTheBlankRunsOfTheirTextsCoveringNoWord)

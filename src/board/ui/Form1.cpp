@@ -430,6 +430,7 @@ BoardScene Form1::scene() const
     }
     for (std::size_t i = 0; i < clock_.size(); ++i)
         scene.clock[i] = cellOf(clock_[i]);
+    scene.lateNight = {lateNightLamp_, degit_[0]->BackColor(), degit_[0]->DegitForeColor()};
     scene.strip = strip_->isHidden() ? nullptr : &strip_->strip();
     scene.outline = outlined_;
     scene.background = background_;
@@ -514,6 +515,7 @@ void Form1::applyOptions(const BoardOptions &o, int state)
     strip.setTsugiwaFontMode(o.tsugiwaFontMode);
     strip.setTsugiwaBold(o.tsugiwaBold);
     setBacklight(o, state);
+    update(toWindow(board::kLateNightRect)); // the lamp takes the cells' colours
 }
 
 void Form1::setBacklight(const BoardOptions &o, int state)
@@ -553,6 +555,14 @@ void Form1::ResetAllCells()
 {
     for (K_Degit *cell : degit_)
         cell->ResetDegit(false);
+}
+
+void Form1::setLateNightLamp(bool lit)
+{
+    if (lit == lateNightLamp_)
+        return;
+    lateNightLamp_ = lit;
+    update(toWindow(board::kLateNightRect));
 }
 
 void Form1::applyOutline()

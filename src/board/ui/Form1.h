@@ -1,8 +1,8 @@
 #pragma once
 // The display window: the fare board itself. A frameless 614 x 304 window
 // cut to a rounded outline, showing the panel picture, forty fare cells
-// under their ticket-number captions, two (hidden) clock cells and the
-// stop-name strip. It is dragged by its background. The window draws the
+// under their ticket-number captions, two (hidden) clock cells, the
+// late-night lamp and the stop-name strip. It is dragged by its background. The window draws the
 // whole board as one scene, at 1 to 4 times its size or full screen; the
 // children hold the board's state and take its input.
 
@@ -70,6 +70,12 @@ public:
 
     // Blanks the forty cells, keeping their rules.
     void ResetAllCells();
+
+    // The late-night lamp 「深夜」 between the strip and the captions, in
+    // the cells' colours: the program lights it exactly while late-night
+    // fares are in effect.
+    void setLateNightLamp(bool lit);
+    bool lateNightLamp() const { return lateNightLamp_; }
 
     // Cuts the window to its rounded outline.
     void applyOutline();
@@ -218,6 +224,7 @@ private:
     // steps).
     int wheelRest_ = 0;
     bool outlined_ = false;
+    bool lateNightLamp_ = false;
     QMenu *menu_ = nullptr;
     QMenu *screensMenu_ = nullptr;
     std::array<QAction *, 4> sizeActions_{};

@@ -109,9 +109,14 @@ frmCtl::frmCtl(QWidget *parent)
 
     tapeGroup_ = new QGroupBox(QStringLiteral("音合使用不可"), this);
     tapeGroup_->setGeometry(139, 84, 86, 85);
-    tapeGroup_->setStyleSheet(css("QGroupBox { background-color: rgb(150,150,150); border: 1px solid #d0d0d0;"
-                                  " margin-top: 6px; }"
-                                  "QGroupBox::title { color: rgb(255,255,0); subcontrol-origin: margin; left: 4px; }"));
+    // The title stands above the box's top edge, on the panel's black: as
+    // tall a margin as the title's face needs, so the edge runs under the
+    // title rather than through it.
+    tapeGroup_->setStyleSheet(
+        QStringLiteral("QGroupBox { background-color: rgb(150,150,150); border: 1px solid #d0d0d0; margin-top: %1px; }"
+                       "QGroupBox::title { color: rgb(255,255,0); subcontrol-origin: margin;"
+                       " subcontrol-position: top left; left: 4px; }")
+            .arg(qMin(tapeGroup_->fontMetrics().height(), 14)));
     tapeBack_ = button(tapeGroup_, QStringLiteral("戻し"), {5, 15, 39, 46}, css(kGreen));
     tapeNext_ = button(tapeGroup_, QStringLiteral("送り"), {44, 15, 38, 46}, css(kGreen));
     tapeStop_ = button(tapeGroup_, QStringLiteral("■"), {5, 62, 39, 20});

@@ -14,7 +14,8 @@
 //           TsugiwaMode, TsugiwaColor, TsugiwaFontMode, TsugiwaBold
 //   page 4: SndRouteSet, SndReset, StepSnd, StepSndByValue1..3, PreTapeSnd,
 //           PreTapeSndByValue1..3 (edits), each with <name>Choose ("...");
-//           StepSndSync0/1, StepSndByColumn0/1, StepSndColumn,
+//           StepSndSync0/1, StepSndByColumn0/1, StepSndColumn (with its
+//           sentence's labels StepSndColumnText and StepSndColumnTail),
 //           PreTapeSndSync0/1, PreTapeSndByFlag0/1 (radios and list);
 //           StepSndSelector, PreTapeSndSelector (bring a box to the front)
 //   page 5: UseSeiriPrev, SeiriPlgPath, SeiriPlgChoose, SeiriPlgClear,
@@ -24,7 +25,7 @@
 //           RemotePortText), RemoteLan, which edit remoteOptions()
 // Boxes whose state follows a field: SeiriNumBox, PanelStateBox0..2,
 // StepSndBox, PreTapeSndBox, SeiriPlgBox, SeiriDateBox. Others: Page0..5,
-// PageSelector0..5, OK, DegitPreview.
+// PageSelector0..5, OK, Cancel, DegitPreview.
 
 #include "settings/ui/OptionsDialog.h"
 
@@ -44,9 +45,10 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHideEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,6 +57,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
@@ -71,8 +75,12 @@ namespace {
 using i16 = std::int16_t;
 
 constexpr int kClientWidth = 632;
-// Tall enough for "OK", whose bottom edge is at 368.
+// Tall enough for "OK" and "キャンセル", whose bottom edges are at 368; taller
+// when a page laid out by its layout asks for more (fitHeight()).
 constexpr int kClientHeight = 374;
+constexpr int kStackHeight = 333;
+// A height that still fits a 1366 x 768 screen with a title bar and a panel.
+constexpr int kMaxClientHeight = 640;
 constexpr int kEditHeight = 20;
 constexpr int kListHeight = 21;
 
@@ -118,104 +126,12 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
-// A wrapped text whose blank runs leave room for a list placed over it: the
-// words flow around the list instead of running under it, whatever the font.
-class FlowAroundLabel : public QLabel {
-public:
-    FlowAroundLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
-    {
-        // Wrapped, so its height follows its width (heightForWidth).
-        setWordWrap(true);
-    }
-    void setObstacle(QWidget *sibling) { obstacle_ = sibling; }
-
-    int heightForWidth(int width) const override
-    {
-        const auto placed = place(width);
-        return placed.isEmpty() ? 0 : placed.back().first.y() + fontMetrics().height();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        const int ascent = fontMetrics().ascent();
-        for (const auto &[at, word] : place(width()))
-            p.drawText(at.x(), at.y() + ascent, word);
-    }
-
-private:
-    // The top left corner of each word.
-    QList<std::pair<QPoint, QString>> place(int width) const
-    {
-        const QFontMetrics fm = fontMetrics();
-        const int lineHeight = fm.height();
-        const int gap = fm.horizontalAdvance(QLatin1Char(' '));
-        const QRect around = obstacle_ ? obstacle_->geometry().translated(-pos()) : QRect();
-        QList<std::pair<QPoint, QString>> placed;
-        int x = 0;
-        int y = 0;
-        for (const QString &word : words()) {
-            const int w = fm.horizontalAdvance(word);
-            // A few moves at most: past the list, or to the next line.
-            for (int move = 0; move < 8; ++move) {
-                if (x > 0 && x + w > width) {
-                    x = 0;
-                    y += lineHeight;
-                } else if (around.intersects(QRect(x, y, w, lineHeight)) && x <= around.right()) {
-                    x = around.right() + 3;
-                } else {
-                    break;
-                }
-            }
-            placed.push_back({QPoint(x, y), word});
-            x += w + gap;
-        }
-        return placed;
-    }
-
-    QStringList words() const
-    {
-        QStringList out;
-        QString word;
-        for (QChar c : text()) {
-            if (!c.isSpace()) {
-                word += c;
-            } else if (!word.isEmpty()) {
-                out << word;
-                word.clear();
-            }
-        }
-        if (!word.isEmpty())
-            out << word;
-        return out;
-    }
-
-    QPointer<QWidget> obstacle_;
-};
-
 void paintFace(QPushButton *button, OleColor c)
 {
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 2px outset rgb(224,224,224); }"
                                          "QPushButton:pressed { border-style: inset; }")
                               .arg(toQColor(c).name()));
 }
-
-// Without a cancel button, Escape would hide the dialog without applying
-// what was edited; only "OK" closes it.
-class EscapeKeeper : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-            return true;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 const QString kPictureTitle = QStringLiteral("パネル画像の選択");
 const QString kPictureFilter = QStringLiteral("ビットマップ(*.bmp);;GIF画像(*.gif);;JPEG画像(*.jpg)");
@@ -243,6 +159,7 @@ struct OptionsDialog::Ui {
     QStackedWidget *pages = nullptr;
     std::array<QGroupBox *, 6> page{};
     QPushButton *ok = nullptr;
+    QPushButton *cancel = nullptr;
     K_Degit *preview = nullptr;
     QComboBox *colourSet = nullptr;
 
@@ -263,6 +180,8 @@ struct OptionsDialog::Ui {
     QCheckBox *remoteEnabled = nullptr;
     QSpinBox *remotePort = nullptr;
     QCheckBox *remoteLan = nullptr;
+    QHBoxLayout *remoteRow = nullptr;
+    QHBoxLayout *remoteSecondRow = nullptr;
     // Each puts one of the remote control's options into its control.
     std::vector<std::function<void()>> remoteLoaders;
 
@@ -397,9 +316,10 @@ struct OptionsDialog::Ui {
         return c;
     }
 
-    // Entry i stands for the value first + i.
+    // Entry i stands for the value first + i. A value with no entry shows
+    // entry `none`, the one the board draws it as (-1: none at all).
     QComboBox *list(QWidget *parent, QPoint at, int width, const QStringList &entries, i16 &field, int first,
-                    const QString &name)
+                    const QString &name, int none = -1)
     {
         auto *l = new QComboBox(parent);
         l->setGeometry(at.x(), at.y(), width, kListHeight);
@@ -410,9 +330,9 @@ struct OptionsDialog::Ui {
             if (!loading && index >= 0)
                 field = static_cast<i16>(first + index);
         });
-        loaders.push_back([l, &field, first] {
+        loaders.push_back([l, &field, first, none] {
             const int index = field - first;
-            l->setCurrentIndex(index >= 0 && index < l->count() ? index : -1);
+            l->setCurrentIndex(index >= 0 && index < l->count() ? index : none);
         });
         return l;
     }
@@ -552,7 +472,6 @@ struct OptionsDialog::Ui {
             pal.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
         d.setPalette(pal);
         d.setAutoFillBackground(true);
-        d.installEventFilter(new EscapeKeeper(&d));
 
         const QString selectorText[6] = {
             QStringLiteral("運賃データと") + ideo(1) + QStringLiteral("放送用データ"),
@@ -578,7 +497,7 @@ struct OptionsDialog::Ui {
         d.setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
 
         pages = new QStackedWidget(&d);
-        pages->setGeometry(97, 5, 533, 333);
+        pages->setGeometry(97, 5, 533, kStackHeight);
         selectors = new QButtonGroup(&d);
         selectors->setExclusive(true);
         for (int i = 0; i < 6; ++i) {
@@ -600,8 +519,49 @@ struct OptionsDialog::Ui {
         buildPage4(page[4]);
         buildPage5(page[5]);
 
-        ok = button(&d, QStringLiteral("OK"), {533, 343, 92, 25}, QStringLiteral("OK"));
-        QObject::connect(ok, &QPushButton::clicked, &d, [this] { d.closeAsOk(); });
+        ok = button(&d, QStringLiteral("OK"), {437, 343, 92, 25}, QStringLiteral("OK"));
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &d, [this] { d.accept(); });
+        cancel = button(&d, QStringLiteral("キャンセル"), {533, 343, 92, 25}, QStringLiteral("Cancel"));
+        QObject::connect(cancel, &QPushButton::clicked, &d, [this] { d.reject(); });
+        loaders.push_back([this] { takePreviewColours(); });
+        fitHeight();
+    }
+
+    // The dialog as tall as its tallest laid-out page asks, never less than
+    // designed: the last page lays itself out from what its controls ask for.
+    void fitHeight()
+    {
+        if (!pages || !ok || !cancel)
+            return; // still being built
+        placeRemoteLan();
+        int need = kStackHeight;
+        for (QGroupBox *p : page) {
+            QLayout *l = p ? p->layout() : nullptr;
+            if (!l)
+                continue;
+            for (QLayout *nested : p->findChildren<QLayout *>())
+                nested->invalidate();
+            l->invalidate();
+            need = qMax(need,
+                        l->hasHeightForWidth() ? l->totalHeightForWidth(pages->width()) : l->totalSizeHint().height());
+        }
+        const int height = qMin(kMaxClientHeight, kClientHeight + need - kStackHeight);
+        d.setFixedSize(kClientWidth, height);
+        pages->setGeometry(97, 5, 533, height - kClientHeight + kStackHeight);
+        for (QPushButton *b : {ok, cancel})
+            b->move(b->x(), height - kClientHeight + 343);
+        // In place now, shown or not: the pages fill the stack, the laid-out
+        // controls their page.
+        pages->layout()->activate();
+        for (QGroupBox *p : page) {
+            if (!p || !p->layout())
+                continue;
+            p->layout()->activate();
+            for (QWidget *w : p->findChildren<QWidget *>()) // parents first
+                if (w->layout())
+                    w->layout()->activate();
+        }
     }
 
     void buildPage0(QGroupBox *p)
@@ -609,12 +569,12 @@ struct OptionsDialog::Ui {
         label(p, QStringLiteral("運賃データ(*.hy3)のあるフォルダー："), {18, 33});
         QLineEdit *fare = edit(p, {31, 53, 443, 21}, o.FareDir, QStringLiteral("FareDir"));
         folderButton(p, {476, 52, 49, 24}, fare);
-        openButton(p, QStringLiteral("上記運賃データの場所をエクスプローラで開く"), {33, 80, 295, 26}, fare);
+        openButton(p, QStringLiteral("上記運賃データのフォルダを開く"), {33, 80, 295, 26}, fare);
 
         label(p, QStringLiteral("放送用データ(*****Tp.csv)のあるフォルダー："), {19, 125});
         QLineEdit *tape = edit(p, {32, 142, 443, 21}, o.TapeDir, QStringLiteral("TapeDir"));
         folderButton(p, {477, 141, 49, 24}, tape);
-        openButton(p, QStringLiteral("上記放送用データの場所をエクスプローラで開く"), {35, 169, 295, 26}, tape);
+        openButton(p, QStringLiteral("上記放送用データのフォルダを開く"), {35, 169, 295, 26}, tape);
     }
 
     void buildPage1(QGroupBox *p)
@@ -784,6 +744,10 @@ struct OptionsDialog::Ui {
         loaders.push_back([this] { showColourSet(); });
     }
 
+    // The strip draws a face or prefix mode with no entry (nothing chosen
+    // yet, or a value from a file) as the first entry: Gothic, no prefix.
+    static constexpr int kDrawnAsFirst = 0;
+
     void buildPage3(QGroupBox *p)
     {
         const QString bold = QStringLiteral("太字（表示の不具合はサポート対象外）");
@@ -797,7 +761,7 @@ struct OptionsDialog::Ui {
         list(name, {137, 59}, 251,
              {QStringLiteral("ゴシック体"), QStringLiteral("明朝体"), QStringLiteral("漢字はゴシック、それ以外は明朝"),
               QStringLiteral("漢字は明朝、それ以外はゴシック"), QStringLiteral("英数字はゴシック、それ以外は明朝")},
-             o.ChimeiFontMode, 0, QStringLiteral("ChimeiFontMode"));
+             o.ChimeiFontMode, 0, QStringLiteral("ChimeiFontMode"), kDrawnAsFirst);
         check(name, bold, {145, 88, 0, 0}, o.ChimeiBold, QStringLiteral("ChimeiBold"));
 
         QGroupBox *prefix =
@@ -806,14 +770,14 @@ struct OptionsDialog::Ui {
         list(prefix, {144, 20}, 273,
              {QStringLiteral("「次は」表示なし"), QStringLiteral("「次は」を表示（「は」が小さい）"),
               QStringLiteral("「次は」を表示（同じ大きさ）")},
-             o.TsugiwaMode, 0, QStringLiteral("TsugiwaMode"));
+             o.TsugiwaMode, 0, QStringLiteral("TsugiwaMode"), kDrawnAsFirst);
         label(prefix, QStringLiteral("「次は」の文字色："), {144, 54});
         colour(prefix, {238, 50, 85, 20}, o.TsugiwaColor, QStringLiteral("TsugiwaColor"));
         label(prefix, QStringLiteral("フォントオプション："), {41, 81});
         list(prefix, {143, 78}, 251,
              {QStringLiteral("すべてゴシック体"), QStringLiteral("「は」だけ明朝体"), QStringLiteral("すべて明朝体"),
               QStringLiteral("「は」だけゴシック体")},
-             o.TsugiwaFontMode, 0, QStringLiteral("TsugiwaFontMode"));
+             o.TsugiwaFontMode, 0, QStringLiteral("TsugiwaFontMode"), kDrawnAsFirst);
         check(prefix, bold, {145, 107, 0, 0}, o.TsugiwaBold, QStringLiteral("TsugiwaBold"));
     }
 
@@ -869,23 +833,28 @@ struct OptionsDialog::Ui {
                 "ータの内容が1～3以外の場合はサウンドは鳴りません）"),
             {11, 85, 489, 30}, QStringLiteral("StepSndByColumn1"));
         radioGroup({always, byColumn}, o.StepSndByColumn);
-        auto *columnText = new FlowAroundLabel(QStringLiteral("運賃データの") + spaces(24) + ideo(9) +
-                                                   QStringLiteral("列目") + spaces(21) + QStringLiteral("のデータが、"),
-                                               step);
-        columnText->setGeometry(11, 120, 88, 65);
-        columnText->setObjectName(QStringLiteral("StepSndColumnText"));
-        QComboBox *column =
-            list(step, {16, 141}, 56, numbers(150), o.StepSndColumn, 1, QStringLiteral("StepSndColumn"));
-        column->raise();
-        columnText->setObstacle(column);
+        // One sentence on the first value's row: 運賃データの [列] 列目のデータが、
+        // 「1」の場合 [サウンド], the other two values below the first.
         const int stepY[4] = {0, 118, 143, 168};
         const int stepLabelY[4] = {0, 121, 146, 170};
         const int stepChooseY[4] = {0, 117, 143, 168};
+        QLabel *columnText = label(step, QStringLiteral("運賃データの"), {11, stepLabelY[1]});
+        columnText->setObjectName(QStringLiteral("StepSndColumnText"));
+        QComboBox *column = list(step, {columnText->geometry().right() + 4, stepY[1]}, 56, numbers(150),
+                                 o.StepSndColumn, 1, QStringLiteral("StepSndColumn"));
+        QLabel *columnTail =
+            label(step, QStringLiteral("列目のデータが、"), {column->geometry().right() + 4, stepLabelY[1]});
+        columnTail->setObjectName(QStringLiteral("StepSndColumnTail"));
+        const int valueX = columnTail->geometry().right() + 2;
+        std::array<QLabel *, 4> valueText{};
+        int editX = 0;
         for (std::size_t v = 1; v <= 3; ++v) {
-            label(step, QStringLiteral("「%1」の場合").arg(v), {107, stepLabelY[v]});
-            sound(step, {v == 3 ? 168 : 167, stepY[v], 308, kEditHeight}, {479, stepChooseY[v]}, o.StepSndByValue[v],
-                  QStringLiteral("StepSndByValue%1").arg(v));
+            valueText[v] = label(step, QStringLiteral("「%1」の場合").arg(v), {valueX, stepLabelY[v]});
+            editX = qMax(editX, valueText[v]->geometry().right() + 4);
         }
+        for (std::size_t v = 1; v <= 3; ++v)
+            sound(step, {editX, stepY[v], 476 - editX, kEditHeight}, {479, stepChooseY[v]}, o.StepSndByValue[v],
+                  QStringLiteral("StepSndByValue%1").arg(v));
 
         auto *pre = new QGroupBox(
             QStringLiteral("放送前のサウンド：※音声合成放送機能が有効でない場合は以下の設定は意味を持ちません。"));
@@ -923,57 +892,100 @@ struct OptionsDialog::Ui {
              {17, 300, 416, 30});
     }
 
+    // Laid out by layouts from what each control asks for, so that nothing
+    // is cut or hidden whatever the face and the style: the plug-in and date
+    // boxes keep their place while hidden, the remote control's row stays at
+    // the foot, and the dialog grows when the page needs more (fitHeight()).
     void buildPage5(QGroupBox *p)
     {
-        check(p, QStringLiteral("整理券プレビュー機能を使用する"), {22, 15, 0, 0}, o.UseSeiriPrev,
-              QStringLiteral("UseSeiriPrev"));
+        auto *rows = new QVBoxLayout(p);
+        rows->setContentsMargins(12, 2, 7, 5);
+        rows->setSpacing(4);
+        rows->addWidget(check(p, QStringLiteral("整理券プレビュー機能を使用する"), {}, o.UseSeiriPrev,
+                              QStringLiteral("UseSeiriPrev")));
 
-        seiriPlgBox = box(p, QStringLiteral("整理券プラグイン設定"), {10, 36, 516, 148}, QStringLiteral("SeiriPlgBox"));
+        seiriPlgBox = box(p, QStringLiteral("整理券プラグイン設定"), {}, QStringLiteral("SeiriPlgBox"));
         QGroupBox *plg = seiriPlgBox;
-        label(plg, QStringLiteral("整理券プラグイン（整理券プレビューを使用しない場合は、何も入れないでください）："),
-              {14, 18});
-        plgPath = edit(plg, {15, 31, 415, 20}, o.SeiriPlgPath, QStringLiteral("SeiriPlgPath"));
-        plgChoose = button(plg, QStringLiteral("..."), {431, 31, 35, 20}, QStringLiteral("SeiriPlgChoose"));
+        auto *plgRows = new QGridLayout(plg);
+        plgRows->setContentsMargins(6, 2, 6, 6);
+        plgRows->setHorizontalSpacing(4);
+        plgRows->setVerticalSpacing(2);
+        auto *plgText = new QLabel(
+            QStringLiteral("整理券プラグイン（整理券プレビューを使用しない場合は、何も入れないでください）："), plg);
+        plgText->setWordWrap(true); // on two lines in a larger face
+        plgRows->addWidget(plgText, 0, 0, 1, 2);
+        auto *pathRow = new QHBoxLayout;
+        pathRow->setSpacing(3);
+        plgPath = edit(plg, {}, o.SeiriPlgPath, QStringLiteral("SeiriPlgPath"));
+        plgChoose = button(plg, QStringLiteral("..."), {}, QStringLiteral("SeiriPlgChoose"));
         QObject::connect(plgChoose, &QPushButton::clicked, &d, [this] { d.choosePlugin(); });
-        plgClear = button(plg, QStringLiteral("×"), {469, 31, 35, 20}, QStringLiteral("SeiriPlgClear"));
+        plgClear = button(plg, QStringLiteral("×"), {}, QStringLiteral("SeiriPlgClear"));
         QObject::connect(plgClear, &QPushButton::clicked, &d, [this] { d.clearPlugin(); });
-        label(plg, QStringLiteral("上記プラグインのプロパティ："), {13, 54});
+        pathRow->addWidget(plgPath, 1);
+        for (QPushButton *b : {plgChoose, plgClear}) {
+            b->setFixedWidth(35);
+            pathRow->addWidget(b);
+        }
+        plgRows->addLayout(pathRow, 1, 0, 1, 2);
+        plgRows->addWidget(new QLabel(QStringLiteral("上記プラグインのプロパティ："), plg), 2, 0);
+        plgRows->addWidget(new QLabel(QStringLiteral("上記プラグインの特記事項："), plg), 2, 1);
         auto *properties = plgProperties = new QListWidget(plg);
-        properties->setGeometry(6, 68, 301, 72);
         properties->setObjectName(QStringLiteral("SeiriPlgProperties"));
-        label(plg, QStringLiteral("上記プラグインの特記事項："), {311, 54});
         auto *comment = plgComment = new QPlainTextEdit(plg);
-        comment->setGeometry(311, 67, 197, 73);
         comment->setObjectName(QStringLiteral("SeiriPlgComment"));
         comment->setReadOnly(true);
         comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         QPalette grey = comment->palette();
         grey.setColor(QPalette::Base, kGrey);
         comment->setPalette(grey);
+        for (QWidget *w : std::initializer_list<QWidget *>{properties, comment}) {
+            w->setMinimumHeight(64);
+            w->setMaximumHeight(72);
+        }
+        plgRows->addWidget(properties, 3, 0);
+        plgRows->addWidget(comment, 3, 1);
+        plgRows->setColumnStretch(0, 3);
+        plgRows->setColumnStretch(1, 2);
+        rows->addWidget(plg);
 
         seiriDateBox = box(p, QStringLiteral("日付の設定（整理券プラグインが日付の印字をサポートしているときに有効）"),
-                           {10, 190, 516, 109}, QStringLiteral("SeiriDateBox"));
+                           {}, QStringLiteral("SeiriDateBox"));
         QGroupBox *date = seiriDateBox;
-        radioGroup({radio(date, QStringLiteral("システムの日付を使用（整理券印字と同時に日付を更新、デフォルト）"),
-                          {16, 16}, QStringLiteral("SeiriDateMode0"), {0, 37 - 16}),
-                    radio(date, QStringLiteral("システムの日付を使用（系統設定した時点の日付を保持）"), {16, 37},
-                          QStringLiteral("SeiriDateMode1"), {0, 54 - 37}),
-                    radio(date, QStringLiteral("右記の日付に固定"), {16, 85}, QStringLiteral("SeiriDateMode2"))},
-                   o.SeiriDateMode);
-        note(date,
-             QStringLiteral(
-                 "系統設定した際の日付が保持され、日付が途中で変わっても次回系統設定するまで整理券の日付変更を行"
-                 "いません。"),
-             {36, 54, 470, 28});
+        auto *dateRows = new QVBoxLayout(date);
+        dateRows->setContentsMargins(10, 2, 6, 5);
+        dateRows->setSpacing(1);
+        QRadioButton *system =
+            radio(date, QStringLiteral("システムの日付を使用（整理券印字と同時に日付を更新、デフォルト）"), {},
+                  QStringLiteral("SeiriDateMode0"));
+        QRadioButton *kept = radio(date, QStringLiteral("システムの日付を使用（系統設定した時点の日付を保持）"), {},
+                                   QStringLiteral("SeiriDateMode1"));
+        QRadioButton *fixed = radio(date, QStringLiteral("右記の日付に固定"), {}, QStringLiteral("SeiriDateMode2"));
+        radioGroup({system, kept, fixed}, o.SeiriDateMode);
+        auto *keptNote = new QLabel(
+            QStringLiteral(
+                "系統設定した際の日付が保持され、日付が途中で変わっても次回系統設定するまで整理券の日付変更を行"
+                "いません。"),
+            date);
+        keptNote->setWordWrap(true);
+        // Under the text of the radio it explains.
+        const int indent = kept->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, kept) +
+                           kept->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, kept);
+        auto *noteRow = new QHBoxLayout;
+        noteRow->addSpacing(indent);
+        noteRow->addWidget(keptNote, 1);
+        dateRows->addWidget(system);
+        dateRows->addWidget(kept);
+        dateRows->addLayout(noteRow);
+        auto *fixedRow = new QHBoxLayout;
+        fixedRow->setSpacing(4);
         fixedDate = new QLabel(date);
-        fixedDate->setGeometry(149, 84, 89, 19);
         fixedDate->setObjectName(QStringLiteral("SeiriFixedDate"));
         fixedDate->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         fixedDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         fixedDate->setIndent(3);
+        fixedDate->setMinimumWidth(89);
         loaders.push_back([this] { fixedDate->setText(o.SeiriFixedDate); });
-        QPushButton *choose =
-            button(date, QStringLiteral("日付選択..."), {242, 83, 78, 21}, QStringLiteral("SeiriFixedDateChoose"));
+        QPushButton *choose = button(date, QStringLiteral("日付選択..."), {}, QStringLiteral("SeiriFixedDateChoose"));
         QObject::connect(choose, &QPushButton::clicked, &d, [this] {
             if (!d.choosers_.chooseDate)
                 return;
@@ -984,19 +996,31 @@ struct OptionsDialog::Ui {
                 fixedDate->setText(o.SeiriFixedDate);
             });
         });
+        fixedRow->addWidget(fixed);
+        fixedRow->addWidget(fixedDate);
+        fixedRow->addWidget(choose);
+        fixedRow->addStretch(1);
+        dateRows->addLayout(fixedRow);
+        rows->addWidget(date);
 
-        buildRemoteRow(p, 306);
+        // Hidden while the preview is off, the boxes keep their room: the
+        // page looks the same either way.
+        for (QGroupBox *b : {plg, date}) {
+            QSizePolicy policy = b->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            b->setSizePolicy(policy);
+        }
+        rows->addStretch(1);
+        rows->addLayout(buildRemoteRow(p));
     }
 
-    // The remote control's options on one row at `y`, each control after the
-    // one before it, as wide as its text asks.
-    void buildRemoteRow(QGroupBox *p, int y)
+    // The remote control's options on one row, each control after the one
+    // before it, as wide as its text asks.
+    QVBoxLayout *buildRemoteRow(QGroupBox *p)
     {
         RemoteOptions &r = d.remote_;
-        const auto remoteCheck = [this, p, y](const QString &text, int x, bool &field, const QString &name) {
+        const auto remoteCheck = [this, p](const QString &text, bool &field, const QString &name) {
             auto *c = new QCheckBox(text, p);
-            c->move(x, y);
-            c->adjustSize();
             c->setObjectName(name);
             QObject::connect(c, &QCheckBox::toggled, &d, [this, &field](bool on) {
                 if (loading)
@@ -1007,23 +1031,63 @@ struct OptionsDialog::Ui {
             remoteLoaders.push_back([c, &field] { c->setChecked(field); });
             return c;
         };
-        remoteEnabled =
-            remoteCheck(QStringLiteral("リモート操作を使う"), 22, r.enabled, QStringLiteral("RemoteEnabled"));
-        QLabel *portText = label(p, QStringLiteral("ポート"), {remoteEnabled->geometry().right() + 17, y});
+        auto *rows = new QVBoxLayout;
+        rows->setSpacing(2);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(5);
+        remoteEnabled = remoteCheck(QStringLiteral("リモート操作を使う"), r.enabled, QStringLiteral("RemoteEnabled"));
+        auto *portText = new QLabel(QStringLiteral("ポート"), p);
         portText->setObjectName(QStringLiteral("RemotePortText"));
-        portText->move(portText->x(), y + (remoteEnabled->height() - portText->height()) / 2);
         remotePort = new QSpinBox(p);
         remotePort->setObjectName(QStringLiteral("RemotePort"));
         remotePort->setRange(RemoteOptions::kMinPort, RemoteOptions::kMaxPort);
-        remotePort->setGeometry(portText->geometry().right() + 5, y + (remoteEnabled->height() - kEditHeight) / 2, 68,
-                                kEditHeight);
+        remotePort->setMinimumWidth(68);
         QObject::connect(remotePort, &QSpinBox::valueChanged, &d, [this, &r](int port) {
             if (!loading)
                 r.port = port;
         });
         remoteLoaders.push_back([this, &r] { remotePort->setValue(r.port); });
-        remoteLan = remoteCheck(QStringLiteral("同じネットワークの機器から使う"), remotePort->geometry().right() + 17,
-                                r.lan, QStringLiteral("RemoteLan"));
+        remoteLan = remoteCheck(QStringLiteral("同じネットワークの機器から使う"), r.lan, QStringLiteral("RemoteLan"));
+        row->addSpacing(10);
+        row->addWidget(remoteEnabled);
+        row->addSpacing(12);
+        row->addWidget(portText);
+        row->addWidget(remotePort);
+        row->addSpacing(12);
+        row->addWidget(remoteLan);
+        row->addStretch(1);
+        rows->addLayout(row);
+        remoteRow = row;
+        remoteSecondRow = new QHBoxLayout;
+        remoteSecondRow->addSpacing(10 + 2 * row->spacing() + 12);
+        rows->addLayout(remoteSecondRow);
+        return rows;
+    }
+
+    // 「同じネットワークの機器から使う」 after the port while the row fits the
+    // page, on a line of its own below when it does not.
+    void placeRemoteLan()
+    {
+        const QMargins margins = page[5]->contentsMargins() + page[5]->layout()->contentsMargins();
+        const int room = pages->width() - margins.left() - margins.right();
+        QLayout *from = remoteRow->indexOf(remoteLan) >= 0 ? static_cast<QLayout *>(remoteRow) : remoteSecondRow;
+        from->removeWidget(remoteLan);
+        remoteRow->invalidate();
+        const bool fits = remoteRow->sizeHint().width() + remoteRow->spacing() + remoteLan->sizeHint().width() <= room;
+        QBoxLayout *to = fits ? remoteRow : remoteSecondRow;
+        to->insertWidget(fits ? remoteRow->count() - 1 : 1, remoteLan); // before the stretch, after the indent
+        if (!fits && remoteSecondRow->count() == 2)
+            remoteSecondRow->addStretch(1);
+    }
+
+    // The plug-in page's lists for the record's plug-in, told to no one: the
+    // program puts its own lists back itself.
+    void showPluginPage()
+    {
+        plgProperties->clear();
+        plgComment->clear();
+        const QSignalBlocker quiet(&d);
+        d.SetPlgin(o.SeiriPlgPath);
     }
 };
 
@@ -1102,8 +1166,9 @@ OptionChoosers OptionChoosers::standard()
 }
 
 OptionsDialog::OptionsDialog(Options &options, std::array<OleColor, 17> &custColors, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), options_(options),
-      custColors_(custColors), choosers_(OptionChoosers::standard()), ui_(std::make_unique<Ui>(*this))
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      options_(options), custColors_(custColors), choosers_(OptionChoosers::standard()),
+      ui_(std::make_unique<Ui>(*this))
 {
     ui_->build();
     showPage(0);
@@ -1113,17 +1178,42 @@ OptionsDialog::OptionsDialog(Options &options, std::array<OleColor, 17> &custCol
 
 OptionsDialog::~OptionsDialog() = default;
 
-void OptionsDialog::closeAsOk()
+void OptionsDialog::accept()
 {
     if (SetProp)
         SetProp();
-    hide();
+    QDialog::accept();
 }
 
 void OptionsDialog::reject()
 {
-    // The window manager's close box comes here too: there is no cancel.
-    closeAsOk();
+    // Esc and the window's close box come here too.
+    if (opening_ && isVisible()) {
+        const bool changed = options_ != opening_->options;
+        const bool pluginChanged = options_.SeiriPlgPath != opening_->options.SeiriPlgPath;
+        options_ = opening_->options;
+        remote_ = opening_->remote;
+        custColors_ = opening_->custColors;
+        showOptions();
+        ui_->showRemote();
+        if (pluginChanged)
+            ui_->showPluginPage();
+        // Whatever reached the board while the dialog was open goes too.
+        if (changed && SetProp)
+            SetProp();
+    }
+    cancelling_ = true;
+    QDialog::reject();
+    cancelling_ = false;
+}
+
+void OptionsDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Shown by the program, not restored by the window system: what
+    // "キャンセル" goes back to.
+    if (!event->spontaneous())
+        opening_ = Opening{options_, remote_, custColors_};
 }
 
 void OptionsDialog::hideEvent(QHideEvent *event)
@@ -1131,8 +1221,12 @@ void OptionsDialog::hideEvent(QHideEvent *event)
     QDialog::hideEvent(event);
     // Hidden by the program or the user, not by the window system. The hide
     // of QDialog's destructor never reaches here: a dialog that goes with
-    // the program is no "OK".
-    if (isHidden())
+    // the program is neither.
+    if (!isHidden())
+        return;
+    if (cancelling_)
+        Q_EMIT cancelled();
+    else
         Q_EMIT closedWithOk();
 }
 
@@ -1185,6 +1279,9 @@ void OptionsDialog::changeEvent(QEvent *event)
 {
     // Minimised, the dialog would leave the board and the panel disabled
     // with nothing on the screen to end that.
+    // A new face or style: the laid-out page may need another height.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        ui_->fitHeight();
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         if (isVisible()) {
@@ -1237,6 +1334,11 @@ QPushButton *OptionsDialog::pageSelector(int i) const
 QPushButton *OptionsDialog::okButton() const
 {
     return ui_->ok;
+}
+
+QPushButton *OptionsDialog::cancelButton() const
+{
+    return ui_->cancel;
 }
 
 QWidget *OptionsDialog::page(int i) const

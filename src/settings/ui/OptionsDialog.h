@@ -1,9 +1,11 @@
 #pragma once
 // The options dialog "オプション": six pages that edit the one Options record
-// in place (there is no cancel), and "OK", which applies the options to the
-// board and hides the dialog. Page 5 reads the ticket plug-in itself and
-// tells the program what the panel takes from it through signals; it also
-// holds the remote control's options, which are no part of the record.
+// in place, "OK", which applies the options to the board and hides the
+// dialog, and "キャンセル" (Esc and the window's close button too), which
+// puts everything back as it was when the dialog opened and hides it. Page 5
+// reads the ticket plug-in itself and tells the program what the panel takes
+// from it through signals; it also holds the remote control's options, which
+// are no part of the record.
 
 #include "base/OleColor.h"
 #include "settings/Options.h"
@@ -66,7 +68,9 @@ public:
 
     Options &options() { return options_; }
 
-    // Runs on "OK" before the dialog hides: applying the options to the board.
+    // Runs on "OK" before the dialog hides: applying the options to the
+    // board. "キャンセル" runs it too, after putting the record back, when the
+    // record had changed: whatever was applied while the dialog was open goes.
     std::function<void()> SetProp;
 
     void setChoosers(OptionChoosers choosers) { choosers_ = std::move(choosers); }
@@ -100,6 +104,7 @@ public:
     // The widgets, for tests.
     QPushButton *pageSelector(int i) const;
     QPushButton *okButton() const;
+    QPushButton *cancelButton() const;
     QWidget *page(int i) const;
     // Finds a widget on the dialog by its object name (every editing control
     // is named after the field it edits, e.g. "FareDir", "SeiriNumColor1",
@@ -113,9 +118,13 @@ public:
     QListWidget *pluginProperties() const;
     QPlainTextEdit *pluginRemarks() const;
 
-    // "OK": the options applied, the dialog hidden. Closing the dialog by
-    // any other means does the same.
-    void closeAsOk();
+    // "OK": the options applied, the dialog hidden, closedWithOk().
+    void closeAsOk() { accept(); }
+    void accept() override;
+    // "キャンセル", Esc and the window's close button: the record, the remote
+    // options and the custom colours as they were when the dialog was shown,
+    // the board given them again when the record had changed, the plug-in
+    // page as that record's plug-in fills it; then hidden, cancelled().
     void reject() override;
 
     // "yyyy/mm/dd" of a date.
@@ -130,20 +139,32 @@ Q_SIGNALS:
     // The user chose a design file: the panel's company list and its chosen
     // company no longer hold, whether or not the file loads.
     void companiesReset();
-    // The dialog was hidden, by any means: with no cancel, every close
-    // counts as "OK".
+    // The dialog was hidden by "OK", or by the program: what the record holds
+    // now stands.
     void closedWithOk();
+    // The dialog was hidden by "キャンセル": everything is as it was when it
+    // was shown. The program puts back what it changed on the signals above.
+    void cancelled();
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     struct Ui;
+    // What "キャンセル" goes back to: taken when the dialog is shown.
+    struct Opening {
+        Options options;
+        RemoteOptions remote;
+        std::array<OleColor, 17> custColors{};
+    };
     Options &options_;
     std::array<OleColor, 17> &custColors_;
     RemoteOptions remote_;
     OptionChoosers choosers_;
+    std::optional<Opening> opening_;
+    bool cancelling_ = false;
     std::unique_ptr<Ui> ui_;
 };
 
