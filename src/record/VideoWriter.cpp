@@ -48,6 +48,12 @@ constexpr const char *kX264Preset = "ultrafast";
 constexpr const char *kX264Tune = "stillimage";
 constexpr std::int64_t kX264Qp = 12;
 constexpr std::int64_t kAudioBitRate = 192000;
+// x264's frame threads. Its bytes depend on how many there are (each thread
+// searches only the rows of the picture before that are done), so the
+// number is fixed rather than taken from the cores: the same video on every
+// machine. Twelve are as fast as x264's own choice on two cores and within
+// a tenth of it on sixteen; more would slow two cores down.
+constexpr int kX264Threads = 12;
 
 QString avErrorText(int code)
 {
@@ -221,7 +227,9 @@ bool VideoWriter::Impl::openVideo()
     video->color_primaries = AVCOL_PRI_BT709;
     video->color_trc = AVCOL_TRC_BT709;
     video->color_range = AVCOL_RANGE_MPEG;
-    video->thread_count = 0; // x264 picks its threads from the cores
+    video->thread_count = kX264Threads;
+    // Frame threads: slices would change the bytes with their number too.
+    video->thread_type = FF_THREAD_FRAME;
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "preset", kX264Preset, 0);

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace mirtos {
 namespace {
@@ -204,6 +207,62 @@ TEST(RecordRun, AnMkvNameGetsMatroska)
     EXPECT_EQ(video.videoCodec(), QStringLiteral("h264"));
     EXPECT_EQ(video.audioCodec(), QStringLiteral("aac"));
     EXPECT_EQ(video.frameCount(), 30);
+}
+
+// The cores this process may run on, which a child it starts inherits.
+std::vector<int> allowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &set))
+                cpus.push_back(i);
+    return cpus;
+}
+
+// The same recording run on one core, on two and on all this process may
+// use: x264 and the program size their threads by these, and the file must
+// not change with them.
+TEST(RecordRun, TheSameVideoWhicheverCoresItRunsOn)
+{
+    const std::vector<int> cpus = allowedCpus();
+    if (cpus.size() < 2)
+        GTEST_SKIP() << "one core only: nothing to compare";
+    QTemporaryDir dir, noTapes;
+    const std::vector<std::vector<int>> limits{{cpus[0]}, {cpus[0], cpus[1]}, cpus};
+    QByteArray first;
+    for (const std::vector<int> &limit : limits) {
+        SCOPED_TRACE(::testing::Message() << limit.size() << " cores");
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (const int cpu : limit)
+            CPU_SET(cpu, &set);
+        const QString mp4 = dir.filePath(QStringLiteral("cores%1.mp4").arg(limit.size()));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.setChildProcessModifier([set] { sched_setaffinity(0, sizeof set, &set); });
+        p.start(QStringLiteral(MIRTOS_EXE),
+                QStringList{QStringLiteral("--settings-dir"), dir.filePath(QStringLiteral("settings"))} +
+                    sampleRoute(noTapes) +
+                    QStringList{QStringLiteral("--duration"), QStringLiteral("2"), QStringLiteral("--scale"),
+                                QStringLiteral("3"), QStringLiteral("--record"), mp4});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        QFile file(mp4);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ASSERT_FALSE(bytes.isEmpty());
+        if (first.isEmpty())
+            first = bytes;
+        else
+            EXPECT_TRUE(bytes == first) << bytes.size() << " bytes against " << first.size();
+    }
 }
 
 // What cannot be recorded is told, with a non-zero exit, and leaves no
