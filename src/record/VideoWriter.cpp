@@ -43,10 +43,10 @@ namespace {
 // "stillimage" tune suits the sharp dots and text. A constant quantiser
 // spares x264 the half-size copy of every picture that its rate factor
 // measures the picture with (an eighth of the CPU time of a recording); 12
-// is what a rate factor of 20 chooses for a board, so the quality is the same.
+// is what a rate factor of 20 chooses for a board, so the default quality
+// (VideoEncoding::kDefaultQuality) is the same.
 constexpr const char *kX264Preset = "ultrafast";
 constexpr const char *kX264Tune = "stillimage";
-constexpr std::int64_t kX264Qp = 12;
 constexpr std::int64_t kAudioBitRate = 192000;
 // x264's frame threads. Its bytes depend on how many there are (each thread
 // searches only the rows of the picture before that are done), so the
@@ -54,6 +54,12 @@ constexpr std::int64_t kAudioBitRate = 192000;
 // machine. Twelve are as fast as x264's own choice on two cores and within
 // a tenth of it on sixteen; more would slow two cores down.
 constexpr int kX264Threads = 12;
+// What the High profile adds to the fastest preset: CABAC takes an eighth
+// off a board's file for a tenth more time, and the 8x8 transform is what
+// marks the stream High.
+constexpr const char *kX264High = "cabac=1:8x8dct=1";
+// The longest stretch of the video's time between two keyframes, seconds.
+constexpr int kKeyframeSeconds = 2;
 
 QString avErrorText(int code)
 {
@@ -110,6 +116,7 @@ bool readsInPlace(QImage::Format f)
 } // namespace
 
 struct VideoWriter::Impl : record::WriterState {
+    VideoEncoding encoding;
     QString path;
     QString temp;
     VideoFormat format;
@@ -137,6 +144,7 @@ struct VideoWriter::Impl : record::WriterState {
     qint64 pictureKey = 0;
     bool havePicture = false;
     std::int64_t framesSent = 0;
+    std::int64_t lastKeyframe = -1; // the time of the last keyframe asked for, frames
     std::int64_t samplesSent = 0;
     std::vector<float> left;
     std::vector<float> right;
@@ -203,7 +211,11 @@ struct VideoWriter::Impl : record::WriterState {
     QString encode(Lane &lane, const AVFrame *frame);
     bool sendAudioFrame();
     void work(Lane &lane);
-    bool queue(Lane &lane, AVFrame *frame);
+    // `mayWait`: a picture waits for room in the queue.
+    bool queue(Lane &lane, AVFrame *frame, bool mayWait);
+    // The last converted picture, shown from `pts`; a keyframe when one is due.
+    bool sendPicture(std::int64_t pts, bool mayWait);
+    std::int64_t keyframeDistance() const { return kKeyframeSeconds * std::int64_t{format.fps}; }
     // Ends the threads: after draining the encoders when `drain`, else at once.
     bool stopWorkers(bool drain);
 };
@@ -230,11 +242,21 @@ bool VideoWriter::Impl::openVideo()
     video->thread_count = kX264Threads;
     // Frame threads: slices would change the bytes with their number too.
     video->thread_type = FF_THREAD_FRAME;
+    video->gop_size = kKeyframeSeconds * format.fps;
+    // Every keyframe an IDR picture: nothing after it refers to a picture before.
+    video->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "preset", kX264Preset, 0);
     av_opt_set(video->priv_data, "tune", kX264Tune, 0);
-    av_opt_set_int(video->priv_data, "qp", kX264Qp, 0);
+    av_opt_set_int(video->priv_data, "qp", encoding.quality, 0);
+    av_opt_set_int(video->priv_data, "forced-idr", 1, 0);
+    if (profileFor(encoding, format.size.height()) == VideoEncoding::Profile::High) {
+        av_opt_set(video->priv_data, "profile", "high", 0);
+        av_opt_set(video->priv_data, "x264-params", kX264High, 0);
+    } else {
+        av_opt_set(video->priv_data, "profile", "baseline", 0);
+    }
     int r = avcodec_open2(video, codec, nullptr);
     if (r < 0)
         return fail(QStringLiteral("H.264 の符号化器を開けません：%1").arg(avErrorText(r)));
@@ -417,10 +439,10 @@ void VideoWriter::Impl::work(Lane &lane)
     }
 }
 
-bool VideoWriter::Impl::queue(Lane &lane, AVFrame *frame)
+bool VideoWriter::Impl::queue(Lane &lane, AVFrame *frame, bool mayWait)
 {
     std::unique_lock lock(mutex);
-    if (&lane == &videoLane)
+    if (mayWait && &lane == &videoLane)
         changed.wait(lock, [&] { return lane.jobs.size() < kQueued || !workerError.isEmpty(); });
     if (!workerError.isEmpty()) {
         const QString why = workerError;
@@ -467,6 +489,22 @@ bool VideoWriter::Impl::stopWorkers(bool drain)
     return workerError.isEmpty() || fail(workerError);
 }
 
+// Keyframes go by the video's time, not by x264's count of frames, which
+// does not see the gaps that skipped frames leave.
+bool VideoWriter::Impl::sendPicture(std::int64_t pts, bool mayWait)
+{
+    AVFrame *job = av_frame_clone(picture);
+    if (!job)
+        return fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
+    job->pts = pts;
+    job->pict_type = AV_PICTURE_TYPE_NONE;
+    if (lastKeyframe < 0 || pts - lastKeyframe >= keyframeDistance()) {
+        job->pict_type = AV_PICTURE_TYPE_I;
+        lastKeyframe = pts;
+    }
+    return queue(videoLane, job, mayWait);
+}
+
 // One encoder frame from the buffered samples; silence fills what is missing.
 bool VideoWriter::Impl::sendAudioFrame()
 {
@@ -484,10 +522,20 @@ bool VideoWriter::Impl::sendAudioFrame()
     AVFrame *job = av_frame_clone(sound);
     if (!job)
         return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
-    return queue(audioLane, job);
+    return queue(audioLane, job, false);
 }
 
-VideoWriter::VideoWriter() : d_(std::make_unique<Impl>()) {}
+VideoWriter::VideoWriter(VideoEncoding encoding) : d_(std::make_unique<Impl>())
+{
+    d_->encoding = encoding;
+}
+
+VideoEncoding::Profile VideoWriter::profileFor(const VideoEncoding &encoding, int height)
+{
+    if (encoding.profile != VideoEncoding::Profile::BySize)
+        return encoding.profile;
+    return height >= VideoEncoding::kHighFromHeight ? VideoEncoding::Profile::High : VideoEncoding::Profile::Baseline;
+}
 
 VideoWriter::~VideoWriter()
 {
@@ -546,6 +594,14 @@ bool VideoWriter::open(const QString &path, const VideoFormat &format, QString *
         d.fail(QStringLiteral("動画のフレームレート（%1）と音声のサンプリング周波数（%2）は正でなければなりません。")
                    .arg(format.fps)
                    .arg(format.sampleRate));
+        return failed();
+    }
+    const VideoEncoding &encoding = d.encoding;
+    if (encoding.quality < VideoEncoding::kBestQuality || encoding.quality > VideoEncoding::kWorstQuality) {
+        d.fail(QStringLiteral("動画の画質（%1）は %2 から %3 まででなければなりません。")
+                   .arg(encoding.quality)
+                   .arg(VideoEncoding::kBestQuality)
+                   .arg(VideoEncoding::kWorstQuality));
         return failed();
     }
     if (!target.error.isEmpty()) {
@@ -654,11 +710,7 @@ bool VideoWriter::addFrame(const QImage &frame, FrameRows changed)
         d.pictureKey = frame.cacheKey();
         d.havePicture = true;
     }
-    AVFrame *job = av_frame_clone(d.picture);
-    if (!job)
-        return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
-    job->pts = d.framesSent++;
-    return d.queue(d.videoLane, job);
+    return d.sendPicture(d.framesSent++, true);
 }
 
 bool VideoWriter::busy() const
@@ -673,8 +725,16 @@ bool VideoWriter::skipFrames(std::int64_t count)
     Impl &d = *d_;
     if (!d.usable())
         return false;
-    // The next frame's time leaves a gap that the one before fills.
-    d.framesSent += std::max<std::int64_t>(count, 0);
+    // The next frame's time leaves a gap that the one before fills. A
+    // keyframe due within the gap is that picture again at its time; it
+    // does not wait for the encoder, as the caller skips because it is busy.
+    const std::int64_t end = d.framesSent + std::max<std::int64_t>(count, 0);
+    if (d.havePicture)
+        for (std::int64_t due = d.lastKeyframe + d.keyframeDistance(); due < end;
+             due = d.lastKeyframe + d.keyframeDistance())
+            if (!d.sendPicture(due, false))
+                return false;
+    d.framesSent = end;
     return true;
 }
 

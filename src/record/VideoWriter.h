@@ -13,14 +13,33 @@
 
 namespace mirtos {
 
+// How the video is coded. The quality is x264's constant quantiser, on the
+// scale of its rate factor: lower is better and larger; 0 (lossless) is
+// left out, as few players play it.
+struct VideoEncoding {
+    // High from 1080 lines up (its CABAC and 8x8 transform keep the large
+    // files smaller), Constrained Baseline below (the fastest to code, and
+    // every decoder plays it, the small ones of phones too); or the one named.
+    enum class Profile { BySize, Baseline, High };
+    static constexpr int kBestQuality = 1;
+    static constexpr int kWorstQuality = 51;
+    static constexpr int kDefaultQuality = 12;
+    static constexpr int kHighFromHeight = 1080;
+    Profile profile = Profile::BySize;
+    int quality = kDefaultQuality;
+};
+
 // H.264 (yuv420p) and AAC in the container the name's ending asks for:
 // ".mp4" and ".mov" with the index first (fast start) so that a player can
 // begin before the whole file has arrived, ".mkv" as Matroska; any other
 // name is written as an MP4. Video frame n starts at n / fps, the audio at
-// its sample count.
+// its sample count. A keyframe (an IDR picture, so the GOP is closed) comes
+// at least every 2 s of the video's time, skipped frames counted, so any
+// cut at a keyframe plays. The bytes depend only on the input and the
+// encoding, not on the machine's cores.
 class VideoWriter final : public MediaWriter {
 public:
-    VideoWriter();
+    explicit VideoWriter(VideoEncoding encoding = {});
     ~VideoWriter() override; // not finished: the temporary is removed
     VideoWriter(const VideoWriter &) = delete;
     VideoWriter &operator=(const VideoWriter &) = delete;
@@ -42,6 +61,8 @@ public:
     static bool writesAs(const QString &path);
     // The file written until finish(): ".<name>.part" beside the target.
     static QString temporaryPath(const QString &path);
+    // The profile a video of `height` lines is coded in.
+    static VideoEncoding::Profile profileFor(const VideoEncoding &encoding, int height);
 
 private:
     struct Impl;

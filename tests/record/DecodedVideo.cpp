@@ -84,6 +84,30 @@ QImage decodedToImage(const AVFrame *frame)
     return image;
 }
 
+// Whether an H.264 packet holds an IDR slice (NAL unit type 5). MP4 and
+// Matroska store each NAL unit after its length, in as many bytes as the
+// stream's avcC record says.
+bool holdsIdr(const AVPacket *packet, const AVCodecParameters *codec)
+{
+    int lengthSize = 4;
+    if (codec->extradata_size >= 5 && codec->extradata[0] == 1)
+        lengthSize = (codec->extradata[4] & 3) + 1;
+    const std::uint8_t *p = packet->data;
+    const std::size_t size = packet->size > 0 ? static_cast<std::size_t>(packet->size) : 0;
+    for (std::size_t at = 0; at + static_cast<std::size_t>(lengthSize) < size;) {
+        std::size_t length = 0;
+        for (int i = 0; i < lengthSize; ++i)
+            length = (length << 8) | p[at + static_cast<std::size_t>(i)];
+        at += static_cast<std::size_t>(lengthSize);
+        if (length == 0 || length > size - at)
+            return false;
+        if ((p[at] & 0x1f) == 5)
+            return true;
+        at += length;
+    }
+    return false;
+}
+
 } // namespace
 
 DecodedVideo::DecodedVideo(const QString &path) : path_(path)
@@ -103,6 +127,8 @@ DecodedVideo::DecodedVideo(const QString &path) : path_(path)
         pixelFormat_ = pix ? QString::fromLatin1(pix) : QString();
         size_ = QSize(s->codecpar->width, s->codecpar->height);
         fps_ = av_q2d(s->avg_frame_rate);
+        const char *profile = avcodec_profile_name(s->codecpar->codec_id, s->codecpar->profile);
+        videoProfile_ = profile ? QString::fromLatin1(profile) : QString();
         if (s->duration != AV_NOPTS_VALUE)
             videoDuration_ = static_cast<double>(s->duration) * av_q2d(s->time_base);
     }
@@ -145,8 +171,14 @@ DecodedVideo::DecodedVideo(const QString &path) : path_(path)
     };
     while (av_read_frame(in.format, packet.packet) >= 0) {
         const AVStream *s = in.format->streams[packet.packet->stream_index];
-        if (packet.packet->stream_index == videoIndex && packet.packet->pts != AV_NOPTS_VALUE)
-            frameTimes_.push_back(static_cast<double>(packet.packet->pts) * av_q2d(s->time_base));
+        if (packet.packet->stream_index == videoIndex && packet.packet->pts != AV_NOPTS_VALUE) {
+            const double t = static_cast<double>(packet.packet->pts) * av_q2d(s->time_base);
+            frameTimes_.push_back(t);
+            if (packet.packet->flags & AV_PKT_FLAG_KEY)
+                keyframes_.push_back(Keyframe{t, holdsIdr(packet.packet, s->codecpar)});
+            else if (!keyframes_.empty() && t < keyframes_.back().time)
+                ++leadingFrames_;
+        }
         if (packet.packet->stream_index == audioIndex) {
             avcodec_send_packet(audio.codec, packet.packet);
             if (!drainAudio())

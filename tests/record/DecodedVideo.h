@@ -1,7 +1,8 @@
 #pragma once
 // An MP4 read back with FFmpeg's libraries, for tests of what a recording
-// wrote: its streams, the time of every video frame, any frame as an RGB
-// picture, and the whole audio track as 16-bit samples.
+// wrote: its streams, the time of every video frame, its keyframes and
+// H.264 profile, any frame as an RGB picture, and the whole audio track as
+// 16-bit samples.
 
 #include <QImage>
 #include <QSize>
@@ -16,6 +17,12 @@ namespace mirtos::test {
 
 class DecodedVideo {
 public:
+    // A packet the container marks as a keyframe (a place to cut or seek).
+    struct Keyframe {
+        double time = 0;  // when it is shown, seconds
+        bool idr = false; // H.264: it holds an IDR picture
+    };
+
     // Reads the file's streams and packets and decodes its audio. When the
     // file cannot be read, valid() is false and error() says why.
     explicit DecodedVideo(const QString &path);
@@ -34,6 +41,14 @@ public:
     int frameCount() const { return static_cast<int>(frameTimes_.size()); }
     // When each frame is shown, seconds, in order.
     const std::vector<double> &frameTimes() const { return frameTimes_; }
+    // The keyframes in file order.
+    const std::vector<Keyframe> &keyframes() const { return keyframes_; }
+    // The frames that follow a keyframe in the file but are shown before it
+    // (they may refer to pictures before the keyframe: an open GOP).
+    int leadingFrames() const { return leadingFrames_; }
+    // FFmpeg's name of the stream's H.264 profile: "High", "Constrained
+    // Baseline", ...; empty when it has none.
+    QString videoProfile() const { return videoProfile_; }
     // The video stream's own duration, seconds.
     double videoDuration() const { return videoDuration_; }
     // The picture shown at `seconds` (the last frame starting at or before
@@ -62,6 +77,9 @@ private:
     QSize size_;
     double fps_ = 0;
     std::vector<double> frameTimes_;
+    std::vector<Keyframe> keyframes_;
+    int leadingFrames_ = 0;
+    QString videoProfile_;
     double videoDuration_ = 0;
     QString audioCodec_;
     int sampleRate_ = 0;

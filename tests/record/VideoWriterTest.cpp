@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -351,6 +352,158 @@ TEST(VideoWriterTest, RowsOutsideTheNamedOnesAreTakenFromTheFrameBefore)
         const QImage frame = video.frameAt((c.frame + 0.5) / kFps);
         ASSERT_FALSE(frame.isNull());
         EXPECT_TRUE(near(frame.pixel(32, c.row), c.colour, 16)) << std::hex << frame.pixel(32, c.row);
+    }
+}
+
+// A square moving over a plain picture of `size`, frame n.
+QImage squareFrame(QSize size, int n)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(kBackground);
+    const int side = std::max(4, size.height() / 5);
+    const int x = (4 * n) % std::max(1, size.width() - side);
+    QPainter(&image).fillRect(QRect(x, size.height() / 3, side, side), kSquareColour);
+    return image;
+}
+
+// `frames` frames of the square; after every `skipAfter` of them (0: none)
+// `skip` frames are left out, as a live recording does when it falls behind.
+QString writeSquare(const QString &path, const VideoFormat &format, const mirtos::VideoEncoding &encoding, int frames,
+                    int skipAfter = 0, int skip = 0)
+{
+    VideoWriter writer(encoding);
+    QString error;
+    if (!writer.open(path, format, &error))
+        return error;
+    for (int n = 0; n < frames; ++n) {
+        if (!writer.addFrame(squareFrame(format.size, n)))
+            return writer.error();
+        if (skipAfter > 0 && (n + 1) % skipAfter == 0 && !writer.skipFrames(skip))
+            return writer.error();
+    }
+    return writer.finish(&error) ? QString() : error;
+}
+
+mirtos::VideoEncoding encodingWith(mirtos::VideoEncoding::Profile profile, int quality = 12)
+{
+    mirtos::VideoEncoding e;
+    e.profile = profile;
+    e.quality = quality;
+    return e;
+}
+
+// Where the keyframes fall (each an IDR picture: a closed GOP, a clean cut)
+// and which profile the size or the choice gives.
+TEST(VideoWriterTest, KeyframesComeEveryTwoSecondsInTheProfileOfTheSize)
+{
+    using Profile = mirtos::VideoEncoding::Profile;
+    const QString baseline = QStringLiteral("Constrained Baseline");
+    const QString high = QStringLiteral("High");
+    const struct {
+        const char *what;
+        QSize size;
+        int fps;
+        Profile profile;
+        int frames;
+        int skipAfter;
+        int skip;
+        QString wantProfile;
+        std::vector<double> keyframes; // seconds
+        int frameCount;
+    } cases[] = {
+        {"small: baseline, a keyframe every 60 frames",
+         kMovieSize,
+         30,
+         Profile::BySize,
+         150,
+         0,
+         0,
+         baseline,
+         {0, 2, 4},
+         150},
+        {"60 fps: every 120 frames", kMovieSize, 60, Profile::BySize, 250, 0, 0, baseline, {0, 2, 4}, 250},
+        {"720 lines: still baseline", QSize(1280, 720), 30, Profile::BySize, 3, 0, 0, baseline, {0}, 3},
+        {"1080 lines: High", QSize(1920, 1080), 30, Profile::BySize, 65, 0, 0, high, {0, 2}, 65},
+        {"1080 lines, baseline asked", QSize(1920, 1080), 30, Profile::Baseline, 3, 0, 0, baseline, {0}, 3},
+        {"small, High asked", kMovieSize, 30, Profile::High, 3, 0, 0, high, {0}, 3},
+        // Frames 0-9, 50-59, 100-109, 150-159 given: the picture before a
+        // keyframe's time is repeated there as one.
+        {"skipped frames: by the video's time",
+         QSize(64, 48),
+         30,
+         Profile::BySize,
+         40,
+         10,
+         40,
+         baseline,
+         {0, 2, 4, 6},
+         43},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clip.mp4"));
+        ASSERT_EQ(writeSquare(path, VideoFormat{c.size, c.fps, kRate}, encodingWith(c.profile), c.frames, c.skipAfter,
+                              c.skip),
+                  QString());
+        const DecodedVideo video(path);
+        ASSERT_TRUE(video.valid()) << video.error().toStdString();
+        EXPECT_EQ(video.videoProfile(), c.wantProfile);
+        EXPECT_EQ(video.frameCount(), c.frameCount);
+        std::vector<double> times;
+        for (const DecodedVideo::Keyframe &k : video.keyframes()) {
+            times.push_back(std::round(k.time * 1000) / 1000);
+            EXPECT_TRUE(k.idr) << "the keyframe at " << k.time << " s is not an IDR picture";
+        }
+        EXPECT_EQ(times, c.keyframes);
+        EXPECT_EQ(video.leadingFrames(), 0);
+    }
+}
+
+// Fine detail that moves a little each frame: what each step of the
+// quantiser keeps or drops.
+QImage detailFrame(int n)
+{
+    QImage image(kMovieSize, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = ((x + n) * 7 + y * 13 + (x + n) * y / 5) & 0xff;
+            image.setPixel(x, y, qRgb(v, (v * 3) & 0xff, 255 - v));
+        }
+    return image;
+}
+
+// The quality is a quantiser: a lower one keeps more and writes more. One
+// outside 1 to 51 is refused before anything is written.
+TEST(VideoWriterTest, TheQualityChangesTheSizeTheWayItSays)
+{
+    using Profile = mirtos::VideoEncoding::Profile;
+    QTemporaryDir dir;
+    qint64 before = std::numeric_limits<qint64>::max();
+    for (const int quality : {1, 6, 12, 24, 51}) {
+        SCOPED_TRACE(quality);
+        const QString path = dir.filePath(QStringLiteral("q%1.mp4").arg(quality));
+        {
+            VideoWriter writer(encodingWith(Profile::BySize, quality));
+            QString error;
+            ASSERT_TRUE(writer.open(path, VideoFormat{kMovieSize, kFps, kRate}, &error)) << error.toStdString();
+            for (int n = 0; n < 10; ++n)
+                ASSERT_TRUE(writer.addFrame(detailFrame(n)));
+            ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+        }
+        const qint64 size = QFileInfo(path).size();
+        EXPECT_LT(size, before);
+        before = size;
+    }
+    for (const int quality : {0, 52, -1}) {
+        SCOPED_TRACE(quality);
+        QTemporaryDir empty;
+        VideoWriter writer(encodingWith(Profile::BySize, quality));
+        QString error;
+        EXPECT_FALSE(
+            writer.open(empty.filePath(QStringLiteral("clip.mp4")), VideoFormat{kMovieSize, kFps, kRate}, &error));
+        EXPECT_EQ(error, QStringLiteral("動画の画質（%1）は 1 から 51 まででなければなりません。").arg(quality));
+        EXPECT_EQ(entriesOf(empty.path()), QStringList());
     }
 }
 
