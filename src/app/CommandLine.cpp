@@ -70,6 +70,15 @@ QString parseErrorText(const QCommandLineParser &parser, const QStringList &argu
     return QStringLiteral("コマンドラインを読めません（%1）").arg(parser.errorText());
 }
 
+// The video file endings --record takes: ".mp4", ...
+QStringList recordEndings()
+{
+    QStringList endings;
+    for (const QString &suffix : VideoWriter::fileSuffixes())
+        endings << u'.' + suffix;
+    return endings;
+}
+
 // Qt's help with its headings in Japanese, the program's own usage line
 // and the exit codes after it.
 QString japaneseHelp(const QString &qtHelp)
@@ -149,6 +158,16 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption fps(QStringLiteral("fps"),
                                  QStringLiteral("録画のフレームレート 30 か 60、既定 30 (frames a second)"),
                                  QStringLiteral("30|60"));
+    const QCommandLineOption quality(
+        QStringLiteral("quality"),
+        QStringLiteral("動画の画質 1〜51、小さいほど高画質で大きなファイル、既定 12 (video quality, lower is "
+                       "better)"),
+        QStringLiteral("Q"));
+    const QCommandLineOption h264Profile(
+        QStringLiteral("h264-profile"),
+        QStringLiteral("動画の H.264 プロファイル。既定は 1080 ライン以上で high、それより小さいと baseline (H.264 "
+                       "profile)"),
+        QStringLiteral("high|baseline"));
     const QCommandLineOption untilStop(
         QStringLiteral("until-stop"),
         QStringLiteral("K 番目の停留所の停車が終わるまで録画 (record until stop K has been left)"),
@@ -201,10 +220,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("PORT"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
-    const QList<QCommandLineOption> ours{fareDir, tapeDir,   route,    section,     snapshot,   record,
-                                         fps,     untilStop, duration, scale,       background, chroma,
-                                         steps,   lateNight, sample,   settingsDir, frameStats, reading,
-                                         drive,   interval,  speed,    remote,      help};
+    const QList<QCommandLineOption> ours{fareDir,  tapeDir,     route,     section,     snapshot,   record,     fps,
+                                         quality,  h264Profile, untilStop, duration,    scale,      background, chroma,
+                                         steps,    lateNight,   sample,    settingsDir, frameStats, reading,    drive,
+                                         interval, speed,       remote,    help};
     parser.addOptions(ours);
     QHash<QString, QString> valueNames; // the options that take a value
     for (const QCommandLineOption &o : ours)
@@ -294,9 +313,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     if (parser.isSet(record)) {
         out.record = parser.value(record);
-        QStringList endings;
-        for (const QString &suffix : VideoWriter::fileSuffixes())
-            endings << u'.' + suffix;
+        const QStringList endings = recordEndings();
         if (out.record.isEmpty())
             refuse(QStringLiteral("--record には録画するファイルかフォルダの名前を指定してください"));
         else if (!out.recordsFolder() && !VideoWriter::writesAs(out.record))
@@ -344,6 +361,19 @@ CommandLine parseCommandLine(const QStringList &arguments)
     wholeNumber(fps, out.fps, 30, 60, QStringLiteral("--fps には 30 か 60 を指定してください"));
     if (out.fps != 30 && out.fps != 60)
         refuse(QStringLiteral("--fps には 30 か 60 を指定してください"));
+    wholeNumber(quality, out.encoding.quality, VideoEncoding::kBestQuality, VideoEncoding::kWorstQuality,
+                QStringLiteral("--quality には %1 から %2 までの整数を指定してください（小さいほど高画質）")
+                    .arg(VideoEncoding::kBestQuality)
+                    .arg(VideoEncoding::kWorstQuality));
+    if (parser.isSet(h264Profile)) {
+        const QString value = parser.value(h264Profile);
+        if (value == QLatin1String("high"))
+            out.encoding.profile = VideoEncoding::Profile::High;
+        else if (value == QLatin1String("baseline"))
+            out.encoding.profile = VideoEncoding::Profile::Baseline;
+        else
+            refuse(QStringLiteral("--h264-profile には high か baseline を指定してください"));
+    }
     if (parser.isSet(untilStop)) {
         int k = 0;
         wholeNumber(untilStop, k, 1, 999,
@@ -399,9 +429,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
         refuse(QStringLiteral("--section は --route と一緒に使ってください"));
     if (parser.isSet(steps) && out.snapshot.isEmpty())
         refuse(QStringLiteral("--steps は --snapshot と一緒に使ってください"));
-    for (const QCommandLineOption *only : {&fps, &untilStop, &duration})
+    for (const QCommandLineOption *only : {&fps, &quality, &h264Profile, &untilStop, &duration})
         if (parser.isSet(*only) && out.record.isEmpty())
             refuse(QStringLiteral("--%1 は --record と一緒に使ってください").arg(only->names().front()));
+    for (const QCommandLineOption *videoOnly : {&quality, &h264Profile})
+        if (parser.isSet(*videoOnly) && !out.record.isEmpty() && out.recordsFolder())
+            refuse(QStringLiteral("--%1 は動画ファイル（%2）の録画に使ってください。PNG のフォルダには効きません")
+                       .arg(videoOnly->names().front(), recordEndings().join(QStringLiteral("、"))));
     if (out.chromaGiven && out.background != BoardScene::Background::Chroma)
         refuse(QStringLiteral("--chroma は --background chroma と一緒に使ってください"));
     if (out.background == BoardScene::Background::Transparent && !out.record.isEmpty() && !out.recordsFolder())

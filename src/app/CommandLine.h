@@ -4,6 +4,7 @@
 
 #include "board/BoardScene.h"
 #include "board/BoardView.h"
+#include "record/VideoWriter.h"
 #include "settings/RemoteOptions.h"
 
 #include <QColor>
@@ -33,6 +34,7 @@ struct CommandLine {
     // there, for PNG frames and a WAV): no window, record the route and exit.
     QString record;
     int fps = 30;
+    VideoEncoding encoding;         // --quality and --h264-profile, for a video file
     std::optional<int> untilStop;   // end the recording after this stop's dwell
     std::optional<double> duration; // seconds of recording
     // The board's size in board sizes (1 to 8) and what lies outside its

@@ -55,7 +55,7 @@ std::unique_ptr<MediaWriter> openMediaWriter(const RecordOptions &options, QSize
     if (options.folder)
         writer = std::make_unique<FrameFolderWriter>();
     else
-        writer = std::make_unique<VideoWriter>();
+        writer = std::make_unique<VideoWriter>(options.encoding);
     if (!writer->open(options.path, format, error))
         return nullptr;
     if (const QString notice = writer->notice(); !notice.isEmpty())

@@ -45,6 +45,7 @@ struct RecordOptions {
     std::optional<int> untilStop;   // 1-based: end when this stop's dwell is over
     std::optional<double> duration; // seconds from the route set
     bool progress = false;          // a progress line on stderr
+    VideoEncoding encoding;         // for a video file
 };
 
 // The smallest common video size that holds the board at `scale`

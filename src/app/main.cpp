@@ -348,6 +348,7 @@ int main(int argc, char **argv)
         o.folder = cli.recordsFolder();
         o.scale = cli.scale;
         o.fps = cli.fps;
+        o.encoding = cli.encoding;
         o.background = cli.background;
         o.chroma = cli.chroma;
         o.drive = cli.drive;

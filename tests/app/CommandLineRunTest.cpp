@@ -73,6 +73,14 @@ TEST(CommandLineRun, EachMistakeIsToldExactlyWithExitCodeTwo)
              "--record のファイル名は .mp4、.mov、.mkv のどれかで終えてください（PNG と WAV のフォルダなら / "
              "で終えます）：%1")
              .arg(dir.filePath(QStringLiteral("trip")))},
+        {withRoute({QStringLiteral("--record"), mp4, QStringLiteral("--quality"), QStringLiteral("0")}),
+         QStringLiteral("--quality には 1 から 51 までの整数を指定してください（小さいほど高画質）")},
+        {withRoute({QStringLiteral("--record"), mp4, QStringLiteral("--quality"), QStringLiteral("52")}),
+         QStringLiteral("--quality には 1 から 51 までの整数を指定してください（小さいほど高画質）")},
+        {withRoute({QStringLiteral("--record"), mp4, QStringLiteral("--quality"), QStringLiteral("best")}),
+         QStringLiteral("--quality には 1 から 51 までの整数を指定してください（小さいほど高画質）")},
+        {withRoute({QStringLiteral("--record"), mp4, QStringLiteral("--h264-profile"), QStringLiteral("main")}),
+         QStringLiteral("--h264-profile には high か baseline を指定してください")},
         {{QStringLiteral("--scale"), QStringLiteral("9")},
          QStringLiteral("--scale には 1 から 8 までの整数を指定してください")},
         {{QStringLiteral("--remote"), QStringLiteral("http")},
@@ -87,6 +95,18 @@ TEST(CommandLineRun, EachMistakeIsToldExactlyWithExitCodeTwo)
          QStringLiteral("--steps は --snapshot と一緒に使ってください")},
         {withRoute({QStringLiteral("--fps"), QStringLiteral("60")}),
          QStringLiteral("--fps は --record と一緒に使ってください")},
+        {withRoute({QStringLiteral("--quality"), QStringLiteral("20")}),
+         QStringLiteral("--quality は --record と一緒に使ってください")},
+        {withRoute({QStringLiteral("--h264-profile"), QStringLiteral("high")}),
+         QStringLiteral("--h264-profile は --record と一緒に使ってください")},
+        {withRoute({QStringLiteral("--record"), dir.filePath(QStringLiteral("frames/")), QStringLiteral("--quality"),
+                    QStringLiteral("20")}),
+         QStringLiteral(
+             "--quality は動画ファイル（.mp4、.mov、.mkv）の録画に使ってください。PNG のフォルダには効きません")},
+        {withRoute({QStringLiteral("--record"), dir.filePath(QStringLiteral("frames/")),
+                    QStringLiteral("--h264-profile"), QStringLiteral("baseline")}),
+         QStringLiteral(
+             "--h264-profile は動画ファイル（.mp4、.mov、.mkv）の録画に使ってください。PNG のフォルダには効きません")},
         {withRoute({QStringLiteral("--duration"), QStringLiteral("5")}),
          QStringLiteral("--duration は --record と一緒に使ってください")},
         {withRoute({QStringLiteral("--drive"), QStringLiteral("--until-stop"), QStringLiteral("2")}),

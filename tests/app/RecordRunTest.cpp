@@ -265,6 +265,39 @@ TEST(RecordRun, TheSameVideoWhicheverCoresItRunsOn)
     }
 }
 
+// --h264-profile and --quality reach the video: 1920x1080 is High unless
+// baseline is asked for, and a higher quantiser writes a smaller file.
+TEST(RecordRun, TheProfileAndQualityOptionsReachTheVideo)
+{
+    QTemporaryDir dir, noTapes;
+    const struct {
+        const char *name;
+        QStringList options;
+        QString profile;
+    } cases[] = {
+        {"default.mp4", {}, QStringLiteral("High")},
+        {"baseline.mp4",
+         {QStringLiteral("--h264-profile"), QStringLiteral("baseline")},
+         QStringLiteral("Constrained Baseline")},
+        {"coarse.mp4", {QStringLiteral("--quality"), QStringLiteral("30")}, QStringLiteral("High")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString mp4 = dir.filePath(QString::fromLatin1(c.name));
+        const ProgramResult run =
+            runForRecording(sampleRoute(noTapes) + c.options +
+                            QStringList{QStringLiteral("--duration"), QStringLiteral("1"), QStringLiteral("--scale"),
+                                        QStringLiteral("3"), QStringLiteral("--record"), mp4});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const test::DecodedVideo video(mp4);
+        ASSERT_TRUE(video.valid()) << video.error().toStdString();
+        EXPECT_EQ(video.size(), QSize(1920, 1080));
+        EXPECT_EQ(video.videoProfile(), c.profile);
+    }
+    EXPECT_LT(QFileInfo(dir.filePath(QStringLiteral("coarse.mp4"))).size(),
+              QFileInfo(dir.filePath(QStringLiteral("default.mp4"))).size() * 3 / 4);
+}
+
 // What cannot be recorded is told, with a non-zero exit, and leaves no
 // file under the name asked for.
 TEST(RecordRun, RefusalsAreToldAndLeaveNothing)
