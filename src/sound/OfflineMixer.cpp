@@ -281,6 +281,16 @@ std::size_t OfflineMixer::render(std::int16_t *interleaved, std::size_t frames)
     return frames;
 }
 
+bool OfflineMixer::soundsAfter(Clock::TimePoint t) const
+{
+    const std::int64_t at = sampleAt(t);
+    for (const Channel &c : channels_)
+        for (const Voice &v : c.voices)
+            if (v.end > at)
+                return true;
+    return false;
+}
+
 std::size_t OfflineMixer::voiceCount() const
 {
     std::size_t n = 0;

@@ -80,6 +80,8 @@ public:
     std::int64_t renderedFrames() const { return rendered_; }
     // Voices still held (started or not, not wholly rendered).
     std::size_t voiceCount() const;
+    // Whether a voice still plays at or after `t`.
+    bool soundsAfter(Clock::TimePoint t) const;
 
 private:
     using Samples = std::shared_ptr<const std::vector<std::int16_t>>; // interleaved stereo
