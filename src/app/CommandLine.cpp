@@ -209,6 +209,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("interval"),
         QStringLiteral("運行の停留所ごとの秒数 1〜3600、既定 30。時刻表では始発の乗車時間 (seconds per stop)"),
         QStringLiteral("SEC"));
+    const QCommandLineOption waitForVoice(
+        QStringLiteral("wait-for-voice"),
+        QStringLiteral("運行で停留所を送る前に放送が終わるのを待つ (departures wait for their announcements)"));
     const QCommandLineOption speed(QStringLiteral("speed"),
                                    QStringLiteral("運行の速さ 1、2、5、10、30、60 倍、既定 1 (drive speed)"),
                                    QStringLiteral("X"));
@@ -223,7 +226,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QList<QCommandLineOption> ours{fareDir,  tapeDir,     route,     section,     snapshot,   record,     fps,
                                          quality,  h264Profile, untilStop, duration,    scale,      background, chroma,
                                          steps,    lateNight,   sample,    settingsDir, frameStats, reading,    drive,
-                                         interval, speed,       remote,    help};
+                                         interval, speed,       remote,    help,        waitForVoice};
     parser.addOptions(ours);
     QHash<QString, QString> valueNames; // the options that take a value
     for (const QCommandLineOption &o : ours)
@@ -337,6 +340,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     wholeNumber(steps, out.steps, 0, std::numeric_limits<int>::max(),
                 QStringLiteral("--steps には 0 以上の整数を指定してください"));
     out.drive = parser.isSet(drive);
+    out.waitForVoice = parser.isSet(waitForVoice);
     wholeNumber(interval, out.interval, 1, 3600,
                 QStringLiteral("--interval には 1 から 3600 までの秒数を整数で指定してください"));
     if (parser.isSet(speed)) {
@@ -419,6 +423,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         refuse(QStringLiteral("--drive には運行する系統の --route が必要です"));
     if (out.untilStop && !out.drive)
         refuse(QStringLiteral("--until-stop は --drive と一緒に使ってください"));
+    if (out.waitForVoice && !out.drive)
+        refuse(QStringLiteral("--wait-for-voice は --drive と一緒に使ってください"));
     if (!out.record.isEmpty() && !out.snapshot.isEmpty())
         refuse(QStringLiteral("--record と --snapshot は一緒に使えません"));
     if (!out.record.isEmpty() && !parser.isSet(route))

@@ -50,10 +50,12 @@ struct CommandLine {
     bool reading = false;    // print the readings of `readingTexts` (stdin lines when none) and exit
     QStringList readingTexts;
     // The trip drive: started once the --route set is over, at this
-    // interval per stop (seconds) and speed.
+    // interval per stop (seconds) and speed; waiting for the voice at
+    // each departure, or keeping the timetable.
     bool drive = false;
     int interval = 30;
     int speed = 1;
+    bool waitForVoice = false;
     // --remote: the remote control's server on this port for this run (0:
     // a free port the system picks), whatever the options say.
     std::optional<int> remotePort;

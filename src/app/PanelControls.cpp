@@ -206,9 +206,10 @@ void PanelControls::cancelDeparture()
     if (speechWait_)
         clock().cancel(speechWait_);
     speechWait_ = 0;
+    linesOf_ = 0;
 }
 
-void PanelControls::postDeparture(std::function<void()> done)
+void PanelControls::postDeparture(bool waitForVoice, std::function<void()> done)
 {
     cancelDeparture();
     auto finish = std::make_shared<DriveDone>(this, std::move(done));
@@ -220,7 +221,42 @@ void PanelControls::postDeparture(std::function<void()> done)
     const int pos = p_.tape.GetTapePos();
     if (pos < from || pos >= to)
         p_.tape.SetTapePos(from);
-    departNext(departure_, std::move(finish));
+    if (waitForVoice)
+        return departNext(departure_, std::move(finish));
+    // The timetable wins: the stop changes now, and its lines begin once
+    // the line still spoken has faded out.
+    p_.tape.fadeOutSpeech(kFadeOut);
+    postDataStep(1, [finish] { (*finish)(); });
+    const unsigned long departure = linesOf_ = departure_;
+    auto over = std::make_shared<DriveDone>(this, [this, departure] {
+        if (linesOf_ == departure)
+            linesOf_ = 0;
+    });
+    speakLines(departure, to, std::move(over));
+}
+
+void PanelControls::speakLines(unsigned long departure, int last, std::shared_ptr<DriveDone> over)
+{
+    if (departure != departure_)
+        return;
+    if (p_.tape.GetTapePos() >= last)
+        return (*over)();
+    if (p_.tape.Speaking()) {
+        speechWait_ = clock().callAfter(kSpeechPoll, [this, departure, last, over] {
+            speechWait_ = 0;
+            speakLines(departure, last, over);
+        });
+        return;
+    }
+    // 「送り」 without its step: the board has stepped already.
+    p_.queue.post(
+        [this, departure, last, over](Done next) {
+            p_.tape.TapeNext([this, departure, last, over, next] {
+                next();
+                speakLines(departure, last, over);
+            });
+        },
+        p_.model.ruleAtTurn(CommandId::TapeNext), CommandQueue::Kind::Step);
 }
 
 void PanelControls::departNext(unsigned long departure, std::shared_ptr<DriveDone> finish)

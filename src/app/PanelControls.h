@@ -65,26 +65,37 @@ public:
     void postTapeStep(bool forward, std::function<void(bool stepped)> after = {});
 
     // A drive's departure from the row shown. With announcements in use
-    // (loaded, 「送り」 taken, a line for the next stop) it presses 「送り」
-    // until a line steps the board, each press once the line before has
+    // (loaded, 「送り」 taken, a line for the next stop) it speaks the lines
+    // up to the one that steps the board, each once the line before has
     // been spoken; lines without the step flag, such as a welcome, are
     // spoken in turn. The position is first brought to the row shown, should
-    // a step by hand have left it elsewhere. Otherwise it is 「データ送り」.
-    // `done` runs once when it is over, also when a command was dropped.
-    void postDeparture(std::function<void()> done);
+    // a step by hand have left it elsewhere. Waiting for the voice, each line
+    // is a press of 「送り」 and the board steps with the last; otherwise the
+    // board steps at once (「データ送り」), a line still spoken fades out over
+    // kFadeOut, and the lines follow as presses of 「送り」 that step nothing,
+    // until the next departure. Without announcements it is 「データ送り」.
+    // `done` runs once when the board has stepped (waiting for the voice:
+    // when the last line has begun), also when a command was dropped.
+    void postDeparture(bool waitForVoice, std::function<void()> done);
     // The data steps to the 0-based `row`, without announcements: one
     // command, the rows between passed silently. `done` as above.
     void postJump(int row, std::function<void()> done);
     // The departure in progress posts nothing more; its `done` may still
     // come.
     void cancelDeparture();
+    // Whether a departure's lines are still to be spoken after its step.
+    bool announcing() const { return linesOf_ != 0; }
 
     // How often a departure looks whether the line before is still spoken.
     static constexpr Clock::Duration kSpeechPoll = std::chrono::milliseconds(100);
+    // How long a line still spoken at the next departure takes to fade out.
+    static constexpr std::chrono::milliseconds kFadeOut{300};
 
 private:
     class DriveDone;
     void departNext(unsigned long departure, std::shared_ptr<DriveDone> finish);
+    // Speaks the lines up to position `last`, one after another, then calls `over`.
+    void speakLines(unsigned long departure, int last, std::shared_ptr<DriveDone> over);
     void installHandlers();
     void installEntryHandlers();
     void setRoute(int source, std::function<void(bool)> done, CommandQueue::Done next);
@@ -95,6 +106,7 @@ private:
     Parts p_;
     unsigned long departure_ = 0;
     Clock::TimerId speechWait_ = 0;
+    unsigned long linesOf_ = 0; // the departure whose lines go on after its step
 };
 
 } // namespace mirtos

@@ -117,12 +117,22 @@ void Recorder::routeSet(bool ok)
 
 void Recorder::driveFinished()
 {
+    // --duration alone sets the length, longer or shorter than the trip.
+    if (options_.duration || end_)
+        return;
     // The last stop has its dwell, as the first: one interval of trip time.
     const TripDrive &drive = sim_.drive();
-    const Clock::TimePoint leaves =
-        clock_.now() + std::chrono::duration_cast<Clock::Duration>(drive.interval()) / drive.speed();
-    if (!end_ || *end_ > leaves)
-        end_ = leaves;
+    driveDone_ = true;
+    dwellEnds_ = clock_.now() + std::chrono::duration_cast<Clock::Duration>(drive.interval()) / drive.speed();
+}
+
+bool Recorder::quiet() const
+{
+    if (sim_.controls().announcing() || sim_.announcements().Speaking())
+        return false;
+    if (speaker_ && speaker_->preparing())
+        return false;
+    return !mixer_.soundsAfter(clock_.now());
 }
 
 void Recorder::tick()
@@ -151,6 +161,8 @@ void Recorder::tick()
         if (drive.state() == TripDrive::State::Playing && drive.row() == row && row + 1 < drive.rowCount())
             end_ = clock_.now() + (drive.showTime(row + 1) - drive.tripTime()) / drive.speed();
     }
+    if (driveDone_ && !end_ && quiet())
+        end_ = std::max(dwellEnds_, clock_.now() + kTail);
     if (end_ && target >= *end_) {
         if (!writeAudioUpTo(frameSample(frame_)))
             return end(3);

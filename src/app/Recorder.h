@@ -71,6 +71,9 @@ public:
     int framesWritten() const { return frame_; }
     // The recording's end on its timeline, once known.
     std::optional<Clock::TimePoint> endTime() const { return end_; }
+    // A full trip ends this long after the last thing heard (and not before
+    // the last stop's dwell is over).
+    static constexpr Clock::Duration kTail = std::chrono::seconds(2);
 
 Q_SIGNALS:
     // 0 written; 1 the route set was refused; 3 the file could not be written.
@@ -83,6 +86,8 @@ private:
     void later(int ms);
     void routeSet(bool ok);
     void driveFinished();
+    // Nothing more to be heard: no announcement to come or spoken, no sound playing.
+    bool quiet() const;
     void endAfterDwellOf(int row);
     bool writeFrame();
     bool writeAudioUpTo(std::int64_t sample);
@@ -104,6 +109,10 @@ private:
     std::int64_t frame_ = 0;
     std::int64_t samplesWritten_ = 0;
     std::optional<Clock::TimePoint> end_;
+    // The drive has finished: the end comes once the last stop's dwell is
+    // over (at `dwellEnds_`) and everything heard has ended, plus kTail.
+    bool driveDone_ = false;
+    Clock::TimePoint dwellEnds_{};
     bool routeDone_ = false;
     bool ended_ = false;
     QTimer tick_;

@@ -88,7 +88,9 @@ void Simulator::connectDrive()
     TripDrive::Hooks hooks;
     hooks.shownRow = [this] { return route_.RowCount > 0 ? int(route_.CurRow) : -1; };
     hooks.rowCount = [this] { return int(route_.RowCount); };
-    hooks.depart = [this](TripDrive::Done done) { controls_.postDeparture(std::move(done)); };
+    hooks.depart = [this](bool waitForVoice, TripDrive::Done done) {
+        controls_.postDeparture(waitForVoice, std::move(done));
+    };
     hooks.jump = [this](int row, TripDrive::Done done) { controls_.postJump(row, std::move(done)); };
     hooks.cancel = [this] { controls_.cancelDeparture(); };
     hooks.stopName = [this](int row) {

@@ -338,6 +338,9 @@ int main(int argc, char **argv)
     speed.value = cli.speed;
     sim.commandModel().trigger(CommandId::DriveInterval, interval);
     sim.commandModel().trigger(CommandId::DriveSpeed, speed);
+    CommandArgs waitForVoice;
+    waitForVoice.on = cli.waitForVoice;
+    sim.commandModel().trigger(CommandId::DriveWaitForVoice, waitForVoice);
     // A recording: the route set, the drive and every frame on its own clock.
     std::unique_ptr<Recorder> recorder;
     if (cli.recording()) {

@@ -32,6 +32,7 @@ constexpr std::array<CommandInfo, kCommandCount> kCatalogue{{
     {I::DriveSpeed, u"driveSpeed", D::Now},
     {I::DriveInterval, u"driveInterval", D::Now},
     {I::DriveJump, u"driveJump", D::Now},
+    {I::DriveWaitForVoice, u"driveWaitForVoice", D::Now},
     {I::Record, u"record", D::Now},
     {I::BoardSize, u"boardSize", D::Now},
     {I::BoardFullScreen, u"fullScreen", D::Now},

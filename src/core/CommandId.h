@@ -14,34 +14,35 @@
 namespace mirtos {
 
 enum class CommandId {
-    RouteSet,        // 「リセット」: the entry's route and section, or the ones given
-    StepForward,     // 「データ送り」
-    StepBack,        // 「データ戻し」
-    TapeNext,        // the announcements' 「送り」
-    TapeBack,        // 「戻し」
-    TapeStop,        // 「■」
-    TapeAdjust,      // 「調整」: the voice dialog
-    Blank,           // 「表示消去」
-    LateNight,       // 「深夜料金」
-    BacklightOff,    // 「OFF」
-    BacklightOn1,    // 「ON1」
-    BacklightOn2,    // 「ON2」
-    EntryKey,        // a keypad key (0-9, 10 「系統」, 11 「区間」)
-    EntryList,       // a click in the route or section digit lists
-    EntryFrame,      // a double-click on an entry frame's background
-    Scroll,          // the scroll speed and pause bars
-    Options,         // 「設定...」
-    Version,         // 「ﾊﾞｰｼﾞｮﾝ」
-    DrivePlay,       // the drive's 「再生」
-    DrivePause,      // 「一時停止」
-    DriveStop,       // 「停止」
-    DriveSpeed,      // ×1 … ×60
-    DriveInterval,   // seconds a stop without a timetable
-    DriveJump,       // the bar of stops
-    Record,          // 「録画」 from the window
-    BoardSize,       // the board window's size: 1 to 8 times, or the screen's
-    BoardFullScreen, // 「全画面表示」
-    BoardBackground, // 「背景」: face, chroma key or transparent
+    RouteSet,          // 「リセット」: the entry's route and section, or the ones given
+    StepForward,       // 「データ送り」
+    StepBack,          // 「データ戻し」
+    TapeNext,          // the announcements' 「送り」
+    TapeBack,          // 「戻し」
+    TapeStop,          // 「■」
+    TapeAdjust,        // 「調整」: the voice dialog
+    Blank,             // 「表示消去」
+    LateNight,         // 「深夜料金」
+    BacklightOff,      // 「OFF」
+    BacklightOn1,      // 「ON1」
+    BacklightOn2,      // 「ON2」
+    EntryKey,          // a keypad key (0-9, 10 「系統」, 11 「区間」)
+    EntryList,         // a click in the route or section digit lists
+    EntryFrame,        // a double-click on an entry frame's background
+    Scroll,            // the scroll speed and pause bars
+    Options,           // 「設定...」
+    Version,           // 「ﾊﾞｰｼﾞｮﾝ」
+    DrivePlay,         // the drive's 「再生」
+    DrivePause,        // 「一時停止」
+    DriveStop,         // 「停止」
+    DriveSpeed,        // ×1 … ×60
+    DriveInterval,     // seconds a stop without a timetable
+    DriveJump,         // the bar of stops
+    DriveWaitForVoice, // 「放送を待つ」: departures wait for their announcements
+    Record,            // 「録画」 from the window
+    BoardSize,         // the board window's size: 1 to 8 times, or the screen's
+    BoardFullScreen,   // 「全画面表示」
+    BoardBackground,   // 「背景」: face, chroma key or transparent
 };
 
 inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::BoardBackground) + 1;
@@ -74,8 +75,8 @@ std::optional<int> backlightState(CommandId id);
 
 // What a command is given besides its name; each command reads only its own.
 struct CommandArgs {
-    // Blank, LateNight, BoardFullScreen, Record: the state to take; none:
-    // the other one.
+    // Blank, LateNight, BoardFullScreen, Record, DriveWaitForVoice: the
+    // state to take; none: the other one.
     std::optional<bool> on;
     // RouteSet from the panel: the entry to read (0 digit lists, 1 keypad).
     std::optional<int> source;

@@ -63,6 +63,7 @@ constexpr std::array<Rule, kCommandCount> kRules{{
     {I::DriveSpeed, kFree, never},
     {I::DriveInterval, kFree, never},
     {I::DriveJump, kFree | kShown | kRoute | kNoLampTest, never},
+    {I::DriveWaitForVoice, kFree, [](const S &s) { return s.waitForVoice; }},
     {I::Record, kFree | kRecorder, [](const S &s) { return s.recording == CommandSituation::Recording::Recording; }},
     {I::BoardSize, kFree, never},
     {I::BoardFullScreen, kFree, [](const S &s) { return s.fullScreen; }},

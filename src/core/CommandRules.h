@@ -30,7 +30,8 @@ struct CommandSituation {
     bool tapeGroup = false;
     bool tapeButtons = false;
     TripDrive::State drive = TripDrive::State::Stopped;
-    bool atLastStop = false; // the board shows the route's last row
+    bool atLastStop = false;   // the board shows the route's last row
+    bool waitForVoice = false; // departures wait for their announcements
     enum class Recording { Idle, Recording, Finishing };
     Recording recording = Recording::Idle;
     bool fullScreen = false;

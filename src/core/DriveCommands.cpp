@@ -27,6 +27,8 @@ void installDriveCommands(CommandModel &m, TripDrive &drive)
     m.setHandler(CommandId::DriveInterval,
                  told([&drive](const CommandArgs &a) { drive.setInterval(std::chrono::seconds(a.value)); }));
     m.setHandler(CommandId::DriveJump, told([&drive](const CommandArgs &a) { drive.jumpTo(a.value); }));
+    m.setHandler(CommandId::DriveWaitForVoice,
+                 told([&drive](const CommandArgs &a) { drive.setWaitForVoice(a.on.value_or(!drive.waitForVoice())); }));
     QObject::connect(&drive, &TripDrive::changed, &m, &CommandModel::refresh);
 }
 
@@ -34,6 +36,7 @@ void readDriveSituation(CommandSituation &s, const TripDrive &drive)
 {
     s.drive = drive.state();
     s.atLastStop = drive.row() >= 0 && drive.row() == drive.rowCount() - 1;
+    s.waitForVoice = drive.waitForVoice();
 }
 
 } // namespace mirtos

@@ -1,6 +1,6 @@
 #pragma once
 // The trip drive's commands in the command model: play, pause, stop, the
-// speed, the interval and the jump to a stop, and the drive's part of the
+// speed, the interval, the jump to a stop and waiting for the voice, and the drive's part of the
 // situation the rule reads. The model is shown anew whenever the drive
 // changes.
 

@@ -1,6 +1,7 @@
 #include "core/TripDrive.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mirtos {
 
@@ -143,6 +144,14 @@ void TripDrive::setSpeed(int factor)
     Q_EMIT changed();
 }
 
+void TripDrive::setWaitForVoice(bool wait)
+{
+    if (wait == waitForVoice_)
+        return;
+    waitForVoice_ = wait;
+    Q_EMIT changed();
+}
+
 void TripDrive::play()
 {
     if (state_ == State::Playing)
@@ -183,24 +192,24 @@ void TripDrive::stop()
 
 void TripDrive::finish()
 {
-    cancelPending();
+    // The last stop's announcements are heard to their end.
+    cancelPending(false);
     state_ = State::Stopped;
     tripAt_ = {};
     Q_EMIT changed();
     Q_EMIT finished();
 }
 
-void TripDrive::cancelPending()
+void TripDrive::cancelPending(bool announcements)
 {
     if (timer_)
         clock().cancel(timer_);
     timer_ = 0;
-    if (busy_) {
-        busy_ = false;
+    const bool wasBusy = std::exchange(busy_, false);
+    if (wasBusy)
         ++serial_; // its done, should it come, is too late
-        if (hooks_.cancel)
-            hooks_.cancel();
-    }
+    if ((wasBusy || announcements) && hooks_.cancel)
+        hooks_.cancel();
     ownTarget_ = -1;
 }
 
@@ -281,7 +290,7 @@ void TripDrive::departNow()
     busy_ = true;
     ownTarget_ = r + 1;
     const unsigned long serial = ++serial_;
-    hooks_.depart([this, serial, r] { departed(serial, r, -1); });
+    hooks_.depart(waitForVoice_, [this, serial, r] { departed(serial, r, -1); });
 }
 
 void TripDrive::departed(unsigned long serial, int from, int jumpTarget)

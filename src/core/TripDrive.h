@@ -9,12 +9,15 @@
 // fast. The drive never counts steps itself: it follows the row the board
 // shows, so a step by hand moves the trip time to that row's show time.
 //
-// A departure is due at its trip time, but never before the previous
-// departure's commands are done (a long announcement delays the next stop;
-// the stops after it keep their trip times, so the drive catches up). A
-// departure that leaves the board where it was (its command refused, the
-// board blanked) pauses the drive. At the last stop the drive stops and
-// emits finished().
+// A departure is due at its trip time, and never before the previous
+// departure's commands are done. By default the timetable wins: the depart
+// hook steps the board at once, its announcements going on beside the trip
+// and ending, faded, at the next departure. Waiting for the voice, the
+// departure is done once its announcements have been spoken (a long one
+// delays the next stop; the stops after it keep their trip times, so the
+// drive catches up). A departure that leaves the board where it was (its
+// command refused, the board blanked) pauses the drive. At the last stop
+// the drive stops and emits finished().
 
 #include "base/Clock.h"
 #include "farefile/TripTimes.h"
@@ -38,14 +41,16 @@ public:
         std::function<int()> rowCount; // rows of the route set
         // Posts one departure to the command queue: 「送り」 on the announcement
         // group until a line steps the board when announcements are loaded,
-        // else 「データ送り」. `done` runs once, when its commands are over
-        // (also when they were dropped).
-        std::function<void(Done done)> depart;
+        // else 「データ送り」. `done` runs once, when the board has stepped, or
+        // with `waitForVoice` when the announcements are spoken too (also when
+        // its commands were dropped).
+        std::function<void(bool waitForVoice, Done done)> depart;
         // Posts the data steps that bring the board to `row`, without
         // announcements; `done` runs once, as for depart.
         std::function<void(int row, Done done)> jump;
         // Ends the departure in progress, if any: its remaining commands are
-        // not posted and its `done` is not called. May be empty.
+        // not posted and its `done` is not called. Also told when the drive
+        // stops or jumps, to end announcements still going on. May be empty.
         std::function<void()> cancel;
         // The name of row `row`'s stop; empty or missing: the timetable's.
         std::function<QString(int row)> stopName;
@@ -62,6 +67,10 @@ public:
     std::chrono::seconds interval() const { return interval_; }
     void setSpeed(int factor); // 1 or more; the box offers kSpeeds
     int speed() const { return speed_; }
+    // Whether a departure waits for its announcements to be spoken (off:
+    // the timetable wins); taken from the next departure.
+    void setWaitForVoice(bool wait);
+    bool waitForVoice() const { return waitForVoice_; }
 
     // From Stopped the trip starts at the row shown, at the trip time that
     // row was first shown; from Paused it goes on. Nothing without a route;
@@ -107,13 +116,16 @@ private:
     // The departure (jumpTarget -1) or jump from row `from` is over.
     void departed(unsigned long serial, int from, int jumpTarget);
     void keepDwell(const std::function<void()> &change);
-    void cancelPending();
+    // Ends the timer and the departure or jump in progress; with
+    // `announcements`, the announcements that go on after a departure too.
+    void cancelPending(bool announcements = true);
     void finish();
 
     Hooks hooks_;
     std::optional<TripTimes> times_;
     std::chrono::seconds interval_ = kDefaultInterval;
     int speed_ = 1;
+    bool waitForVoice_ = false;
     State state_ = State::Stopped;
     // The trip time at `anchor_` (clock time), running while Playing.
     Clock::Duration tripAt_{};

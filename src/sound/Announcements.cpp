@@ -248,6 +248,13 @@ void Announcements::StopSpeech()
         speaker_->stop();
 }
 
+void Announcements::fadeOutSpeech(std::chrono::milliseconds length)
+{
+    ++lineSerial_;
+    if (speaker_)
+        speaker_->fadeOut(length);
+}
+
 void Announcements::ReleaseSpeech()
 {
     StopSpeech();

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -78,6 +79,9 @@ public:
     // Ends the speech, and cancels a line still waiting for its
     // synchronous sound (the sound plays on; `done` still runs).
     void StopSpeech();
+    // Ends the speech by fading it out over `length` (Speaker::fadeOut), and
+    // cancels a line still waiting for its synchronous sound.
+    void fadeOutSpeech(std::chrono::milliseconds length);
     void ReleaseSpeech();
 
     int GetTapeStepFlag(int i) const;

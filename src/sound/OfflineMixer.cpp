@@ -8,6 +8,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -164,16 +165,26 @@ void OfflineMixer::start(int channel, Samples samples, std::function<void()> end
 {
     Channel &c = channels_[static_cast<std::size_t>(channel)];
     cut(c);
-    const Clock::TimePoint now = clock().now();
-    const std::int64_t at = sampleAt(now);
+    const std::int64_t at = sampleAt(clock().now());
     const auto frames = static_cast<std::int64_t>(samples->size() / kTrackChannels);
     if (frames > 0)
         c.voices.push_back(Voice{std::move(samples), at, at + frames});
     if (!ended)
         return;
-    c.ended = clock().callAfter(timeOfSample(at + frames) - now, [this, channel, ended = std::move(ended)] {
-        channels_[static_cast<std::size_t>(channel)].ended = 0;
-        ended();
+    c.onEnd = std::move(ended);
+    endAt(channel, at + frames);
+}
+
+void OfflineMixer::endAt(int channel, std::int64_t end)
+{
+    Channel &c = channels_[static_cast<std::size_t>(channel)];
+    if (c.ended != 0)
+        clock().cancel(c.ended);
+    c.ended = clock().callAfter(timeOfSample(end) - clock().now(), [this, channel] {
+        Channel &ch = channels_[static_cast<std::size_t>(channel)];
+        ch.ended = 0;
+        if (auto ended = std::exchange(ch.onEnd, {}))
+            ended();
     });
 }
 
@@ -183,6 +194,7 @@ void OfflineMixer::cut(Channel &c)
         clock().cancel(c.ended);
         c.ended = 0;
     }
+    c.onEnd = {};
     const std::int64_t at = sampleAt(clock().now());
     for (Voice &v : c.voices)
         v.end = std::clamp(at, v.start, v.end);
@@ -213,6 +225,26 @@ bool OfflineMixer::playPcm(int channel, const std::vector<std::int16_t> &mono, i
     return true;
 }
 
+bool OfflineMixer::fadeOut(int channel, std::chrono::milliseconds length)
+{
+    if (!valid(channel))
+        return false;
+    Channel &c = channels_[static_cast<std::size_t>(channel)];
+    const std::int64_t at = sampleAt(clock().now());
+    const auto playing =
+        std::find_if(c.voices.begin(), c.voices.end(), [at](const Voice &v) { return v.start <= at && at < v.end; });
+    if (playing == c.voices.end() || playing->fadeTo != 0)
+        return playing != c.voices.end();
+    playing->fadeFrom = at;
+    playing->fadeTo = at + std::max<std::int64_t>(1, length.count() * rate_ / 1000);
+    playing->end = std::min(playing->end, playing->fadeTo);
+    // Voices queued after it on the channel never start.
+    c.voices.erase(std::next(playing), c.voices.end());
+    if (c.ended != 0)
+        endAt(channel, playing->end);
+    return true;
+}
+
 std::size_t OfflineMixer::render(std::int16_t *interleaved, std::size_t frames)
 {
     std::fill(interleaved, interleaved + frames * kTrackChannels, std::int16_t(0));
@@ -229,6 +261,17 @@ std::size_t OfflineMixer::render(std::int16_t *interleaved, std::size_t frames)
             const std::int16_t *src = v.samples->data() + (first - v.start) * kTrackChannels;
             std::int16_t *dst = interleaved + (first - from) * kTrackChannels;
             const std::int64_t count = (last - first) * kTrackChannels;
+            if (v.fadeTo != 0 && last > v.fadeFrom) {
+                // Frame f of the fade plays at (fadeTo - f) / (fadeTo - fadeFrom).
+                const double span = static_cast<double>(v.fadeTo - v.fadeFrom);
+                for (std::int64_t i = 0; i < count; ++i) {
+                    const std::int64_t f = first + i / kTrackChannels;
+                    const double gain = f < v.fadeFrom ? 1.0 : static_cast<double>(v.fadeTo - f) / span;
+                    dst[i] = static_cast<std::int16_t>(
+                        std::clamp(dst[i] + static_cast<int>(std::lround(src[i] * gain)), -32768, 32767));
+                }
+                continue;
+            }
             for (std::int64_t i = 0; i < count; ++i)
                 dst[i] = static_cast<std::int16_t>(std::clamp(dst[i] + src[i], -32768, 32767));
         }
@@ -236,6 +279,16 @@ std::size_t OfflineMixer::render(std::int16_t *interleaved, std::size_t frames)
     }
     rendered_ = to;
     return frames;
+}
+
+bool OfflineMixer::soundsAfter(Clock::TimePoint t) const
+{
+    const std::int64_t at = sampleAt(t);
+    for (const Channel &c : channels_)
+        for (const Voice &v : c.voices)
+            if (v.end > at)
+                return true;
+    return false;
 }
 
 std::size_t OfflineMixer::voiceCount() const

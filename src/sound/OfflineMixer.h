@@ -65,6 +65,9 @@ public:
     // The samples resampled by SDL's converter (as the live mixer does).
     bool playPcm(int channel, const std::vector<std::int16_t> &mono, int sampleRate,
                  std::function<void()> ended) override;
+    // The gain falls linearly from 1 at the present sample to 0 at
+    // `length` from it, where the voice ends.
+    bool fadeOut(int channel, std::chrono::milliseconds length) override;
 
     // Mixes the next `frames` frames of the track, from where the last
     // render ended, into `interleaved` (frames x kTrackChannels samples);
@@ -77,6 +80,8 @@ public:
     std::int64_t renderedFrames() const { return rendered_; }
     // Voices still held (started or not, not wholly rendered).
     std::size_t voiceCount() const;
+    // Whether a voice still plays at or after `t`.
+    bool soundsAfter(Clock::TimePoint t) const;
 
 private:
     using Samples = std::shared_ptr<const std::vector<std::int16_t>>; // interleaved stereo
@@ -84,11 +89,14 @@ private:
         Samples samples;
         std::int64_t start = 0; // track frame of its first frame
         std::int64_t end = 0;   // one past its last frame played (a cut moves it)
+        // A fade from fadeFrom to fadeTo (gain 1 to 0); none when fadeTo is 0.
+        std::int64_t fadeFrom = 0, fadeTo = 0;
     };
     struct Channel {
-        Samples sound;             // open, not yet played
-        std::vector<Voice> voices; // in track order, never overlapping
-        Clock::TimerId ended = 0;
+        Samples sound;               // open, not yet played
+        std::vector<Voice> voices;   // in track order, never overlapping
+        Clock::TimerId ended = 0;    // the call of onEnd, when it has one
+        std::function<void()> onEnd; // the voice playing's `ended`
     };
     struct Cached {
         Samples samples;
@@ -99,6 +107,8 @@ private:
     Samples load(const QString &path);
     void trimCache();
     void start(int channel, Samples samples, std::function<void()> ended);
+    // The channel's onEnd called at the first time past track frame `end`.
+    void endAt(int channel, std::int64_t end);
     // Ends the channel's voice at the present sample and drops its end.
     void cut(Channel &channel);
     bool valid(int channel) const { return channel >= 0 && channel < kMixerChannels; }

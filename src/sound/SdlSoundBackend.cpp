@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -298,6 +299,14 @@ bool SdlSoundBackend::playPcm(int channel, const std::vector<std::int16_t> &mono
         return false;
     }
     return true;
+}
+
+bool SdlSoundBackend::fadeOut(int channel, std::chrono::milliseconds length)
+{
+    if (!channelPlaying(channel) || !channels_[static_cast<std::size_t>(channel)].sound)
+        return false;
+    // The channel halts at the fade's end, and its end is told as a play's.
+    return Mix_FadeOutChannel(channel, static_cast<int>(std::max<std::int64_t>(length.count(), 1))) > 0;
 }
 
 bool SdlSoundBackend::channelPlaying(int channel) const

@@ -49,6 +49,7 @@ public:
     // channel's own, kept until the channel is closed or plays again.
     bool playPcm(int channel, const std::vector<std::int16_t> &mono, int sampleRate,
                  std::function<void()> ended) override;
+    bool fadeOut(int channel, std::chrono::milliseconds length) override;
 
     // Whether the mixer is playing the channel right now.
     bool channelPlaying(int channel) const;

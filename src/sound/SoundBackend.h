@@ -34,6 +34,15 @@ public:
         (void)channel, (void)mono, (void)sampleRate, (void)ended;
         return false;
     }
+    // Fades the channel's sound out over `length` from now and stops it
+    // there (sooner if it ends sooner); its `ended` runs then. False, and
+    // the sound plays on, when nothing plays or the back end cannot fade
+    // (this default).
+    virtual bool fadeOut(int channel, std::chrono::milliseconds length)
+    {
+        (void)channel, (void)length;
+        return false;
+    }
 };
 
 // A back end that plays nothing: every file fails to open, so every play

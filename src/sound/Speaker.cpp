@@ -88,6 +88,14 @@ public:
         reading_.loadDictionaries({ownDictionary_, route.path});
     }
 
+    void fadeOut(std::chrono::milliseconds length) override
+    {
+        // Its samples on the mixer: the line's own end comes at the fade's.
+        if (speaking_ && !preparing_ && backend_.fadeOut(kSpeechChannel, length))
+            return;
+        stop();
+    }
+
     void stop() override
     {
         // Whatever is still on its way belongs to an older serial.

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -32,7 +33,15 @@ public:
     virtual bool available() const = 0;          // an engine could start
     virtual void speak(const QString &text) = 0; // stops what is spoken, then speaks text (cut to kMaxSpokenLength)
     virtual void stop() = 0;                     // ends speech at once (within 50 ms)
-    virtual int status() const = 0;              // after speak(): -1 when the engine could not speak, else 0
+    // Ends the line being spoken by fading it out over `length`; speaking()
+    // holds until the fade is over. A line not yet on the mixer, or an
+    // engine that cannot fade (this default), stops at once.
+    virtual void fadeOut(std::chrono::milliseconds length)
+    {
+        (void)length;
+        stop();
+    }
+    virtual int status() const = 0; // after speak(): -1 when the engine could not speak, else 0
     virtual bool speaking() const = 0;
     // From speak() until the line's samples reach the back end (or it fails
     // or is stopped): while true, the line has not started on the mixer.

@@ -144,10 +144,72 @@ TEST_F(DriveRun, TheTimesFileBesideTheFareFilePacesTheDrive)
     EXPECT_EQ(row(), 1);
 }
 
+// Lines of 7 s at 10 s a stop. By default the timetable wins: each stop
+// changes at 3 + k x 10 s, a line still spoken at a departure fades out and
+// the line after it follows the fade. Waiting for the voice, each departure
+// waits until the line before has ended (the welcome first), as the poll
+// sees it.
+TEST_F(DriveRun, StopsChangeAtTheirTimesUnlessTheDriveWaitsForTheVoice)
+{
+    struct Case {
+        bool wait;
+        std::vector<Clock::Duration> changes; // row k from changes[k - 1]
+        std::vector<Clock::Duration> fades;
+    };
+    const Case cases[] = {
+        {false, {13s, 23s, 33s, 43s}, {23s}},
+        {true, {20s, 27s, 34s, 43s}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.wait ? "waiting for the voice" : "the timetable wins");
+        test::SimulatorHarness run;
+        test::TalkingSpeaker voice;
+        voice.lineLength = 7s;
+        run.startOnSample(&voice);
+        run.sim.drive().setInterval(10s);
+        CommandArgs wait;
+        wait.on = c.wait;
+        run.sim.commandModel().trigger(CommandId::DriveWaitForVoice, wait);
+        ASSERT_EQ(run.sim.drive().waitForVoice(), c.wait);
+        const Clock::TimePoint t0 = run.time.now();
+        run.sim.keypad().RouteField = QStringLiteral("1");
+        run.sim.keypad().SectionField = QStringLiteral("1");
+        run.sim.postSetRoute(1, [&run](bool ok) {
+            ASSERT_TRUE(ok);
+            run.sim.drive().play();
+        });
+        const Clock::Duration slack = c.wait ? PanelControls::kSpeechPoll : Clock::Duration{};
+        for (std::size_t k = 1; k <= c.changes.size(); ++k) {
+            run.time.advance(t0 + c.changes[k - 1] - 1ns - run.time.now());
+            EXPECT_EQ(run.sim.route().CurRow, int(k) - 1) << "just before " << c.changes[k - 1].count();
+            run.time.advance(1ns + slack);
+            EXPECT_EQ(run.sim.route().CurRow, int(k)) << "at " << c.changes[k - 1].count();
+            if (!c.wait && k == 2) {
+                // The line of stop 1 fades from 23 s; stop 2's begins after the fade.
+                EXPECT_EQ(voice.spoken.size(), 2);
+                run.time.advance(PanelControls::kFadeOut - 1ns);
+                EXPECT_EQ(voice.spoken.size(), 2) << "not during the fade";
+                run.time.advance(1ns + PanelControls::kSpeechPoll);
+                EXPECT_EQ(voice.spoken.size(), 3) << "once it is over";
+            }
+        }
+        run.time.advance(1s);
+        const auto &lines = run.sim.announcements().lines();
+        EXPECT_EQ(voice.spoken,
+                  (QStringList{lines[0].Text, lines[1].Text, lines[2].Text, lines[3].Text, lines[4].Text}));
+        std::vector<Clock::Duration> fades;
+        for (const Clock::TimePoint at : voice.fades)
+            fades.push_back(at - t0);
+        EXPECT_EQ(fades, c.fades);
+    }
+}
+
+// Waiting for the voice, every line is heard to its end.
 TEST_F(DriveRun, AWelcomeIsSpokenThenTheNextLineStepsTheBoard)
 {
     begin(true);
     h.sim.drive().setInterval(10s);
+    h.sim.drive().setWaitForVoice(true);
     routeSetAndDrive();
     h.time.advance(3s);
     const auto &lines = h.sim.announcements().lines();

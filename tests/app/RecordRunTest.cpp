@@ -2,8 +2,13 @@
 
 #include "../record/DecodedVideo.h"
 #include "ProgramRun.h"
+#include "SimulatorHarness.h"
+#include "TalkingSpeaker.h"
+#include "app/Recorder.h"
 #include "board/BoardGeometry.h"
+#include "sound/OfflineMixer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +20,10 @@
 
 #include <sched.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace mirtos {
@@ -130,6 +137,62 @@ TEST(RecordRun, TheSampleRouteAtTwoSecondsAStop)
     for (const double step : {5.0, 7.0}) {
         EXPECT_LT(loudestBetween(video.audio(), 48000, step - 0.5, step - 0.05), 300) << step;
         EXPECT_NEAR(firstSoundAfter(video.audio(), 48000, step - 0.05, 1000), step, 0.02) << step;
+    }
+}
+
+// A whole trip recorded in the program on its manual clock, 2 s a stop,
+// with lines that speak for 1.5 s: the last stop shows from 3 + 29 x 2 =
+// 61 s and its line ends at 62.5 s; the video ends Recorder::kTail after
+// it, or when the last stop's dwell is over (63 s) when that is later.
+// --duration sets the length instead, longer or shorter than the trip.
+TEST(RecordRun, AWholeTripEndsAfterItsLastLineOrAtItsDuration)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char *what;
+        bool voice;
+        std::optional<double> duration;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"the terminus line and the tail", true, std::nullopt, 64.5},
+        {"no announcements: the last dwell", false, std::nullopt, 63},
+        {"a longer --duration", true, 80, 80},
+        {"a shorter --duration", true, 30, 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SimulatorHarness h;
+        test::TalkingSpeaker voice;
+        voice.lineLength = 1500ms;
+        h.startOnSample(c.voice ? &voice : nullptr);
+        h.sim.drive().setInterval(2s);
+        h.sim.keypad().RouteField = QStringLiteral("1");
+        h.sim.keypad().SectionField = QStringLiteral("1");
+        QTemporaryDir dir;
+        OfflineMixer mixer;
+        RecordOptions options;
+        options.path = dir.filePath(QStringLiteral("trip.mp4"));
+        options.drive = true;
+        options.duration = c.duration;
+        QString error;
+        auto writer = openMediaWriter(options, recordingFrameSize(1), mixer.sampleRate(), &error);
+        ASSERT_TRUE(writer) << error.toStdString();
+        Recorder recorder(h.sim, h.time, mixer, c.voice ? &voice : nullptr, options, std::move(writer));
+        int code = -1;
+        QObject::connect(&recorder, &Recorder::finished, [&code](int exitCode) { code = exitCode; });
+        recorder.start();
+        // The recorder's steps are zero-time timers: handled as they come.
+        for (long i = 0; code < 0 && i < 100'000'000; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(code, 0);
+        if (c.voice && !c.duration) {
+            EXPECT_EQ(voice.spoken.size(), h.sim.announcements().GetTapeCount()) << "every line, the last one too";
+        }
+        const test::DecodedVideo video(options.path);
+        ASSERT_TRUE(video.valid()) << video.error().toStdString();
+        EXPECT_EQ(video.frameCount(), std::lround(c.seconds * 30));
+        EXPECT_NEAR(static_cast<double>(video.audioFrames()) / video.sampleRate(), c.seconds, 0.03);
     }
 }
 

@@ -27,7 +27,7 @@ protected:
         TripDrive::Hooks h;
         h.shownRow = [this] { return shown; };
         h.rowCount = [] { return 10; };
-        h.depart = [this](TripDrive::Done done) {
+        h.depart = [this](bool, TripDrive::Done done) {
             ++shown;
             drive.shownRowChanged();
             done();

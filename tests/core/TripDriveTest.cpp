@@ -23,7 +23,7 @@ protected:
         TripDrive::Hooks h;
         h.shownRow = [this] { return shown; };
         h.rowCount = [this] { return count; };
-        h.depart = [this](TripDrive::Done done) {
+        h.depart = [this](bool, TripDrive::Done done) {
             departures.push_back(time.now());
             if (refuse)
                 return done();

@@ -189,6 +189,31 @@ TEST_F(OfflineMixing, CloseAndReplayCutAtTheirSampleAndDropTheEnd)
     }
 }
 
+// A fade falls linearly from the sample it is asked at to silence at its
+// length, where the voice ends and its `ended` runs; nothing playing, none.
+TEST_F(OfflineMixing, AFadeRampsTheVoiceToSilenceAndEndsItThere)
+{
+    const QString tone = constant("fade.wav", static_cast<std::size_t>(kRate), 1000);
+    ASSERT_TRUE(mixer.open(0, tone));
+    EXPECT_FALSE(mixer.fadeOut(0, 100ms)) << "nothing plays yet";
+    std::optional<std::int64_t> endedAt;
+    mixer.play(0, [&] { endedAt = mixer.sampleAt(time.now()); });
+    advanceTo(Clock::TimePoint(250ms));
+    const std::int64_t from = mixer.sampleAt(time.now());
+    ASSERT_TRUE(mixer.fadeOut(0, 100ms));
+    const std::int64_t to = from + kRate / 10;
+    advanceTo(Clock::TimePoint(2s));
+    ASSERT_TRUE(endedAt);
+    EXPECT_EQ(*endedAt, to) << "the voice's end is the fade's";
+    const std::vector<StereoFrame> track = render(static_cast<std::size_t>(kRate));
+    EXPECT_EQ(track[static_cast<std::size_t>(from - 1)].left, 1000);
+    EXPECT_EQ(track[static_cast<std::size_t>(from)].left, 1000);
+    EXPECT_NEAR(track[static_cast<std::size_t>((from + to) / 2)].left, 500, 1);
+    EXPECT_NEAR(track[static_cast<std::size_t>(to - 1)].left, 0, 1);
+    EXPECT_LT(lastSounding(track), to) << "silent from the fade's end";
+    EXPECT_GT(lastSounding(track), to - 10);
+}
+
 TEST_F(OfflineMixing, ChannelsAddUpAsSdlMixerAddsThemClampedAfterEach)
 {
     const struct {

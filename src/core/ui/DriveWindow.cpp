@@ -3,6 +3,7 @@
 #include "core/CommandModel.h"
 #include "core/ui/CommandBinding.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -174,6 +175,11 @@ DriveWindow::DriveWindow(TripDrive &drive, CommandModel &model, QWidget *parent)
     layout->addLayout(progress);
 
     bottom_ = new QHBoxLayout;
+    waitForVoice_ = new QCheckBox(QStringLiteral("放送を待つ"), this);
+    waitForVoice_->setFocusPolicy(Qt::NoFocus); // Space is the box's own key
+    waitForVoice_->setToolTip(QStringLiteral("停留所を送る前に放送が終わるのを待ちます（切ると時刻どおりに送り、"
+                                             "話し中の放送はフェードアウト）"));
+    bottom_->addWidget(waitForVoice_);
     bottom_->addStretch();
     record_ = new QPushButton(QStringLiteral("録画"), this);
     record_->setCheckable(true);
@@ -190,6 +196,7 @@ DriveWindow::DriveWindow(TripDrive &drive, CommandModel &model, QWidget *parent)
     binding_->button(pause_, CommandId::DrivePause);
     binding_->button(stop_, CommandId::DriveStop);
     binding_->button(record_, CommandId::Record);
+    binding_->button(waitForVoice_, CommandId::DriveWaitForVoice);
     binding_->enabledBy(speed_, CommandId::DriveSpeed);
     binding_->enabledBy(interval_, CommandId::DriveInterval);
     binding_->enabledBy(bar_, CommandId::DriveJump);

@@ -14,6 +14,7 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QCheckBox;
 class QSpinBox;
 
 namespace mirtos {
@@ -60,6 +61,7 @@ public:
     QPushButton *stopButton() const { return stop_; }
     QComboBox *speedBox() const { return speed_; }
     QSpinBox *intervalBox() const { return interval_; }
+    QCheckBox *waitForVoiceBox() const { return waitForVoice_; }
     QLabel *timeLabel() const { return time_; }
     QLabel *nextTimeLabel() const { return nextTime_; }
     QLabel *nextStopLabel() const { return nextStop_; }
@@ -91,6 +93,7 @@ private:
     QPushButton *play_, *pause_, *stop_, *record_;
     QComboBox *speed_;
     QSpinBox *interval_;
+    QCheckBox *waitForVoice_;
     QLabel *time_, *nextTime_, *nextStop_, *position_, *timetable_;
     StopsBar *bar_;
     QHBoxLayout *bottom_;
