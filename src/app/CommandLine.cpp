@@ -223,9 +223,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("PORT"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
-    const QList<QCommandLineOption> ours{fareDir,  tapeDir,     route,     section,     snapshot,   record,     fps,
-                                         quality,  h264Profile, untilStop, duration,    scale,      background, chroma,
-                                         steps,    lateNight,   sample,    settingsDir, frameStats, reading,    drive,
+    const QList<QCommandLineOption> ours{fareDir,  tapeDir,     route,     section,     snapshot,    record,     fps,
+                                         quality,  h264Profile, untilStop, duration,    scale,       background, chroma,
+                                         steps,    lateNight,   sample,    settingsDir, frameStats,  reading,    drive,
                                          interval, speed,       remote,    help,        waitForVoice};
     parser.addOptions(ours);
     QHash<QString, QString> valueNames; // the options that take a value
