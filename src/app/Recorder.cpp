@@ -2,6 +2,9 @@
 
 #include "app/Simulator.h"
 #include "base/MessageService.h"
+#include "base/SafeFile.h"
+#include "base/SystemErrors.h"
+#include "board/ChimeiStrip.h"
 #include "core/TripDrive.h"
 #include "record/VideoWriter.h"
 #include "sound/OfflineMixer.h"
@@ -75,6 +78,7 @@ Recorder::Recorder(Simulator &sim, ManualClock &clock, OfflineMixer &mixer, Spea
     tick_.setSingleShot(true);
     connect(&tick_, &QTimer::timeout, this, &Recorder::tick);
     connect(&sim_.drive(), &TripDrive::finished, this, &Recorder::driveFinished);
+    connect(&sim_, &Simulator::rowShown, this, &Recorder::rowShown);
 }
 
 Recorder::~Recorder() = default;
@@ -126,6 +130,32 @@ void Recorder::driveFinished()
     dwellEnds_ = clock_.now() + std::chrono::duration_cast<Clock::Duration>(drive.interval()) / drive.speed();
 }
 
+void Recorder::rowShown()
+{
+    const int row = sim_.display().shownRow();
+    if (ended_ || row == chapterRow_)
+        return;
+    chapterRow_ = row;
+    // Events due by the frame being made run before it is painted.
+    const std::int64_t startMs = chapters_.empty() ? 0 : frame_ * 1000 / options_.fps;
+    QString title = sim_.board().scene().strip->name();
+    if (title.isEmpty())
+        title = QStringLiteral("停留所 %1").arg(row);
+    chapters_.push_back({startMs, title});
+}
+
+bool Recorder::writeChapterList()
+{
+    if (options_.folder)
+        return true;
+    const QString path = besideVideo(options_.path, QStringLiteral(".chapters.txt"));
+    const WriteResult written = writeFileSafely(path, chapterListText(chapters_).toUtf8());
+    if (written)
+        return true;
+    showMessage(cannotWriteText(written.path, written.error), MessageKind::Error);
+    return false;
+}
+
 bool Recorder::quiet() const
 {
     if (sim_.controls().announcing() || sim_.announcements().Speaking())
@@ -167,10 +197,17 @@ void Recorder::tick()
         if (!writeAudioUpTo(frameSample(frame_)))
             return end(3);
         QString error;
+        // A stop shown at the end frame is not in the video.
+        const std::int64_t endMs = frame_ * 1000 / options_.fps;
+        while (chapters_.size() > 1 && chapters_.back().startMs >= endMs)
+            chapters_.pop_back();
+        sink_->setChapters(chapters_);
         if (!sink_->finish(&error)) {
             showMessage(error, MessageKind::Error);
             return end(3);
         }
+        if (!writeChapterList())
+            return end(3);
         showProgress(true);
         return end(0);
     }

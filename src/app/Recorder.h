@@ -9,10 +9,16 @@
 // drive starts once the first stop shows, and the recording ends at the
 // given duration, when the stop asked for has had its dwell, or when the
 // drive's last stop has had its dwell.
+//
+// A video gets a chapter per stop, from the frame that first shows it,
+// titled with the name on the board's strip; the lamp test before the first
+// stop belongs to its chapter, which starts at 0:00 as video sites want.
+// The same list as text goes beside it (FILE.chapters.txt).
 
 #include "base/Clock.h"
 #include "board/BoardFrames.h"
 #include "board/BoardScene.h"
+#include "record/Chapters.h"
 #include "record/VideoWriter.h"
 
 #include <QElapsedTimer>
@@ -86,6 +92,10 @@ private:
     void later(int ms);
     void routeSet(bool ok);
     void driveFinished();
+    // A chapter for the stop the board shows now, from the frame being made.
+    void rowShown();
+    // The chapter list beside a video; false with the error shown.
+    bool writeChapterList();
     // Nothing more to be heard: no announcement to come or spoken, no sound playing.
     bool quiet() const;
     void endAfterDwellOf(int row);
@@ -125,6 +135,8 @@ private:
     std::vector<std::int16_t> audio_;
     QElapsedTimer wall_;
     std::int64_t progressShown_ = -1;
+    std::vector<Chapter> chapters_;
+    int chapterRow_ = 0; // the row the last chapter is of
 };
 
 } // namespace mirtos

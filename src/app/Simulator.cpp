@@ -97,7 +97,10 @@ void Simulator::connectDrive()
         return FareTable::contains(row + 1) ? route_.Table.row(row + 1).StopName : QString();
     };
     drive_ = std::make_unique<TripDrive>(std::move(hooks));
-    display_.rowShown = [this] { drive_->shownRowChanged(); };
+    display_.rowShown = [this] {
+        drive_->shownRowChanged();
+        Q_EMIT rowShown();
+    };
     controls_.routeSetStarts = [this] { drive_->stop(); };
     controls_.routeSetEnds = [this](bool ok) {
         if (ok)

@@ -143,6 +143,8 @@ public:
 
 Q_SIGNALS:
     void ended();
+    // A row of the route has been put on the board (display().shownRow()).
+    void rowShown();
 
 private:
     void connectStore();

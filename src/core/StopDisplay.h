@@ -41,6 +41,8 @@ public:
     void JumpTo(int row, std::function<void()> done = {});
 
     const RouteState &route() const { return route_; }
+    // The row DispData last put on the board (1 to 301); 0 none.
+    int shownRow() const { return shownRow_; }
 
     // The date printed on the ticket for the current options.
     QString ticketDate() const;

@@ -8,6 +8,8 @@
 // Errors are Japanese texts for the user, kept in error(); after the first
 // error every further call fails with it.
 
+#include "record/Chapters.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -15,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace mirtos {
 
@@ -52,6 +55,9 @@ public:
     virtual bool skipFrames(std::int64_t count) = 0;
     // `frames` stereo frames of 16-bit samples, left and right interleaved.
     virtual bool addAudio(const std::int16_t *interleavedStereo, std::size_t frames) = 0;
+    // The chapters the output carries, in order, when its container holds
+    // them; given before finish(). A writer without chapters ignores them.
+    virtual void setChapters(std::vector<Chapter> chapters) { (void)chapters; }
     // Completes the output and gives it the name passed to open().
     virtual bool finish(QString *error) = 0;
     virtual QString error() const = 0;

@@ -148,6 +148,7 @@ struct VideoWriter::Impl : record::WriterState {
     std::int64_t samplesSent = 0;
     std::vector<float> left;
     std::vector<float> right;
+    std::vector<Chapter> chapters;
 
     // Each encoder runs on a thread of its own, so that the caller paints
     // the next picture while this one is encoded, and the audio's encoding
@@ -218,7 +219,38 @@ struct VideoWriter::Impl : record::WriterState {
     std::int64_t keyframeDistance() const { return kKeyframeSeconds * std::int64_t{format.fps}; }
     // Ends the threads: after draining the encoders when `drain`, else at once.
     bool stopWorkers(bool drain);
+    // `chapters` into the muxer, which writes them with its trailer.
+    bool addChapters();
 };
+
+bool VideoWriter::Impl::addChapters()
+{
+    const std::int64_t endMs = framesSent * 1000 / format.fps;
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        const std::int64_t start = std::clamp<std::int64_t>(chapters[i].startMs, 0, endMs);
+        const std::int64_t end =
+            i + 1 < chapters.size() ? std::clamp<std::int64_t>(chapters[i + 1].startMs, start, endMs) : endMs;
+        if (end <= start) // a chapter of no time is none
+            continue;
+        // The muxers keep their chapters in the context, freed with it.
+        auto **grown = static_cast<AVChapter **>(
+            av_realloc_array(out->chapters, static_cast<std::size_t>(out->nb_chapters) + 1, sizeof(AVChapter *)));
+        if (!grown)
+            return false;
+        out->chapters = grown;
+        AVChapter *c = static_cast<AVChapter *>(av_mallocz(sizeof(AVChapter)));
+        if (!c)
+            return false;
+        out->chapters[out->nb_chapters++] = c;
+        c->id = out->nb_chapters;
+        c->time_base = AVRational{1, 1000};
+        c->start = start;
+        c->end = end;
+        if (av_dict_set(&c->metadata, "title", chapters[i].title.toUtf8().constData(), 0) < 0)
+            return false;
+    }
+    return true;
+}
 
 bool VideoWriter::Impl::openVideo()
 {
@@ -775,6 +807,8 @@ bool VideoWriter::finish(QString *error)
         return result(false);
     if (!d.stopWorkers(true))
         return result(false);
+    if (!d.addChapters())
+        return result(d.fail(QStringLiteral("動画のチャプターを用意するメモリが足りません。")));
     int r = av_write_trailer(d.out);
     if (r < 0)
         return result(d.fail(cannotWrite(d.path, r)));
@@ -786,6 +820,11 @@ bool VideoWriter::finish(QString *error)
         return result(d.fail(cannotWrite(d.path, systemErrorReason(errno))));
     d.finished = true;
     return result(true);
+}
+
+void VideoWriter::setChapters(std::vector<Chapter> chapters)
+{
+    d_->chapters = std::move(chapters);
 }
 
 QString VideoWriter::error() const

@@ -51,6 +51,10 @@ public:
     bool busy() const override;
     bool skipFrames(std::int64_t count) override;
     bool addAudio(const std::int16_t *interleavedStereo, std::size_t frames) override;
+    // MP4 and MOV carry them as a chapter text track (and MP4 as Nero's
+    // list too), Matroska in its own; each lasts until the next begins, the
+    // last until the video ends.
+    void setChapters(std::vector<Chapter> chapters) override;
     bool finish(QString *error) override;
     QString error() const override;
     QString notice() const override;

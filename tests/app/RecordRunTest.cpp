@@ -1,5 +1,7 @@
 // Recordings made by the real program, read back with FFmpeg's libraries.
 
+#include "../QtPrinters.h"
+#include "../TestFiles.h"
 #include "../record/DecodedVideo.h"
 #include "ProgramRun.h"
 #include "SimulatorHarness.h"
@@ -94,8 +96,9 @@ TEST(RecordRun, TheSampleRouteAtTwoSecondsAStop)
                                                            QStringLiteral("2"), QStringLiteral("--until-stop"),
                                                            QStringLiteral("3"), QStringLiteral("--record"), mp4});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("trip.mp4")})
-        << "nothing but the video";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("trip.chapters.txt"), QStringLiteral("trip.mp4")}))
+        << "nothing but the video and its chapter list";
 
     const test::DecodedVideo video(mp4);
     ASSERT_TRUE(video.valid()) << video.error().toStdString();
@@ -114,6 +117,15 @@ TEST(RecordRun, TheSampleRouteAtTwoSecondsAStop)
     EXPECT_EQ(video.frameCount(), 9 * 30);
     EXPECT_NEAR(video.videoDuration(), 9.0, 1.0 / 30);
     EXPECT_NEAR(static_cast<double>(video.audioFrames()) / video.sampleRate(), 9.0, 0.03);
+
+    // A chapter per stop from when it shows (3 + 2k s), the lamp test in
+    // the first; the stop shown at the end frame (9 s) is not in the video.
+    using Chapter = test::DecodedVideo::Chapter;
+    EXPECT_EQ(video.chapters(), (std::vector<Chapter>{{0, 5, QStringLiteral("ミルトス駅前")},
+                                                      {5, 7, QStringLiteral("中央一丁目")},
+                                                      {7, 9, QStringLiteral("市役所前")}}));
+    EXPECT_EQ(QString::fromUtf8(test::readFile(dir.filePath(QStringLiteral("trip.chapters.txt")))),
+              QStringLiteral("0:00 ミルトス駅前\n0:05 中央一丁目\n0:07 市役所前\n"));
 
     // The frame at 8 s against the board's own snapshots after one and two steps.
     const auto snapshot = [&](int steps) {

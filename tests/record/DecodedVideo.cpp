@@ -118,6 +118,13 @@ DecodedVideo::DecodedVideo(const QString &path) : path_(path)
         return;
     if (in.format->duration != AV_NOPTS_VALUE)
         duration_ = static_cast<double>(in.format->duration) / AV_TIME_BASE;
+    for (unsigned i = 0; i < in.format->nb_chapters; ++i) {
+        const AVChapter *c = in.format->chapters[i];
+        const AVDictionaryEntry *title = av_dict_get(c->metadata, "title", nullptr, 0);
+        chapters_.push_back({static_cast<double>(c->start) * av_q2d(c->time_base),
+                             static_cast<double>(c->end) * av_q2d(c->time_base),
+                             title ? QString::fromUtf8(title->value) : QString()});
+    }
     const int videoIndex = av_find_best_stream(in.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const int audioIndex = av_find_best_stream(in.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (videoIndex >= 0) {

@@ -64,6 +64,15 @@ public:
     const std::vector<std::int16_t> &audio() const { return audio_; }
     std::size_t audioFrames() const { return audio_.size() / 2; }
 
+    // The container's chapters in order, times in seconds.
+    struct Chapter {
+        double start = 0;
+        double end = 0;
+        QString title;
+        friend bool operator==(const Chapter &, const Chapter &) = default;
+    };
+    const std::vector<Chapter> &chapters() const { return chapters_; }
+
     // The four-letter types of a file's top-level MP4 boxes, in file order
     // ("ftyp", "moov", "mdat", ...); empty when the file cannot be read.
     static QStringList topLevelBoxes(const QString &path);
@@ -85,6 +94,7 @@ private:
     int sampleRate_ = 0;
     int channels_ = 0;
     std::vector<std::int16_t> audio_;
+    std::vector<Chapter> chapters_;
 };
 
 } // namespace mirtos::test

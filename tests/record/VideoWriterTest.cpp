@@ -566,6 +566,37 @@ TEST(VideoWriterTest, TheNameChoosesTheContainer)
     }
 }
 
+// Each container carries the chapters with their titles; each lasts until
+// the next, the last until the video ends, and one that would start at or
+// after the end is left out.
+TEST(VideoWriterTest, EveryContainerCarriesTheChapters)
+{
+    using Shown = DecodedVideo::Chapter;
+    const std::vector<Shown> want = {
+        {0, 1, QStringLiteral("始発 駅前")}, {1, 2.5, QStringLiteral("市役所")}, {2.5, 3, QStringLiteral("終点")}};
+    for (const char *name : {"clip.mp4", "clip.mov", "clip.mkv"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        VideoWriter writer;
+        QString error;
+        ASSERT_TRUE(writer.open(path, VideoFormat{QSize(64, 48), kFps, kRate}, &error)) << error.toStdString();
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int n = 0; n < 3 * kFps; ++n)
+            ASSERT_TRUE(writer.addFrame(image));
+        const std::vector<std::int16_t> audio(2 * kRate * 3, 0);
+        ASSERT_TRUE(writer.addAudio(audio.data(), kRate * 3));
+        writer.setChapters(
+            {{0, want[0].title}, {1000, want[1].title}, {2500, want[2].title}, {3000, QStringLiteral("録画の後")}});
+        ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+        const DecodedVideo video(path);
+        ASSERT_TRUE(video.valid()) << video.error().toStdString();
+        EXPECT_EQ(video.chapters(), want);
+        EXPECT_EQ(video.frameCount(), 3 * kFps);
+    }
+}
+
 TEST(VideoWriterTest, AWriterDestroyedUnfinishedLeavesNothing)
 {
     QTemporaryDir dir;
