@@ -9,6 +9,7 @@
 // error every further call fails with it.
 
 #include "record/Chapters.h"
+#include "record/Subtitles.h"
 
 #include <QImage>
 #include <QSize>
@@ -58,6 +59,13 @@ public:
     // The chapters the output carries, in order, when its container holds
     // them; given before finish(). A writer without chapters ignores them.
     virtual void setChapters(std::vector<Chapter> chapters) { (void)chapters; }
+    // The next cue of the subtitle track, when the output has one; cues come
+    // in order and do not overlap, each as soon as it has ended.
+    virtual bool addCue(const Cue &cue)
+    {
+        (void)cue;
+        return true;
+    }
     // Completes the output and gives it the name passed to open().
     virtual bool finish(QString *error) = 0;
     virtual QString error() const = 0;

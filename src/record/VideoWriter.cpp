@@ -127,6 +127,7 @@ struct VideoWriter::Impl : record::WriterState {
     AVCodecContext *audio = nullptr;
     AVStream *videoStream = nullptr;
     AVStream *audioStream = nullptr;
+    AVStream *subtitleStream = nullptr;
     SwrContext *swr = nullptr;
     AVAudioFifo *fifo = nullptr;
     AVFrame *picture = nullptr; // the last converted picture, sent again while the QImage is the same
@@ -209,6 +210,7 @@ struct VideoWriter::Impl : record::WriterState {
     bool writablePicture();
     void rowsConverted(int top, int bottom);
     bool openAudio();
+    bool openSubtitles(bool matroska);
     QString encode(Lane &lane, const AVFrame *frame);
     bool sendAudioFrame();
     void work(Lane &lane);
@@ -222,6 +224,36 @@ struct VideoWriter::Impl : record::WriterState {
     // `chapters` into the muxer, which writes them with its trailer.
     bool addChapters();
 };
+
+// The sample description of a 3GPP text track: shown at the bottom, centred,
+// white on nothing, in the player's own sans-serif face.
+constexpr std::uint8_t kTx3gDescription[] = {0,    0,    0,    0,                         // display flags
+                                             1,    0xff,                                  // centred, at the bottom
+                                             0,    0,    0,    0,                         // background RGBA
+                                             0,    0,    0,    0,    0,   0,   0,   0,    // text box: the player's
+                                             0,    0,    0,    0,    0,   1,   0,   0x12, // style: font 1, plain, 18
+                                             0xff, 0xff, 0xff, 0xff,                      // text RGBA
+                                             0,    0,    0,    0x12, 'f', 't', 'a', 'b',  // the font table
+                                             0,    1,    0,    1,    5,   'S', 'e', 'r',  'i', 'f'};
+
+bool VideoWriter::Impl::openSubtitles(bool matroska)
+{
+    subtitleStream = avformat_new_stream(out, nullptr);
+    if (!subtitleStream)
+        return fail(QStringLiteral("字幕のトラックを用意するメモリが足りません。"));
+    AVCodecParameters *par = subtitleStream->codecpar;
+    par->codec_type = AVMEDIA_TYPE_SUBTITLE;
+    par->codec_id = matroska ? AV_CODEC_ID_SUBRIP : AV_CODEC_ID_MOV_TEXT;
+    subtitleStream->time_base = AVRational{1, 1000};
+    if (matroska)
+        return true;
+    par->extradata = static_cast<std::uint8_t *>(av_mallocz(sizeof kTx3gDescription + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!par->extradata)
+        return fail(QStringLiteral("字幕のトラックを用意するメモリが足りません。"));
+    std::memcpy(par->extradata, kTx3gDescription, sizeof kTx3gDescription);
+    par->extradata_size = sizeof kTx3gDescription;
+    return true;
+}
 
 bool VideoWriter::Impl::addChapters()
 {
@@ -669,7 +701,8 @@ bool VideoWriter::open(const QString &path, const VideoFormat &format, QString *
         d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
         return failed();
     }
-    if (!d.openVideo() || !d.openAudio()) {
+    if (!d.openVideo() || !d.openAudio() ||
+        (d.encoding.subtitles && !d.openSubtitles(std::strcmp(container.muxer, "matroska") == 0))) {
         d.release();
         return failed();
     }
@@ -820,6 +853,44 @@ bool VideoWriter::finish(QString *error)
         return result(d.fail(cannotWrite(d.path, systemErrorReason(errno))));
     d.finished = true;
     return result(true);
+}
+
+bool VideoWriter::addCue(const Cue &cue)
+{
+    Impl &d = *d_;
+    if (!d.usable())
+        return false;
+    if (!d.subtitleStream || cue.endMs <= cue.startMs)
+        return true;
+    // A timed-text sample is the length of its UTF-8 text, two bytes big
+    // endian, and the text; a SubRip one the text alone.
+    const bool timedText = d.subtitleStream->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT;
+    const QByteArray text = cue.text.toUtf8().left(0xffff);
+    const int head = timedText ? 2 : 0;
+    AVPacket *packet = av_packet_alloc();
+    if (!packet || av_new_packet(packet, head + static_cast<int>(text.size())) < 0) {
+        av_packet_free(&packet);
+        return d.fail(QStringLiteral("字幕のトラックを用意するメモリが足りません。"));
+    }
+    if (timedText) {
+        packet->data[0] = static_cast<std::uint8_t>(text.size() >> 8);
+        packet->data[1] = static_cast<std::uint8_t>(text.size() & 0xff);
+    }
+    std::memcpy(packet->data + head, text.constData(), static_cast<std::size_t>(text.size()));
+    packet->pts = packet->dts = cue.startMs;
+    packet->duration = cue.endMs - cue.startMs;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    packet->stream_index = d.subtitleStream->index;
+    av_packet_rescale_ts(packet, AVRational{1, 1000}, d.subtitleStream->time_base);
+    int r = 0;
+    {
+        std::lock_guard lock(d.muxing);
+        r = av_interleaved_write_frame(d.out, packet);
+    }
+    av_packet_free(&packet);
+    if (r < 0)
+        return d.fail(cannotWrite(d.path, r));
+    return true;
 }
 
 void VideoWriter::setChapters(std::vector<Chapter> chapters)

@@ -27,6 +27,9 @@ struct VideoEncoding {
     static constexpr int kHighFromHeight = 1080;
     Profile profile = Profile::BySize;
     int quality = kDefaultQuality;
+    // A subtitle track for addCue(): 3GPP timed text (mov_text) in MP4 and
+    // MOV, SubRip in Matroska, as each container's players expect.
+    bool subtitles = false;
 };
 
 // H.264 (yuv420p) and AAC in the container the name's ending asks for:
@@ -55,6 +58,7 @@ public:
     // list too), Matroska in its own; each lasts until the next begins, the
     // last until the video ends.
     void setChapters(std::vector<Chapter> chapters) override;
+    bool addCue(const Cue &cue) override;
     bool finish(QString *error) override;
     QString error() const override;
     QString notice() const override;

@@ -150,6 +150,23 @@ DecodedVideo::DecodedVideo(const QString &path) : path_(path)
         if (!error_.isEmpty())
             return;
     }
+    const int subtitleIndex = av_find_best_stream(in.format, AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);
+    DecodedCodec subtitles;
+    if (subtitleIndex >= 0) {
+        const AVStream *s = in.format->streams[subtitleIndex];
+        subtitleCodec_ = QString::fromLatin1(avcodec_get_name(s->codecpar->codec_id));
+        error_ = openDecoder(s, subtitles);
+        if (!error_.isEmpty())
+            return;
+    }
+    // The text of an ASS event as FFmpeg's decoders give it, after its
+    // eight fields of layout.
+    const auto assText = [](const char *ass) {
+        QString line = QString::fromUtf8(ass);
+        for (int i = 0; i < 8 && line.indexOf(QLatin1Char(',')) >= 0; ++i)
+            line = line.mid(line.indexOf(QLatin1Char(',')) + 1);
+        return line.replace(QStringLiteral("\\N"), QStringLiteral("\n"));
+    };
     DecodedPacket packet;
     DecodedFrame frame;
     const auto drainAudio = [&]() -> bool {
@@ -185,6 +202,21 @@ DecodedVideo::DecodedVideo(const QString &path) : path_(path)
                 keyframes_.push_back(Keyframe{t, holdsIdr(packet.packet, s->codecpar)});
             else if (!keyframes_.empty() && t < keyframes_.back().time)
                 ++leadingFrames_;
+        }
+        if (packet.packet->stream_index == subtitleIndex) {
+            AVSubtitle sub{};
+            int got = 0;
+            const std::int64_t start = av_rescale_q(packet.packet->pts, s->time_base, AVRational{1, 1000});
+            const std::int64_t length = av_rescale_q(packet.packet->duration, s->time_base, AVRational{1, 1000});
+            if (avcodec_decode_subtitle2(subtitles.codec, &sub, &got, packet.packet) >= 0 && got) {
+                QString text;
+                for (unsigned i = 0; i < sub.num_rects; ++i)
+                    if (sub.rects[i]->ass)
+                        text += assText(sub.rects[i]->ass);
+                if (!text.isEmpty())
+                    cues_.push_back({start, start + length, text});
+                avsubtitle_free(&sub);
+            }
         }
         if (packet.packet->stream_index == audioIndex) {
             avcodec_send_packet(audio.codec, packet.packet);

@@ -73,6 +73,19 @@ public:
     };
     const std::vector<Chapter> &chapters() const { return chapters_; }
 
+    // The first subtitle stream's codec ("mov_text", "subrip"), empty when
+    // there is none, and its cues as its decoder gives them: times in
+    // milliseconds, lines split by '\n'; the empty samples that fill the
+    // gaps between cues are left out.
+    QString subtitleCodec() const { return subtitleCodec_; }
+    struct Cue {
+        std::int64_t startMs = 0;
+        std::int64_t endMs = 0;
+        QString text;
+        friend bool operator==(const Cue &, const Cue &) = default;
+    };
+    const std::vector<Cue> &cues() const { return cues_; }
+
     // The four-letter types of a file's top-level MP4 boxes, in file order
     // ("ftyp", "moov", "mdat", ...); empty when the file cannot be read.
     static QStringList topLevelBoxes(const QString &path);
@@ -95,6 +108,8 @@ private:
     int channels_ = 0;
     std::vector<std::int16_t> audio_;
     std::vector<Chapter> chapters_;
+    QString subtitleCodec_;
+    std::vector<Cue> cues_;
 };
 
 } // namespace mirtos::test

@@ -597,6 +597,61 @@ TEST(VideoWriterTest, EveryContainerCarriesTheChapters)
     }
 }
 
+// The subtitle track, when asked for, is in each container's own format
+// and its decoder gives back the cues with their times and lines; without
+// it, cues are ignored.
+TEST(VideoWriterTest, TheSubtitleTrackHoldsTheCues)
+{
+    using Decoded = DecodedVideo::Cue;
+    const std::vector<mirtos::Cue> cues = {{200, 1000, QStringLiteral("駅前")},
+                                           {1000, 1700, QStringLiteral("市役所\n次は市役所です")},
+                                           {2000, 3000, QStringLiteral("終点 <&>")}};
+    const struct {
+        const char *name;
+        bool subtitles;
+        const char *codec;
+    } cases[] = {{"clip.mp4", true, "mov_text"},
+                 {"clip.mov", true, "mov_text"},
+                 {"clip.mkv", true, "subrip"},
+                 {"none.mp4", false, ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        mirtos::VideoEncoding encoding;
+        encoding.subtitles = c.subtitles;
+        VideoWriter writer(encoding);
+        QString error;
+        ASSERT_TRUE(writer.open(path, VideoFormat{QSize(64, 48), kFps, kRate}, &error)) << error.toStdString();
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const std::vector<std::int16_t> audio(2 * kSamplesPerFrame, 0);
+        for (int n = 0; n < 3 * kFps; ++n) {
+            ASSERT_TRUE(writer.addFrame(image));
+            ASSERT_TRUE(writer.addAudio(audio.data(), kSamplesPerFrame));
+            for (const mirtos::Cue &cue : cues) {
+                if (cue.endMs == (n + 1) * 1000 / kFps) {
+                    ASSERT_TRUE(writer.addCue(cue));
+                }
+            }
+        }
+        ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+        const DecodedVideo video(path);
+        ASSERT_TRUE(video.valid()) << video.error().toStdString();
+        EXPECT_EQ(video.subtitleCodec(), QString::fromLatin1(c.codec));
+        // Matroska moves every track by the audio's priming so none starts
+        // before 0: the cues keep their place beside the first picture.
+        ASSERT_FALSE(video.frameTimes().empty());
+        const auto shift = std::llround(video.frameTimes().front() * 1000);
+        std::vector<Decoded> want;
+        if (c.subtitles)
+            for (const mirtos::Cue &cue : cues)
+                want.push_back({cue.startMs + shift, cue.endMs + shift, cue.text});
+        EXPECT_EQ(video.cues(), want);
+        EXPECT_EQ(video.frameCount(), 3 * kFps);
+    }
+}
+
 TEST(VideoWriterTest, AWriterDestroyedUnfinishedLeavesNothing)
 {
     QTemporaryDir dir;
