@@ -168,6 +168,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("動画の H.264 プロファイル。既定は 1080 ライン以上で high、それより小さいと baseline (H.264 "
                        "profile)"),
         QStringLiteral("high|baseline"));
+    const QCommandLineOption subtitles(
+        QStringLiteral("subtitles"),
+        QStringLiteral(
+            "動画に停留所名と放送の字幕を付け、横に .srt と .vtt も書く (subtitles in and beside the video)"));
     const QCommandLineOption untilStop(
         QStringLiteral("until-stop"),
         QStringLiteral("K 番目の停留所の停車が終わるまで録画 (record until stop K has been left)"),
@@ -223,10 +227,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("PORT"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
-    const QList<QCommandLineOption> ours{fareDir,  tapeDir,     route,     section,     snapshot,    record,     fps,
-                                         quality,  h264Profile, untilStop, duration,    scale,       background, chroma,
-                                         steps,    lateNight,   sample,    settingsDir, frameStats,  reading,    drive,
-                                         interval, speed,       remote,    help,        waitForVoice};
+    const QList<QCommandLineOption> ours{
+        fareDir,    tapeDir,  route, section,    snapshot, record, fps,       quality,      h264Profile,
+        untilStop,  duration, scale, background, chroma,   steps,  lateNight, sample,       settingsDir,
+        frameStats, reading,  drive, interval,   speed,    remote, help,      waitForVoice, subtitles};
     parser.addOptions(ours);
     QHash<QString, QString> valueNames; // the options that take a value
     for (const QCommandLineOption &o : ours)
@@ -341,6 +345,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
                 QStringLiteral("--steps には 0 以上の整数を指定してください"));
     out.drive = parser.isSet(drive);
     out.waitForVoice = parser.isSet(waitForVoice);
+    out.encoding.subtitles = parser.isSet(subtitles);
     wholeNumber(interval, out.interval, 1, 3600,
                 QStringLiteral("--interval には 1 から 3600 までの秒数を整数で指定してください"));
     if (parser.isSet(speed)) {
@@ -435,10 +440,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         refuse(QStringLiteral("--section は --route と一緒に使ってください"));
     if (parser.isSet(steps) && out.snapshot.isEmpty())
         refuse(QStringLiteral("--steps は --snapshot と一緒に使ってください"));
-    for (const QCommandLineOption *only : {&fps, &quality, &h264Profile, &untilStop, &duration})
+    for (const QCommandLineOption *only : {&fps, &quality, &h264Profile, &subtitles, &untilStop, &duration})
         if (parser.isSet(*only) && out.record.isEmpty())
             refuse(QStringLiteral("--%1 は --record と一緒に使ってください").arg(only->names().front()));
-    for (const QCommandLineOption *videoOnly : {&quality, &h264Profile})
+    for (const QCommandLineOption *videoOnly : {&quality, &h264Profile, &subtitles})
         if (parser.isSet(*videoOnly) && !out.record.isEmpty() && out.recordsFolder())
             refuse(QStringLiteral("--%1 は動画ファイル（%2）の録画に使ってください。PNG のフォルダには効きません")
                        .arg(videoOnly->names().front(), recordEndings().join(QStringLiteral("、"))));

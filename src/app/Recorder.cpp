@@ -144,12 +144,53 @@ void Recorder::rowShown()
     chapters_.push_back({startMs, title});
 }
 
-bool Recorder::writeChapterList()
+bool Recorder::updateCue()
+{
+    if (!options_.encoding.subtitles || options_.folder || chapters_.empty())
+        return true;
+    const std::int64_t now = frame_ * 1000 / options_.fps;
+    QString text = cueLine(chapters_.back().title);
+    if (const QString spoken = cueLine(sim_.announcements().lineSpoken()); !spoken.isEmpty())
+        text += QLatin1Char('\n') + spoken;
+    if (text != cueText_) {
+        if (!closeCue(now))
+            return false;
+        cueText_ = text;
+        cueStart_ = pieceStart_ = now;
+        return true;
+    }
+    if (now - pieceStart_ < kCuePieceMs)
+        return true;
+    const bool ok = sink_->addCue({pieceStart_, now, cueText_});
+    pieceStart_ = now;
+    if (!ok)
+        showMessage(sink_->error(), MessageKind::Error);
+    return ok;
+}
+
+bool Recorder::closeCue(std::int64_t endMs)
+{
+    if (cueText_.isEmpty() || endMs <= cueStart_)
+        return true;
+    cues_.push_back({cueStart_, endMs, cueText_});
+    const bool ok = sink_->addCue({pieceStart_, endMs, cueText_});
+    cueText_.clear();
+    if (!ok)
+        showMessage(sink_->error(), MessageKind::Error);
+    return ok;
+}
+
+bool Recorder::writeBesideVideo()
 {
     if (options_.folder)
         return true;
-    const QString path = besideVideo(options_.path, QStringLiteral(".chapters.txt"));
-    const WriteResult written = writeFileSafely(path, chapterListText(chapters_).toUtf8());
+    std::vector<FileToWrite> files{
+        {besideVideo(options_.path, QStringLiteral(".chapters.txt")), chapterListText(chapters_).toUtf8()}};
+    if (options_.encoding.subtitles) {
+        files.push_back({besideVideo(options_.path, QStringLiteral(".srt")), srtText(cues_).toUtf8()});
+        files.push_back({besideVideo(options_.path, QStringLiteral(".vtt")), vttText(cues_).toUtf8()});
+    }
+    const WriteResult written = writeFilesSafely(files);
     if (written)
         return true;
     showMessage(cannotWriteText(written.path, written.error), MessageKind::Error);
@@ -202,18 +243,20 @@ void Recorder::tick()
         while (chapters_.size() > 1 && chapters_.back().startMs >= endMs)
             chapters_.pop_back();
         sink_->setChapters(chapters_);
+        if (!closeCue(endMs))
+            return end(3);
         if (!sink_->finish(&error)) {
             showMessage(error, MessageKind::Error);
             return end(3);
         }
-        if (!writeChapterList())
+        if (!writeBesideVideo())
             return end(3);
         showProgress(true);
         return end(0);
     }
     // The sound of the frame before is complete now: every sound that starts
     // in it has started.
-    if (!writeAudioUpTo(frameSample(frame_)) || !writeFrame())
+    if (!writeAudioUpTo(frameSample(frame_)) || !updateCue() || !writeFrame())
         return end(3);
     showProgress(false);
     ++frame_;

@@ -13,12 +13,16 @@
 // A video gets a chapter per stop, from the frame that first shows it,
 // titled with the name on the board's strip; the lamp test before the first
 // stop belongs to its chapter, which starts at 0:00 as video sites want.
-// The same list as text goes beside it (FILE.chapters.txt).
+// The same list as text goes beside it (FILE.chapters.txt). With
+// subtitles (VideoEncoding::subtitles) a cue shows the stop's name from the
+// same frame, and below it, while an announcement speaks, its text; the
+// cues go into the video's track and beside it as FILE.srt and FILE.vtt.
 
 #include "base/Clock.h"
 #include "board/BoardFrames.h"
 #include "board/BoardScene.h"
 #include "record/Chapters.h"
+#include "record/Subtitles.h"
 #include "record/VideoWriter.h"
 
 #include <QElapsedTimer>
@@ -94,8 +98,12 @@ private:
     void driveFinished();
     // A chapter for the stop the board shows now, from the frame being made.
     void rowShown();
-    // The chapter list beside a video; false with the error shown.
-    bool writeChapterList();
+    // The cue the frame being made shows; false with the error shown.
+    bool updateCue();
+    // Ends the cue shown at `endMs` and gives the track the rest of it.
+    bool closeCue(std::int64_t endMs);
+    // The chapter list and subtitles beside a video; false with the error shown.
+    bool writeBesideVideo();
     // Nothing more to be heard: no announcement to come or spoken, no sound playing.
     bool quiet() const;
     void endAfterDwellOf(int row);
@@ -137,6 +145,15 @@ private:
     std::int64_t progressShown_ = -1;
     std::vector<Chapter> chapters_;
     int chapterRow_ = 0; // the row the last chapter is of
+    std::vector<Cue> cues_;
+    QString cueText_; // the cue being shown, empty none
+    std::int64_t cueStart_ = 0;
+    std::int64_t pieceStart_ = 0; // how far the track has the cue
+    // A long cue goes into the track in pieces of at most this: the muxer
+    // holds the other tracks' packets back (up to 10 s) until the subtitle
+    // track has caught up, and Matroska cannot place one that starts far
+    // before the packets already written. Players show the pieces as one.
+    static constexpr std::int64_t kCuePieceMs = 5000;
 };
 
 } // namespace mirtos

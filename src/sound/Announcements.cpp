@@ -236,7 +236,8 @@ void Announcements::SpeakTapeLine(int position)
     if (!speaker_ || position < 1 || position > GetTapeCount())
         return;
     speaker_->stop();
-    speaker_->speak(lines_[static_cast<std::size_t>(position - 1)].Text);
+    spokenText_ = lines_[static_cast<std::size_t>(position - 1)].Text;
+    speaker_->speak(spokenText_);
     if (speaker_->status() == -1)
         speaker_->stop();
 }

@@ -94,6 +94,8 @@ public:
     int TapePosOfStep(int steps) const;
     // Whether a line is being spoken.
     bool Speaking() const { return speaker_ && speaker_->speaking(); }
+    // The text of the line being spoken; empty when none is.
+    QString lineSpoken() const { return Speaking() ? spokenText_ : QString(); }
     int GetTapeCount() const { return static_cast<int>(lines_.size()); }
     bool SpeechAvailable() const { return available_; }
     const std::vector<TapeLine> &lines() const { return lines_; }
@@ -107,6 +109,7 @@ private:
     SoundPlayer &player_;
     std::vector<TapeLine> lines_;
     int pos_ = 0;
+    QString spokenText_;           // the line last given to the speaker
     std::uint64_t lineSerial_ = 0; // the line a waiting sound will speak
     bool available_ = false;
     bool groupOn_ = false;

@@ -99,6 +99,11 @@ TEST(CommandLineRun, EachMistakeIsToldExactlyWithExitCodeTwo)
          QStringLiteral("--quality は --record と一緒に使ってください")},
         {withRoute({QStringLiteral("--h264-profile"), QStringLiteral("high")}),
          QStringLiteral("--h264-profile は --record と一緒に使ってください")},
+        {withRoute({QStringLiteral("--subtitles")}), QStringLiteral("--subtitles は --record と一緒に使ってください")},
+        {withRoute(
+             {QStringLiteral("--record"), dir.filePath(QStringLiteral("frames/")), QStringLiteral("--subtitles")}),
+         QStringLiteral(
+             "--subtitles は動画ファイル（.mp4、.mov、.mkv）の録画に使ってください。PNG のフォルダには効きません")},
         {withRoute({QStringLiteral("--record"), dir.filePath(QStringLiteral("frames/")), QStringLiteral("--quality"),
                     QStringLiteral("20")}),
          QStringLiteral(

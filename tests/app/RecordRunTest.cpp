@@ -208,6 +208,76 @@ TEST(RecordRun, AWholeTripEndsAfterItsLastLineOrAtItsDuration)
     }
 }
 
+// With --subtitles a cue names each stop from when it shows (3 + 2k s),
+// and while a line speaks (1.5 s, after the step's sound) its text is the
+// cue's second line; the same cues are in the files beside the video and
+// in its track.
+TEST(RecordRun, SubtitlesNameTheStopAndWhatIsSpoken)
+{
+    using namespace std::chrono_literals;
+    test::SimulatorHarness h;
+    test::TalkingSpeaker voice;
+    voice.lineLength = 1500ms;
+    h.startOnSample(&voice);
+    h.sim.drive().setInterval(2s);
+    h.sim.keypad().RouteField = QStringLiteral("1");
+    h.sim.keypad().SectionField = QStringLiteral("1");
+    QTemporaryDir dir;
+    OfflineMixer mixer;
+    RecordOptions options;
+    options.path = dir.filePath(QStringLiteral("trip.mp4"));
+    options.drive = true;
+    options.untilStop = 3;
+    options.encoding.subtitles = true;
+    QString error;
+    auto writer = openMediaWriter(options, recordingFrameSize(1), mixer.sampleRate(), &error);
+    ASSERT_TRUE(writer) << error.toStdString();
+    Recorder recorder(h.sim, h.time, mixer, &voice, options, std::move(writer));
+    int code = -1;
+    QObject::connect(&recorder, &Recorder::finished, [&code](int exitCode) { code = exitCode; });
+    recorder.start();
+    for (long i = 0; code < 0 && i < 100'000'000; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(code, 0);
+
+    const auto text = [&](const char *name) {
+        return QString::fromUtf8(test::readFile(dir.filePath(QString::fromLatin1(name))));
+    };
+    const QString srt = QStringLiteral(
+        "1\n00:00:03,000 --> 00:00:05,000\nミルトス駅前\n\n"
+        "2\n00:00:05,000 --> "
+        "00:00:06,500\n中央一丁目\nご乗車ありがとうございます。このバスは、丘の上ターミナル行きです。\n\n"
+        "3\n00:00:06,500 --> 00:00:07,000\n中央一丁目\n次は、中央一丁目です。\n\n"
+        "4\n00:00:07,000 --> 00:00:07,300\n市役所前\n次は、中央一丁目です。\n\n"
+        "5\n00:00:07,300 --> 00:00:08,800\n市役所前\n次は、市役所前です。\n\n"
+        "6\n00:00:08,800 --> 00:00:09,000\n市役所前\n\n");
+    EXPECT_EQ(text("trip.srt"), srt);
+    EXPECT_EQ(text("trip.vtt"),
+              QStringLiteral(
+                  "WEBVTT\n\n"
+                  "00:00:03.000 --> 00:00:05.000\nミルトス駅前\n\n"
+                  "00:00:05.000 --> "
+                  "00:00:06.500\n中央一丁目\nご乗車ありがとうございます。このバスは、丘の上ターミナル行きです。\n\n"
+                  "00:00:06.500 --> 00:00:07.000\n中央一丁目\n次は、中央一丁目です。\n\n"
+                  "00:00:07.000 --> 00:00:07.300\n市役所前\n次は、中央一丁目です。\n\n"
+                  "00:00:07.300 --> 00:00:08.800\n市役所前\n次は、市役所前です。\n\n"
+                  "00:00:08.800 --> 00:00:09.000\n市役所前\n\n"));
+    EXPECT_EQ(text("trip.chapters.txt"), QStringLiteral("0:00 ミルトス駅前\n0:05 中央一丁目\n0:07 市役所前\n"));
+    const test::DecodedVideo video(options.path);
+    ASSERT_TRUE(video.valid()) << video.error().toStdString();
+    EXPECT_EQ(video.subtitleCodec(), QStringLiteral("mov_text"));
+    QString track;
+    for (const test::DecodedVideo::Cue &cue : video.cues())
+        track += QStringLiteral("%1 %2 %3\n").arg(cue.startMs).arg(cue.endMs).arg(cue.text);
+    EXPECT_EQ(track, QStringLiteral(
+                         "3000 5000 ミルトス駅前\n"
+                         "5000 6500 中央一丁目\nご乗車ありがとうございます。このバスは、丘の上ターミナル行きです。\n"
+                         "6500 7000 中央一丁目\n次は、中央一丁目です。\n"
+                         "7000 7300 市役所前\n次は、中央一丁目です。\n"
+                         "7300 8800 市役所前\n次は、市役所前です。\n"
+                         "8800 9000 市役所前\n"));
+}
+
 // The speed shortens the trip's time, not the lamp test: a stop every
 // 20 s at x10 is the same recording's timeline as a stop every 2 s.
 TEST(RecordRun, TheSpeedShortensTheTripsTime)
