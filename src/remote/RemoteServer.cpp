@@ -1,6 +1,7 @@
 #include "remote/RemoteServer.h"
 
 #include "remote/BoardStream.h"
+#include "remote/RequestHead.h"
 
 #include "board/BoardSnapshot.h"
 
@@ -32,7 +33,8 @@ constexpr QByteArrayView kSessionCookie = "mirtos_session";
 
 // Watches one connection's bytes: a request over the cap is refused (413)
 // and the connection closed as soon as the cap is passed or the headers
-// announce a body that would pass it, before the rest is read. The HTTP
+// announce a body that would pass it, before the rest is read; a head whose
+// body size is unclear is refused (400). The HTTP
 // server reads every byte that arrives (and keeps a request's bytes until
 // it is whole), so this slot, connected first, counts what each read
 // brings. An upgrade to a WebSocket disconnects it with the HTTP server's own.
@@ -70,49 +72,47 @@ private:
         bytes_ += fresh;
         if (!headDone_) {
             head_ += socket_->peek(qMin<qint64>(fresh, RemoteServer::kMaxRequestBytes - head_.size()));
-            const qsizetype end = head_.indexOf("\r\n\r\n");
-            if (end >= 0) {
+            const RequestHead head = readRequestHead(head_, RemoteServer::kMaxRequestBytes);
+            switch (head.verdict) {
+            case RequestHead::Verdict::Partial: break;
+            case RequestHead::Verdict::BadHeader:
+                return refuse("400 Bad Request", QStringLiteral("要求のヘッダーを読めません"));
+            case RequestHead::Verdict::BadLength:
+                return refuse("400 Bad Request",
+                              QStringLiteral("Content-Length が正しくありません（10 進数 1 つにしてください）"));
+            case RequestHead::Verdict::TooLarge: return refuseTooLarge();
+            case RequestHead::Verdict::Ok:
                 headDone_ = true;
-                const qint64 body = declaredBody(head_.left(end));
                 head_.clear();
-                if (body < 0 || end + 4 + body > RemoteServer::kMaxRequestBytes)
-                    return refuse();
+                // Subtracted, not added: a length near the largest number cannot overflow.
+                if (!head.chunked && head.body > RemoteServer::kMaxRequestBytes - head.size)
+                    return refuseTooLarge();
+                break;
             }
         }
         if (bytes_ > RemoteServer::kMaxRequestBytes)
-            refuse();
+            refuseTooLarge();
     }
 
-    // The Content-Length the headers give: 0 when none, -1 when unreadable.
-    static qint64 declaredBody(const QByteArray &head)
+    void refuseTooLarge()
     {
-        qint64 length = 0;
-        for (const QByteArrayView line : head.split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon < 0 || line.first(colon).trimmed().compare("content-length", Qt::CaseInsensitive) != 0)
-                continue;
-            bool ok = false;
-            length = line.sliced(colon + 1).trimmed().toLongLong(&ok);
-            if (!ok || length < 0)
-                return -1;
-        }
-        return length;
+        refuse("413 Payload Too Large",
+               QStringLiteral("要求が大きすぎます（%1 バイトまで）").arg(RemoteServer::kMaxRequestBytes));
     }
 
-    void refuse()
+    // Answers with a JSON error and closes; nothing more of this connection
+    // reaches the HTTP server.
+    void refuse(QByteArrayView status, const QString &message)
     {
-        // Nothing more of this connection reaches the HTTP server.
         QObject::disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
         if (socket_->isTransactionStarted())
             socket_->rollbackTransaction();
         socket_->skip(socket_->bytesAvailable());
         const QByteArray body =
-            QJsonDocument(QJsonObject{{QStringLiteral("queued"), false},
-                                      {QStringLiteral("error"), QStringLiteral("要求が大きすぎます（%1 バイトまで）")
-                                                                    .arg(RemoteServer::kMaxRequestBytes)}})
+            QJsonDocument(QJsonObject{{QStringLiteral("queued"), false}, {QStringLiteral("error"), message}})
                 .toJson(QJsonDocument::Compact);
-        socket_->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                       "Content-Length: " +
+        socket_->write("HTTP/1.1 " + status.toByteArray() +
+                       "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                        QByteArray::number(body.size()) + "\r\n\r\n" + body);
         socket_->disconnectFromHost();
     }

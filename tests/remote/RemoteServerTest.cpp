@@ -151,12 +151,15 @@ protected:
     HttpReply get(const QString &path) { return send("GET", path); }
     HttpReply command(const QByteArray &body) { return send("POST", QStringLiteral("/api/command"), body); }
 
-    // One request from another address of this machine: 127.0.0.2 is no
-    // loopback peer to the server, as a phone on the LAN is not.
-    RawReply fromOther(const QByteArray &request)
+    // One request on a connection of its own from `from` (this machine's
+    // loopback when null). With `closed`, waits for the server to close the
+    // connection too and tells whether it did.
+    RawReply exchange(const QByteArray &request, const QHostAddress &from = {}, bool *closed = nullptr)
     {
         QTcpSocket socket;
-        EXPECT_TRUE(socket.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+        if (!from.isNull()) {
+            EXPECT_TRUE(socket.bind(from));
+        }
         socket.connectToHost(QHostAddress::LocalHost, server.port());
         socket.write(request);
         QByteArray got;
@@ -167,7 +170,15 @@ protected:
             return reply.status != 0 || socket.state() == QAbstractSocket::UnconnectedState;
         });
         EXPECT_TRUE(done);
+        if (closed)
+            *closed = serveUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
         return reply;
+    }
+    // One request from another address of this machine: 127.0.0.2 is no
+    // loopback peer to the server, as a phone on the LAN is not.
+    RawReply fromOther(const QByteArray &request)
+    {
+        return exchange(request, QHostAddress(QStringLiteral("127.0.0.2")));
     }
     RawReply getFromOther(const QByteArray &path, const QByteArray &headers = {})
     {
@@ -585,6 +596,62 @@ TEST_F(RemoteServerTest, HugeRequestsAreRefusedWithoutReadingThem)
     EXPECT_TRUE(host.ran.empty());
     // The server still answers.
     EXPECT_EQ(get(QStringLiteral("/api/state")).status, 200);
+}
+
+// A head that gives its body's size in a form two readers could read
+// differently, or a size that does not fit, is answered at once and its
+// connection closed: nothing of it runs, and no sum of sizes overflows.
+TEST_F(RemoteServerTest, AmbiguousOrOverflowingLengthsAreRefused)
+{
+    start();
+    const QByteArray body = R"({"command":"blank"})"; // 19 bytes
+    const QString large = QStringLiteral("要求が大きすぎます（65536 バイトまで）");
+    const QString length = QStringLiteral("Content-Length が正しくありません（10 進数 1 つにしてください）");
+    const QString header = QStringLiteral("要求のヘッダーを読めません");
+    struct Case {
+        QByteArray headers;
+        int status;
+        QString error;
+        bool bareLf = false; // every line ends in LF alone
+    };
+    const std::vector<Case> cases = {
+        {"Content-Length: 19\r\n", 200, {}},
+        {"Content-Length: 019\r\n", 200, {}},
+        {"Content-Length: 19\r\n", 200, {}, true},
+        {"Content-Length: 9223372036854775807\r\n", 413, large},
+        {"Content-Length: 18446744073709551616\r\n", 413, large},
+        {"Content-Length: 65500\r\n", 413, large},
+        {"Content-Length: 100000\r\nContent-Length: 19\r\n", 400, length},
+        {"Content-Length: 100000\r\nContent-Length: 19\r\n", 400, length, true},
+        {"Content-Length: 19\r\nContent-Length: 100000\r\n", 400, length},
+        {"Content-Length: 19\r\nContent-Length: 19\r\n", 400, length},
+        {"Content-Length: 0x21\r\n", 400, length},
+        {"Content-Length: -19\r\n", 400, length},
+        {"Content-Length: +19\r\n", 400, length},
+        {"Content-Length: 1 9\r\n", 400, length},
+        {"Content-Length:\r\n", 400, length},
+        {"Content-Length: 19\r\nTransfer-Encoding: chunked\r\n", 400, length},
+        {"Transfer-Encoding: gzip\r\nContent-Length: 19\r\n", 400, header},
+        {"Content-Length: 19\r\nX-Folded: a\r\n b\r\n", 400, header},
+        {"Content-Length: 19\r\nno colon here\r\n", 400, header},
+    };
+    std::size_t ran = 0;
+    for (const Case &c : cases) {
+        QByteArray request =
+            "POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + c.headers + "\r\n";
+        if (c.bareLf)
+            request.replace("\r\n", "\n");
+        bool closed = false;
+        const RawReply reply = exchange(request + body, {}, c.status == 200 ? nullptr : &closed);
+        EXPECT_EQ(reply.status, c.status) << c.headers.toStdString();
+        if (c.status == 200) {
+            ++ran;
+            continue;
+        }
+        EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(), c.error) << c.headers.toStdString();
+        EXPECT_TRUE(closed) << c.headers.toStdString();
+    }
+    EXPECT_EQ(host.ran.size(), ran);
 }
 
 TEST_F(RemoteServerTest, AnotherPeerNeedsTheCode)
