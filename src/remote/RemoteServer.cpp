@@ -1,8 +1,9 @@
 #include "remote/RemoteServer.h"
 
 #include "remote/BoardStream.h"
-#include "remote/RequestHead.h"
+#include "remote/ConnectionGuard.h"
 
+#include "base/DescriptorLimit.h"
 #include "board/BoardSnapshot.h"
 
 #include <QAbstractHttpServer>
@@ -20,6 +21,7 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -31,102 +33,11 @@ using Status = QHttpServerResponder::StatusCode;
 
 constexpr QByteArrayView kSessionCookie = "mirtos_session";
 
-// Watches one connection's bytes: a request over the cap is refused (413)
-// and the connection closed as soon as the cap is passed or the headers
-// announce a body that would pass it, before the rest is read; a head whose
-// body size is unclear is refused (400). The HTTP
-// server reads every byte that arrives (and keeps a request's bytes until
-// it is whole), so this slot, connected first, counts what each read
-// brings. An upgrade to a WebSocket disconnects it with the HTTP server's own.
-class RequestWatch final : public QObject {
-public:
-    explicit RequestWatch(QTcpSocket *socket) : QObject(socket), socket_(socket)
-    {
-        setObjectName(name());
-        // The socket never holds much more than one whole request.
-        socket->setReadBufferSize(RemoteServer::kMaxRequestBytes + 16 * 1024);
-        connect(socket, &QTcpSocket::readyRead, this, &RequestWatch::read);
-    }
-
-    // The name it is found by among its socket's children (it has no meta-object of its own).
-    static QString name() { return QStringLiteral("mirtos-request-watch"); }
-    static RequestWatch *of(QTcpSocket *socket)
-    {
-        return static_cast<RequestWatch *>(socket->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly));
-    }
-
-    // The request was answered: the next one starts.
-    void requestDone()
-    {
-        bytes_ = 0;
-        head_.clear();
-        headDone_ = false;
-    }
-
-private:
-    void read()
-    {
-        if (!socket_->isOpen())
-            return;
-        const qint64 fresh = socket_->bytesAvailable();
-        bytes_ += fresh;
-        if (!headDone_) {
-            head_ += socket_->peek(qMin<qint64>(fresh, RemoteServer::kMaxRequestBytes - head_.size()));
-            const RequestHead head = readRequestHead(head_, RemoteServer::kMaxRequestBytes);
-            switch (head.verdict) {
-            case RequestHead::Verdict::Partial: break;
-            case RequestHead::Verdict::BadHeader:
-                return refuse("400 Bad Request", QStringLiteral("要求のヘッダーを読めません"));
-            case RequestHead::Verdict::BadLength:
-                return refuse("400 Bad Request",
-                              QStringLiteral("Content-Length が正しくありません（10 進数 1 つにしてください）"));
-            case RequestHead::Verdict::TooLarge: return refuseTooLarge();
-            case RequestHead::Verdict::Ok:
-                headDone_ = true;
-                head_.clear();
-                // Subtracted, not added: a length near the largest number cannot overflow.
-                if (!head.chunked && head.body > RemoteServer::kMaxRequestBytes - head.size)
-                    return refuseTooLarge();
-                break;
-            }
-        }
-        if (bytes_ > RemoteServer::kMaxRequestBytes)
-            refuseTooLarge();
-    }
-
-    void refuseTooLarge()
-    {
-        refuse("413 Payload Too Large",
-               QStringLiteral("要求が大きすぎます（%1 バイトまで）").arg(RemoteServer::kMaxRequestBytes));
-    }
-
-    // Answers with a JSON error and closes; nothing more of this connection
-    // reaches the HTTP server.
-    void refuse(QByteArrayView status, const QString &message)
-    {
-        QObject::disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
-        if (socket_->isTransactionStarted())
-            socket_->rollbackTransaction();
-        socket_->skip(socket_->bytesAvailable());
-        const QByteArray body =
-            QJsonDocument(QJsonObject{{QStringLiteral("queued"), false}, {QStringLiteral("error"), message}})
-                .toJson(QJsonDocument::Compact);
-        socket_->write("HTTP/1.1 " + status.toByteArray() +
-                       "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                       QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        socket_->disconnectFromHost();
-    }
-
-    QTcpSocket *socket_;
-    qint64 bytes_ = 0;
-    QByteArray head_;
-    bool headDone_ = false;
-};
-
-// The listening socket: every connection it takes is watched from its first byte.
+// The listening socket: every connection it takes is watched from its first
+// byte, or refused when there is no room for it.
 class WatchedTcpServer final : public QTcpServer {
 public:
-    using QTcpServer::QTcpServer;
+    WatchedTcpServer(ConnectionGuard &guard, QObject *parent) : QTcpServer(parent), guard_(guard) {}
 
 protected:
     void incomingConnection(qintptr handle) override
@@ -136,9 +47,16 @@ protected:
             delete socket;
             return;
         }
-        new RequestWatch(socket);
+        if (!guard_.admit(socket)) {
+            ConnectionGuard::refuse(socket);
+            delete socket;
+            return;
+        }
         addPendingConnection(socket);
     }
+
+private:
+    ConnectionGuard &guard_;
 };
 
 // An IPv4 peer the dual-stack socket reports as ::ffff:a.b.c.d, as itself.
@@ -307,8 +225,7 @@ public:
 
     static void send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply)
     {
-        if (RequestWatch *watch = RequestWatch::of(socket))
-            watch->requestDone();
+        ConnectionGuard::answered(socket);
         QHttpServerResponder responder = makeResponder(request, socket);
         responder.writeStatusLine(reply.status);
         responder.writeHeader("Content-Type", reply.type);
@@ -357,8 +274,9 @@ bool RemoteServer::start(const RemoteServerOptions &options, QString *error)
     stop();
     options_ = options;
     auto http = std::make_unique<Http>(*this);
+    auto guard = std::make_unique<ConnectionGuard>(connectionLimits(descriptorLimit()));
     const QHostAddress first = options.lan ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::LocalHost);
-    auto *listener = new WatchedTcpServer(http.get());
+    auto *listener = new WatchedTcpServer(*guard, http.get());
     if (!listener->listen(first, options.port)) {
         if (error) {
             *error = listener->serverError() == QAbstractSocket::AddressInUseError
@@ -373,13 +291,14 @@ bool RemoteServer::start(const RemoteServerOptions &options, QString *error)
     http->bind(listener);
     if (!options.lan) {
         // The IPv6 loopback on the same port, where this machine has one.
-        auto *v6 = new WatchedTcpServer(http.get());
+        auto *v6 = new WatchedTcpServer(*guard, http.get());
         if (v6->listen(QHostAddress::LocalHostIPv6, port_))
             http->bind(v6);
         else
             delete v6;
     }
     http_ = http.release();
+    guard_ = std::move(guard);
     // Six digits, each start anew.
     code_ = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
     return true;
@@ -396,6 +315,8 @@ void RemoteServer::stop()
     stateClients_.clear();
     delete http_;
     http_ = nullptr;
+    // After the HTTP server: its sockets leave the guard as they go.
+    guard_.reset();
     port_ = 0;
     code_.clear();
     refusals_.clear();
@@ -410,6 +331,25 @@ bool RemoteServer::isListening() const
 quint16 RemoteServer::port() const
 {
     return port_;
+}
+
+ConnectionGuard::Limits RemoteServer::connectionLimits(int descriptors)
+{
+    ConnectionGuard::Limits limits;
+    limits.total = std::clamp(descriptors / 4, 1, kMaxConnections);
+    limits.perAddress = std::min(kMaxConnectionsPerAddress, limits.total);
+    limits.requestBytes = kMaxRequestBytes;
+    return limits;
+}
+
+int RemoteServer::openConnections() const
+{
+    return guard_ ? guard_->open() : 0;
+}
+
+int RemoteServer::idleConnections() const
+{
+    return guard_ ? guard_->idle() : 0;
 }
 
 bool RemoteServer::refused(const QHostAddress &peer) const

@@ -10,6 +10,7 @@
 // code (POST /api/pair, or GET /?code= on a page).
 
 #include "base/Clock.h"
+#include "remote/ConnectionGuard.h"
 #include "remote/RemoteHost.h"
 
 #include <QHash>
@@ -38,6 +39,12 @@ public:
     // The largest request taken, headers and body together; a larger one is
     // refused (413) and its connection closed before the rest is read.
     static constexpr qsizetype kMaxRequestBytes = 64 * 1024;
+    // The most connections at once, WebSockets included, and from one
+    // address (an IPv6 peer by its /64). Never more than a quarter of the
+    // descriptors the process may open: the window, the sound and the
+    // settings saved at exit keep the rest, however many peers connect.
+    static constexpr int kMaxConnections = 128;
+    static constexpr int kMaxConnectionsPerAddress = 32;
     // The most WebSocket clients at once, both streams together.
     static constexpr int kMaxWebSocketClients = 16;
     // Wrong pairing codes from one address before it is refused for a while.
@@ -60,6 +67,11 @@ public:
     // The bound port; 0 when not listening.
     quint16 port() const;
     bool lan() const { return options_.lan; }
+    // The limits for a process that may open `descriptors` descriptors.
+    static ConnectionGuard::Limits connectionLimits(int descriptors);
+    // The connections held now, and of them those waiting for a request.
+    int openConnections() const;
+    int idleConnections() const;
     // Six digits; empty when not listening. Never logged.
     QString pairingCode() const { return code_; }
 
@@ -100,6 +112,7 @@ private:
     RemoteHost &host_;
     RemoteServerOptions options_;
     Http *http_ = nullptr;
+    std::unique_ptr<ConnectionGuard> guard_;
     quint16 port_ = 0;
     QString code_;
     QList<QByteArray> sessions_; // cookie tokens, for the program's life

@@ -2,6 +2,7 @@
 
 #include "../TestSupport.h"
 #include "base/Clock.h"
+#include "base/DescriptorLimit.h"
 #include "board/BoardGeometry.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace mirtos {
 namespace {
@@ -652,6 +664,352 @@ TEST_F(RemoteServerTest, AmbiguousOrOverflowingLengthsAreRefused)
         EXPECT_TRUE(closed) << c.headers.toStdString();
     }
     EXPECT_EQ(host.ran.size(), ran);
+}
+
+// A request must be whole in time, counted from its first byte: a head
+// that never ends (one header line now and then) is answered 408 and closed
+// at the header deadline, a body that trickles at the request deadline.
+TEST_F(RemoteServerTest, SlowRequestsAreCutAtTheirDeadline)
+{
+    start(true);
+    struct Case {
+        QByteArray first; // sent at once
+        QByteArray later; // sent just before the deadline
+        Clock::Duration deadline;
+    };
+    const std::vector<Case> cases = {
+        {"GET /api/state HTTP/1.1\r\n", "X-Slow: 1\r\n", ConnectionGuard::kHeaderDeadline},
+        {"POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Content-Length: 19\r\n\r\n{\"comm",
+         "and\"", ConnectionGuard::kRequestDeadline},
+    };
+    for (const Case &c : cases) {
+        // Many at once, from a LAN peer that has not paired: headers come before the code.
+        std::vector<std::unique_ptr<QTcpSocket>> slow;
+        for (int i = 0; i < 20; ++i) {
+            slow.push_back(std::make_unique<QTcpSocket>());
+            ASSERT_TRUE(slow.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 4))));
+            slow.back()->connectToHost(QHostAddress::LocalHost, server.port());
+            slow.back()->write(c.first);
+        }
+        ASSERT_TRUE(serveUntil([&] {
+            return server.openConnections() == 20 && server.idleConnections() == 0 &&
+                   std::all_of(slow.begin(), slow.end(), [](const auto &s) { return s->bytesToWrite() == 0; });
+        })) << c.first.toStdString();
+        manual.advance(c.deadline - 1ms);
+        for (auto &s : slow)
+            s->write(c.later);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(server.openConnections(), 20) << c.first.toStdString();
+
+        manual.advance(1ms);
+        QList<QByteArray> got(20);
+        ASSERT_TRUE(serveUntil([&] {
+            bool all = true;
+            for (int i = 0; i < 20; ++i) {
+                got[i] += slow[i]->readAll();
+                all &= slow[i]->state() == QAbstractSocket::UnconnectedState;
+            }
+            return all;
+        })) << c.first.toStdString();
+        for (const QByteArray &answer : got) {
+            const RawReply reply = parseRaw(answer);
+            EXPECT_EQ(reply.status, 408) << c.first.toStdString();
+            EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(),
+                      QStringLiteral("要求が時間内に届きませんでした"));
+        }
+        EXPECT_EQ(server.openConnections(), 0);
+    }
+    EXPECT_TRUE(host.ran.empty());
+}
+
+// A connection that waits for a request, after an answer or from the
+// start, is closed after the idle timeout.
+TEST_F(RemoteServerTest, IdleConnectionsCloseAfterTheTimeout)
+{
+    start();
+    for (const bool answered : {true, false}) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        if (answered) {
+            socket.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QByteArray got;
+            ASSERT_TRUE(serveUntil([&] {
+                got += socket.readAll();
+                return parseRaw(got).status == 200;
+            }));
+        }
+        ASSERT_TRUE(serveUntil([&] { return server.openConnections() == 1 && server.idleConnections() == 1; }));
+        manual.advance(ConnectionGuard::kIdleTimeout - 1ms);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState) << answered;
+        manual.advance(1ms);
+        ASSERT_TRUE(serveUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; })) << answered;
+        EXPECT_EQ(server.openConnections(), 0);
+    }
+
+    // A WebSocket waits for no request: it stays, and leaves the count when it closes.
+    QWebSocket client;
+    bool welcomed = false;
+    QObject::connect(&client, &QWebSocket::textMessageReceived, [&] { welcomed = true; });
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
+    ASSERT_TRUE(serveUntil([&] { return welcomed; }));
+    EXPECT_EQ(server.openConnections(), 1);
+    EXPECT_EQ(server.idleConnections(), 0);
+    manual.advance(2 * ConnectionGuard::kIdleTimeout);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
+    client.close();
+    ASSERT_TRUE(serveUntil([&] { return server.openConnections() == 0; }));
+}
+
+// When an address or the whole server has all its connections, a new one
+// closes the oldest idle connection (of that address, or of any), then the
+// oldest unfinished request; what is left keeps working.
+TEST_F(RemoteServerTest, AFullServerClosesTheOldestIdleConnectionFirst)
+{
+    raiseDescriptorLimit();
+    if (RemoteServer::connectionLimits(descriptorLimit()).total < RemoteServer::kMaxConnections)
+        GTEST_SKIP() << "the descriptor limit is too low for the full cap";
+    start(true);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    const auto open = [&](const QString &from) {
+        const int before = server.openConnections();
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket &s = *sockets.back();
+        EXPECT_TRUE(s.bind(QHostAddress(from)));
+        s.connectToHost(QHostAddress::LocalHost, server.port());
+        // Taken, or another taken in its place: the count moves or stays full.
+        EXPECT_TRUE(serveUntil([&] {
+            return s.state() == QAbstractSocket::ConnectedState &&
+                   (server.openConnections() > before || before >= RemoteServer::kMaxConnectionsPerAddress);
+        }));
+        return &s;
+    };
+    const auto startRequest = [&](QTcpSocket *s) {
+        const int idle = server.idleConnections();
+        s->write("GET /api/state HTTP/1.1\r\n");
+        EXPECT_TRUE(serveUntil([&] { return server.idleConnections() == idle - 1; }));
+    };
+    const auto closedByServer = [&](QTcpSocket *s) {
+        return serveUntil([&] { return s->state() == QAbstractSocket::UnconnectedState; });
+    };
+    const QString peer = QStringLiteral("127.0.0.2");
+
+    // One address: eight busy, then idle ones; the next closes the oldest idle one.
+    std::vector<QTcpSocket *> own;
+    for (int i = 0; i < RemoteServer::kMaxConnectionsPerAddress; ++i)
+        own.push_back(open(peer));
+    for (int i = 0; i < 8; ++i)
+        startRequest(own[i]);
+    own.push_back(open(peer));
+    ASSERT_TRUE(closedByServer(own[8]));
+    EXPECT_EQ(server.openConnections(), RemoteServer::kMaxConnectionsPerAddress);
+    for (int i = 0; i < static_cast<int>(own.size()); ++i) {
+        if (i != 8) {
+            EXPECT_EQ(own[i]->state(), QAbstractSocket::ConnectedState) << i;
+        }
+    }
+    // All busy: the oldest unfinished request goes.
+    for (int i = 9; i < static_cast<int>(own.size()); ++i)
+        startRequest(own[i]);
+    open(peer);
+    ASSERT_TRUE(closedByServer(own[0]));
+    EXPECT_EQ(own[1]->state(), QAbstractSocket::ConnectedState);
+    for (auto &s : sockets)
+        s->abort();
+    sockets.clear();
+    ASSERT_TRUE(serveUntil([&] { return server.openConnections() == 0; }));
+
+    // The whole server, from four addresses: the oldest idle of all goes.
+    std::vector<QTcpSocket *> all;
+    for (int i = 0; i < RemoteServer::kMaxConnections; ++i)
+        all.push_back(open(QStringLiteral("127.0.0.%1").arg(10 + i % 4)));
+    startRequest(all[0]);
+    QTcpSocket *late = open(QStringLiteral("127.0.0.20"));
+    ASSERT_TRUE(closedByServer(all[1]));
+    EXPECT_EQ(all[0]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server.openConnections(), RemoteServer::kMaxConnections);
+    late->write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Mirtos-Code: " + server.pairingCode().toLatin1() +
+                "\r\n\r\n");
+    QByteArray got;
+    ASSERT_TRUE(serveUntil([&] {
+        got += late->readAll();
+        return parseRaw(got).status != 0;
+    }));
+    EXPECT_EQ(parseRaw(got).status, 200);
+}
+
+namespace {
+
+int openDescriptors()
+{
+    return static_cast<int>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// The process's descriptor limit set for a while, and set back.
+class ScopedDescriptorLimit {
+public:
+    explicit ScopedDescriptorLimit(int limit)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(limit);
+        set_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~ScopedDescriptorLimit() { restore(); }
+    ScopedDescriptorLimit(const ScopedDescriptorLimit &) = delete;
+    ScopedDescriptorLimit &operator=(const ScopedDescriptorLimit &) = delete;
+    bool set() const { return set_; }
+    void restore()
+    {
+        if (set_)
+            ::setrlimit(RLIMIT_NOFILE, &saved_);
+        set_ = false;
+    }
+
+private:
+    rlimit saved_{};
+    bool set_ = false;
+};
+
+// A peer in a child process, so that its descriptors do not count against
+// this process's limit. The child makes only system calls; it talks to the
+// parent through two pipes and is killed if the test ends first.
+class ForkedPeer {
+public:
+    // `body` runs in the child with the ends it reads from and writes to.
+    explicit ForkedPeer(void (*body)(int fromParent, int toParent, quint16 port), quint16 port)
+    {
+        if (::pipe(down_) != 0 || ::pipe(up_) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // None of the parent's descriptors (its listening sockets above
+            // all), and an end of its own should the parent end first.
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            const int last = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536));
+            for (int fd = 3; fd < last; ++fd) {
+                if (fd != down_[0] && fd != up_[1])
+                    ::close(fd);
+            }
+            ::alarm(60);
+            body(down_[0], up_[1], port);
+            ::_exit(0);
+        }
+        ::close(down_[0]);
+        ::close(up_[1]);
+        down_[0] = up_[1] = -1;
+    }
+    ~ForkedPeer()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        for (const int fd : {down_[0], down_[1], up_[0], up_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    ForkedPeer(const ForkedPeer &) = delete;
+    ForkedPeer &operator=(const ForkedPeer &) = delete;
+
+    bool started() const { return pid_ > 0; }
+    bool tell(char byte) { return ::write(down_[1], &byte, 1) == 1; }
+    // Whether the child wrote something not yet read.
+    bool spoke() const
+    {
+        pollfd p{up_[0], POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    }
+    // True once the child ended with status 0.
+    bool endedWell()
+    {
+        int status = 0;
+        if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_)
+            return false;
+        pid_ = 0;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int down_[2] = {-1, -1};
+    int up_[2] = {-1, -1};
+};
+
+int loopbackSocket(quint32 from, quint16 port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(from);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+        ::connect(s, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        if (s >= 0)
+            ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+// 100 connections from 127.0.0.10..17 that each send a request line and no
+// more, held until the parent says. The child may open all it is allowed.
+void holdConnections(int fromParent, int toParent, quint16 port)
+{
+    rlimit all{};
+    ::getrlimit(RLIMIT_NOFILE, &all);
+    all.rlim_cur = all.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &all);
+    for (int i = 0; i < 100; ++i) {
+        const int s = loopbackSocket(0x7f00000a + static_cast<quint32>(i % 8), port);
+        constexpr char line[] = "GET /api/state HTTP/1.1\r\n";
+        if (s >= 0 && ::send(s, line, sizeof line - 1, MSG_NOSIGNAL) < 0)
+            ::_exit(1);
+    }
+    const char done = 1;
+    char end = 0;
+    if (::write(toParent, &done, 1) != 1 || ::read(fromParent, &end, 1) != 1)
+        ::_exit(1);
+}
+
+} // namespace
+
+// However many connections come, the server holds no more than a quarter
+// of the descriptors the process may open: the rest stay free for the
+// window, the sound and the save at exit, and the server answers again once
+// the crowd has gone. The crowd is another process, so that only the
+// server's ends count against this one's lowered limit.
+TEST_F(RemoteServerTest, ConnectionsLeaveTheProgramItsDescriptors)
+{
+    ScopedDescriptorLimit low(openDescriptors() + 64);
+    ASSERT_TRUE(low.set());
+    start(true);
+    const int cap = RemoteServer::connectionLimits(descriptorLimit()).total;
+    ForkedPeer crowd(holdConnections, server.port());
+    ASSERT_TRUE(crowd.started());
+    ASSERT_TRUE(serveUntil([&] { return crowd.spoke(); })) << "the crowd could not connect";
+    EXPECT_LE(server.openConnections(), cap);
+
+    std::vector<int> files;
+    for (int i = 0; i < 16; ++i)
+        files.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    for (const int fd : files) {
+        EXPECT_GE(fd, 0);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    ASSERT_TRUE(crowd.tell(1));
+    ASSERT_TRUE(serveUntil([&] { return crowd.endedWell(); }));
+    ASSERT_TRUE(serveUntil([&] { return server.openConnections() == 0; }));
+    EXPECT_EQ(get(QStringLiteral("/api/state")).status, 200);
 }
 
 TEST_F(RemoteServerTest, AnotherPeerNeedsTheCode)
