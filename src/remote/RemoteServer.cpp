@@ -2,6 +2,7 @@
 
 #include "remote/BoardStream.h"
 #include "remote/ConnectionGuard.h"
+#include "remote/PeerGroup.h"
 
 #include "base/DescriptorLimit.h"
 #include "board/BoardSnapshot.h"
@@ -13,6 +14,7 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
@@ -58,6 +60,27 @@ protected:
 private:
     ConnectionGuard &guard_;
 };
+
+// Qt's HTTP server logs every request with its address and headers on the
+// debug level of "qt.httpserver": a pairing code in an address or a header
+// would reach the log whenever that category is turned on, so it stays off.
+void keepCodesOutOfLogs()
+{
+    static QLoggingCategory::CategoryFilter previous = nullptr;
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    previous = QLoggingCategory::installFilter([](QLoggingCategory *category) {
+        if (previous)
+            previous(category);
+        const QByteArrayView name(category->categoryName());
+        if (name == "qt.httpserver" || name.startsWith("qt.httpserver.")) {
+            category->setEnabled(QtDebugMsg, false);
+            category->setEnabled(QtInfoMsg, false);
+        }
+    });
+}
 
 // An IPv4 peer the dual-stack socket reports as ::ffff:a.b.c.d, as itself.
 QHostAddress plainAddress(const QHostAddress &address)
@@ -182,9 +205,10 @@ QByteArray codePage(const QString &path, bool wrong)
                           "<meta name=viewport content=\"width=device-width,initial-scale=1\">"
                           "<title>ペアリング</title><style>body{font-family:sans-serif;margin:2em}"
                           "input,button{font-size:1.5em;min-height:48px}.wrong{color:#c00}</style></head><body>"
-                          "<h1>ペアリングコード</h1><p>操作盤に出ている 6 桁のコードを入れてください。</p>%1"
+                          "<h1>ペアリングコード</h1><p>操作盤に出ている 8 桁のコードを入れてください。</p>%1"
                           "<form method=get action=\"%2\"><input name=code inputmode=numeric "
-                          "pattern=\"[0-9]{6}\" maxlength=6 autofocus required> <button>接続</button></form>"
+                          "pattern=\"[0-9]{8}\" maxlength=8 autocomplete=off autofocus required> "
+                          "<button>接続</button></form>"
                           "</body></html>")
         .arg(note, path)
         .toUtf8();
@@ -259,6 +283,7 @@ private:
 
 RemoteServer::RemoteServer(RemoteHost &host, QObject *parent) : QObject(parent), host_(host)
 {
+    keepCodesOutOfLogs();
     stateTimer_.setInterval(kStateInterval);
     stateTimer_.onTick = [this] { pushState(); };
 }
@@ -299,8 +324,10 @@ bool RemoteServer::start(const RemoteServerOptions &options, QString *error)
     }
     http_ = http.release();
     guard_ = std::move(guard);
-    // Six digits, each start anew.
-    code_ = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
+    // kCodeDigits digits, each start anew: typed on a phone's number pad, and
+    // too many to guess within the wrong codes PairingGuard allows.
+    static_assert(kCodeDigits == 8);
+    code_ = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(100000000), kCodeDigits, 10, QLatin1Char('0'));
     return true;
 }
 
@@ -319,7 +346,7 @@ void RemoteServer::stop()
     guard_.reset();
     port_ = 0;
     code_.clear();
-    refusals_.clear();
+    pairing_.clear();
     Q_EMIT stopped();
 }
 
@@ -352,34 +379,16 @@ int RemoteServer::idleConnections() const
     return guard_ ? guard_->idle() : 0;
 }
 
-bool RemoteServer::refused(const QHostAddress &peer) const
-{
-    const auto it = refusals_.constFind(peer.toString());
-    return it != refusals_.constEnd() && clock().now() < it->until;
-}
-
-qint64 RemoteServer::refusedSeconds(const QHostAddress &peer) const
-{
-    const auto it = refusals_.constFind(peer.toString());
-    if (it == refusals_.constEnd())
-        return 0;
-    return std::chrono::ceil<std::chrono::seconds>(it->until - clock().now()).count();
-}
-
 RemoteServer::Pairing RemoteServer::tryCode(const QHostAddress &peer, const QByteArray &code)
 {
-    if (refused(peer))
+    const QString group = peerGroup(peer);
+    if (pairing_.refusal(group))
         return Pairing::Refused;
     if (sameSecret(code, code_.toLatin1())) {
-        refusals_.remove(peer.toString());
+        pairing_.right(group);
         return Pairing::Paired;
     }
-    Refusals &r = refusals_[peer.toString()];
-    if (++r.wrong >= kWrongCodesAllowed) {
-        r.until = clock().now() + kFirstRefusal * (qint64(1) << qMin(r.refused, 20));
-        ++r.refused;
-        r.wrong = 0;
-    }
+    pairing_.wrong(group);
     return Pairing::Wrong;
 }
 
@@ -397,6 +406,8 @@ QByteArray RemoteServer::newSession()
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
     const QByteArray token = QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
+    if (sessions_.size() >= kMaxSessions)
+        sessions_.removeFirst();
     sessions_.append(token);
     return token;
 }
@@ -421,15 +432,24 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
     const bool page = path == u"/" || path == u"/board";
     const auto sendReply = [&](Reply reply) { Http::send(request, socket, reply); };
     const auto refusedReply = [&] {
-        Reply reply =
-            page && method == Method::Get
-                ? html(Status::TooManyRequests,
-                       QStringLiteral("<!doctype html><html lang=ja><meta charset=utf-8><title>お待ちください</title>"
-                                      "<p>コードの間違いが続いたので、しばらく受け付けません。</p></html>")
-                           .toUtf8())
-                : json(Status::TooManyRequests,
-                       errorJson(QStringLiteral("コードの間違いが続いたので、しばらく受け付けません"), false));
-        reply.headers.emplace_back("Retry-After", QByteArray::number(refusedSeconds(peer)));
+        const PairingGuard::Refusal refusal = pairing_.refusal(peerGroup(peer)).value_or(PairingGuard::Refusal{});
+        const QString why =
+            refusal.everyone
+                ? QStringLiteral("ペアリングコードの間違いが多すぎるので、どの機器からもコードをしばらく受け付けません"
+                                 "（あと %1 秒）")
+                      .arg(refusal.seconds)
+                : QStringLiteral("コードの間違いが続いたので、しばらく受け付けません");
+        Reply reply = page && method == Method::Get
+                          ? html(Status::TooManyRequests,
+                                 QStringLiteral("<!doctype html><html lang=ja><meta charset=utf-8>"
+                                                "<title>お待ちください</title><p>%1。</p>%2</html>")
+                                     .arg(why.toHtmlEscaped(),
+                                          refusal.everyone ? QStringLiteral("<p>つないである機器とこのパソコンは、"
+                                                                            "そのまま使えます。</p>")
+                                                           : QString())
+                                     .toUtf8())
+                          : json(Status::TooManyRequests, errorJson(why, false));
+        reply.headers.emplace_back("Retry-After", QByteArray::number(refusal.seconds));
         sendReply(reply);
     };
     const auto sessionCookie = [this] {

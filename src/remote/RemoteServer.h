@@ -7,10 +7,12 @@
 // Without LAN mode it listens on the loopback addresses only. With LAN mode
 // it listens on every address, and a peer other than this machine needs the
 // pairing code: the X-Mirtos-Code header, or the session cookie given for the
-// code (POST /api/pair, or GET /?code= on a page).
+// code (POST /api/pair, or GET /?code= on a page). Wrong codes spend one
+// budget for the whole server (PairingGuard).
 
 #include "base/Clock.h"
 #include "remote/ConnectionGuard.h"
+#include "remote/PairingGuard.h"
 #include "remote/RemoteHost.h"
 
 #include <QHash>
@@ -47,10 +49,15 @@ public:
     static constexpr int kMaxConnectionsPerAddress = 32;
     // The most WebSocket clients at once, both streams together.
     static constexpr int kMaxWebSocketClients = 16;
-    // Wrong pairing codes from one address before it is refused for a while.
-    static constexpr int kWrongCodesAllowed = 5;
+    // Wrong pairing codes from one address before it is refused for a while
+    // (PairingGuard also pauses everyone after a budget of wrong codes).
+    static constexpr int kWrongCodesAllowed = PairingGuard::kWrongCodesPerAddress;
     // The first refusal; each one after it lasts twice as long as the last.
-    static constexpr Clock::Duration kFirstRefusal = std::chrono::seconds(30);
+    static constexpr Clock::Duration kFirstRefusal = PairingGuard::kFirstAddressRefusal;
+    // The pairing code's digits.
+    static constexpr int kCodeDigits = 8;
+    // The sessions kept; a new one past them ends the oldest.
+    static constexpr int kMaxSessions = 64;
     // How often the state is compared while a /ws client is connected.
     static constexpr Clock::Duration kStateInterval = std::chrono::milliseconds(50);
 
@@ -72,7 +79,7 @@ public:
     // The connections held now, and of them those waiting for a request.
     int openConnections() const;
     int idleConnections() const;
-    // Six digits; empty when not listening. Never logged.
+    // kCodeDigits digits; empty when not listening. Never logged.
     QString pairingCode() const { return code_; }
 
     // Takes each WebSocket on /ws/board once its Origin, pairing and query
@@ -88,11 +95,6 @@ Q_SIGNALS:
 private:
     class Http;
     friend class Http;
-    struct Refusals {
-        int wrong = 0;   // wrong codes since the last refusal
-        int refused = 0; // refusals so far
-        Clock::TimePoint until{};
-    };
     enum class Pairing { Paired, Missing, Wrong, Refused };
 
     void handle(const QHttpServerRequest &request, QTcpSocket *socket);
@@ -104,8 +106,6 @@ private:
     // Whether a peer other than this machine showed the code or a session.
     Pairing pairing(const QHostAddress &peer, const QByteArray &codeHeader, const QByteArray &cookies);
     Pairing tryCode(const QHostAddress &peer, const QByteArray &code);
-    bool refused(const QHostAddress &peer) const;
-    qint64 refusedSeconds(const QHostAddress &peer) const;
     bool validSession(const QByteArray &cookies) const;
     QByteArray newSession();
 
@@ -116,7 +116,7 @@ private:
     quint16 port_ = 0;
     QString code_;
     QList<QByteArray> sessions_; // cookie tokens, for the program's life
-    QHash<QString, Refusals> refusals_;
+    PairingGuard pairing_;
     QList<QWebSocket *> stateClients_;
     int webSocketClients_ = 0;
     RemoteState lastState_;

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -119,6 +120,13 @@ RawReply parseRaw(const QByteArray &bytes)
     reply.body = bytes.mid(end + 4, length);
     reply.status = lines[0].split(' ').value(1).toInt();
     return reply;
+}
+
+// A code of the right form that is not `code`.
+QByteArray otherCode(const QByteArray &code, int n = 0)
+{
+    QByteArray other = QByteArray::number(n).rightJustified(RemoteServer::kCodeDigits, '0');
+    return other == code ? QByteArray::number(n + 1).rightJustified(RemoteServer::kCodeDigits, '0') : other;
 }
 
 class RemoteServerTest : public ::testing::Test {
@@ -1016,7 +1024,7 @@ TEST_F(RemoteServerTest, AnotherPeerNeedsTheCode)
 {
     start(true);
     const QByteArray code = server.pairingCode().toLatin1();
-    ASSERT_EQ(code.size(), 6);
+    ASSERT_EQ(code.size(), RemoteServer::kCodeDigits);
     for (const char c : code)
         EXPECT_TRUE(c >= '0' && c <= '9');
 
@@ -1083,7 +1091,7 @@ TEST_F(RemoteServerTest, PairingGivesASessionCookie)
     EXPECT_EQ(reply.header("Location"), "/board?background=chroma");
 
     // A wrong one: the page again, no cookie.
-    reply = getFromOther("/?code=" + (code == "000000" ? QByteArray("000001") : QByteArray("000000")));
+    reply = getFromOther("/?code=" + otherCode(code));
     EXPECT_EQ(reply.status, 401);
     EXPECT_TRUE(reply.header("Set-Cookie").isEmpty());
     reply = postFromOther("/api/pair", R"({"code":"12345"})");
@@ -1097,7 +1105,7 @@ TEST_F(RemoteServerTest, WrongCodesShutTheAddressOutForAWhile)
 {
     start(true);
     const QByteArray code = server.pairingCode().toLatin1();
-    const QByteArray wrong = code == "000000" ? "000001" : "000000";
+    const QByteArray wrong = otherCode(code);
     const auto withCode = [&](const QByteArray &c) {
         return getFromOther("/api/state", "X-Mirtos-Code: " + c + "\r\n");
     };
@@ -1129,7 +1137,7 @@ TEST_F(RemoteServerTest, RefusalsDoubleWhileWrongCodesGoOn)
 {
     start(true);
     const QByteArray code = server.pairingCode().toLatin1();
-    const QByteArray wrong = code == "000000" ? "000001" : "000000";
+    const QByteArray wrong = otherCode(code);
     const auto withCode = [&](const QByteArray &c) {
         return getFromOther("/api/state", "X-Mirtos-Code: " + c + "\r\n");
     };
@@ -1143,6 +1151,104 @@ TEST_F(RemoteServerTest, RefusalsDoubleWhileWrongCodesGoOn)
     EXPECT_EQ(withCode(code).status, 429);
     manual.advance(1s);
     EXPECT_EQ(withCode(code).status, 200);
+}
+
+// Eight clients rotating their addresses, five guesses each, as an attack
+// from one LAN device: the first ten wrong codes spend the whole server's
+// budget, and then nobody may try a code, the right one from a fresh
+// address included, until a pause that doubles each time has passed. This
+// machine and a device paired before go on.
+TEST_F(RemoteServerTest, GuessesFromManyAddressesSpendOneBudget)
+{
+    start(true);
+    const QByteArray code = server.pairingCode().toLatin1();
+    const QByteArray paired = postFromOther("/api/pair", R"({"code":")" + code + R"("})").header("Set-Cookie");
+    const QByteArray session = paired.left(paired.indexOf(';'));
+    ASSERT_FALSE(session.isEmpty());
+
+    const auto from = [&](int client) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + client)); };
+    const auto guess = [&](int client, const QByteArray &c, int how) {
+        switch (how % 3) {
+        case 0:
+            return exchange("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Mirtos-Code: " + c + "\r\n\r\n",
+                            from(client));
+        case 1: return exchange("GET /?code=" + c + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", from(client));
+        default: {
+            const QByteArray body = R"({"code":")" + c + R"("})";
+            return exchange("POST /api/pair HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                            "Content-Length: " +
+                                QByteArray::number(body.size()) + "\r\n\r\n" + body,
+                            from(client));
+        }
+        }
+    };
+    const QString everyone = QStringLiteral(
+        "ペアリングコードの間違いが多すぎるので、どの機器からもコードをしばらく受け付けません（あと %1 秒）");
+    int wrong = 0, refused = 0;
+    for (int round = 0; round < 5; ++round) {
+        for (int client = 0; client < 8; ++client) {
+            const RawReply reply = guess(client, otherCode(code, 8 * round + client), round + client);
+            if (reply.status == 401) {
+                ++wrong;
+            } else {
+                EXPECT_EQ(reply.status, 429);
+                ++refused;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, PairingGuard::kWrongCodesPerPause);
+    EXPECT_EQ(refused, 40 - PairingGuard::kWrongCodesPerPause);
+
+    // The right code, from an address that never guessed: refused, each form
+    // with the reason in Japanese.
+    RawReply reply = guess(30, code, 0);
+    EXPECT_EQ(reply.status, 429);
+    EXPECT_EQ(reply.header("Retry-After"), "60");
+    EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(), everyone.arg(60));
+    reply = guess(30, code, 1);
+    EXPECT_EQ(reply.status, 429);
+    EXPECT_EQ(reply.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_TRUE(QString::fromUtf8(reply.body).contains(everyone.arg(60))) << reply.body.constData();
+    EXPECT_TRUE(
+        QString::fromUtf8(reply.body).contains(QStringLiteral("つないである機器とこのパソコンは、そのまま使えます")));
+    EXPECT_TRUE(reply.header("Set-Cookie").isEmpty());
+    EXPECT_EQ(guess(30, code, 2).status, 429);
+    EXPECT_EQ(get(QStringLiteral("/api/state")).status, 200);
+    EXPECT_EQ(getFromOther("/api/state", "Cookie: " + session + "\r\n").status, 200);
+
+    manual.advance(PairingGuard::kFirstPause - 1s);
+    EXPECT_EQ(guess(31, code, 0).header("Retry-After"), "1");
+    manual.advance(1s);
+    EXPECT_EQ(guess(31, code, 0).status, 200);
+
+    // The next ten wrong codes pause everyone twice as long.
+    for (int i = 0; i < PairingGuard::kWrongCodesPerPause; ++i)
+        EXPECT_EQ(guess(i % 8, otherCode(code, 100 + i), i).status, 401) << i;
+    reply = guess(32, code, 0);
+    EXPECT_EQ(reply.status, 429);
+    EXPECT_EQ(reply.header("Retry-After"), "120");
+    manual.advance(2 * PairingGuard::kFirstPause);
+    EXPECT_EQ(guess(32, code, 2).status, 200);
+}
+
+// Qt's HTTP server logs each request with its address and headers when its
+// category is turned on: the code, in an address or a header, never shows.
+TEST_F(RemoteServerTest, ThePairingCodeNeverReachesTheLog)
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.*=true"));
+    start(true);
+    const QByteArray code = server.pairingCode().toLatin1();
+    EXPECT_EQ(getFromOther("/?code=" + code).status, 303);
+    EXPECT_EQ(getFromOther("/api/state", "X-Mirtos-Code: " + code + "\r\n").status, 200);
+    EXPECT_EQ(postFromOther("/api/pair", R"({"code":")" + code + R"("})").status, 200);
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    for (const QString &line : std::as_const(logged))
+        EXPECT_FALSE(line.contains(QString::fromLatin1(code))) << line.toStdString();
 }
 
 TEST_F(RemoteServerTest, WebSocketFromAnotherPeerNeedsTheCode)
