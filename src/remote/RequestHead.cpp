@@ -69,9 +69,11 @@ RequestHead readRequestHead(QByteArrayView bytes, qint64 maxBody)
     pos = requestLineEnd + 1;
 
     int lengths = 0;
+    qint64 body = 0;
     bool badLength = false;
     bool badHeader = false;
     bool transferEncoding = false;
+    bool chunked = false;
     bool upgradeToWebSocket = false;
     bool connectionUpgrade = false;
     for (;;) {
@@ -93,11 +95,11 @@ RequestHead readRequestHead(QByteArrayView bytes, qint64 maxBody)
         const QByteArrayView value = trimmedValue(line.sliced(colon + 1));
         if (sameName(name, "content-length")) {
             ++lengths;
-            badLength |= !decimal(value, maxBody, &head.body);
+            badLength |= !decimal(value, maxBody, &body);
         } else if (sameName(name, "transfer-encoding")) {
             transferEncoding = true;
-            head.chunked = sameName(value, "chunked");
-            badHeader |= !head.chunked;
+            chunked = sameName(value, "chunked");
+            badHeader |= !chunked;
         } else if (sameName(name, "upgrade")) {
             upgradeToWebSocket = sameName(value, "websocket");
         } else if (sameName(name, "connection")) {
@@ -105,17 +107,19 @@ RequestHead readRequestHead(QByteArrayView bytes, qint64 maxBody)
         }
     }
     head.size = pos;
-    head.upgrade = upgradeToWebSocket && connectionUpgrade;
     if (badHeader)
         head.verdict = RequestHead::Verdict::BadHeader;
     else if (badLength || lengths > 1 || (lengths == 1 && transferEncoding))
         head.verdict = RequestHead::Verdict::BadLength;
-    else if (head.body > maxBody)
+    else if (body > maxBody)
         head.verdict = RequestHead::Verdict::TooLarge;
     else
         head.verdict = RequestHead::Verdict::Ok;
-    if (head.verdict != RequestHead::Verdict::Ok)
-        head.body = 0;
+    if (head.verdict == RequestHead::Verdict::Ok) {
+        head.body = body;
+        head.chunked = chunked;
+    }
+    head.upgrade = upgradeToWebSocket && connectionUpgrade;
     return head;
 }
 

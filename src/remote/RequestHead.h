@@ -22,8 +22,8 @@ struct RequestHead {
     };
     Verdict verdict = Verdict::Partial;
     qsizetype size = 0;   // the head's bytes up to and with its blank line; 0 while Partial
-    qint64 body = 0;      // the Content-Length, 0 when none
-    bool chunked = false; // Transfer-Encoding: chunked, with no length to go by
+    qint64 body = 0;      // the Content-Length when Ok, else 0
+    bool chunked = false; // when Ok: Transfer-Encoding: chunked, with no length to go by
     bool upgrade = false; // asks to become a WebSocket
 };
 

@@ -31,6 +31,7 @@ TEST(RequestHead, EndsWhereTheServerStopsReadingAndReadsTheLengthOnce)
         {{}, "GET / HTTP/1.1\r\nHost: a\r\n", Verdict::Partial},
         {{}, "GET / HTTP/1.1\r\nHost: a\r\n\r", Verdict::Partial},
         {{}, "GET / HTT", Verdict::Partial},
+        {{}, "POST / HTTP/1.1\r\nContent-Length: 19\r\n", Verdict::Partial},
         {"POST / HTTP/1.1\r\ncontent-LENGTH:  017 \r\n\r\n", "x", Verdict::Ok, 17},
         {"POST / HTTP/1.1\r\nContent-Length: 1000\r\n\r\n", {}, Verdict::Ok, 1000},
         {"POST / HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", {}, Verdict::TooLarge},
