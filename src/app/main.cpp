@@ -9,6 +9,7 @@
 #include "app/Simulator.h"
 #include "app/UiLocale.h"
 #include "base/ClockDriver.h"
+#include "base/DescriptorLimit.h"
 #include "base/Fonts.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
@@ -179,6 +180,9 @@ int main(int argc, char **argv)
         return kExitBadOptions;
     }
 
+    // Every descriptor the system allows, before anything opens one: the
+    // remote server's connections take at most a quarter of them.
+    raiseDescriptorLimit();
     // A snapshot, a recording or the readings show nothing: no display, no
     // sound device.
     const bool recording = cli.recording();

@@ -1,7 +1,10 @@
 #include "remote/RemoteServer.h"
 
 #include "remote/BoardStream.h"
+#include "remote/ConnectionGuard.h"
+#include "remote/PeerGroup.h"
 
+#include "base/DescriptorLimit.h"
 #include "board/BoardSnapshot.h"
 
 #include <QAbstractHttpServer>
@@ -11,6 +14,7 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
@@ -19,6 +23,7 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -30,103 +35,11 @@ using Status = QHttpServerResponder::StatusCode;
 
 constexpr QByteArrayView kSessionCookie = "mirtos_session";
 
-// Watches one connection's bytes: a request over the cap is refused (413)
-// and the connection closed as soon as the cap is passed or the headers
-// announce a body that would pass it, before the rest is read. The HTTP
-// server reads every byte that arrives (and keeps a request's bytes until
-// it is whole), so this slot, connected first, counts what each read
-// brings. An upgrade to a WebSocket disconnects it with the HTTP server's own.
-class RequestWatch final : public QObject {
-public:
-    explicit RequestWatch(QTcpSocket *socket) : QObject(socket), socket_(socket)
-    {
-        setObjectName(name());
-        // The socket never holds much more than one whole request.
-        socket->setReadBufferSize(RemoteServer::kMaxRequestBytes + 16 * 1024);
-        connect(socket, &QTcpSocket::readyRead, this, &RequestWatch::read);
-    }
-
-    // The name it is found by among its socket's children (it has no meta-object of its own).
-    static QString name() { return QStringLiteral("mirtos-request-watch"); }
-    static RequestWatch *of(QTcpSocket *socket)
-    {
-        return static_cast<RequestWatch *>(socket->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly));
-    }
-
-    // The request was answered: the next one starts.
-    void requestDone()
-    {
-        bytes_ = 0;
-        head_.clear();
-        headDone_ = false;
-    }
-
-private:
-    void read()
-    {
-        if (!socket_->isOpen())
-            return;
-        const qint64 fresh = socket_->bytesAvailable();
-        bytes_ += fresh;
-        if (!headDone_) {
-            head_ += socket_->peek(qMin<qint64>(fresh, RemoteServer::kMaxRequestBytes - head_.size()));
-            const qsizetype end = head_.indexOf("\r\n\r\n");
-            if (end >= 0) {
-                headDone_ = true;
-                const qint64 body = declaredBody(head_.left(end));
-                head_.clear();
-                if (body < 0 || end + 4 + body > RemoteServer::kMaxRequestBytes)
-                    return refuse();
-            }
-        }
-        if (bytes_ > RemoteServer::kMaxRequestBytes)
-            refuse();
-    }
-
-    // The Content-Length the headers give: 0 when none, -1 when unreadable.
-    static qint64 declaredBody(const QByteArray &head)
-    {
-        qint64 length = 0;
-        for (const QByteArrayView line : head.split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon < 0 || line.first(colon).trimmed().compare("content-length", Qt::CaseInsensitive) != 0)
-                continue;
-            bool ok = false;
-            length = line.sliced(colon + 1).trimmed().toLongLong(&ok);
-            if (!ok || length < 0)
-                return -1;
-        }
-        return length;
-    }
-
-    void refuse()
-    {
-        // Nothing more of this connection reaches the HTTP server.
-        QObject::disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
-        if (socket_->isTransactionStarted())
-            socket_->rollbackTransaction();
-        socket_->skip(socket_->bytesAvailable());
-        const QByteArray body =
-            QJsonDocument(QJsonObject{{QStringLiteral("queued"), false},
-                                      {QStringLiteral("error"), QStringLiteral("要求が大きすぎます（%1 バイトまで）")
-                                                                    .arg(RemoteServer::kMaxRequestBytes)}})
-                .toJson(QJsonDocument::Compact);
-        socket_->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                       "Content-Length: " +
-                       QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        socket_->disconnectFromHost();
-    }
-
-    QTcpSocket *socket_;
-    qint64 bytes_ = 0;
-    QByteArray head_;
-    bool headDone_ = false;
-};
-
-// The listening socket: every connection it takes is watched from its first byte.
+// The listening socket: every connection it takes is watched from its first
+// byte, or refused when there is no room for it.
 class WatchedTcpServer final : public QTcpServer {
 public:
-    using QTcpServer::QTcpServer;
+    WatchedTcpServer(ConnectionGuard &guard, QObject *parent) : QTcpServer(parent), guard_(guard) {}
 
 protected:
     void incomingConnection(qintptr handle) override
@@ -136,10 +49,38 @@ protected:
             delete socket;
             return;
         }
-        new RequestWatch(socket);
+        if (!guard_.admit(socket)) {
+            ConnectionGuard::refuse(socket);
+            delete socket;
+            return;
+        }
         addPendingConnection(socket);
     }
+
+private:
+    ConnectionGuard &guard_;
 };
+
+// Qt's HTTP server logs every request with its address and headers on the
+// debug level of "qt.httpserver": a pairing code in an address or a header
+// would reach the log whenever that category is turned on, so it stays off.
+void keepCodesOutOfLogs()
+{
+    static QLoggingCategory::CategoryFilter previous = nullptr;
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    previous = QLoggingCategory::installFilter([](QLoggingCategory *category) {
+        if (previous)
+            previous(category);
+        const QByteArrayView name(category->categoryName());
+        if (name == "qt.httpserver" || name.startsWith("qt.httpserver.")) {
+            category->setEnabled(QtDebugMsg, false);
+            category->setEnabled(QtInfoMsg, false);
+        }
+    });
+}
 
 // An IPv4 peer the dual-stack socket reports as ::ffff:a.b.c.d, as itself.
 QHostAddress plainAddress(const QHostAddress &address)
@@ -264,9 +205,10 @@ QByteArray codePage(const QString &path, bool wrong)
                           "<meta name=viewport content=\"width=device-width,initial-scale=1\">"
                           "<title>ペアリング</title><style>body{font-family:sans-serif;margin:2em}"
                           "input,button{font-size:1.5em;min-height:48px}.wrong{color:#c00}</style></head><body>"
-                          "<h1>ペアリングコード</h1><p>操作盤に出ている 6 桁のコードを入れてください。</p>%1"
+                          "<h1>ペアリングコード</h1><p>操作盤に出ている 8 桁のコードを入れてください。</p>%1"
                           "<form method=get action=\"%2\"><input name=code inputmode=numeric "
-                          "pattern=\"[0-9]{6}\" maxlength=6 autofocus required> <button>接続</button></form>"
+                          "pattern=\"[0-9]{8}\" maxlength=8 autocomplete=off autofocus required> "
+                          "<button>接続</button></form>"
                           "</body></html>")
         .arg(note, path)
         .toUtf8();
@@ -307,8 +249,7 @@ public:
 
     static void send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply)
     {
-        if (RequestWatch *watch = RequestWatch::of(socket))
-            watch->requestDone();
+        ConnectionGuard::answered(socket);
         QHttpServerResponder responder = makeResponder(request, socket);
         responder.writeStatusLine(reply.status);
         responder.writeHeader("Content-Type", reply.type);
@@ -342,6 +283,7 @@ private:
 
 RemoteServer::RemoteServer(RemoteHost &host, QObject *parent) : QObject(parent), host_(host)
 {
+    keepCodesOutOfLogs();
     stateTimer_.setInterval(kStateInterval);
     stateTimer_.onTick = [this] { pushState(); };
 }
@@ -357,8 +299,9 @@ bool RemoteServer::start(const RemoteServerOptions &options, QString *error)
     stop();
     options_ = options;
     auto http = std::make_unique<Http>(*this);
+    auto guard = std::make_unique<ConnectionGuard>(connectionLimits(descriptorLimit()));
     const QHostAddress first = options.lan ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::LocalHost);
-    auto *listener = new WatchedTcpServer(http.get());
+    auto *listener = new WatchedTcpServer(*guard, http.get());
     if (!listener->listen(first, options.port)) {
         if (error) {
             *error = listener->serverError() == QAbstractSocket::AddressInUseError
@@ -373,15 +316,18 @@ bool RemoteServer::start(const RemoteServerOptions &options, QString *error)
     http->bind(listener);
     if (!options.lan) {
         // The IPv6 loopback on the same port, where this machine has one.
-        auto *v6 = new WatchedTcpServer(http.get());
+        auto *v6 = new WatchedTcpServer(*guard, http.get());
         if (v6->listen(QHostAddress::LocalHostIPv6, port_))
             http->bind(v6);
         else
             delete v6;
     }
     http_ = http.release();
-    // Six digits, each start anew.
-    code_ = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
+    guard_ = std::move(guard);
+    // kCodeDigits digits, each start anew: typed on a phone's number pad, and
+    // too many to guess within the wrong codes PairingGuard allows.
+    static_assert(kCodeDigits == 8);
+    code_ = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(100000000), kCodeDigits, 10, QLatin1Char('0'));
     return true;
 }
 
@@ -396,9 +342,11 @@ void RemoteServer::stop()
     stateClients_.clear();
     delete http_;
     http_ = nullptr;
+    // After the HTTP server: its sockets leave the guard as they go.
+    guard_.reset();
     port_ = 0;
     code_.clear();
-    refusals_.clear();
+    pairing_.clear();
     Q_EMIT stopped();
 }
 
@@ -412,34 +360,35 @@ quint16 RemoteServer::port() const
     return port_;
 }
 
-bool RemoteServer::refused(const QHostAddress &peer) const
+ConnectionGuard::Limits RemoteServer::connectionLimits(int descriptors)
 {
-    const auto it = refusals_.constFind(peer.toString());
-    return it != refusals_.constEnd() && clock().now() < it->until;
+    ConnectionGuard::Limits limits;
+    limits.total = std::clamp(descriptors / 4, 1, kMaxConnections);
+    limits.perAddress = std::min(kMaxConnectionsPerAddress, limits.total);
+    limits.requestBytes = kMaxRequestBytes;
+    return limits;
 }
 
-qint64 RemoteServer::refusedSeconds(const QHostAddress &peer) const
+int RemoteServer::openConnections() const
 {
-    const auto it = refusals_.constFind(peer.toString());
-    if (it == refusals_.constEnd())
-        return 0;
-    return std::chrono::ceil<std::chrono::seconds>(it->until - clock().now()).count();
+    return guard_ ? guard_->open() : 0;
+}
+
+int RemoteServer::idleConnections() const
+{
+    return guard_ ? guard_->idle() : 0;
 }
 
 RemoteServer::Pairing RemoteServer::tryCode(const QHostAddress &peer, const QByteArray &code)
 {
-    if (refused(peer))
+    const QString group = peerGroup(peer);
+    if (pairing_.refusal(group))
         return Pairing::Refused;
     if (sameSecret(code, code_.toLatin1())) {
-        refusals_.remove(peer.toString());
+        pairing_.right(group);
         return Pairing::Paired;
     }
-    Refusals &r = refusals_[peer.toString()];
-    if (++r.wrong >= kWrongCodesAllowed) {
-        r.until = clock().now() + kFirstRefusal * (qint64(1) << qMin(r.refused, 20));
-        ++r.refused;
-        r.wrong = 0;
-    }
+    pairing_.wrong(group);
     return Pairing::Wrong;
 }
 
@@ -457,6 +406,8 @@ QByteArray RemoteServer::newSession()
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
     const QByteArray token = QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
+    if (sessions_.size() >= kMaxSessions)
+        sessions_.removeFirst();
     sessions_.append(token);
     return token;
 }
@@ -481,15 +432,24 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
     const bool page = path == u"/" || path == u"/board";
     const auto sendReply = [&](Reply reply) { Http::send(request, socket, reply); };
     const auto refusedReply = [&] {
-        Reply reply =
-            page && method == Method::Get
-                ? html(Status::TooManyRequests,
-                       QStringLiteral("<!doctype html><html lang=ja><meta charset=utf-8><title>お待ちください</title>"
-                                      "<p>コードの間違いが続いたので、しばらく受け付けません。</p></html>")
-                           .toUtf8())
-                : json(Status::TooManyRequests,
-                       errorJson(QStringLiteral("コードの間違いが続いたので、しばらく受け付けません"), false));
-        reply.headers.emplace_back("Retry-After", QByteArray::number(refusedSeconds(peer)));
+        const PairingGuard::Refusal refusal = pairing_.refusal(peerGroup(peer)).value_or(PairingGuard::Refusal{});
+        const QString why =
+            refusal.everyone
+                ? QStringLiteral("ペアリングコードの間違いが多すぎるので、どの機器からもコードをしばらく受け付けません"
+                                 "（あと %1 秒）")
+                      .arg(refusal.seconds)
+                : QStringLiteral("コードの間違いが続いたので、しばらく受け付けません");
+        Reply reply = page && method == Method::Get
+                          ? html(Status::TooManyRequests,
+                                 QStringLiteral("<!doctype html><html lang=ja><meta charset=utf-8>"
+                                                "<title>お待ちください</title><p>%1。</p>%2</html>")
+                                     .arg(why.toHtmlEscaped(),
+                                          refusal.everyone ? QStringLiteral("<p>つないである機器とこのパソコンは、"
+                                                                            "そのまま使えます。</p>")
+                                                           : QString())
+                                     .toUtf8())
+                          : json(Status::TooManyRequests, errorJson(why, false));
+        reply.headers.emplace_back("Retry-After", QByteArray::number(refusal.seconds));
         sendReply(reply);
     };
     const auto sessionCookie = [this] {

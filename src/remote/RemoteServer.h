@@ -7,9 +7,12 @@
 // Without LAN mode it listens on the loopback addresses only. With LAN mode
 // it listens on every address, and a peer other than this machine needs the
 // pairing code: the X-Mirtos-Code header, or the session cookie given for the
-// code (POST /api/pair, or GET /?code= on a page).
+// code (POST /api/pair, or GET /?code= on a page). Wrong codes spend one
+// budget for the whole server (PairingGuard).
 
 #include "base/Clock.h"
+#include "remote/ConnectionGuard.h"
+#include "remote/PairingGuard.h"
 #include "remote/RemoteHost.h"
 
 #include <QHash>
@@ -38,12 +41,23 @@ public:
     // The largest request taken, headers and body together; a larger one is
     // refused (413) and its connection closed before the rest is read.
     static constexpr qsizetype kMaxRequestBytes = 64 * 1024;
+    // The most connections at once, WebSockets included, and from one
+    // address (an IPv6 peer by its /64). Never more than a quarter of the
+    // descriptors the process may open: the window, the sound and the
+    // settings saved at exit keep the rest, however many peers connect.
+    static constexpr int kMaxConnections = 128;
+    static constexpr int kMaxConnectionsPerAddress = 32;
     // The most WebSocket clients at once, both streams together.
     static constexpr int kMaxWebSocketClients = 16;
-    // Wrong pairing codes from one address before it is refused for a while.
-    static constexpr int kWrongCodesAllowed = 5;
+    // Wrong pairing codes from one address before it is refused for a while
+    // (PairingGuard also pauses everyone after a budget of wrong codes).
+    static constexpr int kWrongCodesAllowed = PairingGuard::kWrongCodesPerAddress;
     // The first refusal; each one after it lasts twice as long as the last.
-    static constexpr Clock::Duration kFirstRefusal = std::chrono::seconds(30);
+    static constexpr Clock::Duration kFirstRefusal = PairingGuard::kFirstAddressRefusal;
+    // The pairing code's digits.
+    static constexpr int kCodeDigits = 8;
+    // The sessions kept; a new one past them ends the oldest.
+    static constexpr int kMaxSessions = 64;
     // How often the state is compared while a /ws client is connected.
     static constexpr Clock::Duration kStateInterval = std::chrono::milliseconds(50);
 
@@ -60,7 +74,12 @@ public:
     // The bound port; 0 when not listening.
     quint16 port() const;
     bool lan() const { return options_.lan; }
-    // Six digits; empty when not listening. Never logged.
+    // The limits for a process that may open `descriptors` descriptors.
+    static ConnectionGuard::Limits connectionLimits(int descriptors);
+    // The connections held now, and of them those waiting for a request.
+    int openConnections() const;
+    int idleConnections() const;
+    // kCodeDigits digits; empty when not listening. Never logged.
     QString pairingCode() const { return code_; }
 
     // Takes each WebSocket on /ws/board once its Origin, pairing and query
@@ -76,11 +95,6 @@ Q_SIGNALS:
 private:
     class Http;
     friend class Http;
-    struct Refusals {
-        int wrong = 0;   // wrong codes since the last refusal
-        int refused = 0; // refusals so far
-        Clock::TimePoint until{};
-    };
     enum class Pairing { Paired, Missing, Wrong, Refused };
 
     void handle(const QHttpServerRequest &request, QTcpSocket *socket);
@@ -92,18 +106,17 @@ private:
     // Whether a peer other than this machine showed the code or a session.
     Pairing pairing(const QHostAddress &peer, const QByteArray &codeHeader, const QByteArray &cookies);
     Pairing tryCode(const QHostAddress &peer, const QByteArray &code);
-    bool refused(const QHostAddress &peer) const;
-    qint64 refusedSeconds(const QHostAddress &peer) const;
     bool validSession(const QByteArray &cookies) const;
     QByteArray newSession();
 
     RemoteHost &host_;
     RemoteServerOptions options_;
     Http *http_ = nullptr;
+    std::unique_ptr<ConnectionGuard> guard_;
     quint16 port_ = 0;
     QString code_;
     QList<QByteArray> sessions_; // cookie tokens, for the program's life
-    QHash<QString, Refusals> refusals_;
+    PairingGuard pairing_;
     QList<QWebSocket *> stateClients_;
     int webSocketClients_ = 0;
     RemoteState lastState_;

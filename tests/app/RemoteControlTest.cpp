@@ -164,7 +164,7 @@ TEST_F(RemoteControlRun, TheCodeShowsWhileOtherDevicesMayUseItAndGoesWithTheServ
     remote.apply(on(0, true));
     ASSERT_TRUE(remote.server().isListening());
     const QString code = remote.server().pairingCode();
-    ASSERT_EQ(code.size(), 6);
+    ASSERT_EQ(code.size(), RemoteServer::kCodeDigits);
     QLabel *label = h.sim.panel().remoteCodeLabel();
     EXPECT_TRUE(label->isVisibleTo(&h.sim.panel()));
     EXPECT_EQ(label->text(), QStringLiteral("リモート ") + code);

@@ -106,10 +106,10 @@ TEST(frmCtlWindow, TheRemoteCodeShowsFitsAndHides)
     panel.show();
     QLabel *code = panel.remoteCodeLabel();
     EXPECT_FALSE(code->isVisibleTo(&panel)) << "hidden at start";
-    panel.setRemoteCode(QStringLiteral("123456"));
+    panel.setRemoteCode(QStringLiteral("12345678"));
     panel.recordingMark()->show();
     EXPECT_TRUE(code->isVisibleTo(&panel));
-    EXPECT_EQ(code->text(), QStringLiteral("リモート 123456"));
+    EXPECT_EQ(code->text(), QStringLiteral("リモート 12345678"));
     const QSize needs = code->fontMetrics().size(0, code->text());
     EXPECT_LE(needs.width(), code->width());
     EXPECT_LE(needs.height(), code->height());

@@ -2,6 +2,7 @@
 
 #include "../TestSupport.h"
 #include "base/Clock.h"
+#include "base/DescriptorLimit.h"
 #include "board/BoardGeometry.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -20,7 +22,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace mirtos {
 namespace {
@@ -110,6 +123,13 @@ RawReply parseRaw(const QByteArray &bytes)
     return reply;
 }
 
+// A code of the right form that is not `code`.
+QByteArray otherCode(const QByteArray &code, int n = 0)
+{
+    QByteArray other = QByteArray::number(n).rightJustified(RemoteServer::kCodeDigits, '0');
+    return other == code ? QByteArray::number(n + 1).rightJustified(RemoteServer::kCodeDigits, '0') : other;
+}
+
 class RemoteServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -152,12 +172,15 @@ protected:
     HttpReply get(const QString &path) { return send("GET", path); }
     HttpReply command(const QByteArray &body) { return send("POST", QStringLiteral("/api/command"), body); }
 
-    // One request from another address of this machine: 127.0.0.2 is no
-    // loopback peer to the server, as a phone on the LAN is not.
-    RawReply fromOther(const QByteArray &request)
+    // One request on a connection of its own from `from` (this machine's
+    // loopback when null). With `closed`, waits for the server to close the
+    // connection too and tells whether it did.
+    RawReply exchange(const QByteArray &request, const QHostAddress &from = {}, bool *closed = nullptr)
     {
         QTcpSocket socket;
-        EXPECT_TRUE(socket.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+        if (!from.isNull()) {
+            EXPECT_TRUE(socket.bind(from));
+        }
         socket.connectToHost(QHostAddress::LocalHost, server.port());
         socket.write(request);
         QByteArray got;
@@ -168,7 +191,15 @@ protected:
             return reply.status != 0 || socket.state() == QAbstractSocket::UnconnectedState;
         });
         EXPECT_TRUE(done);
+        if (closed)
+            *closed = serveUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
         return reply;
+    }
+    // One request from another address of this machine: 127.0.0.2 is no
+    // loopback peer to the server, as a phone on the LAN is not.
+    RawReply fromOther(const QByteArray &request)
+    {
+        return exchange(request, QHostAddress(QStringLiteral("127.0.0.2")));
     }
     RawReply getFromOther(const QByteArray &path, const QByteArray &headers = {})
     {
@@ -598,11 +629,413 @@ TEST_F(RemoteServerTest, HugeRequestsAreRefusedWithoutReadingThem)
     EXPECT_EQ(get(QStringLiteral("/api/state")).status, 200);
 }
 
+// A head that gives its body's size in a form two readers could read
+// differently, or a size that does not fit, is answered at once and its
+// connection closed: nothing of it runs, and no sum of sizes overflows.
+TEST_F(RemoteServerTest, AmbiguousOrOverflowingLengthsAreRefused)
+{
+    start();
+    const QByteArray body = R"({"command":"blank"})"; // 19 bytes
+    const QString large = QStringLiteral("要求が大きすぎます（65536 バイトまで）");
+    const QString length = QStringLiteral("Content-Length が正しくありません（10 進数 1 つにしてください）");
+    const QString header = QStringLiteral("要求のヘッダーを読めません");
+    struct Case {
+        QByteArray headers;
+        int status;
+        QString error;
+        bool bareLf = false; // every line ends in LF alone
+    };
+    const std::vector<Case> cases = {
+        {"Content-Length: 19\r\n", 200, {}},
+        {"Content-Length: 019\r\n", 200, {}},
+        {"Content-Length: 19\r\n", 200, {}, true},
+        {"Content-Length: 9223372036854775807\r\n", 413, large},
+        {"Content-Length: 18446744073709551616\r\n", 413, large},
+        {"Content-Length: 65500\r\n", 413, large},
+        {"Content-Length: 100000\r\nContent-Length: 19\r\n", 400, length},
+        {"Content-Length: 100000\r\nContent-Length: 19\r\n", 400, length, true},
+        {"Content-Length: 19\r\nContent-Length: 100000\r\n", 400, length},
+        {"Content-Length: 19\r\nContent-Length: 19\r\n", 400, length},
+        {"Content-Length: 0x21\r\n", 400, length},
+        {"Content-Length: -19\r\n", 400, length},
+        {"Content-Length: +19\r\n", 400, length},
+        {"Content-Length: 1 9\r\n", 400, length},
+        {"Content-Length:\r\n", 400, length},
+        {"Content-Length: 19\r\nTransfer-Encoding: chunked\r\n", 400, length},
+        {"Transfer-Encoding: gzip\r\nContent-Length: 19\r\n", 400, header},
+        {"Content-Length: 19\r\nX-Folded: a\r\n b\r\n", 400, header},
+        {"Content-Length: 19\r\nno colon here\r\n", 400, header},
+    };
+    std::size_t ran = 0;
+    for (const Case &c : cases) {
+        QByteArray request =
+            "POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + c.headers + "\r\n";
+        if (c.bareLf)
+            request.replace("\r\n", "\n");
+        bool closed = false;
+        const RawReply reply = exchange(request + body, {}, c.status == 200 ? nullptr : &closed);
+        EXPECT_EQ(reply.status, c.status) << c.headers.toStdString();
+        if (c.status == 200) {
+            ++ran;
+            continue;
+        }
+        EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(), c.error) << c.headers.toStdString();
+        EXPECT_TRUE(closed) << c.headers.toStdString();
+    }
+    EXPECT_EQ(host.ran.size(), ran);
+}
+
+// A request must be whole in time, counted from its first byte: a head
+// that never ends (one header line now and then) is answered 408 and closed
+// at the header deadline, a body that trickles at the request deadline.
+TEST_F(RemoteServerTest, SlowRequestsAreCutAtTheirDeadline)
+{
+    start(true);
+    struct Case {
+        QByteArray first; // sent at once
+        QByteArray later; // sent just before the deadline
+        Clock::Duration deadline;
+    };
+    const std::vector<Case> cases = {
+        {"GET /api/state HTTP/1.1\r\n", "X-Slow: 1\r\n", ConnectionGuard::kHeaderDeadline},
+        {"POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Content-Length: 19\r\n\r\n{\"comm",
+         "and\"", ConnectionGuard::kRequestDeadline},
+    };
+    for (const Case &c : cases) {
+        // Many at once, from a LAN peer that has not paired: headers come before the code.
+        std::vector<std::unique_ptr<QTcpSocket>> slow;
+        for (int i = 0; i < 20; ++i) {
+            slow.push_back(std::make_unique<QTcpSocket>());
+            ASSERT_TRUE(slow.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 4))));
+            slow.back()->connectToHost(QHostAddress::LocalHost, server.port());
+            slow.back()->write(c.first);
+        }
+        ASSERT_TRUE(serveUntil([&] {
+            return server.openConnections() == 20 && server.idleConnections() == 0 &&
+                   std::all_of(slow.begin(), slow.end(), [](const auto &s) { return s->bytesToWrite() == 0; });
+        })) << c.first.toStdString();
+        manual.advance(c.deadline - 1ms);
+        for (auto &s : slow)
+            s->write(c.later);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(server.openConnections(), 20) << c.first.toStdString();
+
+        manual.advance(1ms);
+        QList<QByteArray> got(20);
+        ASSERT_TRUE(serveUntil([&] {
+            bool all = true;
+            for (int i = 0; i < 20; ++i) {
+                got[i] += slow[i]->readAll();
+                all &= slow[i]->state() == QAbstractSocket::UnconnectedState;
+            }
+            return all;
+        })) << c.first.toStdString();
+        for (const QByteArray &answer : got) {
+            const RawReply reply = parseRaw(answer);
+            EXPECT_EQ(reply.status, 408) << c.first.toStdString();
+            EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(),
+                      QStringLiteral("要求が時間内に届きませんでした"));
+        }
+        EXPECT_EQ(server.openConnections(), 0);
+    }
+    EXPECT_TRUE(host.ran.empty());
+}
+
+// A connection that waits for a request, after an answer or from the
+// start, is closed after the idle timeout.
+TEST_F(RemoteServerTest, IdleConnectionsCloseAfterTheTimeout)
+{
+    start();
+    for (const bool answered : {true, false}) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        if (answered) {
+            socket.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QByteArray got;
+            ASSERT_TRUE(serveUntil([&] {
+                got += socket.readAll();
+                return parseRaw(got).status == 200;
+            }));
+        }
+        ASSERT_TRUE(serveUntil([&] { return server.openConnections() == 1 && server.idleConnections() == 1; }));
+        manual.advance(ConnectionGuard::kIdleTimeout - 1ms);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState) << answered;
+        manual.advance(1ms);
+        ASSERT_TRUE(serveUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; })) << answered;
+        EXPECT_EQ(server.openConnections(), 0);
+    }
+
+    // A WebSocket waits for no request: it stays, and leaves the count when it closes.
+    QWebSocket client;
+    bool welcomed = false;
+    QObject::connect(&client, &QWebSocket::textMessageReceived, [&] { welcomed = true; });
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
+    ASSERT_TRUE(serveUntil([&] { return welcomed; }));
+    EXPECT_EQ(server.openConnections(), 1);
+    EXPECT_EQ(server.idleConnections(), 0);
+    manual.advance(2 * ConnectionGuard::kIdleTimeout);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
+    client.close();
+    ASSERT_TRUE(serveUntil([&] { return server.openConnections() == 0; }));
+}
+
+// When an address or the whole server has all its connections, a new one
+// closes the oldest idle connection (of that address, or of any), then the
+// oldest unfinished request; what is left keeps working.
+TEST_F(RemoteServerTest, AFullServerClosesTheOldestIdleConnectionFirst)
+{
+    raiseDescriptorLimit();
+    if (RemoteServer::connectionLimits(descriptorLimit()).total < RemoteServer::kMaxConnections)
+        GTEST_SKIP() << "the descriptor limit is too low for the full cap";
+    start(true);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    const auto open = [&](const QString &from) {
+        const int before = server.openConnections();
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket &s = *sockets.back();
+        EXPECT_TRUE(s.bind(QHostAddress(from)));
+        s.connectToHost(QHostAddress::LocalHost, server.port());
+        // Taken, or another taken in its place: the count moves or stays full.
+        EXPECT_TRUE(serveUntil([&] {
+            return s.state() == QAbstractSocket::ConnectedState &&
+                   (server.openConnections() > before || before >= RemoteServer::kMaxConnectionsPerAddress);
+        }));
+        return &s;
+    };
+    const auto startRequest = [&](QTcpSocket *s) {
+        const int idle = server.idleConnections();
+        s->write("GET /api/state HTTP/1.1\r\n");
+        EXPECT_TRUE(serveUntil([&] { return server.idleConnections() == idle - 1; }));
+    };
+    const auto closedByServer = [&](QTcpSocket *s) {
+        return serveUntil([&] { return s->state() == QAbstractSocket::UnconnectedState; });
+    };
+    const QString peer = QStringLiteral("127.0.0.2");
+
+    // One address: eight busy, then idle ones; the next closes the oldest idle one.
+    std::vector<QTcpSocket *> own;
+    for (int i = 0; i < RemoteServer::kMaxConnectionsPerAddress; ++i)
+        own.push_back(open(peer));
+    for (int i = 0; i < 8; ++i)
+        startRequest(own[i]);
+    own.push_back(open(peer));
+    ASSERT_TRUE(closedByServer(own[8]));
+    EXPECT_EQ(server.openConnections(), RemoteServer::kMaxConnectionsPerAddress);
+    for (int i = 0; i < static_cast<int>(own.size()); ++i) {
+        if (i != 8) {
+            EXPECT_EQ(own[i]->state(), QAbstractSocket::ConnectedState) << i;
+        }
+    }
+    // All busy: the oldest unfinished request goes.
+    for (int i = 9; i < static_cast<int>(own.size()); ++i)
+        startRequest(own[i]);
+    open(peer);
+    ASSERT_TRUE(closedByServer(own[0]));
+    EXPECT_EQ(own[1]->state(), QAbstractSocket::ConnectedState);
+    for (auto &s : sockets)
+        s->abort();
+    sockets.clear();
+    ASSERT_TRUE(serveUntil([&] { return server.openConnections() == 0; }));
+
+    // The whole server, from four addresses: the oldest idle of all goes.
+    std::vector<QTcpSocket *> all;
+    for (int i = 0; i < RemoteServer::kMaxConnections; ++i)
+        all.push_back(open(QStringLiteral("127.0.0.%1").arg(10 + i % 4)));
+    startRequest(all[0]);
+    QTcpSocket *late = open(QStringLiteral("127.0.0.20"));
+    ASSERT_TRUE(closedByServer(all[1]));
+    EXPECT_EQ(all[0]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server.openConnections(), RemoteServer::kMaxConnections);
+    late->write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Mirtos-Code: " + server.pairingCode().toLatin1() +
+                "\r\n\r\n");
+    QByteArray got;
+    ASSERT_TRUE(serveUntil([&] {
+        got += late->readAll();
+        return parseRaw(got).status != 0;
+    }));
+    EXPECT_EQ(parseRaw(got).status, 200);
+}
+
+namespace {
+
+int openDescriptors()
+{
+    return static_cast<int>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// The process's descriptor limit set for a while, and set back.
+class ScopedDescriptorLimit {
+public:
+    explicit ScopedDescriptorLimit(int limit)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(limit);
+        set_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~ScopedDescriptorLimit() { restore(); }
+    ScopedDescriptorLimit(const ScopedDescriptorLimit &) = delete;
+    ScopedDescriptorLimit &operator=(const ScopedDescriptorLimit &) = delete;
+    bool set() const { return set_; }
+    void restore()
+    {
+        if (set_)
+            ::setrlimit(RLIMIT_NOFILE, &saved_);
+        set_ = false;
+    }
+
+private:
+    rlimit saved_{};
+    bool set_ = false;
+};
+
+// A peer in a child process, so that its descriptors do not count against
+// this process's limit. The child makes only system calls; it talks to the
+// parent through two pipes and is killed if the test ends first.
+class ForkedPeer {
+public:
+    // `body` runs in the child with the ends it reads from and writes to.
+    explicit ForkedPeer(void (*body)(int fromParent, int toParent, quint16 port), quint16 port)
+    {
+        if (::pipe(down_) != 0 || ::pipe(up_) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // None of the parent's descriptors (its listening sockets above
+            // all), and an end of its own should the parent end first.
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            const int last = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536));
+            for (int fd = 3; fd < last; ++fd) {
+                if (fd != down_[0] && fd != up_[1])
+                    ::close(fd);
+            }
+            ::alarm(60);
+            body(down_[0], up_[1], port);
+            ::_exit(0);
+        }
+        ::close(down_[0]);
+        ::close(up_[1]);
+        down_[0] = up_[1] = -1;
+    }
+    ~ForkedPeer()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        for (const int fd : {down_[0], down_[1], up_[0], up_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    ForkedPeer(const ForkedPeer &) = delete;
+    ForkedPeer &operator=(const ForkedPeer &) = delete;
+
+    bool started() const { return pid_ > 0; }
+    bool tell(char byte) { return ::write(down_[1], &byte, 1) == 1; }
+    // Whether the child wrote something not yet read.
+    bool spoke() const
+    {
+        pollfd p{up_[0], POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    }
+    // True once the child ended with status 0.
+    bool endedWell()
+    {
+        int status = 0;
+        if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_)
+            return false;
+        pid_ = 0;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int down_[2] = {-1, -1};
+    int up_[2] = {-1, -1};
+};
+
+int loopbackSocket(quint32 from, quint16 port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(from);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+        ::connect(s, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        if (s >= 0)
+            ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+// 100 connections from 127.0.0.10..17 that each send a request line and no
+// more, held until the parent says. The child may open all it is allowed.
+void holdConnections(int fromParent, int toParent, quint16 port)
+{
+    rlimit all{};
+    ::getrlimit(RLIMIT_NOFILE, &all);
+    all.rlim_cur = all.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &all);
+    for (int i = 0; i < 100; ++i) {
+        const int s = loopbackSocket(0x7f00000a + static_cast<quint32>(i % 8), port);
+        constexpr char line[] = "GET /api/state HTTP/1.1\r\n";
+        if (s >= 0 && ::send(s, line, sizeof line - 1, MSG_NOSIGNAL) < 0)
+            ::_exit(1);
+    }
+    const char done = 1;
+    char end = 0;
+    if (::write(toParent, &done, 1) != 1 || ::read(fromParent, &end, 1) != 1)
+        ::_exit(1);
+}
+
+} // namespace
+
+// However many connections come, the server holds no more than a quarter
+// of the descriptors the process may open: the rest stay free for the
+// window, the sound and the save at exit, and the server answers again once
+// the crowd has gone. The crowd is another process, so that only the
+// server's ends count against this one's lowered limit.
+TEST_F(RemoteServerTest, ConnectionsLeaveTheProgramItsDescriptors)
+{
+    ScopedDescriptorLimit low(openDescriptors() + 64);
+    ASSERT_TRUE(low.set());
+    start(true);
+    const int cap = RemoteServer::connectionLimits(descriptorLimit()).total;
+    ForkedPeer crowd(holdConnections, server.port());
+    ASSERT_TRUE(crowd.started());
+    ASSERT_TRUE(serveUntil([&] { return crowd.spoke(); })) << "the crowd could not connect";
+    EXPECT_LE(server.openConnections(), cap);
+
+    std::vector<int> files;
+    for (int i = 0; i < 16; ++i)
+        files.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    for (const int fd : files) {
+        EXPECT_GE(fd, 0);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    ASSERT_TRUE(crowd.tell(1));
+    ASSERT_TRUE(serveUntil([&] { return crowd.endedWell(); }));
+    ASSERT_TRUE(serveUntil([&] { return server.openConnections() == 0; }));
+    EXPECT_EQ(get(QStringLiteral("/api/state")).status, 200);
+}
+
 TEST_F(RemoteServerTest, AnotherPeerNeedsTheCode)
 {
     start(true);
     const QByteArray code = server.pairingCode().toLatin1();
-    ASSERT_EQ(code.size(), 6);
+    ASSERT_EQ(code.size(), RemoteServer::kCodeDigits);
     for (const char c : code)
         EXPECT_TRUE(c >= '0' && c <= '9');
 
@@ -669,7 +1102,7 @@ TEST_F(RemoteServerTest, PairingGivesASessionCookie)
     EXPECT_EQ(reply.header("Location"), "/board?background=chroma");
 
     // A wrong one: the page again, no cookie.
-    reply = getFromOther("/?code=" + (code == "000000" ? QByteArray("000001") : QByteArray("000000")));
+    reply = getFromOther("/?code=" + otherCode(code));
     EXPECT_EQ(reply.status, 401);
     EXPECT_TRUE(reply.header("Set-Cookie").isEmpty());
     reply = postFromOther("/api/pair", R"({"code":"12345"})");
@@ -683,7 +1116,7 @@ TEST_F(RemoteServerTest, WrongCodesShutTheAddressOutForAWhile)
 {
     start(true);
     const QByteArray code = server.pairingCode().toLatin1();
-    const QByteArray wrong = code == "000000" ? "000001" : "000000";
+    const QByteArray wrong = otherCode(code);
     const auto withCode = [&](const QByteArray &c) {
         return getFromOther("/api/state", "X-Mirtos-Code: " + c + "\r\n");
     };
@@ -715,7 +1148,7 @@ TEST_F(RemoteServerTest, RefusalsDoubleWhileWrongCodesGoOn)
 {
     start(true);
     const QByteArray code = server.pairingCode().toLatin1();
-    const QByteArray wrong = code == "000000" ? "000001" : "000000";
+    const QByteArray wrong = otherCode(code);
     const auto withCode = [&](const QByteArray &c) {
         return getFromOther("/api/state", "X-Mirtos-Code: " + c + "\r\n");
     };
@@ -729,6 +1162,104 @@ TEST_F(RemoteServerTest, RefusalsDoubleWhileWrongCodesGoOn)
     EXPECT_EQ(withCode(code).status, 429);
     manual.advance(1s);
     EXPECT_EQ(withCode(code).status, 200);
+}
+
+// Eight clients rotating their addresses, five guesses each, as an attack
+// from one LAN device: the first ten wrong codes spend the whole server's
+// budget, and then nobody may try a code, the right one from a fresh
+// address included, until a pause that doubles each time has passed. This
+// machine and a device paired before go on.
+TEST_F(RemoteServerTest, GuessesFromManyAddressesSpendOneBudget)
+{
+    start(true);
+    const QByteArray code = server.pairingCode().toLatin1();
+    const QByteArray paired = postFromOther("/api/pair", R"({"code":")" + code + R"("})").header("Set-Cookie");
+    const QByteArray session = paired.left(paired.indexOf(';'));
+    ASSERT_FALSE(session.isEmpty());
+
+    const auto from = [&](int client) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + client)); };
+    const auto guess = [&](int client, const QByteArray &c, int how) {
+        switch (how % 3) {
+        case 0:
+            return exchange("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Mirtos-Code: " + c + "\r\n\r\n",
+                            from(client));
+        case 1: return exchange("GET /?code=" + c + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", from(client));
+        default: {
+            const QByteArray body = R"({"code":")" + c + R"("})";
+            return exchange("POST /api/pair HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                            "Content-Length: " +
+                                QByteArray::number(body.size()) + "\r\n\r\n" + body,
+                            from(client));
+        }
+        }
+    };
+    const QString everyone = QStringLiteral(
+        "ペアリングコードの間違いが多すぎるので、どの機器からもコードをしばらく受け付けません（あと %1 秒）");
+    int wrong = 0, refused = 0;
+    for (int round = 0; round < 5; ++round) {
+        for (int client = 0; client < 8; ++client) {
+            const RawReply reply = guess(client, otherCode(code, 8 * round + client), round + client);
+            if (reply.status == 401) {
+                ++wrong;
+            } else {
+                EXPECT_EQ(reply.status, 429);
+                ++refused;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, PairingGuard::kWrongCodesPerPause);
+    EXPECT_EQ(refused, 40 - PairingGuard::kWrongCodesPerPause);
+
+    // The right code, from an address that never guessed: refused, each form
+    // with the reason in Japanese.
+    RawReply reply = guess(30, code, 0);
+    EXPECT_EQ(reply.status, 429);
+    EXPECT_EQ(reply.header("Retry-After"), "60");
+    EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(), everyone.arg(60));
+    reply = guess(30, code, 1);
+    EXPECT_EQ(reply.status, 429);
+    EXPECT_EQ(reply.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_TRUE(QString::fromUtf8(reply.body).contains(everyone.arg(60))) << reply.body.constData();
+    EXPECT_TRUE(
+        QString::fromUtf8(reply.body).contains(QStringLiteral("つないである機器とこのパソコンは、そのまま使えます")));
+    EXPECT_TRUE(reply.header("Set-Cookie").isEmpty());
+    EXPECT_EQ(guess(30, code, 2).status, 429);
+    EXPECT_EQ(get(QStringLiteral("/api/state")).status, 200);
+    EXPECT_EQ(getFromOther("/api/state", "Cookie: " + session + "\r\n").status, 200);
+
+    manual.advance(PairingGuard::kFirstPause - 1s);
+    EXPECT_EQ(guess(31, code, 0).header("Retry-After"), "1");
+    manual.advance(1s);
+    EXPECT_EQ(guess(31, code, 0).status, 200);
+
+    // The next ten wrong codes pause everyone twice as long.
+    for (int i = 0; i < PairingGuard::kWrongCodesPerPause; ++i)
+        EXPECT_EQ(guess(i % 8, otherCode(code, 100 + i), i).status, 401) << i;
+    reply = guess(32, code, 0);
+    EXPECT_EQ(reply.status, 429);
+    EXPECT_EQ(reply.header("Retry-After"), "120");
+    manual.advance(2 * PairingGuard::kFirstPause);
+    EXPECT_EQ(guess(32, code, 2).status, 200);
+}
+
+// Qt's HTTP server logs each request with its address and headers when its
+// category is turned on: the code, in an address or a header, never shows.
+TEST_F(RemoteServerTest, ThePairingCodeNeverReachesTheLog)
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.*=true"));
+    start(true);
+    const QByteArray code = server.pairingCode().toLatin1();
+    EXPECT_EQ(getFromOther("/?code=" + code).status, 303);
+    EXPECT_EQ(getFromOther("/api/state", "X-Mirtos-Code: " + code + "\r\n").status, 200);
+    EXPECT_EQ(postFromOther("/api/pair", R"({"code":")" + code + R"("})").status, 200);
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    for (const QString &line : std::as_const(logged))
+        EXPECT_FALSE(line.contains(QString::fromLatin1(code))) << line.toStdString();
 }
 
 TEST_F(RemoteServerTest, WebSocketFromAnotherPeerNeedsTheCode)

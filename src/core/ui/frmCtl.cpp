@@ -161,7 +161,7 @@ frmCtl::frmCtl(QWidget *parent)
     // The free strip between the backlight box and the scroll controls: the
     // recording mark at its right end, the pairing code at its left.
     recordingMark_ = new QLabel(QStringLiteral("● 録画中"), scrollBox_);
-    recordingMark_->setGeometry(66, 0, 42, 10);
+    recordingMark_->setGeometry(73, 0, 40, 10);
     recordingMark_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont markFont = recordingMark_->font();
     markFont.setPixelSize(9);
@@ -169,7 +169,7 @@ frmCtl::frmCtl(QWidget *parent)
     recordingMark_->setStyleSheet(QStringLiteral("QLabel { color: rgb(255,0,0); background: transparent; }"));
     recordingMark_->hide();
     remoteCode_ = new QLabel(scrollBox_);
-    remoteCode_->setGeometry(4, 0, 61, 10);
+    remoteCode_->setGeometry(4, 0, 69, 9);
     remoteCode_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont codeFont = remoteCode_->font();
     codeFont.setPixelSize(8);
