@@ -1,6 +1,7 @@
 #include "base/Clock.h"
 #include "board/PanelPicture.h"
 #include "board/ui/Form1.h"
+#include "remote/BoardRenderer.h"
 #include "remote/BoardStream.h"
 
 #include <QCoreApplication>
@@ -46,14 +47,15 @@ void BM_BoardStreamScrollingSecond(benchmark::State &state)
         state.SkipWithError("no loopback port");
         return;
     }
-    QObject owner;
+    BoardRenderer renderer([&board] { return board.scene(); });
     QPointer<BoardStream> stream;
     BoardStream::Options options;
     options.scale = 2;
     QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
-        while (QWebSocket *socket = server.nextPendingConnection())
-            stream = new BoardStream(
-                socket, [&board] { return board.scene(); }, options, &owner);
+        while (QWebSocket *socket = server.nextPendingConnection()) {
+            renderer.addStreamClient(socket, options);
+            stream = renderer.stream(options);
+        }
     });
     QWebSocket page;
     qint64 received = 0, bytes = 0;
@@ -63,7 +65,7 @@ void BM_BoardStreamScrollingSecond(benchmark::State &state)
     });
     page.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/board").arg(server.serverPort())));
     const auto drain = [&] {
-        for (int i = 0; i < 1000 && (!stream || received < stream->framesSent()); ++i)
+        for (int i = 0; i < 1000 && (!stream || stream->painting() || received < stream->framesSent()); ++i)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
     drain();

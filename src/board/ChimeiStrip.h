@@ -137,6 +137,13 @@ public:
         QImage canvasAt(qreal devicePixelRatio) const;
         // Paints as the strip did at this moment, with `canvas` from canvasAt(devicePixelRatio).
         void paint(QPainter &painter, qreal devicePixelRatio, const QImage &canvas) const;
+        // Whether the two paint alike at `devicePixelRatio`: the same canvas
+        // at the same device pixel. False tells nothing.
+        bool paintsLike(const Still &other, qreal devicePixelRatio) const
+        {
+            return canvasId == other.canvasId &&
+                   deviceLeft(position, devicePixelRatio) == deviceLeft(other.position, devicePixelRatio);
+        }
     };
     // Reads the clock, as painting does.
     Still still();

@@ -1,17 +1,16 @@
 #include "remote/RemoteServer.h"
 
+#include "remote/BoardRenderer.h"
 #include "remote/BoardStream.h"
 
-#include "board/BoardSnapshot.h"
-
 #include <QAbstractHttpServer>
-#include <QBuffer>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QTcpServer>
@@ -320,6 +319,21 @@ public:
         responder.writeBody(reply.body);
     }
 
+    // The reply to a request answered after its handling returned (a
+    // picture painted on a worker), as send() writes it.
+    static void sendLater(QTcpSocket *socket, const Reply &reply)
+    {
+        if (RequestWatch *watch = RequestWatch::of(socket))
+            watch->requestDone();
+        QByteArray head = reply.status == Status::Ok ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 500 Internal Server Error\r\n";
+        head += "Content-Type: " + reply.type + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+                "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+        for (const auto &[name, value] : reply.headers)
+            head += name + ": " + value + "\r\n";
+        socket->write(head + "\r\n");
+        socket->write(reply.body);
+    }
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
@@ -340,7 +354,8 @@ private:
     RemoteServer &owner_;
 };
 
-RemoteServer::RemoteServer(RemoteHost &host, QObject *parent) : QObject(parent), host_(host)
+RemoteServer::RemoteServer(RemoteHost &host, QObject *parent)
+    : QObject(parent), host_(host), renderer_(std::make_unique<BoardRenderer>([this] { return host_.scene(); }))
 {
     stateTimer_.setInterval(kStateInterval);
     stateTimer_.onTick = [this] { pushState(); };
@@ -394,6 +409,7 @@ void RemoteServer::stop()
     for (QWebSocket *client : std::as_const(stateClients_))
         disconnect(client, &QWebSocket::disconnected, this, nullptr);
     stateClients_.clear();
+    renderer_->closeStreams();
     delete http_;
     http_ = nullptr;
     port_ = 0;
@@ -639,13 +655,17 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
                          errorJson(QStringLiteral("「background」は face、chroma、transparent のどれかにしてください"),
                                    false)));
         }
-        const BoardScene scene = host_.scene();
-        const QImage image = boardSnapshot(scene, scale, background, scene.chroma);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return sendReply(Reply{Status::Ok, "image/png", png, {}});
+        // Painted on a worker; the answer goes when it is done, unless the
+        // connection is gone by then.
+        renderer_->png(scale, background, socket, [peer = QPointer<QTcpSocket>(socket)](const QByteArray &png) {
+            if (!peer || peer->state() != QAbstractSocket::ConnectedState)
+                return;
+            if (png.isEmpty())
+                return Http::sendLater(peer, json(Status::InternalServerError,
+                                                  errorJson(QStringLiteral("表示器の画像を作れませんでした"), false)));
+            Http::sendLater(peer, Reply{Status::Ok, "image/png", png, {}});
+        });
+        return;
     }
     sendReply(json(Status::NotFound, errorJson(QStringLiteral("このアドレスには何もありません"), false)));
 }
@@ -693,9 +713,8 @@ void RemoteServer::acceptWebSocket(std::unique_ptr<QWebSocket> socket)
         connect(socket.get(), &QObject::destroyed, this, [this] { --webSocketClients_; });
         if (boardStream)
             return boardStream(std::move(socket), query);
-        // A child of the HTTP server: it closes with the server.
-        new BoardStream(
-            socket.release(), [this] { return host_.scene(); }, stream, http_);
+        // The stream closes with the server.
+        renderer_->addStreamClient(socket.release(), stream);
         return;
     }
 
