@@ -179,6 +179,32 @@ bool plainHost(const QByteArray &host)
     return !address.isNull() && address.protocol() == QAbstractSocket::IPv4Protocol;
 }
 
+// Whether `value` (an Origin, or a Referer's address) is this server as
+// the request's Host names it: http, the same name, the same port.
+bool sameOrigin(const QByteArray &value, const QByteArray &host)
+{
+    const QUrl url(QString::fromLatin1(value), QUrl::StrictMode);
+    const QUrl own(QStringLiteral("http://") + QString::fromLatin1(host), QUrl::StrictMode);
+    return url.isValid() && own.isValid() && url.scheme() == u"http" && !url.host().isEmpty() &&
+           url.host().compare(own.host(), Qt::CaseInsensitive) == 0 && url.port(80) == own.port(80);
+}
+
+// Whether a request comes from a page of another site: its Origin or its
+// Referer names another origin than this server, or the browser says so
+// (Sec-Fetch-Site, sent even when the page withholds its Referer). A
+// request with none of them (curl, OBS, an address typed in) is nobody's
+// page; "null" is another site's.
+bool fromOtherSite(const QByteArray &origin, const QByteArray &referer, const QByteArray &fetchSite,
+                   const QByteArray &host)
+{
+    if (!origin.isEmpty() && !sameOrigin(origin, host))
+        return true;
+    if (!referer.isEmpty() && !sameOrigin(referer, host))
+        return true;
+    const QByteArray site = fetchSite.trimmed().toLower();
+    return !site.isEmpty() && site != "same-origin" && site != "none";
+}
+
 // The board stream's scale (1..8, 1 when absent), background (face,
 // chroma or transparent; face when absent) and chroma (RRGGBB, green when
 // absent) from its address; false when one is given but not such a value.
@@ -516,11 +542,19 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
     if (!plainHost(request.value("Host")))
         return sendReply(json(Status::Forbidden, errorJson(QStringLiteral("このアドレスでは使えません"), false)));
 
-    // A page of another site never drives the board: a request it makes
-    // carries its own Origin.
-    const QByteArray origin = request.value("Origin");
-    if (method == Method::Post && !origin.isEmpty() && origin != "http://" + request.value("Host"))
-        return sendReply(json(Status::Forbidden, errorJson(QStringLiteral("ほかのページからは使えません"), true)));
+    // A page of another site neither drives nor loads the board: not even
+    // an image of it, which would keep the board's painter busy.
+    if (fromOtherSite(request.value("Origin"), request.value("Referer"), request.value("Sec-Fetch-Site"),
+                      request.value("Host"))) {
+        const QString why = QStringLiteral("ほかのページからは使えません");
+        return sendReply(
+            page && method == Method::Get
+                ? html(Status::Forbidden, QStringLiteral("<!doctype html><html lang=ja><meta charset=utf-8>"
+                                                         "<title>使えません</title><p>%1。</p></html>")
+                                              .arg(why)
+                                              .toUtf8())
+                : json(Status::Forbidden, errorJson(why, method == Method::Post)));
+    }
 
     if (path == u"/api/pair") {
         if (method != Method::Post) {
@@ -695,9 +729,8 @@ void RemoteServer::acceptWebSocket(std::unique_ptr<QWebSocket> socket)
         return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("not found"));
     if (!plainHost(request.rawHeader("Host")))
         return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("host"));
-    const QString origin = socket->origin();
-    if (!origin.isEmpty() && origin.compare(QStringLiteral("http://") + QString::fromLatin1(request.rawHeader("Host")),
-                                            Qt::CaseInsensitive) != 0)
+    if (fromOtherSite(socket->origin().toLatin1(), request.rawHeader("Referer"), request.rawHeader("Sec-Fetch-Site"),
+                      request.rawHeader("Host")))
         return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("origin"));
     if (pairing(peer, request.rawHeader("X-Mirtos-Code"), request.rawHeader("Cookie")) != Pairing::Paired)
         return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("pairing"));

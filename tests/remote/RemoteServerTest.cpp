@@ -360,6 +360,79 @@ TEST_F(RemoteServerTest, BoardPngIsTheScenePaintedAtItsScale)
     }
 }
 
+// A page of another site is refused whatever it asks for, told by its
+// Origin, its Referer or what the browser says of it (Sec-Fetch-Site, which
+// a page cannot withhold as it can its Referer). The server's own pages and
+// requests without them (curl, OBS, an address typed in) are served.
+TEST_F(RemoteServerTest, PagesOfOtherSitesAreRefused)
+{
+    start();
+    const QByteArray port = QByteArray::number(server.port());
+    const QByteArray own = "http://127.0.0.1:" + port;
+    const struct {
+        QByteArray header;
+        bool refused;
+    } headers[] = {
+        {{}, false},
+        {"Origin: " + own, false},
+        {"Referer: " + own + "/board?background=chroma", false},
+        {"Origin: HTTP://127.0.0.1:" + port, false},
+        {"Sec-Fetch-Site: same-origin", false},
+        {"Sec-Fetch-Site: none", false},
+        {"Origin: http://evil.example", true},
+        {"Origin: null", true},
+        {"Origin: https://127.0.0.1:" + port, true},
+        {"Referer: http://evil.example/page.html", true},
+        {"Referer: http://127.0.0.1:" + QByteArray::number(server.port() + 1) + "/", true},
+        {"Referer: http://localhost:" + port + "/", true},
+        {"Sec-Fetch-Site: cross-site", true},
+        {"Sec-Fetch-Site: same-site", true},
+    };
+    const auto request = [&](const QByteArray &text) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        socket.write(text);
+        QByteArray got;
+        serveUntil([&] {
+            got += socket.readAll();
+            const qsizetype end = got.indexOf("\r\n\r\n");
+            if (got.startsWith("HTTP/1.1 101")) // and the first frame
+                return end >= 0 && got.size() >= end + 4 + 4;
+            return socket.state() == QAbstractSocket::UnconnectedState || parseRaw(got).status != 0;
+        });
+        return got;
+    };
+    for (const auto &h : headers) {
+        const QByteArray extra = h.header.isEmpty() ? QByteArray() : h.header + "\r\n";
+        for (const QByteArray path : {"/", "/board", "/board.png?scale=2", "/api/state"}) {
+            const RawReply reply =
+                parseRaw(request("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n" + extra + "\r\n"));
+            EXPECT_EQ(reply.status, h.refused ? 403 : 200) << path.constData() << " " << h.header.constData();
+            if (h.refused) {
+                EXPECT_TRUE(QString::fromUtf8(reply.body).contains(QStringLiteral("ほかのページからは使えません")))
+                    << path.constData() << " " << h.header.constData();
+            }
+        }
+        // A WebSocket is taken or closed with a policy violation.
+        for (const QByteArray path : {"/ws", "/ws/board"}) {
+            const QByteArray got =
+                request("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+                        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+                        extra + "\r\n");
+            const QByteArray frame = got.mid(got.indexOf("\r\n\r\n") + 4);
+            ASSERT_GE(frame.size(), 4) << path.constData() << " " << h.header.constData();
+            const auto first = static_cast<unsigned char>(frame[0]);
+            if (h.refused) {
+                EXPECT_EQ(first, 0x88) << path.constData() << " " << h.header.constData();
+                EXPECT_EQ(static_cast<unsigned char>(frame[2]) << 8 | static_cast<unsigned char>(frame[3]), 1008);
+            } else {
+                EXPECT_EQ(first, path == "/ws" ? 0x81 : 0x82) << path.constData() << " " << h.header.constData();
+            }
+        }
+    }
+}
+
 // Holds each paint on the worker until opened, counting them; opened when
 // it goes, so a failed test never leaves the server waiting.
 class PaintGate {
