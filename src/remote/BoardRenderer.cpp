@@ -17,6 +17,8 @@ BoardRenderer::BoardRenderer(std::function<BoardScene()> scene, QObject *parent)
     : QObject(parent), scene_(std::move(scene))
 {
     pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kMaxWorkers));
+    // A worker's own memory (its fonts, its encoder's rows) goes with it.
+    pool_.setExpiryTimeout(5000);
 }
 
 BoardRenderer::~BoardRenderer()
