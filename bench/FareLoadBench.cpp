@@ -13,7 +13,10 @@ using namespace mirtos;
 void BM_LoadFareFile301Rows(benchmark::State &state)
 {
     QTemporaryDir dir;
-    test::writeFile(dir.filePath(QStringLiteral("301.hy3")), test::imageOf(test::numberedRows(301)));
+    if (!test::writeFile(dir.filePath(QStringLiteral("301.hy3")), test::imageOf(test::numberedRows(301)))) {
+        state.SkipWithError("the fare file could not be written");
+        return;
+    }
     RouteState route;
     for (auto _ : state) {
         const bool ok = route.LoadFareFile(dir.path(), QStringLiteral("301"), 1);

@@ -105,7 +105,10 @@ void BM_RemoteCommandRoundTrip(benchmark::State &state)
     }
     // The lamp test ends on the route's first row, and "next" is offered.
     if (!runEventsUntil(
-            [&] { return sim.route().CurRow == 0 && !sim.commands().busy() && sim.panel().cmdNext()->isEnabled(); },
+            [&] {
+                return sim.route().CurRow == 0 && !sim.commands().busy() &&
+                       sim.commandModel().status(CommandId::StepForward).enabled;
+            },
             10000)) {
         state.SkipWithError("the lamp test did not end");
         return;
