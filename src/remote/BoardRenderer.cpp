@@ -116,7 +116,6 @@ void BoardRenderer::jobDone()
     // workers; their free memory goes back to the system rather than
     // staying with the program.
     pool_.start([] { malloc_trim(0); });
-    Q_EMIT becameIdle();
 }
 
 } // namespace mirtos

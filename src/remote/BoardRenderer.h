@@ -85,10 +85,6 @@ public:
     // the first picture is asked for.
     std::function<void(const BoardStream::Options &)> onPaint;
 
-Q_SIGNALS:
-    // The last paint ended and no stream runs: what painting kept is freed.
-    void becameIdle();
-
 private:
     struct PngWaiter {
         QPointer<QObject> context;

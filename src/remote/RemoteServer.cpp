@@ -391,6 +391,8 @@ RemoteServer::~RemoteServer()
 {
     const QSignalBlocker quiet(this);
     stop();
+    // The streams' sockets go while the server still counts them.
+    renderer_.reset();
 }
 
 bool RemoteServer::start(const RemoteServerOptions &options, QString *error)
