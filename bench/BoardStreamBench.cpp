@@ -1,6 +1,7 @@
 #include "base/Clock.h"
 #include "board/PanelPicture.h"
 #include "board/ui/Form1.h"
+#include "remote/BoardRenderer.h"
 #include "remote/BoardStream.h"
 
 #include <QCoreApplication>
@@ -10,27 +11,34 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
+#include <algorithm>
 #include <memory>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
 using namespace mirtos;
 
-double threadCpuSeconds()
+// The process's CPU time, every thread's: the frames are painted on the
+// renderer's workers.
+double streamCpuSeconds()
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// The board page watching a board whose strip scrolls a long name, at
-// scale 2: one iteration is one second of the stream, 30 frames of the
-// strip painted, packed and sent, and the page's socket reading them (in
-// this thread too, so the figure errs high). The time is CPU time;
-// cpu_percent_of_core is that share of one core while the page is open.
+// range(0) board pages watching a board whose strip scrolls a long name,
+// at scale 2, all through one stream: one iteration is one second of the
+// stream, 30 frames of the strip painted and packed once and sent to every
+// page, and the pages' sockets reading them (in this process too, so the
+// figure errs high). The time is CPU time of the whole process;
+// cpu_percent_of_core is that share of one core while the pages are open.
 void BM_BoardStreamScrollingSecond(benchmark::State &state)
 {
+    const int pages = static_cast<int>(state.range(0));
     ManualClock time;
     ScopedClock useTime(time);
     Form1 board;
@@ -46,50 +54,64 @@ void BM_BoardStreamScrollingSecond(benchmark::State &state)
         state.SkipWithError("no loopback port");
         return;
     }
-    QObject owner;
+    BoardRenderer renderer([&board] { return board.scene(); });
     QPointer<BoardStream> stream;
     BoardStream::Options options;
     options.scale = 2;
     QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
-        while (QWebSocket *socket = server.nextPendingConnection())
-            stream = new BoardStream(
-                socket, [&board] { return board.scene(); }, options, &owner);
+        while (QWebSocket *socket = server.nextPendingConnection()) {
+            renderer.addStreamClient(socket, options);
+            stream = renderer.stream(options);
+        }
     });
-    QWebSocket page;
+    std::vector<std::unique_ptr<QWebSocket>> sockets;
     qint64 received = 0, bytes = 0;
-    QObject::connect(&page, &QWebSocket::binaryMessageReceived, [&](const QByteArray &m) {
-        ++received;
-        bytes += m.size();
-    });
-    page.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/board").arg(server.serverPort())));
+    for (int i = 0; i < pages; ++i) {
+        sockets.push_back(std::make_unique<QWebSocket>());
+        QObject::connect(sockets.back().get(), &QWebSocket::binaryMessageReceived, [&](const QByteArray &m) {
+            ++received;
+            bytes += m.size();
+        });
+        sockets.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/board").arg(server.serverPort())));
+    }
     const auto drain = [&] {
-        for (int i = 0; i < 1000 && (!stream || received < stream->framesSent()); ++i)
+        for (int i = 0; i < 1000 && (!stream || stream->painting() || received < stream->framesSent() ||
+                                     stream->clientCount() < pages);
+             ++i)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
     drain();
-    if (!stream || received != 1) {
-        state.SkipWithError("the page did not connect");
+    if (!stream || received != pages) {
+        state.SkipWithError("the pages did not connect");
         return;
     }
     const mirtos::Clock::Duration frame = mirtos::Clock::Duration(1'000'000'000 / BoardStream::kFramesPerSecond);
     const qint64 sentBefore = stream->framesSent(), bytesBefore = bytes;
     double cpu = 0;
     for (auto _ : state) {
-        const double start = threadCpuSeconds();
+        const double start = streamCpuSeconds();
         for (int f = 0; f < BoardStream::kFramesPerSecond; ++f) {
             time.advance(frame);
             drain();
         }
-        const double spent = threadCpuSeconds() - start;
+        const double spent = streamCpuSeconds() - start;
         cpu += spent;
         state.SetIterationTime(spent);
     }
     const double seconds = static_cast<double>(state.iterations());
     state.counters["cpu_percent_of_core"] = cpu / seconds * 100;
-    state.counters["frames_per_second"] = static_cast<double>(stream->framesSent() - sentBefore) / seconds;
+    state.counters["frames_per_second"] =
+        static_cast<double>(stream->framesSent() - sentBefore) / seconds / std::max(pages, 1);
     state.counters["kbytes_per_second"] = static_cast<double>(bytes - bytesBefore) / seconds / 1024;
     state.counters["skipped"] = static_cast<double>(stream->framesSkipped());
 }
-BENCHMARK(BM_BoardStreamScrollingSecond)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_BoardStreamScrollingSecond)
+    ->ArgName("pages")
+    ->Arg(1)
+    ->Arg(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->Repetitions(3);
 
 } // namespace

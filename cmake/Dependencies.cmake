@@ -3,8 +3,8 @@
 # headers (-isystem), so the project's warnings never fire inside them.
 # Used by the main project and by the fuzz project alike.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
-# The remote control's local server.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Network HttpServer WebSockets)
+# The remote control's local server, and its board painted on worker threads.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Network HttpServer WebSockets Concurrent)
 find_package(PkgConfig REQUIRED)
 
 # mirtos_find_library(<target> <header> <library> [HINT_INC dir] [HINT_LIB dir])

@@ -15,11 +15,12 @@ BoardFrames::BoardFrames(int scale, BoardScene::Background background, const QCo
 BoardFrames::Change BoardFrames::update(const BoardScene &scene)
 {
     if (!last_ || !last_->sameBesideStrip(scene)) {
-        image_ = boardSnapshot(scene, scale_, background_, chroma_);
+        image_ = QImage(); // not two pictures at once
+        image_ = boardSnapshot(scene, scale_, background_, chroma_, cache_);
         last_ = scene;
         return {Change::Kind::Whole, image_.rect()};
     }
-    if (!scene.strip)
+    if (!scene.hasStrip())
         return {};
     const QRectF target(QPointF(0, 0), QSizeF(image_.size()));
     const QRect strip = BoardScene::stripPixels(target).intersected(image_.rect());
@@ -38,7 +39,7 @@ BoardFrames::Change BoardFrames::update(const BoardScene &scene)
         alone.chroma = chroma_;
         QPainter p(&image_);
         p.setClipRect(strip);
-        alone.paint(p, target);
+        alone.paint(p, target, cache_);
     }
     for (int y = 0; y < strip.height(); ++y)
         if (std::memcmp(before_.constData() + bytes * static_cast<size_t>(y),

@@ -1,8 +1,11 @@
 #pragma once
 // The board's picture kept from frame to frame at one scale: each update
 // repaints only what moved and says what that was, so a recording or a
-// live stream sends the strip alone while only a name scrolls.
+// live stream sends the strip alone while only a name scrolls. It paints
+// with a cache of its own: a still scene (BoardScene::still()) may be
+// brought in on another thread, one thread at a time.
 
+#include "board/BoardPaintCache.h"
 #include "board/BoardScene.h"
 
 #include <QByteArray>
@@ -43,6 +46,7 @@ private:
     QImage image_;
     std::optional<BoardScene> last_; // the scene of the last whole paint
     QByteArray before_;              // the strip's pixels before a repaint
+    BoardPaintCache cache_;
 };
 
 } // namespace mirtos

@@ -1,14 +1,13 @@
 #include "board/BoardScene.h"
 
 #include "base/Fonts.h"
-#include "base/RecentCache.h"
 
 #include "board/BoardGeometry.h"
+#include "board/BoardPaintCache.h"
 #include "board/Captions.h"
 #include "board/ChimeiStrip.h"
 #include "board/DegitRenderer.h"
 
-#include <QBitmap>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -18,24 +17,6 @@
 namespace mirtos {
 
 namespace {
-
-// The picture stretched to `device` pixels, smoothly. A board redraws the
-// same picture at the same size on every frame: the last few stay.
-QImage scaledPicture(const QImage &picture, const QSize &device)
-{
-    static RecentCache<std::pair<qint64, QSize>, QImage, 3> cache;
-    return cache.get({picture.cacheKey(), device}, [&] {
-        return picture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_RGB32);
-    });
-}
-
-// The outline at a device size, as a clip; the same few sizes recur.
-const QRegion &cachedOutline(const QSize &device, qreal scale)
-{
-    static RecentCache<std::pair<QSize, qreal>, QRegion, 4> cache;
-    return cache.get({device, scale}, [&] { return BoardScene::outlineRegion(device, scale); });
-}
 
 bool sameCaptions(const std::array<BoardScene::Caption, 40> &a, const std::array<BoardScene::Caption, 40> &b)
 {
@@ -107,42 +88,17 @@ void paintLamp(QPainter &p, const BoardScene::Lamp &lamp)
     p.restore();
 }
 
-// The picture stretched to `device` pixels with the captions over it: what
-// changes only with the backlight and the options. Large captions are drawn
-// as outlines, too slow for every frame.
-QImage backdrop(const QImage &picture, const std::array<BoardScene::Caption, 40> &captions, const QSize &device)
-{
-    static qint64 key = 0;
-    static QSize size;
-    static std::array<BoardScene::Caption, 40> drawn;
-    static QImage image;
-    if (image.isNull() || key != picture.cacheKey() || size != device || !sameCaptions(drawn, captions)) {
-        key = picture.cacheKey();
-        size = device;
-        drawn = captions;
-        image = picture.isNull() ? QImage(device, QImage::Format_RGB32) : scaledPicture(picture, device).copy();
-        if (picture.isNull())
-            image.fill(Qt::black);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.scale(device.width() / qreal(board::kBoardSize.width()), device.height() / qreal(board::kBoardSize.height()));
-        paintCaptions(p, captions);
-    }
-    return image;
-}
-
 bool isWhole(qreal v)
 {
     return std::abs(v - std::round(v)) < 1e-9;
 }
 
-void paintCell(QPainter &p, const BoardScene::Cell &cell, qreal scale)
+void paintCell(QPainter &p, const BoardScene::Cell &cell, qreal scale, BoardPaintCache &cache)
 {
     if (!cell.visible)
         return;
     p.fillRect(cell.rect, toQColor(cell.fill));
-    const QImage picture =
-        cell.drawn ? DegitRenderer::render(cell.shown, scale) : DegitRenderer::background(cell.shown, scale);
+    const QImage picture = cell.drawn ? cache.cell(cell.shown, scale) : DegitRenderer::background(cell.shown, scale);
     p.drawImage(QPointF(cell.rect.topLeft()), picture);
 }
 
@@ -166,20 +122,73 @@ QRect BoardScene::stripPixels(const QRectF &target)
 
 QRegion BoardScene::outlineRegion(const QSize &size, qreal scale)
 {
-    // A rounded rectangle as a hard-edged mask.
-    QBitmap mask(size);
-    mask.fill(Qt::color0);
-    QPainter p(&mask);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::color1);
-    const qreal radius = board::kCornerEllipse / 2.0 * scale;
-    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    p.end();
-    return QRegion(mask);
+    // A rounded rectangle as a hard-edged mask, in an image rather than a
+    // bitmap, which belongs to the interface thread.
+    QImage mask(size, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        const qreal radius = board::kCornerEllipse / 2.0 * scale;
+        p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    }
+    // Each row's runs; rows alike make one band.
+    QRegion region;
+    QList<QRect> band;
+    QList<std::pair<int, int>> runs, previous;
+    int bandTop = 0;
+    const auto closeBand = [&](int bottom) {
+        for (const auto &[left, right] : previous)
+            region += QRect(QPoint(left, bandTop), QPoint(right, bottom));
+    };
+    for (int y = 0; y < mask.height(); ++y) {
+        runs.clear();
+        const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+        for (int x = 0; x < mask.width();) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            const int left = x;
+            while (x < mask.width() && qAlpha(line[x]) != 0)
+                ++x;
+            runs.append({left, x - 1});
+        }
+        if (y == 0 || runs != previous) {
+            if (y > 0)
+                closeBand(y - 1);
+            previous = runs;
+            bandTop = y;
+        }
+    }
+    if (mask.height() > 0)
+        closeBand(mask.height() - 1);
+    return region;
 }
 
 void BoardScene::paint(QPainter &p, const QRectF &target) const
+{
+    paint(p, target, BoardPaintCache::interfaceThread());
+}
+
+BoardScene BoardScene::still() const
+{
+    BoardScene copy = *this;
+    if (strip) {
+        copy.stillStrip = strip->still();
+        copy.strip = nullptr;
+    }
+    return copy;
+}
+
+bool BoardScene::hasStrip() const
+{
+    return strip || stillStrip;
+}
+
+void BoardScene::paint(QPainter &p, const QRectF &target, BoardPaintCache &cache) const
 {
     const QSizeF logical(board::kBoardSize);
     const QRectF board(QPointF(0, 0), logical);
@@ -210,7 +219,7 @@ void BoardScene::paint(QPainter &p, const QRectF &target) const
     const QSize pixels(qRound(logical.width() * sx), qRound(logical.height() * sy));
     // A clip the strip covers whole needs nothing under the strip.
     const QRectF clipPixels = device.mapRect(visible).adjusted(1e-6, 1e-6, -1e-6, -1e-6);
-    const bool stripAlone = strip && QRectF(stripPixels(device.mapRect(board))).contains(clipPixels);
+    const bool stripAlone = hasStrip() && QRectF(stripPixels(device.mapRect(board))).contains(clipPixels);
     if (!stripAlone) {
         p.save();
         // Device pixels from the board's corner, so the outline and a
@@ -223,7 +232,7 @@ void BoardScene::paint(QPainter &p, const QRectF &target) const
         devicePixels.translate(origin.x(), origin.y());
         devicePixels.scale(1 / ratio, 1 / ratio);
         p.setTransform(devicePixels);
-        const QRegion &cut = cachedOutline(pixels, unscaled ? 1.0 : sx);
+        const QRegion &cut = cache.outline(pixels, unscaled ? 1.0 : sx);
         const QRegion clip = p.hasClipping() ? p.clipRegion() : QRegion();
         if (outline && corners)
             p.setClipRegion(cut, Qt::IntersectClip);
@@ -233,7 +242,7 @@ void BoardScene::paint(QPainter &p, const QRectF &target) const
             p.drawImage(board, picture);
             paintCaptions(p, captions);
         } else {
-            p.drawImage(QPointF(0, 0), backdrop(picture, captions, pixels));
+            p.drawImage(QPointF(0, 0), cache.backdrop(picture, captions, pixels));
         }
         // The outside replaced whole: no cell or strip reaches the corners.
         if (background != Background::Face && corners) {
@@ -251,16 +260,19 @@ void BoardScene::paint(QPainter &p, const QRectF &target) const
 
     for (const Cell &cell : cells)
         if (shows(cell.rect))
-            paintCell(p, cell, scale);
+            paintCell(p, cell, scale, cache);
     for (const Cell &cell : clock)
         if (shows(cell.rect))
-            paintCell(p, cell, scale);
+            paintCell(p, cell, scale, cache);
     if (lateNight.lit && shows(board::kLateNightRect))
         paintLamp(p, lateNight);
 
-    if (strip && shows(board::kStripRect)) {
+    if (hasStrip() && shows(board::kStripRect)) {
         p.translate(board::kStripRect.topLeft());
-        strip->paint(p, scale);
+        if (stillStrip)
+            stillStrip->paint(p, scale, cache.stripCanvas(*stillStrip, scale));
+        else
+            strip->paint(p, scale);
     }
     p.restore();
 }
@@ -270,8 +282,61 @@ bool BoardScene::sameBesideStrip(const BoardScene &other) const
     // The picture by its pixels' identity: a copy of the same picture is
     // the same, a picture drawn anew is not.
     return picture.cacheKey() == other.picture.cacheKey() && cells == other.cells && captions == other.captions &&
-           clock == other.clock && lateNight == other.lateNight && (strip == nullptr) == (other.strip == nullptr) &&
+           clock == other.clock && lateNight == other.lateNight && hasStrip() == other.hasStrip() &&
            outline == other.outline && background == other.background && chroma == other.chroma;
+}
+
+QImage BoardPaintCache::backdrop(const QImage &picture, const std::array<BoardScene::Caption, 40> &captions,
+                                 const QSize &device)
+{
+    if (backdrop_ && backdrop_->picture == picture.cacheKey() && backdrop_->size == device &&
+        sameCaptions(backdrop_->captions, captions))
+        return backdrop_->image;
+    QImage image;
+    if (picture.isNull()) {
+        image = QImage(device, QImage::Format_RGB32);
+        image.fill(Qt::black);
+    } else {
+        const auto stretch = [&] {
+            return picture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        image = keepStretched_ ? stretched_.get({picture.cacheKey(), device}, stretch).copy() : stretch();
+    }
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(device.width() / qreal(board::kBoardSize.width()), device.height() / qreal(board::kBoardSize.height()));
+        paintCaptions(p, captions);
+    }
+    backdrop_.reset(); // the old one goes before the new one is kept
+    backdrop_ = Backdrop{picture.cacheKey(), device, captions, image};
+    return image;
+}
+
+const QRegion &BoardPaintCache::outline(const QSize &device, qreal scale)
+{
+    return outlines_.get({device, scale}, [&] { return BoardScene::outlineRegion(device, scale); });
+}
+
+const QImage &BoardPaintCache::stripCanvas(const ChimeiStrip::Still &still, qreal devicePixelRatio)
+{
+    return stripCanvases_.get({still.canvasId, devicePixelRatio}, [&] { return still.canvasAt(devicePixelRatio); });
+}
+
+void BoardPaintCache::clear()
+{
+    stretched_.clear();
+    backdrop_.reset();
+    outlines_.clear();
+    cells_.clear();
+    stripCanvases_.clear();
+}
+
+BoardPaintCache &BoardPaintCache::interfaceThread()
+{
+    static BoardPaintCache cache(Stretched::Kept);
+    return cache;
 }
 
 } // namespace mirtos

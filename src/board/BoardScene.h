@@ -8,9 +8,11 @@
 //
 // A scene is a view of the board's state as it stands: the board hands out
 // a fresh one whenever it is to be drawn. The strip is shared, not copied,
-// since its scroll position moves with the clock.
+// since its scroll position moves with the clock; still() gives a copy that
+// shares nothing the board changes, to paint on another thread.
 
 #include "base/OleColor.h"
+#include "board/ChimeiStrip.h"
 #include "board/DegitCell.h"
 
 #include <QColor>
@@ -20,12 +22,13 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class QPainter;
 
 namespace mirtos {
 
-class ChimeiStrip;
+class BoardPaintCache;
 
 class BoardScene {
 public:
@@ -67,6 +70,8 @@ public:
     Lamp lateNight;
     // The strip at its place on the board; none leaves its place to the picture.
     ChimeiStrip *strip = nullptr;
+    // The strip as it showed when the scene was made still, in place of `strip`.
+    std::optional<ChimeiStrip::Still> stillStrip;
     // Whether the board is cut to its rounded outline; outside it nothing
     // is drawn.
     bool outline = false;
@@ -83,10 +88,18 @@ public:
     // a recording then repaints the strip alone.
     bool sameBesideStrip(const BoardScene &other) const;
 
+    // Whether a strip shows, live or still.
+    bool hasStrip() const;
+    // The scene with its strip as it shows now (read from the clock here):
+    // it shares nothing the board changes afterwards, so another thread may
+    // paint it, with a cache of its own.
+    BoardScene still() const;
+
     // Draws the board into `target` (in the painter's coordinates). Parts
     // outside the painter's clip are skipped, so a frame of the strip alone
-    // costs only the strip.
+    // costs only the strip. Without a cache, the interface thread's.
     void paint(QPainter &painter, const QRectF &target) const;
+    void paint(QPainter &painter, const QRectF &target, BoardPaintCache &cache) const;
 
     // The board's design size: the scene's coordinates.
     static QSize logicalSize();

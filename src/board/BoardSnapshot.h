@@ -8,7 +8,12 @@
 
 namespace mirtos {
 
+class BoardPaintCache;
+
 // The face is the picture whole, corners too, as the window's own grab.
+// Without a cache, the interface thread's.
 QImage boardSnapshot(BoardScene scene, int scale, BoardScene::Background background, const QColor &chroma);
+QImage boardSnapshot(BoardScene scene, int scale, BoardScene::Background background, const QColor &chroma,
+                     BoardPaintCache &cache);
 
 } // namespace mirtos

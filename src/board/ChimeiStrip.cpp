@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -73,6 +74,14 @@ QSize deviceSize(int width, qreal dpr)
     return {qCeil(width * dpr), qCeil(kChimeiStripHeight * dpr)};
 }
 
+// Canvas numbers, unique among all strips, so a painter that keeps a
+// canvas knows it from any other.
+std::uint64_t newCanvasId()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 } // namespace
 
 ChimeiStrip::ChimeiStrip(const ChimeiProperties &props, qreal devicePixelRatio)
@@ -119,6 +128,7 @@ void ChimeiStrip::clearCanvas()
 {
     canvas_.fill(toQColor(props_.BackColor));
     drawn_.clear();
+    canvasId_ = newCanvasId();
     scaled_.clear();
     lit_.reset();
 }
@@ -153,17 +163,18 @@ void ChimeiStrip::paintDots(int X, int Y, const DotPattern &pattern, OleColor co
     if (pattern.none())
         return;
     drawn_.push_back({X, Y, pattern, colour});
+    canvasId_ = newCanvasId();
     scaled_.clear();
     lit_.reset();
     fillDots(canvas_, dpr_, X, Y, pattern, colour);
 }
 
-QImage ChimeiStrip::drawnAt(qreal dpr) const
+QImage ChimeiStrip::drawCanvas(int width, OleColor back, const std::vector<Drawn> &drawn, qreal dpr)
 {
-    QImage image(deviceSize(canvasWidth_, dpr), QImage::Format_RGB32);
+    QImage image(deviceSize(width, dpr), QImage::Format_RGB32);
     image.setDevicePixelRatio(dpr);
-    image.fill(toQColor(props_.BackColor));
-    for (const Drawn &d : drawn_)
+    image.fill(toQColor(back));
+    for (const Drawn &d : drawn)
         fillDots(image, dpr, d.x, d.y, d.pattern, d.colour);
     return image;
 }
@@ -172,7 +183,23 @@ const QImage &ChimeiStrip::canvasAt(qreal devicePixelRatio)
 {
     if (devicePixelRatio <= 0 || devicePixelRatio == dpr_)
         return canvas_;
-    return scaled_.get(devicePixelRatio, [&] { return drawnAt(devicePixelRatio); });
+    return scaled_.get(devicePixelRatio,
+                       [&] { return drawCanvas(canvasWidth_, props_.BackColor, drawn_, devicePixelRatio); });
+}
+
+ChimeiStrip::Still ChimeiStrip::still()
+{
+    return Still{canvasId_, canvasWidth_, drawn_, props_.BackColor, shownPosition()};
+}
+
+QImage ChimeiStrip::Still::canvasAt(qreal devicePixelRatio) const
+{
+    return drawCanvas(canvasWidth, back, drawn, devicePixelRatio > 0 ? devicePixelRatio : 1.0);
+}
+
+void ChimeiStrip::Still::paint(QPainter &painter, qreal devicePixelRatio, const QImage &canvas) const
+{
+    paintCanvas(painter, devicePixelRatio > 0 ? devicePixelRatio : 1.0, canvas, position, back);
 }
 
 void ChimeiStrip::DrawDot54(int X, int Y, QString &text)
@@ -402,57 +429,44 @@ std::optional<Clock::TimePoint> ChimeiStrip::nextChange(qreal devicePixelRatio)
     return std::nullopt;
 }
 
-void ChimeiStrip::paintInDevicePixels(QPainter &painter, qreal dpr)
+void ChimeiStrip::paintCanvas(QPainter &painter, qreal dpr, const QImage &canvas, std::int64_t position,
+                              OleColor backColor)
 {
-    // The canvas is drawn at the target's density already: copied pixel for
-    // pixel, never through the painter's scaling, which would resample
-    // every pixel of every frame. The strip's corner lands on the nearest
-    // whole device pixel.
-    const QTransform device = painter.deviceTransform();
-    const QPoint origin(qRound(device.dx()), qRound(device.dy()));
-    const QRect viewport(QPoint(0, 0), QSize(qRound(kChimeiStripWidth * dpr), qRound(kChimeiStripHeight * dpr)));
-    const QColor back = toQColor(props_.BackColor);
-    const QImage &canvas = canvasAt(dpr);
-    const int x = deviceLeft(shownPosition(), dpr), top = qRound(dpr); // the canvas starts a design pixel above
-    painter.save();
-    painter.resetTransform();
-    const qreal ratio = painter.device()->devicePixelRatio();
-    QTransform pixels;
-    pixels.scale(1 / ratio, 1 / ratio);
-    pixels.translate(origin.x(), origin.y());
-    painter.setTransform(pixels);
-    const QRect shown = viewport.intersected(QRect(x, -top, canvas.width(), canvas.height()));
-    if (shown.isEmpty()) {
-        painter.fillRect(viewport, back);
-    } else {
-        painter.fillRect(QRect(0, 0, shown.left(), shown.bottom() + 1), back);
-        painter.fillRect(QRect(shown.right() + 1, 0, viewport.right() - shown.right(), shown.bottom() + 1), back);
-        painter.fillRect(QRect(0, shown.bottom() + 1, viewport.width(), viewport.bottom() - shown.bottom()), back);
-        // Both rectangles in pixels: the canvas' own density is not applied again.
-        painter.drawImage(QRectF(shown), canvas, QRectF(shown.translated(-x, top)));
-    }
-    painter.restore();
-}
-
-void ChimeiStrip::paint(QPainter &painter)
-{
-    paint(painter, dpr_);
-}
-
-void ChimeiStrip::paint(QPainter &painter, qreal devicePixelRatio)
-{
-    const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : dpr_;
+    const QColor back = toQColor(backColor);
     const QTransform device = painter.deviceTransform();
     if (device.type() <= QTransform::TxScale && qFuzzyCompare(device.m11(), dpr) && qFuzzyCompare(device.m22(), dpr) &&
-        painter.device())
-        return paintInDevicePixels(painter, dpr);
-    const std::int64_t position = shownPosition();
-    const QColor back = toQColor(props_.BackColor);
+        painter.device()) {
+        // The canvas is drawn at the target's density already: copied pixel
+        // for pixel, never through the painter's scaling, which would
+        // resample every pixel of every frame. The strip's corner lands on
+        // the nearest whole device pixel.
+        const QPoint origin(qRound(device.dx()), qRound(device.dy()));
+        const QRect viewport(QPoint(0, 0), QSize(qRound(kChimeiStripWidth * dpr), qRound(kChimeiStripHeight * dpr)));
+        const int x = deviceLeft(position, dpr), top = qRound(dpr); // the canvas starts a design pixel above
+        painter.save();
+        painter.resetTransform();
+        const qreal ratio = painter.device()->devicePixelRatio();
+        QTransform pixels;
+        pixels.scale(1 / ratio, 1 / ratio);
+        pixels.translate(origin.x(), origin.y());
+        painter.setTransform(pixels);
+        const QRect shown = viewport.intersected(QRect(x, -top, canvas.width(), canvas.height()));
+        if (shown.isEmpty()) {
+            painter.fillRect(viewport, back);
+        } else {
+            painter.fillRect(QRect(0, 0, shown.left(), shown.bottom() + 1), back);
+            painter.fillRect(QRect(shown.right() + 1, 0, viewport.right() - shown.right(), shown.bottom() + 1), back);
+            painter.fillRect(QRect(0, shown.bottom() + 1, viewport.width(), viewport.bottom() - shown.bottom()), back);
+            // Both rectangles in pixels: the canvas' own density is not applied again.
+            painter.drawImage(QRectF(shown), canvas, QRectF(shown.translated(-x, top)));
+        }
+        painter.restore();
+        return;
+    }
     const QRectF viewport(0, 0, kChimeiStripWidth, kChimeiStripHeight);
     // Whole device pixels: the canvas moves as smoothly as the screen allows
     // and stays crisp.
     const qreal x = deviceLeft(position, dpr) / dpr;
-    const QImage &canvas = canvasAt(dpr);
     // Only the part in the viewport is copied (a long name's canvas is many
     // times the strip's width), and the background only around it.
     const QRectF shown = viewport.intersected(QRectF(x, -1, canvas.width() / dpr, canvas.height() / dpr));
@@ -464,6 +478,18 @@ void ChimeiStrip::paint(QPainter &painter, qreal devicePixelRatio)
     painter.fillRect(QRectF(shown.right(), 0, viewport.right() - shown.right(), shown.bottom()), back);
     painter.fillRect(QRectF(0, shown.bottom(), viewport.width(), viewport.bottom() - shown.bottom()), back);
     painter.drawImage(shown, canvas, QRectF((shown.topLeft() - QPointF(x, -1)) * dpr, shown.size() * dpr));
+}
+
+void ChimeiStrip::paint(QPainter &painter)
+{
+    paint(painter, dpr_);
+}
+
+void ChimeiStrip::paint(QPainter &painter, qreal devicePixelRatio)
+{
+    const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : dpr_;
+    const std::int64_t position = shownPosition();
+    paintCanvas(painter, dpr, canvasAt(dpr), position, props_.BackColor);
 }
 
 } // namespace mirtos

@@ -116,6 +116,38 @@ public:
     std::optional<Clock::TimePoint> nextChange(qreal devicePixelRatio);
     std::optional<Clock::TimePoint> nextChange() { return nextChange(dpr_); }
 
+    // What the canvas shows: one dot pattern at (x, y) in one colour.
+    struct Drawn {
+        int x, y;
+        DotPattern pattern;
+        OleColor colour;
+    };
+    // The strip as it shows at this moment, apart from the strip: it shares
+    // nothing the strip changes afterwards, so it may be painted later or
+    // on another thread. Its painter draws the canvas at its own density
+    // (canvasAt()), once for each `canvasId`.
+    struct Still {
+        std::uint64_t canvasId = 0; // a new number whenever the canvas changes
+        int canvasWidth = kChimeiStripWidth;
+        std::vector<Drawn> drawn;
+        OleColor back = 0;
+        std::int64_t position = 0; // the canvas' left edge in 1/200 pixel, as shown
+
+        // The canvas at `devicePixelRatio`.
+        QImage canvasAt(qreal devicePixelRatio) const;
+        // Paints as the strip did at this moment, with `canvas` from canvasAt(devicePixelRatio).
+        void paint(QPainter &painter, qreal devicePixelRatio, const QImage &canvas) const;
+        // Whether the two paint alike at `devicePixelRatio`: the same canvas
+        // at the same device pixel. False tells nothing.
+        bool paintsLike(const Still &other, qreal devicePixelRatio) const
+        {
+            return canvasId == other.canvasId &&
+                   deviceLeft(position, devicePixelRatio) == deviceLeft(other.position, devicePixelRatio);
+        }
+    };
+    // Reads the clock, as painting does.
+    Still still();
+
     // Paints the strip (432 x 56): the viewport's background, then the
     // canvas at its left edge, one pixel above the top.
     void paint(QPainter &painter);
@@ -135,8 +167,8 @@ private:
     void clearCanvas();
     void resizeCanvas(int width);
     void paintDots(int X, int Y, const DotPattern &pattern, OleColor colour);
-    void paintInDevicePixels(QPainter &painter, qreal dpr);
-    QImage drawnAt(qreal dpr) const;
+    static QImage drawCanvas(int width, OleColor back, const std::vector<Drawn> &drawn, qreal dpr);
+    static void paintCanvas(QPainter &painter, qreal dpr, const QImage &canvas, std::int64_t position, OleColor back);
     // The canvas' left edge at `position` on whole device pixels, as painted.
     static int deviceLeft(std::int64_t position, qreal dpr);
     std::int64_t shownPosition();
@@ -156,12 +188,8 @@ private:
     QString name_;
 
     // What the canvas shows, kept to redraw it at another pixel density.
-    struct Drawn {
-        int x, y;
-        DotPattern pattern;
-        OleColor colour;
-    };
     std::vector<Drawn> drawn_;
+    std::uint64_t canvasId_ = 0;
     // The canvas at other ratios, dropped whenever the canvas changes.
     // A few scales at once at most (a window and its snapshots).
     RecentCache<qreal, QImage, 4> scaled_;

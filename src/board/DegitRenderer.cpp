@@ -1,6 +1,7 @@
 #include "board/DegitRenderer.h"
 
 #include "base/Fonts.h"
+#include "board/DegitPictures.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -22,7 +23,8 @@ struct GlyphFit {
 const GlyphFit &glyphFit(const QString &family, int pointSize)
 {
     ensureFontSubstitutions();
-    static QHash<QString, GlyphFit> cache;
+    // Each thread its own: a raw font belongs to the thread that made it.
+    thread_local QHash<QString, GlyphFit> cache;
     const QString key = family + u'/' + QString::number(pointSize);
     auto it = cache.find(key);
     if (it == cache.end()) {
@@ -68,19 +70,9 @@ QImage DegitRenderer::background(const DegitCell &cell, qreal devicePixelRatio)
 
 QImage DegitRenderer::render(const DegitCell &cell, qreal devicePixelRatio)
 {
-    // A board shows the same few fares in many cells and at many stops: a
-    // picture drawn once is reused (images share their data).
-    static QHash<QString, QImage> pictures;
-    const QString key = cell.shownText() + u'\x1F' + QString::number(cell.Keta()) + u',' +
-                        QString::number(degitSizeStep(cell.DegitSize()).pointSize) + u',' +
-                        degitFaceName(cell.DegitStyle()) + u',' + QString::number(cell.BaseForeColor()) + u',' +
-                        QString::number(cell.DegitForeColor()) + u',' + QString::number(cell.BackColor()) + u',' +
-                        QString::number(devicePixelRatio);
-    if (const auto it = pictures.constFind(key); it != pictures.constEnd())
-        return *it;
-    if (pictures.size() >= 2048)
-        pictures.clear();
-    return *pictures.insert(key, renderUncached(cell, devicePixelRatio));
+    // The cells' widgets and the board window draw on the interface thread.
+    static DegitPictures pictures;
+    return pictures.get(cell, devicePixelRatio);
 }
 
 QImage DegitRenderer::renderUncached(const DegitCell &cell, qreal devicePixelRatio)

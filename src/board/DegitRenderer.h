@@ -20,7 +20,8 @@ public:
     static QFont face(const DegitCell &cell);
 
     // A picture of the cell at `devicePixelRatio` (crisp on HiDPI screens).
-    // Pictures are cached by what they show.
+    // Pictures are cached by what they show, for the interface thread;
+    // renderUncached() may be called on any thread.
     static QImage render(const DegitCell &cell, qreal devicePixelRatio = 1.0);
     static QImage renderUncached(const DegitCell &cell, qreal devicePixelRatio = 1.0);
 

@@ -1,5 +1,6 @@
 #include "remote/BoardStream.h"
 
+#include "remote/BoardRenderer.h"
 #include "remote/FastPng.h"
 
 #include <QImage>
@@ -19,20 +20,28 @@ void streamPutUint16(QByteArray &out, int value)
 
 } // namespace
 
-BoardStream::BoardStream(QWebSocket *socket, std::function<BoardScene()> scene, const Options &options, QObject *parent)
-    : QObject(parent), socket_(socket), scene_(std::move(scene)),
-      frames_(std::clamp(options.scale, kMinScale, kMaxScale), options.background, options.chroma)
+// What the worker gives back for one frame: the change and its message,
+// and the whole board's when a page needs it.
+struct BoardStream::Painted {
+    BoardFrames::Change change;
+    QByteArray part;
+    QByteArray whole;
+};
+
+BoardStream::Options BoardStream::normalized(Options options)
 {
-    socket_->setParent(this);
-    connect(socket_, &QWebSocket::disconnected, this, &BoardStream::stop);
+    options.scale = std::clamp(options.scale, kMinScale, kMaxScale);
+    if (options.background != BoardScene::Background::Chroma)
+        options.chroma = Options().chroma;
+    return options;
+}
+
+BoardStream::BoardStream(BoardRenderer &renderer, const Options &options, QObject *parent)
+    : QObject(parent), renderer_(renderer), options_(normalized(options)),
+      frames_(std::make_shared<BoardFrames>(options_.scale, options_.background, options_.chroma))
+{
     timer_.setInterval(std::chrono::duration_cast<Clock::Duration>(std::chrono::seconds(1)) / kFramesPerSecond);
     timer_.onTick = [this] { sendFrame(); };
-    if (socket_->state() != QAbstractSocket::ConnectedState) {
-        stop();
-        return;
-    }
-    sendFrame();
-    timer_.setEnabled(true);
 }
 
 BoardStream::~BoardStream()
@@ -40,22 +49,140 @@ BoardStream::~BoardStream()
     timer_.setEnabled(false);
 }
 
+void BoardStream::addClient(QWebSocket *socket)
+{
+    socket->setParent(this);
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] { drop(socket); });
+    if (stopped_ || socket->state() != QAbstractSocket::ConnectedState)
+        return drop(socket);
+    clients_.append(Client{socket, false});
+    timer_.setEnabled(true);
+    if (painting_)
+        serveNewcomers(); // else the rest when the frame is painted
+    else if (serveNewcomers())
+        paintFrame(last_ ? Paint::WholeOnly : Paint::Update, true); // the first page: the first picture
+}
+
+bool BoardStream::ready(const Client &client) const
+{
+    return client.socket->state() == QAbstractSocket::ConnectedState && client.socket->bytesToWrite() <= kMaxBacklog;
+}
+
 void BoardStream::sendFrame()
+{
+    if (stopped_ || painting_)
+        return;
+    const bool wanting = serveNewcomers();
+    // Nobody to send to: the next frame sends what changed since the last.
+    if (std::none_of(clients_.cbegin(), clients_.cend(), [this](const Client &c) { return ready(c); }))
+        return;
+    paintFrame(Paint::Update, wanting);
+}
+
+bool BoardStream::serveNewcomers()
+{
+    bool wanting = false;
+    for (Client &client : clients_) {
+        if (client.current || !ready(client))
+            continue;
+        if (whole_.isEmpty()) {
+            wanting = true;
+            continue;
+        }
+        // New, or caught up: the board as the other pages hold it.
+        client.socket->sendBinaryMessage(whole_);
+        ++sent_;
+        client.current = true;
+    }
+    return wanting;
+}
+
+void BoardStream::paintFrame(Paint paint, bool whole)
+{
+    std::optional<BoardScene> scene;
+    if (paint == Paint::Update) {
+        scene = renderer_.stillScene();
+        // Nothing would change: no paint at all.
+        if (!whole && last_ && last_->sameBesideStrip(*scene) &&
+            (!scene->stillStrip || last_->stillStrip->paintsLike(*scene->stillStrip, options_.scale)))
+            return;
+        last_ = scene;
+    }
+    painting_ = true;
+    const auto hook = renderer_.onPaint;
+    renderer_.run(
+        this,
+        [frames = frames_, scene = std::move(scene), look = options_, whole, hook] {
+            if (hook)
+                hook(look);
+            Painted out;
+            if (scene)
+                out.change = frames->update(*scene);
+            if (out.change.kind != BoardFrames::Change::Kind::Nothing) {
+                const Kind kind = out.change.kind == BoardFrames::Change::Kind::Whole ? Kind::Whole : Kind::Part;
+                out.part = message(kind, frames->image(), out.change.rect);
+            }
+            if (out.change.kind == BoardFrames::Change::Kind::Whole)
+                out.whole = out.part;
+            else if (whole)
+                out.whole = message(Kind::Whole, frames->image(), frames->image().rect());
+            return out;
+        },
+        [this](const Painted &frame) { painted(frame); });
+}
+
+void BoardStream::painted(const Painted &frame)
+{
+    painting_ = false;
+    ++painted_;
+    const bool changed = frame.change.kind != BoardFrames::Change::Kind::Nothing;
+    // After a part, the whole board is encoded again when a page needs it.
+    if (changed || !frame.whole.isEmpty())
+        whole_ = frame.whole;
+    if (changed) {
+        for (Client &client : clients_) {
+            if (!client.current)
+                continue;
+            if (ready(client)) {
+                client.socket->sendBinaryMessage(frame.part);
+                ++sent_;
+            } else {
+                // Still busy with earlier frames: it gets the whole board once it caught up.
+                client.current = false;
+                ++skipped_;
+            }
+        }
+    }
+    // A page that came or caught up while the frame was painted gets the
+    // board now rather than a frame later.
+    if (serveNewcomers())
+        paintFrame(Paint::WholeOnly, true);
+}
+
+void BoardStream::drop(QWebSocket *socket)
+{
+    const auto it =
+        std::find_if(clients_.begin(), clients_.end(), [socket](const Client &c) { return c.socket == socket; });
+    if (it != clients_.end())
+        clients_.erase(it);
+    disconnect(socket, nullptr, this, nullptr);
+    socket->deleteLater();
+    if (clients_.isEmpty())
+        close();
+}
+
+void BoardStream::close()
 {
     if (stopped_)
         return;
-    if (socket_->state() != QAbstractSocket::ConnectedState)
-        return stop();
-    if (socket_->bytesToWrite() > kMaxBacklog) {
-        ++skipped_;
-        return;
+    stopped_ = true;
+    timer_.setEnabled(false);
+    for (const Client &client : std::as_const(clients_)) {
+        disconnect(client.socket, nullptr, this, nullptr);
+        client.socket->close();
     }
-    const BoardFrames::Change change = frames_.update(scene_());
-    if (change.kind == BoardFrames::Change::Kind::Nothing)
-        return;
-    const Kind kind = change.kind == BoardFrames::Change::Kind::Whole ? Kind::Whole : Kind::Part;
-    socket_->sendBinaryMessage(message(kind, frames_.image(), change.rect));
-    ++sent_;
+    Q_EMIT finished();
+    deleteLater();
 }
 
 QByteArray BoardStream::message(Kind kind, const QImage &picture, const QRect &rect)
@@ -69,16 +196,6 @@ QByteArray BoardStream::message(Kind kind, const QImage &picture, const QRect &r
     streamPutUint16(out, rect.height());
     appendFastPng(out, picture, rect);
     return out;
-}
-
-void BoardStream::stop()
-{
-    if (stopped_)
-        return;
-    stopped_ = true;
-    timer_.setEnabled(false);
-    Q_EMIT finished();
-    deleteLater();
 }
 
 } // namespace mirtos

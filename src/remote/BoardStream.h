@@ -1,12 +1,14 @@
 #pragma once
-// The board, live, over a WebSocket: the board page draws what it is sent.
-// First the whole board, then at 30 frames a second only what changed (the
-// whole board, or the strip's rectangle while only a name scrolls), each as
-// one binary message:
+// The board, live, over WebSockets: the board page draws what it is sent.
+// Every page that asks for the same scale and outside shares one stream:
+// the board is painted and each change encoded once, on a worker thread,
+// and the same bytes go to every page. First the whole board, then at 30
+// frames a second only what changed (the whole board, or the strip's
+// rectangle while only a name scrolls), each as one binary message:
 //   byte 0      kind: 1 the whole board, 2 a part of it
 //   bytes 1..8  x, y, width, height in pixels, uint16 little-endian each
 //   the rest    a PNG of that rectangle
-// The frames run on the injectable clock while the socket is connected.
+// The frames run on the injectable clock while a page is connected.
 
 #include "base/Clock.h"
 #include "board/BoardFrames.h"
@@ -14,15 +16,19 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QRect>
 
-#include <functional>
+#include <memory>
+#include <optional>
 
 class QImage;
 class QWebSocket;
 
 namespace mirtos {
+
+class BoardRenderer;
 
 class BoardStream : public QObject {
     Q_OBJECT
@@ -31,48 +37,86 @@ public:
         int scale = 1; // 1..8: board pixels per design pixel
         BoardScene::Background background = BoardScene::Background::Face;
         QColor chroma = QColor(0, 255, 0);
+        friend bool operator==(const Options &, const Options &) = default;
     };
     enum class Kind : quint8 { Whole = 1, Part = 2 };
 
     static constexpr int kMinScale = 1;
     static constexpr int kMaxScale = 8;
     static constexpr int kFramesPerSecond = 30;
-    // Past this many bytes still unsent, a frame is left out: the next one
-    // sends what changed since the last frame sent, so the page catches up
-    // as soon as the network lets it, and nothing piles up in memory.
+    // Past this many bytes still unsent to a page, a frame is left out for
+    // it: it gets the whole board once it has caught up, so nothing piles
+    // up in memory however slow the page.
     static constexpr qint64 kMaxBacklog = 256 * 1024;
 
-    // Takes `socket` (connected) as its child and sends the whole board at
-    // once. When the socket disconnects, the frames stop and the stream
-    // deletes itself (and the socket) from the event loop.
-    BoardStream(QWebSocket *socket, std::function<BoardScene()> scene, const Options &options,
-                QObject *parent = nullptr);
+    // The same look as the options give: the scale within its bounds, and
+    // the chroma only where it shows.
+    static Options normalized(Options options);
+
+    // Frames of `options` painted by `renderer`, which outlives the stream.
+    BoardStream(BoardRenderer &renderer, const Options &options, QObject *parent = nullptr);
     ~BoardStream() override;
 
-    // One frame now: what changed since the last frame sent, if anything,
-    // unless the socket is still busy with earlier ones.
+    const Options &options() const { return options_; }
+    // Takes `socket` (connected) as its child: it gets the whole board at
+    // once when it is at hand, else with the next frame. When the socket
+    // disconnects it is dropped, and with the last one the stream ends.
+    void addClient(QWebSocket *socket);
+    int clientCount() const { return static_cast<int>(clients_.size()); }
+
+    // One frame now: what changed since the last frame, for every page not
+    // still busy with earlier ones. Nothing while the last one is painted.
     void sendFrame();
+    // Whether a frame is being painted on the worker.
+    bool painting() const { return painting_; }
+    // Ends the stream: the sockets close, and the stream deletes itself
+    // from the event loop.
+    void close();
 
     // The message of `rect` of `picture` (the board painted whole).
     static QByteArray message(Kind kind, const QImage &picture, const QRect &rect);
 
-    qint64 framesSent() const { return sent_; }
-    qint64 framesSkipped() const { return skipped_; }
+    qint64 framesPainted() const { return painted_; } // once for every page
+    qint64 framesSent() const { return sent_; }       // every page's together
+    qint64 framesSkipped() const { return skipped_; } // left out for a busy page
 
 Q_SIGNALS:
-    // The socket is gone: no more frames.
+    // The last page is gone: no more frames.
     void finished();
 
 private:
-    void stop();
+    struct Client {
+        QWebSocket *socket = nullptr;
+        bool current = false; // holds every change painted so far
+    };
+    struct Painted;
+    // Update: the board brought to the scene as it stands; WholeOnly: the
+    // picture the pages hold, encoded whole for those that lack it.
+    enum class Paint { Update, WholeOnly };
+    void paintFrame(Paint paint, bool whole);
+    void painted(const Painted &frame);
+    // Gives the whole board, as the other pages hold it, to every page ready
+    // for it that lacks it; true when one is left wanting it because it is
+    // not encoded.
+    bool serveNewcomers();
+    void drop(QWebSocket *socket);
+    bool ready(const Client &client) const;
 
-    QWebSocket *socket_;
-    std::function<BoardScene()> scene_;
-    BoardFrames frames_;
+    BoardRenderer &renderer_;
+    Options options_;
+    // Brought up to date on the worker, one frame at a time.
+    std::shared_ptr<BoardFrames> frames_;
+    // The scene of the last frame painted, to leave out a frame that would change nothing.
+    std::optional<BoardScene> last_;
+    // The whole board as last painted, while it is the picture the pages hold.
+    QByteArray whole_;
+    QList<Client> clients_;
     IntervalTimer timer_;
+    bool painting_ = false;
+    bool stopped_ = false;
+    qint64 painted_ = 0;
     qint64 sent_ = 0;
     qint64 skipped_ = 0;
-    bool stopped_ = false;
 };
 
 } // namespace mirtos

@@ -168,6 +168,11 @@ void appendFastPng(QByteArray &out, const QImage &source, QRect rect)
     if (!info || !pngWrite(png, info, picture, &out))
         out.truncate(start);
     png_destroy_write_struct(&png, &info);
+    // The rows of a strip stay for the next frame; a whole large board's
+    // would stay with the thread for good.
+    constexpr size_t kKeptRowBytes = 4 * 1024 * 1024;
+    if (rows.capacity() > kKeptRowBytes)
+        std::vector<unsigned char>().swap(rows);
 }
 
 } // namespace mirtos

@@ -1,5 +1,6 @@
 #include "remote/RemoteServer.h"
 
+#include "remote/BoardRenderer.h"
 #include "remote/BoardStream.h"
 #include "remote/ConnectionGuard.h"
 #include "remote/PeerGroup.h"
@@ -8,7 +9,6 @@
 #include "board/BoardSnapshot.h"
 
 #include <QAbstractHttpServer>
-#include <QBuffer>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QTcpServer>
@@ -119,6 +120,32 @@ bool plainHost(const QByteArray &host)
         return true;
     const QHostAddress address(QString::fromLatin1(name));
     return !address.isNull() && address.protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+// Whether `value` (an Origin, or a Referer's address) is this server as
+// the request's Host names it: http, the same name, the same port.
+bool sameOrigin(const QByteArray &value, const QByteArray &host)
+{
+    const QUrl url(QString::fromLatin1(value), QUrl::StrictMode);
+    const QUrl own(QStringLiteral("http://") + QString::fromLatin1(host), QUrl::StrictMode);
+    return url.isValid() && own.isValid() && url.scheme() == u"http" && !url.host().isEmpty() &&
+           url.host().compare(own.host(), Qt::CaseInsensitive) == 0 && url.port(80) == own.port(80);
+}
+
+// Whether a request comes from a page of another site: its Origin or its
+// Referer names another origin than this server, or the browser says so
+// (Sec-Fetch-Site, sent even when the page withholds its Referer). A
+// request with none of them (curl, OBS, an address typed in) is nobody's
+// page; "null" is another site's.
+bool fromOtherSite(const QByteArray &origin, const QByteArray &referer, const QByteArray &fetchSite,
+                   const QByteArray &host)
+{
+    if (!origin.isEmpty() && !sameOrigin(origin, host))
+        return true;
+    if (!referer.isEmpty() && !sameOrigin(referer, host))
+        return true;
+    const QByteArray site = fetchSite.trimmed().toLower();
+    return !site.isEmpty() && site != "same-origin" && site != "none";
 }
 
 // The board stream's scale (1..8, 1 when absent), background (face,
@@ -261,6 +288,21 @@ public:
         responder.writeBody(reply.body);
     }
 
+    // The reply to a request answered after its handling returned (a
+    // picture painted on a worker), as send() writes it.
+    static void sendLater(QTcpSocket *socket, const Reply &reply)
+    {
+        if (RequestWatch *watch = RequestWatch::of(socket))
+            watch->requestDone();
+        QByteArray head = reply.status == Status::Ok ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 500 Internal Server Error\r\n";
+        head += "Content-Type: " + reply.type + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+                "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+        for (const auto &[name, value] : reply.headers)
+            head += name + ": " + value + "\r\n";
+        socket->write(head + "\r\n");
+        socket->write(reply.body);
+    }
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
@@ -281,7 +323,8 @@ private:
     RemoteServer &owner_;
 };
 
-RemoteServer::RemoteServer(RemoteHost &host, QObject *parent) : QObject(parent), host_(host)
+RemoteServer::RemoteServer(RemoteHost &host, QObject *parent)
+    : QObject(parent), host_(host), renderer_(std::make_unique<BoardRenderer>([this] { return host_.scene(); }))
 {
     keepCodesOutOfLogs();
     stateTimer_.setInterval(kStateInterval);
@@ -292,6 +335,8 @@ RemoteServer::~RemoteServer()
 {
     const QSignalBlocker quiet(this);
     stop();
+    // The streams' sockets go while the server still counts them.
+    renderer_.reset();
 }
 
 bool RemoteServer::start(const RemoteServerOptions &options, QString *error)
@@ -340,6 +385,7 @@ void RemoteServer::stop()
     for (QWebSocket *client : std::as_const(stateClients_))
         disconnect(client, &QWebSocket::disconnected, this, nullptr);
     stateClients_.clear();
+    renderer_->closeStreams();
     delete http_;
     http_ = nullptr;
     // After the HTTP server: its sockets leave the guard as they go.
@@ -460,11 +506,19 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
     if (!plainHost(request.value("Host")))
         return sendReply(json(Status::Forbidden, errorJson(QStringLiteral("このアドレスでは使えません"), false)));
 
-    // A page of another site never drives the board: a request it makes
-    // carries its own Origin.
-    const QByteArray origin = request.value("Origin");
-    if (method == Method::Post && !origin.isEmpty() && origin != "http://" + request.value("Host"))
-        return sendReply(json(Status::Forbidden, errorJson(QStringLiteral("ほかのページからは使えません"), true)));
+    // A page of another site neither drives nor loads the board: not even
+    // an image of it, which would keep the board's painter busy.
+    if (fromOtherSite(request.value("Origin"), request.value("Referer"), request.value("Sec-Fetch-Site"),
+                      request.value("Host"))) {
+        const QString why = QStringLiteral("ほかのページからは使えません");
+        return sendReply(
+            page && method == Method::Get
+                ? html(Status::Forbidden, QStringLiteral("<!doctype html><html lang=ja><meta charset=utf-8>"
+                                                         "<title>使えません</title><p>%1。</p></html>")
+                                              .arg(why)
+                                              .toUtf8())
+                : json(Status::Forbidden, errorJson(why, method == Method::Post)));
+    }
 
     if (path == u"/api/pair") {
         if (method != Method::Post) {
@@ -600,13 +654,17 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
                          errorJson(QStringLiteral("「background」は face、chroma、transparent のどれかにしてください"),
                                    false)));
         }
-        const BoardScene scene = host_.scene();
-        const QImage image = boardSnapshot(scene, scale, background, scene.chroma);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return sendReply(Reply{Status::Ok, "image/png", png, {}});
+        // Painted on a worker; the answer goes when it is done, unless the
+        // connection is gone by then.
+        renderer_->png(scale, background, socket, [peer = QPointer<QTcpSocket>(socket)](const QByteArray &png) {
+            if (!peer || peer->state() != QAbstractSocket::ConnectedState)
+                return;
+            if (png.isEmpty())
+                return Http::sendLater(peer, json(Status::InternalServerError,
+                                                  errorJson(QStringLiteral("表示器の画像を作れませんでした"), false)));
+            Http::sendLater(peer, Reply{Status::Ok, "image/png", png, {}});
+        });
+        return;
     }
     sendReply(json(Status::NotFound, errorJson(QStringLiteral("このアドレスには何もありません"), false)));
 }
@@ -636,9 +694,8 @@ void RemoteServer::acceptWebSocket(std::unique_ptr<QWebSocket> socket)
         return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("not found"));
     if (!plainHost(request.rawHeader("Host")))
         return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("host"));
-    const QString origin = socket->origin();
-    if (!origin.isEmpty() && origin.compare(QStringLiteral("http://") + QString::fromLatin1(request.rawHeader("Host")),
-                                            Qt::CaseInsensitive) != 0)
+    if (fromOtherSite(socket->origin().toLatin1(), request.rawHeader("Referer"), request.rawHeader("Sec-Fetch-Site"),
+                      request.rawHeader("Host")))
         return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("origin"));
     if (pairing(peer, request.rawHeader("X-Mirtos-Code"), request.rawHeader("Cookie")) != Pairing::Paired)
         return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("pairing"));
@@ -654,9 +711,8 @@ void RemoteServer::acceptWebSocket(std::unique_ptr<QWebSocket> socket)
         connect(socket.get(), &QObject::destroyed, this, [this] { --webSocketClients_; });
         if (boardStream)
             return boardStream(std::move(socket), query);
-        // A child of the HTTP server: it closes with the server.
-        new BoardStream(
-            socket.release(), [this] { return host_.scene(); }, stream, http_);
+        // The stream closes with the server.
+        renderer_->addStreamClient(socket.release(), stream);
         return;
     }
 

@@ -30,6 +30,8 @@ class QWebSocket;
 
 namespace mirtos {
 
+class BoardRenderer;
+
 struct RemoteServerOptions {
     quint16 port = 0; // 0: a free port the system picks
     bool lan = false; // every address, with the pairing code, instead of loopback only
@@ -88,6 +90,9 @@ public:
     // still counts among the clients while it lives).
     std::function<void(std::unique_ptr<QWebSocket>, const QUrlQuery &)> boardStream;
 
+    // Paints /board.png and the board streams on worker threads.
+    BoardRenderer &renderer() { return *renderer_; }
+
 Q_SIGNALS:
     // The server stopped listening: sockets handed to the board stream should close.
     void stopped();
@@ -121,6 +126,7 @@ private:
     int webSocketClients_ = 0;
     RemoteState lastState_;
     IntervalTimer stateTimer_;
+    std::unique_ptr<BoardRenderer> renderer_;
 };
 
 } // namespace mirtos

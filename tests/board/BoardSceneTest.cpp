@@ -4,18 +4,23 @@
 #include "PixelProbe.h"
 #include "base/Clock.h"
 #include "board/BoardGeometry.h"
+#include "board/BoardPaintCache.h"
 #include "board/BoardSnapshot.h"
 #include "board/ChimeiStrip.h"
 #include "board/DegitRenderer.h"
+#include "board/PanelPicture.h"
 #include "board/ui/Form1.h"
 
 #include <QFontInfo>
+#include <QDeadlineTimer>
 #include <QPainter>
+#include <QThread>
 #include <QtMath>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -204,6 +209,47 @@ TEST_F(BoardSceneScaled, TellsAChangeBesideTheStrip)
         c.apply();
         EXPECT_FALSE(was.sameBesideStrip(board.scene())) << c.change;
     }
+}
+
+// A still scene painted on another thread, with a cache of its own, is the
+// board as it stood: the name scrolling on and a new name here change
+// nothing of it.
+TEST_F(BoardSceneScaled, StillScenePaintsOnAnotherThreadAsItStood)
+{
+    using namespace std::chrono_literals;
+    using Background = BoardScene::Background;
+    ManualClock time;
+    ScopedClock useTime(time);
+    board.setPicture(builtInPanelPicture());
+    board.ChimeiCtl()->setScrollStartWait(0);
+    board.ChimeiCtl()->SetChimei(QStringLiteral("県立ミルトス記念公園・美術館前"));
+    time.advance(300ms);
+    const struct {
+        int scale;
+        Background background;
+    } cases[] = {{1, Background::Face}, {3, Background::Chroma}, {4, Background::Transparent}};
+    const QColor chroma(0, 0, 255);
+    std::vector<QImage> want;
+    for (const auto &c : cases)
+        want.push_back(boardSnapshot(board.scene(), c.scale, c.background, chroma));
+    const BoardScene still = board.scene().still();
+    ASSERT_TRUE(still.hasStrip());
+    EXPECT_EQ(still.strip, nullptr);
+
+    time.advance(400ms);
+    board.Degit(12)->setValue(990);
+    board.ChimeiCtl()->SetChimei(QStringLiteral("森林公園"));
+    std::vector<QImage> got(std::size(cases));
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        BoardPaintCache cache;
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            got[i] = boardSnapshot(still, cases[i].scale, cases[i].background, chroma, cache);
+    }));
+    thread->start();
+    ASSERT_TRUE(thread->wait(QDeadlineTimer(60000)));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(got[i], want[i]) << cases[i].scale;
+    EXPECT_NE(boardSnapshot(board.scene(), 1, Background::Face, chroma), want[0]) << "the board moved on";
 }
 
 // Cut to its outline, the board leaves the corners to what is under it.

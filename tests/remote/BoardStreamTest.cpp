@@ -1,15 +1,20 @@
 #include "remote/BoardStream.h"
 
+#include "remote/BoardRenderer.h"
+
 #include "base/Clock.h"
 #include "board/BoardSnapshot.h"
+#include "board/PanelPicture.h"
 #include "board/ui/Form1.h"
 
 #include <QPointer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,7 +62,70 @@ void applyPart(QImage &picture, const StreamMessage &m)
                     static_cast<size_t>(part.width()) * 4);
 }
 
-// A board on a loopback WebSocket server; each connection gets a stream.
+// A page that reads nothing until told to: a raw connection, so that
+// what the stream sends piles up in the system's buffers and then in the
+// stream's socket. Once it reads, it parses the WebSocket frames itself.
+class SlowPage {
+public:
+    explicit SlowPage(quint16 port)
+    {
+        socket_.connectToHost(QHostAddress::LocalHost, port);
+        socket_.write("GET /ws/board HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        // Only the handshake's answer is taken in; the rest waits.
+        socket_.setReadBufferSize(256);
+    }
+    // Reads all there is, and every whole message in it.
+    std::vector<QByteArray> read()
+    {
+        socket_.setReadBufferSize(0);
+        bytes_ += socket_.readAll();
+        if (!handshaken_) {
+            const qsizetype end = bytes_.indexOf("\r\n\r\n");
+            if (end < 0)
+                return {};
+            bytes_.remove(0, end + 4);
+            handshaken_ = true;
+        }
+        std::vector<QByteArray> messages;
+        for (;;) {
+            if (bytes_.size() < 2)
+                break;
+            const auto byte = [this](qsizetype i) { return static_cast<quint64>(static_cast<quint8>(bytes_[i])); };
+            quint64 length = byte(1) & 0x7f;
+            qsizetype at = 2;
+            if (length == 126) {
+                if (bytes_.size() < 4)
+                    break;
+                length = byte(2) << 8 | byte(3);
+                at = 4;
+            } else if (length == 127) {
+                if (bytes_.size() < 10)
+                    break;
+                length = 0;
+                for (int i = 2; i < 10; ++i)
+                    length = length << 8 | byte(i);
+                at = 10;
+            }
+            if (static_cast<quint64>(bytes_.size() - at) < length)
+                break;
+            const bool last = byte(0) & 0x80;
+            message_ += bytes_.mid(at, static_cast<qsizetype>(length));
+            bytes_.remove(0, at + static_cast<qsizetype>(length));
+            if (last)
+                messages.push_back(std::exchange(message_, {}));
+        }
+        return messages;
+    }
+
+private:
+    QTcpSocket socket_;
+    QByteArray bytes_, message_;
+    bool handshaken_ = false;
+};
+
+// A board on a loopback WebSocket server; each connection joins the
+// renderer's stream of the fixture's options.
 class BoardStreamTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,8 +135,10 @@ protected:
         board.ChimeiCtl()->setScrollStartWait(0);
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
         QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
-            while (QWebSocket *socket = server.nextPendingConnection())
-                stream = new BoardStream(socket, sceneOf, options, &owner);
+            while (QWebSocket *socket = server.nextPendingConnection()) {
+                renderer.addStreamClient(socket, options);
+                stream = renderer.stream(options);
+            }
         });
         QObject::connect(&client, &QWebSocket::binaryMessageReceived,
                          [this](const QByteArray &bytes) { received.push_back(decodeMessage(bytes)); });
@@ -78,12 +148,21 @@ protected:
         client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/board").arg(server.serverPort())));
         ASSERT_TRUE(QTest::qWaitFor([this] { return !received.empty(); }, 5000));
     }
-    // Waits for every message the stream has sent.
+    // Waits for the frame being painted and every message sent to the one page.
     void receiveAll()
     {
         ASSERT_TRUE(stream);
         ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return stream && static_cast<qint64>(received.size()) == stream->framesSent(); }, 5000));
+            [this] {
+                return stream && !stream->painting() && static_cast<qint64>(received.size()) == stream->framesSent();
+            },
+            5000));
+    }
+    // One frame's time, and what it sent.
+    void nextFrame()
+    {
+        time.advance(kFrame);
+        receiveAll();
     }
     QImage fresh() const { return boardSnapshot(board.scene(), options.scale, options.background, options.chroma); }
 
@@ -91,8 +170,8 @@ protected:
     ScopedClock useTime{time};
     Form1 board;
     std::function<BoardScene()> sceneOf = [this] { return board.scene(); };
+    BoardRenderer renderer{[this] { return sceneOf(); }};
     BoardStream::Options options;
-    QObject owner;
     QWebSocketServer server{QStringLiteral("test"), QWebSocketServer::NonSecureMode};
     QPointer<BoardStream> stream;
     QWebSocket client;
@@ -133,16 +212,14 @@ TEST_F(BoardStreamTest, SendsOnlyWhatChanged)
     const QRect strip = BoardScene::stripPixels(QRectF(0, 0, 614 * 2, 304 * 2));
 
     board.Degit(6)->setValue(310);
-    time.advance(kFrame);
-    receiveAll();
+    nextFrame();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received.back().kind, 1);
     EXPECT_EQ(received.back().rect, picture.rect());
     applyPart(picture, received.back());
 
     for (int frame = 0; frame < 10; ++frame)
-        time.advance(kFrame);
-    receiveAll();
+        nextFrame();
     ASSERT_EQ(received.size(), 12u) << "a part every frame while the name scrolls";
     for (std::size_t i = 2; i < received.size(); ++i) {
         EXPECT_EQ(received[i].kind, 2) << i;
@@ -153,15 +230,64 @@ TEST_F(BoardStreamTest, SendsOnlyWhatChanged)
 
     // A short name stands still: nothing more goes out.
     board.ChimeiCtl()->SetChimei(QStringLiteral("森林公園"));
-    time.advance(kFrame);
-    receiveAll();
+    nextFrame();
     ASSERT_EQ(received.size(), 13u);
     applyPart(picture, received.back());
+    const qint64 painted = stream->framesPainted();
     for (int frame = 0; frame < 5; ++frame)
-        time.advance(kFrame);
-    receiveAll();
+        nextFrame();
     EXPECT_EQ(received.size(), 13u);
+    EXPECT_EQ(stream->framesPainted(), painted) << "nothing moved: nothing painted";
     EXPECT_EQ(picture, fresh());
+}
+
+// Pages of one scale and outside share one stream: each frame is painted
+// and encoded once and the same bytes go to all. A page that comes later
+// gets the board as the others hold it without a paint of its own; another
+// scale is a stream of its own.
+TEST_F(BoardStreamTest, PagesOfOneLookShareEachFrame)
+{
+    options.scale = 2;
+    board.ChimeiCtl()->SetChimei(kScrollingName);
+    connectClient();
+    std::vector<QByteArray> second;
+    QWebSocket other;
+    QObject::connect(&other, &QWebSocket::binaryMessageReceived, [&](const QByteArray &m) { second.push_back(m); });
+    std::vector<QByteArray> first;
+    QObject::connect(&client, &QWebSocket::binaryMessageReceived, [&](const QByteArray &m) { first.push_back(m); });
+    ASSERT_TRUE(stream);
+    const qint64 painted = stream->framesPainted();
+    other.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/board").arg(server.serverPort())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.empty(); }, 5000));
+    EXPECT_EQ(stream->framesPainted(), painted);
+    EXPECT_EQ(stream->clientCount(), 2);
+    QImage picture = decodeMessage(second.front()).image.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(decodeMessage(second.front()).kind, 1);
+
+    board.Degit(6)->setValue(310);
+    for (int frame = 0; frame < 4; ++frame) {
+        const qint64 before = stream->framesPainted();
+        const std::size_t firstBefore = first.size(), secondBefore = second.size();
+        time.advance(kFrame);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !stream->painting() && first.size() == firstBefore + 1 && second.size() == secondBefore + 1; },
+            5000))
+            << frame;
+        EXPECT_EQ(stream->framesPainted(), before + 1) << frame;
+        EXPECT_EQ(first.back(), second.back()) << frame;
+        applyPart(picture, decodeMessage(second.back()));
+    }
+    EXPECT_EQ(picture, fresh());
+
+    // Another scale: another stream, the first untouched.
+    std::vector<QByteArray> third;
+    options.scale = 1;
+    QWebSocket small;
+    QObject::connect(&small, &QWebSocket::binaryMessageReceived, [&](const QByteArray &m) { third.push_back(m); });
+    small.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/board").arg(server.serverPort())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !third.empty(); }, 5000));
+    EXPECT_EQ(renderer.streamCount(), 2);
+    EXPECT_EQ(decodeMessage(third.front()).rect, QRect(0, 0, 614, 304));
 }
 
 TEST_F(BoardStreamTest, NoFramesOnceTheSocketIsGone)
@@ -176,26 +302,51 @@ TEST_F(BoardStreamTest, NoFramesOnceTheSocketIsGone)
     time.advance(1s);
 }
 
-// While the socket has much unsent, frames are left out rather than queued;
-// the next frame sent brings the page up to date.
-TEST_F(BoardStreamTest, LeavesFramesOutWhileTheSocketIsBusy)
+// A page that reads nothing is left out of frames rather than queued for,
+// while another page gets every one; once it reads again it gets the whole
+// board and then every change, and its picture is the board's.
+TEST_F(BoardStreamTest, LeavesFramesOutForABusyPage)
 {
     options.scale = 8;
+    board.setPicture(builtInPanelPicture()); // large frames: the system's buffers fill soon
     int fare = 100;
-    sceneOf = [this, &fare] {
-        board.Degit(7)->setValue(fare += 10); // a whole board every frame
+    bool changing = true;
+    sceneOf = [&] {
+        if (changing)
+            board.Degit(7)->setValue(fare += 10); // a whole board every frame
         return board.scene();
     };
     connectClient();
-    ASSERT_TRUE(stream);
-    QImage picture = received.front().image.convertToFormat(QImage::Format_RGB32);
-    time.advance(1s); // thirty frames before the socket can write any
-    EXPECT_GT(stream->framesSkipped(), 20);
-    EXPECT_LT(stream->framesSent(), 10);
-    receiveAll();
-    for (std::size_t i = 1; i < received.size(); ++i)
-        applyPart(picture, received[i]);
-    EXPECT_EQ(picture, fresh());
+    SlowPage slow(server.serverPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream && stream->clientCount() == 2 && !stream->painting(); }, 5000));
+    for (int frame = 0; frame < 200 && stream->framesSkipped() == 0; ++frame) {
+        const std::size_t before = received.size();
+        time.advance(kFrame);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !stream->painting() && received.size() > before; }, 20000)) << frame;
+    }
+    ASSERT_GT(stream->framesSkipped(), 0) << "the busy page was never left out";
+    const std::size_t before = received.size();
+    time.advance(kFrame);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stream->painting() && received.size() > before; }, 20000))
+        << "the other page still gets its frames";
+
+    changing = false;
+    QImage picture;
+    const QImage want = fresh();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QByteArray &bytes : slow.read()) {
+                const StreamMessage m = decodeMessage(bytes);
+                if (m.kind == 1)
+                    picture = m.image.convertToFormat(QImage::Format_RGB32);
+                else if (!picture.isNull())
+                    applyPart(picture, m);
+            }
+            if (!stream->painting())
+                time.advance(kFrame);
+            return picture == want;
+        },
+        60000));
 }
 
 } // namespace

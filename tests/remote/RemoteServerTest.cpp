@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "base/DescriptorLimit.h"
 #include "board/BoardGeometry.h"
+#include "remote/BoardRenderer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,12 +13,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QWaitCondition>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -25,6 +30,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -392,6 +399,216 @@ TEST_F(RemoteServerTest, BoardPngIsTheScenePaintedAtItsScale)
         EXPECT_EQ(r.status, 400) << bad.toStdString();
         EXPECT_FALSE(r.json().value(QStringLiteral("error")).toString().isEmpty()) << bad.toStdString();
     }
+}
+
+// A page of another site is refused whatever it asks for, told by its
+// Origin, its Referer or what the browser says of it (Sec-Fetch-Site, which
+// a page cannot withhold as it can its Referer). The server's own pages and
+// requests without them (curl, OBS, an address typed in) are served.
+TEST_F(RemoteServerTest, PagesOfOtherSitesAreRefused)
+{
+    start();
+    const QByteArray port = QByteArray::number(server.port());
+    const QByteArray own = "http://127.0.0.1:" + port;
+    const struct {
+        QByteArray header;
+        bool refused;
+    } headers[] = {
+        {{}, false},
+        {"Origin: " + own, false},
+        {"Referer: " + own + "/board?background=chroma", false},
+        {"Origin: HTTP://127.0.0.1:" + port, false},
+        {"Sec-Fetch-Site: same-origin", false},
+        {"Sec-Fetch-Site: none", false},
+        {"Origin: http://evil.example", true},
+        {"Origin: null", true},
+        {"Origin: https://127.0.0.1:" + port, true},
+        {"Referer: http://evil.example/page.html", true},
+        {"Referer: http://127.0.0.1:" + QByteArray::number(server.port() + 1) + "/", true},
+        {"Referer: http://localhost:" + port + "/", true},
+        {"Sec-Fetch-Site: cross-site", true},
+        {"Sec-Fetch-Site: same-site", true},
+    };
+    const auto request = [&](const QByteArray &text) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        socket.write(text);
+        QByteArray got;
+        serveUntil([&] {
+            got += socket.readAll();
+            const qsizetype end = got.indexOf("\r\n\r\n");
+            if (got.startsWith("HTTP/1.1 101")) // and the first frame
+                return end >= 0 && got.size() >= end + 4 + 4;
+            return socket.state() == QAbstractSocket::UnconnectedState || parseRaw(got).status != 0;
+        });
+        return got;
+    };
+    for (const auto &h : headers) {
+        const QByteArray extra = h.header.isEmpty() ? QByteArray() : h.header + "\r\n";
+        for (const QByteArray path : {"/", "/board", "/board.png?scale=2", "/api/state"}) {
+            const RawReply reply =
+                parseRaw(request("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n" + extra + "\r\n"));
+            EXPECT_EQ(reply.status, h.refused ? 403 : 200) << path.constData() << " " << h.header.constData();
+            if (h.refused) {
+                EXPECT_TRUE(QString::fromUtf8(reply.body).contains(QStringLiteral("ほかのページからは使えません")))
+                    << path.constData() << " " << h.header.constData();
+            }
+        }
+        // A WebSocket is taken or closed with a policy violation.
+        for (const QByteArray path : {"/ws", "/ws/board"}) {
+            const QByteArray got =
+                request("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+                        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+                        extra + "\r\n");
+            const QByteArray frame = got.mid(got.indexOf("\r\n\r\n") + 4);
+            ASSERT_GE(frame.size(), 4) << path.constData() << " " << h.header.constData();
+            const auto first = static_cast<unsigned char>(frame[0]);
+            if (h.refused) {
+                EXPECT_EQ(first, 0x88) << path.constData() << " " << h.header.constData();
+                EXPECT_EQ(static_cast<unsigned char>(frame[2]) << 8 | static_cast<unsigned char>(frame[3]), 1008);
+            } else {
+                EXPECT_EQ(first, path == "/ws" ? 0x81 : 0x82) << path.constData() << " " << h.header.constData();
+            }
+        }
+    }
+}
+
+// Holds each paint on the worker until opened, counting them; opened when
+// it goes, so a failed test never leaves the server waiting.
+class PaintGate {
+public:
+    ~PaintGate() { open(); }
+    void pass()
+    {
+        QMutexLocker lock(&mutex_);
+        ++paints_;
+        ++held_;
+        while (!open_)
+            opened_.wait(&mutex_);
+        --held_;
+    }
+    void open()
+    {
+        QMutexLocker lock(&mutex_);
+        open_ = true;
+        opened_.wakeAll();
+    }
+    int paints() const
+    {
+        QMutexLocker lock(&mutex_);
+        return paints_;
+    }
+    int held() const
+    {
+        QMutexLocker lock(&mutex_);
+        return held_;
+    }
+    void close()
+    {
+        QMutexLocker lock(&mutex_);
+        open_ = false;
+    }
+
+private:
+    mutable QMutex mutex_;
+    QWaitCondition opened_;
+    bool open_ = false;
+    int paints_ = 0;
+    int held_ = 0;
+};
+
+// While a large board is painted the interface thread goes on: a timer
+// fires and the state is answered. Requests for the same size and outside
+// wait for that one paint and get its bytes; another size is a paint of
+// its own; a request after the paint sees the board as it is then.
+TEST_F(RemoteServerTest, BoardPngIsPaintedOnAWorkerOnceForEachSize)
+{
+    const QRect cell = board::cellRect(12);
+    host.board.cells[11].rect = cell;
+    host.board.cells[11].fill = RGB(200, 30, 40);
+    host.board.cells[11].shown.setBackColor(RGB(200, 30, 40));
+    start();
+    PaintGate gate;
+    server.renderer().onPaint = [&gate](const BoardStream::Options &) { gate.pass(); };
+    const auto ask = [&](const QString &path) { return network.get(QNetworkRequest(url(path))); };
+
+    QNetworkReply *first = ask(QStringLiteral("/board.png?scale=8"));
+    ASSERT_TRUE(serveUntil([&] { return gate.held() == 1; }));
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    ASSERT_TRUE(serveUntil([&] { return fired; })) << "the interface thread waits for the paint";
+    EXPECT_EQ(get(QStringLiteral("/api/state")).status, 200);
+    QNetworkReply *second = ask(QStringLiteral("/board.png?scale=8"));
+    QNetworkReply *smaller = ask(QStringLiteral("/board.png?scale=2"));
+    ASSERT_TRUE(serveUntil([&] { return server.renderer().pngsWaiting() == 3; }));
+    EXPECT_FALSE(first->isFinished());
+    EXPECT_FALSE(second->isFinished());
+
+    gate.open();
+    ASSERT_TRUE(serveUntil([&] { return first->isFinished() && second->isFinished() && smaller->isFinished(); }));
+    EXPECT_EQ(gate.paints(), 2) << "one paint for each size";
+    const QByteArray one = first->readAll();
+    EXPECT_EQ(second->readAll(), one);
+    const QImage big = QImage::fromData(one, "PNG");
+    EXPECT_EQ(big.size(), QSize(614 * 8, 304 * 8));
+    EXPECT_EQ(QColor(big.pixel(cell.center() * 8)), QColor(200, 30, 40));
+    EXPECT_EQ(QImage::fromData(smaller->readAll(), "PNG").size(), QSize(614 * 2, 304 * 2));
+
+    host.board.cells[11].fill = RGB(10, 20, 200);
+    host.board.cells[11].shown.setBackColor(RGB(10, 20, 200));
+    const QImage later = QImage::fromData(get(QStringLiteral("/board.png?scale=8")).body, "PNG");
+    EXPECT_EQ(gate.paints(), 3);
+    EXPECT_EQ(QColor(later.pixel(cell.center() * 8)), QColor(10, 20, 200));
+    for (QNetworkReply *reply : {first, second, smaller})
+        reply->deleteLater();
+}
+
+// Pages of the same board stream get the same frames, painted and encoded
+// once for each change whatever the number of pages.
+TEST_F(RemoteServerTest, BoardStreamPagesShareOnePaintForEachChange)
+{
+    const QRect cell = board::cellRect(12);
+    host.board.cells[11].rect = cell;
+    host.board.cells[11].fill = RGB(200, 30, 40);
+    host.board.cells[11].shown.setBackColor(RGB(200, 30, 40));
+    start();
+    PaintGate gate;
+    gate.open();
+    server.renderer().onPaint = [&gate](const BoardStream::Options &) { gate.pass(); };
+    constexpr int kPages = 4;
+    std::vector<std::unique_ptr<QWebSocket>> pages;
+    std::vector<std::vector<QByteArray>> got(kPages);
+    for (int i = 0; i < kPages; ++i) {
+        pages.push_back(std::make_unique<QWebSocket>());
+        QObject::connect(pages.back().get(), &QWebSocket::binaryMessageReceived,
+                         [&got, i](const QByteArray &m) { got[static_cast<std::size_t>(i)].push_back(m); });
+        pages.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/board?scale=2").arg(server.port())));
+        ASSERT_TRUE(serveUntil([&] { return got[static_cast<std::size_t>(i)].size() == 1; })) << i;
+    }
+    EXPECT_EQ(gate.paints(), 1) << "the pages after the first get the board as it was painted";
+    for (const auto &messages : got)
+        EXPECT_EQ(messages.front(), got.front().front());
+
+    for (const OleColor colour : {RGB(10, 20, 200), RGB(30, 200, 30)}) {
+        const int before = gate.paints();
+        host.board.cells[11].fill = colour;
+        host.board.cells[11].shown.setBackColor(colour);
+        manual.advance(std::chrono::milliseconds(40));
+        ASSERT_TRUE(serveUntil([&] {
+            return std::all_of(got.begin(), got.end(), [&](const auto &m) { return m.size() == got.front().size(); }) &&
+                   got.front().size() == static_cast<std::size_t>(before + 1);
+        }));
+        EXPECT_EQ(gate.paints(), before + 1);
+        for (const auto &messages : got)
+            EXPECT_EQ(messages.back(), got.front().back());
+        const QImage picture = QImage::fromData(got.front().back().mid(9), "PNG");
+        EXPECT_EQ(QColor(picture.pixel(cell.center() * 2)), toQColor(colour));
+    }
+    // Nothing changed: nothing painted.
+    const int painted = gate.paints();
+    manual.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(gate.paints(), painted);
 }
 
 // The state comes at once, then again after a change, on the server's
