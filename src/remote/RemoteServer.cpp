@@ -292,8 +292,7 @@ public:
     // picture painted on a worker), as send() writes it.
     static void sendLater(QTcpSocket *socket, const Reply &reply)
     {
-        if (RequestWatch *watch = RequestWatch::of(socket))
-            watch->requestDone();
+        ConnectionGuard::answered(socket);
         QByteArray head = reply.status == Status::Ok ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 500 Internal Server Error\r\n";
         head += "Content-Type: " + reply.type + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
                 "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";

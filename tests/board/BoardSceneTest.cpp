@@ -11,8 +11,8 @@
 #include "board/PanelPicture.h"
 #include "board/ui/Form1.h"
 
-#include <QFontInfo>
 #include <QDeadlineTimer>
+#include <QFontInfo>
 #include <QPainter>
 #include <QThread>
 #include <QtMath>
