@@ -1,6 +1,7 @@
 #include "Gtfs.h"
 #include "record/DecodedVideo.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,7 +16,8 @@ constexpr int kRecordFps = 30;
 
 // The program recording a trip as a user's run does: the Rinko route's fares
 // built from its feed, ten stops driven at speed 10, 1920x1080 (scale 3) at
-// 30 fps to an MP4. Reports the video's seconds per second of the process's
+// 30 fps to an MP4 (argument 0), a transparent PNG folder (1) or a
+// transparent ProRes MOV (2). Reports the video's seconds per second of the process's
 // wall time ("x real time"); start and the file's end are counted.
 void BM_RecordTrip(benchmark::State &state)
 {
@@ -30,30 +32,36 @@ void BM_RecordTrip(benchmark::State &state)
         state.SkipWithError("the fare data could not be built");
         return;
     }
-    const QString video = dir.filePath(QStringLiteral("trip.mp4"));
-    const QStringList args{QStringLiteral("--settings-dir"),
-                           dir.filePath(QStringLiteral("settings")),
-                           QStringLiteral("--fare-dir"),
-                           import.outDir,
-                           QStringLiteral("--tape-dir"),
-                           import.outDir,
-                           QStringLiteral("--route"),
-                           QStringLiteral("57"),
-                           QStringLiteral("--drive"),
-                           QStringLiteral("--speed"),
-                           QStringLiteral("10"),
-                           QStringLiteral("--until-stop"),
-                           QStringLiteral("10"),
-                           QStringLiteral("--scale"),
-                           QStringLiteral("3"),
-                           QStringLiteral("--fps"),
-                           QString::number(kRecordFps),
-                           QStringLiteral("--record"),
-                           video};
+    const int kind = static_cast<int>(state.range(0));
+    const QString video = dir.filePath(kind == 1   ? QStringLiteral("trip/")
+                                       : kind == 2 ? QStringLiteral("trip.mov")
+                                                   : QStringLiteral("trip.mp4"));
+    QStringList args{QStringLiteral("--settings-dir"),
+                     dir.filePath(QStringLiteral("settings")),
+                     QStringLiteral("--fare-dir"),
+                     import.outDir,
+                     QStringLiteral("--tape-dir"),
+                     import.outDir,
+                     QStringLiteral("--route"),
+                     QStringLiteral("57"),
+                     QStringLiteral("--drive"),
+                     QStringLiteral("--speed"),
+                     QStringLiteral("10"),
+                     QStringLiteral("--until-stop"),
+                     QStringLiteral("10"),
+                     QStringLiteral("--scale"),
+                     QStringLiteral("3"),
+                     QStringLiteral("--fps"),
+                     QString::number(kRecordFps),
+                     QStringLiteral("--record"),
+                     video};
+    if (kind != 0)
+        args << QStringLiteral("--background") << QStringLiteral("transparent");
     double videoSeconds = 0;
     double wallSeconds = 0;
     for (auto _ : state) {
         QFile::remove(video);
+        QDir(video).removeRecursively();
         QElapsedTimer t;
         t.start();
         QProcess p;
@@ -64,8 +72,8 @@ void BM_RecordTrip(benchmark::State &state)
         }
         const double wall = static_cast<double>(t.nsecsElapsed()) / 1e9;
         state.SetIterationTime(wall);
-        const test::DecodedVideo decoded(video);
-        const int frames = decoded.valid() ? decoded.frameCount() : 0;
+        const int frames = kind == 1 ? static_cast<int>(QDir(video).entryList({QStringLiteral("*.png")}).size())
+                                     : test::DecodedVideo(video).frameCount();
         if (frames <= 0) {
             state.SkipWithError("the recording could not be read back");
             break;
@@ -75,6 +83,13 @@ void BM_RecordTrip(benchmark::State &state)
     }
     state.counters["x_real_time"] = wallSeconds > 0 ? videoSeconds / wallSeconds : 0;
 }
-BENCHMARK(BM_RecordTrip)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_RecordTrip)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 } // namespace

@@ -152,8 +152,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("FILE.png|FILE.jpg"));
     const QCommandLineOption record(
         QStringLiteral("record"),
-        QStringLiteral("ウィンドウを出さずに運行を動画（.mp4、.mov、.mkv）に録画して終了。フォルダ（/ で終わる）なら "
-                       "PNG と WAV (record the route to a video and exit)"),
+        QStringLiteral(
+            "ウィンドウを出さずに運行を動画（.mp4、.mov、.mkv、.webm）に録画して終了。フォルダ（/ で終わる）なら "
+            "PNG と WAV (record the route to a video and exit)"),
         QStringLiteral("FILE.mp4|DIR/"));
     const QCommandLineOption fps(QStringLiteral("fps"),
                                  QStringLiteral("録画のフレームレート 30 か 60、既定 30 (frames a second)"),
@@ -449,9 +450,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
                        .arg(videoOnly->names().front(), recordEndings().join(QStringLiteral("、"))));
     if (out.chromaGiven && out.background != BoardScene::Background::Chroma)
         refuse(QStringLiteral("--chroma は --background chroma と一緒に使ってください"));
-    if (out.background == BoardScene::Background::Transparent && !out.record.isEmpty() && !out.recordsFolder())
-        refuse(QStringLiteral("動画ファイルは透明にできません。--background transparent は PNG のフォルダ（--record "
-                              "DIR/）に使ってください"));
+    out.encoding.alpha = out.background == BoardScene::Background::Transparent && !out.recordsFolder();
+    if (out.encoding.alpha && !out.record.isEmpty() &&
+        !VideoWriter::alphaSuffixes().contains(QFileInfo(out.record).suffix().toLower()))
+        refuse(
+            QStringLiteral("この動画ファイルは透明にできません。--background transparent の録画は .mov、.webm か PNG "
+                           "のフォルダ（--record DIR/）にしてください"));
     if (out.background == BoardScene::Background::Transparent && out.snapshotFormat() == "jpeg" &&
         !out.snapshot.isEmpty())
         refuse(QStringLiteral("JPEG は透明にできません。--background transparent のスナップショットは .png "

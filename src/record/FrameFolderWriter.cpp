@@ -9,13 +9,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace mirtos {
 
@@ -67,6 +74,15 @@ bool holdsOnlyFrameFiles(const QString &dir)
 
 } // namespace
 
+// A picture to compress, and the number of frames in a row that show it.
+struct PngUnit {
+    QImage image; // given up once compressed
+    QByteArray png;
+    std::int64_t count = 1;
+    bool ready = false;
+    bool failed = false;
+};
+
 struct FrameFolderWriter::Impl : record::WriterState {
     QString path;
     QString temp;
@@ -76,15 +92,115 @@ struct FrameFolderWriter::Impl : record::WriterState {
     int frames = 0;
     bool haveLast = false;
     qint64 lastKey = 0;
-    QByteArray lastPng;
+    QByteArray lastPng; // of the last picture written
+
+    // The pool: the units in frame order, those not yet taken by a thread,
+    // and the threads. A deque keeps the units in place as it grows.
+    int threads = 1;
+    std::deque<PngUnit> units;  // guarded by `mutex`
+    std::deque<PngUnit *> todo; // guarded by `mutex`
+    std::vector<std::thread> workers;
+    std::mutex mutex;
+    std::condition_variable wake; // for the threads: work, or the stop
+    std::condition_variable done; // for the caller: a unit compressed
+    bool stopping = false;        // guarded by `mutex`
+
+    ~Impl() { stopWorkers(); }
 
     bool usable() { return record::WriterState::usable(QStringLiteral("書き出し先のフォルダが開かれていません。")); }
+
+    void work();
+    void stopWorkers();
+    // The next `count` frames show the last picture given.
+    void repeatLast(std::int64_t count);
+    // Writes the compressed units at the front, waiting while more than
+    // `pending` are left.
+    bool writeReady(std::size_t pending);
+    bool writeFile(const QByteArray &png);
 };
 
-FrameFolderWriter::FrameFolderWriter() : d_(std::make_unique<Impl>()) {}
+void FrameFolderWriter::Impl::work()
+{
+    for (;;) {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return stopping || !todo.empty(); });
+        if (stopping)
+            return;
+        PngUnit *unit = todo.front();
+        todo.pop_front();
+        const QImage image = std::move(unit->image);
+        lock.unlock();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        const bool ok = image.save(&buffer, "PNG", kPngQuality);
+        lock.lock();
+        unit->png = std::move(png);
+        unit->failed = !ok;
+        unit->ready = true;
+        lock.unlock();
+        done.notify_all();
+    }
+}
+
+void FrameFolderWriter::Impl::stopWorkers()
+{
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        todo.clear();
+    }
+    wake.notify_all();
+    for (std::thread &t : workers)
+        t.join();
+    workers.clear();
+}
+
+void FrameFolderWriter::Impl::repeatLast(std::int64_t count)
+{
+    std::lock_guard lock(mutex);
+    if (units.empty())
+        units.push_back(PngUnit{QImage(), lastPng, count, true, false});
+    else
+        units.back().count += count;
+}
+
+bool FrameFolderWriter::Impl::writeFile(const QByteArray &png)
+{
+    QFile file(QDir(temp).filePath(frameFileName(frames + 1)));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(png) != png.size() || !file.flush())
+        return fail(folderCannotWrite(path, systemErrorReason(file.errorString())));
+    ++frames;
+    return true;
+}
+
+bool FrameFolderWriter::Impl::writeReady(std::size_t pending)
+{
+    std::unique_lock lock(mutex);
+    while (!units.empty() && (units.front().ready || units.size() > pending)) {
+        done.wait(lock, [&] { return units.front().ready; });
+        PngUnit unit = std::move(units.front());
+        units.pop_front();
+        lock.unlock();
+        if (unit.failed)
+            return fail(folderCannotWrite(path, QStringLiteral("PNG に変換できません")));
+        lastPng = unit.png;
+        for (std::int64_t i = 0; i < unit.count; ++i)
+            if (!writeFile(unit.png))
+                return false;
+        lock.lock();
+    }
+    return true;
+}
+
+FrameFolderWriter::FrameFolderWriter(int threads) : d_(std::make_unique<Impl>())
+{
+    d_->threads = threads > 0 ? threads : std::clamp(QThread::idealThreadCount(), 1, 8);
+}
 
 FrameFolderWriter::~FrameFolderWriter()
 {
+    d_->stopWorkers();
     if (!d_->opened || d_->finished)
         return;
     d_->wav.close();
@@ -147,6 +263,12 @@ bool FrameFolderWriter::open(const QString &path, const VideoFormat &format, QSt
     if (!d.wav.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
         d.wav.write(wavHeader(format.sampleRate, 0)) != kWavHeaderBytes)
         return failed(folderCannotWrite(d.path, systemErrorReason(d.wav.errorString())));
+    try {
+        for (int i = 0; i < d.threads; ++i)
+            d.workers.emplace_back([&d] { d.work(); });
+    } catch (const std::system_error &e) {
+        return failed(folderCannotWrite(d.path, systemErrorReason(e.code().value())));
+    }
     return true;
 }
 
@@ -158,23 +280,21 @@ bool FrameFolderWriter::addFrame(const QImage &frame, FrameRows)
     if (frame.size() != d.format.size)
         return d.fail(record::frameSizeMismatchText(frame.size(), d.format.size));
     // The same picture again is the same file: its bytes are written again
-    // without encoding the PNG anew.
-    if (!d.haveLast || frame.cacheKey() != d.lastKey) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!frame.save(&buffer, "PNG", kPngQuality))
-            return d.fail(folderCannotWrite(d.path, QStringLiteral("PNG に変換できません")));
-        d.lastPng = std::move(png);
+    // without compressing the PNG anew.
+    if (d.haveLast && frame.cacheKey() == d.lastKey) {
+        d.repeatLast(1);
+    } else {
+        {
+            std::lock_guard lock(d.mutex);
+            d.units.push_back(PngUnit{frame, {}, 1, false, false});
+            d.todo.push_back(&d.units.back());
+        }
+        d.wake.notify_one();
         d.lastKey = frame.cacheKey();
         d.haveLast = true;
     }
-    QFile file(QDir(d.temp).filePath(frameFileName(d.frames + 1)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(d.lastPng) != d.lastPng.size() ||
-        !file.flush())
-        return d.fail(folderCannotWrite(d.path, systemErrorReason(file.errorString())));
-    ++d.frames;
-    return true;
+    // Two pictures a thread keep every thread busy while the caller paints.
+    return d.writeReady(2 * static_cast<std::size_t>(d.threads));
 }
 
 bool FrameFolderWriter::skipFrames(std::int64_t count)
@@ -183,14 +303,9 @@ bool FrameFolderWriter::skipFrames(std::int64_t count)
     if (!d.usable())
         return false;
     // A folder has a picture for every frame's time: the last one again.
-    for (std::int64_t i = 0; i < count && d.haveLast; ++i) {
-        QFile file(QDir(d.temp).filePath(frameFileName(d.frames + 1)));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(d.lastPng) != d.lastPng.size() ||
-            !file.flush())
-            return d.fail(folderCannotWrite(d.path, systemErrorReason(file.errorString())));
-        ++d.frames;
-    }
-    return true;
+    if (d.haveLast && count > 0)
+        d.repeatLast(count);
+    return d.writeReady(2 * static_cast<std::size_t>(d.threads));
 }
 
 bool FrameFolderWriter::addAudio(const std::int16_t *interleavedStereo, std::size_t frames)
@@ -213,8 +328,9 @@ bool FrameFolderWriter::finish(QString *error)
 {
     Impl &d = *d_;
     const auto result = [&](bool ok) { return d.result(ok, error); };
-    if (!d.usable())
+    if (!d.usable() || !d.writeReady(0))
         return result(false);
+    d.stopWorkers();
     if (!d.wav.seek(0) ||
         d.wav.write(wavHeader(d.format.sampleRate, static_cast<std::uint32_t>(d.dataBytes))) != kWavHeaderBytes)
         return result(d.fail(folderCannotWrite(d.path, systemErrorReason(d.wav.errorString()))));

@@ -14,10 +14,13 @@ namespace mirtos {
 
 // DIR/frame000001.png, DIR/frame000002.png, ... and DIR/audio.wav (16-bit
 // PCM stereo), written as DIR.part and renamed to DIR at the end. An existing
-// DIR is taken only when it is empty.
+// DIR is taken only when it is empty. The PNGs are compressed on a pool of
+// `threads` threads (0: by the machine's cores), a few frames ahead of the
+// caller at most; the files are written in order, on the caller's thread,
+// and their bytes do not depend on the number of threads.
 class FrameFolderWriter final : public MediaWriter {
 public:
-    FrameFolderWriter();
+    explicit FrameFolderWriter(int threads = 0);
     ~FrameFolderWriter() override; // not finished: the temporary folder is removed
     FrameFolderWriter(const FrameFolderWriter &) = delete;
     FrameFolderWriter &operator=(const FrameFolderWriter &) = delete;

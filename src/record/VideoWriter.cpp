@@ -30,9 +30,20 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 namespace mirtos {
+
+// How pictures and sound are coded: FFmpeg's encoders and the picture's
+// layout.
+struct VideoCoding {
+    const char *video;
+    AVPixelFormat pixels;
+    const char *audio;
+    const char *videoName; // for the user
+    const char *audioName;
+};
 
 namespace {
 
@@ -82,19 +93,37 @@ QString cannotWrite(const QString &path, int averror)
     return cannotWrite(path, QStringLiteral("書き込みに失敗しました（%1）").arg(avErrorText(averror)));
 }
 
-// The containers by the name's ending: each holds H.264 and AAC as written.
+constexpr VideoCoding kH264{"libx264", AV_PIX_FMT_YUV420P, "aac", "H.264", "AAC"};
+// ProRes 4444 keeps 16-bit alpha beside 10-bit colour; editors take it with
+// uncompressed sound.
+constexpr VideoCoding kProRes{"prores_ks", AV_PIX_FMT_YUVA444P10LE, "pcm_s16le", "ProRes 4444", "PCM"};
+constexpr VideoCoding kVp9{"libvpx-vp9", AV_PIX_FMT_YUV420P, "libopus", "VP9", "Opus"};
+constexpr VideoCoding kVp9Alpha{"libvpx-vp9", AV_PIX_FMT_YUVA420P, "libopus", "VP9", "Opus"};
+
+// The containers by the name's ending, with their coding without and with
+// alpha (none: the container cannot hold it).
 struct Container {
     const char *suffix; // lower case, without the dot
     const char *muxer;  // FFmpeg's name
     const char *name;   // for the user
     bool fastStart;     // the MP4 family's index can go to the front
+    const VideoCoding *coding;
+    const VideoCoding *alphaCoding;
 };
 
 constexpr Container kContainers[] = {
-    {"mp4", "mp4", "MP4", true},
-    {"mov", "mov", "MOV", true},
-    {"mkv", "matroska", "Matroska", false},
+    {"mp4", "mp4", "MP4", true, &kH264, nullptr},
+    {"mov", "mov", "MOV", true, &kH264, &kProRes},
+    {"mkv", "matroska", "Matroska", false, &kH264, nullptr},
+    {"webm", "webm", "WebM", false, &kVp9, &kVp9Alpha},
 };
+// ProRes's slices are coded apart, so their bytes do not depend on the threads.
+constexpr int kProResThreads = 8;
+// libvpx's threads and speed: realtime at its fastest, whose quality a
+// still board hardly misses; the threads fixed for the same bytes anywhere.
+constexpr int kVp9Threads = 8;
+constexpr int kVp9Speed = 8;
+constexpr int kVp9Quality = 24; // its constant quality (0..63)
 
 // Any other name is written as an MP4.
 const Container &containerOf(const QString &path)
@@ -117,6 +146,8 @@ bool readsInPlace(QImage::Format f)
 
 struct VideoWriter::Impl : record::WriterState {
     VideoEncoding encoding;
+    const VideoCoding *coding = &kH264;
+    SwsContext *sws = nullptr; // the conversion of pictures other than H.264's
     QString path;
     QString temp;
     VideoFormat format;
@@ -147,8 +178,8 @@ struct VideoWriter::Impl : record::WriterState {
     std::int64_t framesSent = 0;
     std::int64_t lastKeyframe = -1; // the time of the last keyframe asked for, frames
     std::int64_t samplesSent = 0;
-    std::vector<float> left;
-    std::vector<float> right;
+    std::vector<std::uint8_t> left; // the encoder's samples: its two planes, or both in `left`
+    std::vector<std::uint8_t> right;
     std::vector<Chapter> chapters;
 
     // Each encoder runs on a thread of its own, so that the caller paints
@@ -193,6 +224,8 @@ struct VideoWriter::Impl : record::WriterState {
         av_audio_fifo_free(fifo);
         fifo = nullptr;
         swr_free(&swr);
+        sws_freeContext(sws);
+        sws = nullptr;
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
         if (out) {
@@ -208,6 +241,8 @@ struct VideoWriter::Impl : record::WriterState {
     bool openVideo();
     AVFrame *newPicture() const;
     bool writablePicture();
+    // Converts the whole frame, alpha too, into a picture the encoder does not hold.
+    bool convertWhole(const QImage &frame);
     void rowsConverted(int top, int bottom);
     bool openAudio();
     bool openSubtitles(bool matroska);
@@ -286,16 +321,18 @@ bool VideoWriter::Impl::addChapters()
 
 bool VideoWriter::Impl::openVideo()
 {
-    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+    const QString name = QString::fromLatin1(coding->videoName);
+    const AVCodec *codec = avcodec_find_encoder_by_name(coding->video);
     if (!codec)
-        return fail(QStringLiteral("H.264 の符号化器が見つかりません（libavcodec に libx264 がありません）。"));
+        return fail(QStringLiteral("%1 の符号化器が見つかりません（libavcodec に %2 がありません）。")
+                        .arg(name, QString::fromLatin1(coding->video)));
     videoStream = avformat_new_stream(out, nullptr);
     video = avcodec_alloc_context3(codec);
     if (!videoStream || !video)
         return fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
     video->width = format.size.width();
     video->height = format.size.height();
-    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->pix_fmt = coding->pixels;
     video->time_base = AVRational{1, format.fps};
     video->framerate = AVRational{format.fps, 1};
     video->sample_aspect_ratio = AVRational{1, 1};
@@ -303,33 +340,55 @@ bool VideoWriter::Impl::openVideo()
     video->color_primaries = AVCOL_PRI_BT709;
     video->color_trc = AVCOL_TRC_BT709;
     video->color_range = AVCOL_RANGE_MPEG;
-    video->thread_count = kX264Threads;
-    // Frame threads: slices would change the bytes with their number too.
-    video->thread_type = FF_THREAD_FRAME;
     video->gop_size = kKeyframeSeconds * format.fps;
-    // Every keyframe an IDR picture: nothing after it refers to a picture before.
-    video->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(video->priv_data, "preset", kX264Preset, 0);
-    av_opt_set(video->priv_data, "tune", kX264Tune, 0);
-    av_opt_set_int(video->priv_data, "qp", encoding.quality, 0);
-    av_opt_set_int(video->priv_data, "forced-idr", 1, 0);
-    if (profileFor(encoding, format.size.height()) == VideoEncoding::Profile::High) {
-        av_opt_set(video->priv_data, "profile", "high", 0);
-        av_opt_set(video->priv_data, "x264-params", kX264High, 0);
+    if (coding == &kProRes) {
+        video->thread_count = kProResThreads;
+        video->thread_type = FF_THREAD_SLICE;
+        av_opt_set(video->priv_data, "profile", "4444", 0);
+    } else if (coding->video == kVp9.video) {
+        video->thread_count = kVp9Threads;
+        video->bit_rate = 0; // with crf: constant quality
+        av_opt_set(video->priv_data, "deadline", "realtime", 0);
+        av_opt_set_int(video->priv_data, "cpu-used", kVp9Speed, 0);
+        av_opt_set_int(video->priv_data, "crf", kVp9Quality, 0);
+        av_opt_set_int(video->priv_data, "row-mt", 1, 0);
+        av_opt_set_int(video->priv_data, "lag-in-frames", 0, 0);
     } else {
-        av_opt_set(video->priv_data, "profile", "baseline", 0);
+        video->thread_count = kX264Threads;
+        // Frame threads: slices would change the bytes with their number too.
+        video->thread_type = FF_THREAD_FRAME;
+        // Every keyframe an IDR picture: nothing after it refers to a picture before.
+        video->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+        av_opt_set(video->priv_data, "preset", kX264Preset, 0);
+        av_opt_set(video->priv_data, "tune", kX264Tune, 0);
+        av_opt_set_int(video->priv_data, "qp", encoding.quality, 0);
+        av_opt_set_int(video->priv_data, "forced-idr", 1, 0);
+        if (profileFor(encoding, format.size.height()) == VideoEncoding::Profile::High) {
+            av_opt_set(video->priv_data, "profile", "high", 0);
+            av_opt_set(video->priv_data, "x264-params", kX264High, 0);
+        } else {
+            av_opt_set(video->priv_data, "profile", "baseline", 0);
+        }
     }
     int r = avcodec_open2(video, codec, nullptr);
     if (r < 0)
-        return fail(QStringLiteral("H.264 の符号化器を開けません：%1").arg(avErrorText(r)));
+        return fail(QStringLiteral("%1 の符号化器を開けません：%2").arg(name, avErrorText(r)));
     r = avcodec_parameters_from_context(videoStream->codecpar, video);
     if (r < 0)
-        return fail(QStringLiteral("H.264 の符号化器を開けません：%1").arg(avErrorText(r)));
+        return fail(QStringLiteral("%1 の符号化器を開けません：%2").arg(name, avErrorText(r)));
     videoStream->time_base = video->time_base;
     videoStream->avg_frame_rate = video->framerate;
 
+    if (coding->pixels != AV_PIX_FMT_YUV420P) {
+        sws = sws_getContext(format.size.width(), format.size.height(), AV_PIX_FMT_BGRA, format.size.width(),
+                             format.size.height(), coding->pixels, SWS_POINT, nullptr, nullptr, nullptr);
+        if (!sws)
+            return fail(QStringLiteral("%1 への画像の変換を用意できません。").arg(name));
+        sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                                 1 << 16, 1 << 16);
+    }
     bands.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4) - 1);
     picture = newPicture();
     if (!picture)
@@ -342,7 +401,7 @@ AVFrame *VideoWriter::Impl::newPicture() const
     AVFrame *f = av_frame_alloc();
     if (!f)
         return nullptr;
-    f->format = AV_PIX_FMT_YUV420P;
+    f->format = coding->pixels;
     f->width = format.size.width();
     f->height = format.size.height();
     if (av_frame_get_buffer(f, 0) < 0)
@@ -403,16 +462,49 @@ void VideoWriter::Impl::rowsConverted(int top, int bottom)
     }
 }
 
+bool VideoWriter::Impl::convertWhole(const QImage &frame)
+{
+    if (!av_frame_is_writable(picture)) {
+        const auto given = std::find_if(spares.begin(), spares.end(),
+                                        [](const Spare &spare) { return av_frame_is_writable(spare.frame); });
+        AVFrame *next = nullptr;
+        if (given != spares.end()) {
+            next = given->frame;
+            spares.erase(given);
+        } else if (!(next = newPicture())) {
+            return false;
+        }
+        spares.push_back(Spare{picture, 0, 0});
+        picture = next;
+    }
+    // Straight (not premultiplied) alpha, as ProRes and VP9 keep it.
+    const QImage argb = frame.format() == QImage::Format_ARGB32 ? frame : frame.convertToFormat(QImage::Format_ARGB32);
+    const std::uint8_t *const from[1] = {argb.constBits()};
+    const int stride[1] = {static_cast<int>(argb.bytesPerLine())};
+    sws_scale(sws, from, stride, 0, argb.height(), picture->data, picture->linesize);
+    return true;
+}
+
 bool VideoWriter::Impl::openAudio()
 {
-    const AVCodec *codec = avcodec_find_encoder_by_name("aac");
+    const QString name = QString::fromLatin1(coding->audioName);
+    const AVCodec *codec = avcodec_find_encoder_by_name(coding->audio);
     if (!codec)
-        return fail(QStringLiteral("AAC の符号化器が見つかりません（libavcodec に aac がありません）。"));
+        return fail(QStringLiteral("%1 の符号化器が見つかりません（libavcodec に %2 がありません）。")
+                        .arg(name, QString::fromLatin1(coding->audio)));
+    if (codec->supported_samplerates) {
+        bool known = false;
+        for (const int *rate = codec->supported_samplerates; *rate; ++rate)
+            known = known || *rate == format.sampleRate;
+        if (!known)
+            return fail(QStringLiteral("%1 は %2 Hz の音声を符号化できません。").arg(name).arg(format.sampleRate));
+    }
     audioStream = avformat_new_stream(out, nullptr);
     audio = avcodec_alloc_context3(codec);
     if (!audioStream || !audio)
         return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
-    audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    const AVSampleFormat samples = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    audio->sample_fmt = samples;
     audio->sample_rate = format.sampleRate;
     av_channel_layout_default(&audio->ch_layout, 2);
     audio->bit_rate = kAudioBitRate;
@@ -424,25 +516,28 @@ bool VideoWriter::Impl::openAudio()
     av_opt_set(audio->priv_data, "aac_coder", "fast", 0);
     int r = avcodec_open2(audio, codec, nullptr);
     if (r < 0)
-        return fail(QStringLiteral("AAC の符号化器を開けません：%1").arg(avErrorText(r)));
+        return fail(QStringLiteral("%1 の符号化器を開けません：%2").arg(name, avErrorText(r)));
     r = avcodec_parameters_from_context(audioStream->codecpar, audio);
     if (r < 0)
-        return fail(QStringLiteral("AAC の符号化器を開けません：%1").arg(avErrorText(r)));
+        return fail(QStringLiteral("%1 の符号化器を開けません：%2").arg(name, avErrorText(r)));
+    // PCM takes frames of any size: a video frame's worth at 30 fps.
+    if (audio->frame_size <= 0)
+        audio->frame_size = 1600;
     audioStream->time_base = audio->time_base;
 
     AVChannelLayout stereo;
     av_channel_layout_default(&stereo, 2);
-    r = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLTP, format.sampleRate, &stereo, AV_SAMPLE_FMT_S16,
-                            format.sampleRate, 0, nullptr);
+    r = swr_alloc_set_opts2(&swr, &stereo, samples, format.sampleRate, &stereo, AV_SAMPLE_FMT_S16, format.sampleRate, 0,
+                            nullptr);
     if (r >= 0)
         r = swr_init(swr);
     if (r < 0)
         return fail(QStringLiteral("音声の変換を用意できません：%1").arg(avErrorText(r)));
-    fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, std::max(audio->frame_size, 1) * 4);
+    fifo = av_audio_fifo_alloc(samples, 2, std::max(audio->frame_size, 1) * 4);
     sound = av_frame_alloc();
     if (!fifo || !sound)
         return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
-    sound->format = AV_SAMPLE_FMT_FLTP;
+    sound->format = samples;
     sound->sample_rate = format.sampleRate;
     sound->nb_samples = audio->frame_size;
     av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
@@ -577,9 +672,9 @@ bool VideoWriter::Impl::sendAudioFrame()
         return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
     const int size = audio->frame_size;
     const int got = av_audio_fifo_read(fifo, reinterpret_cast<void **>(sound->data), size);
-    for (int ch = 0; ch < 2; ++ch)
-        std::fill(reinterpret_cast<float *>(sound->data[ch]) + std::max(got, 0),
-                  reinterpret_cast<float *>(sound->data[ch]) + size, 0.0f);
+    const int have = std::max(got, 0);
+    if (have < size)
+        av_samples_set_silence(sound->data, have, size - have, 2, static_cast<AVSampleFormat>(sound->format));
     sound->nb_samples = size;
     sound->pts = samplesSent;
     samplesSent += size;
@@ -614,6 +709,15 @@ QStringList VideoWriter::fileSuffixes()
     QStringList suffixes;
     for (const Container &c : kContainers)
         suffixes << QString::fromLatin1(c.suffix);
+    return suffixes;
+}
+
+QStringList VideoWriter::alphaSuffixes()
+{
+    QStringList suffixes;
+    for (const Container &c : kContainers)
+        if (c.alphaCoding)
+            suffixes << QString::fromLatin1(c.suffix);
     return suffixes;
 }
 
@@ -688,6 +792,12 @@ bool VideoWriter::open(const QString &path, const VideoFormat &format, QString *
     }
     // The muxer opens its file again by this name to move the index to the front.
     const Container container = containerOf(path);
+    if (encoding.alpha && !container.alphaCoding) {
+        d.fail(QStringLiteral("%1 は透明にできません。透明な動画は %2 にしてください。")
+                   .arg(QString::fromLatin1(container.name), alphaSuffixes().join(QStringLiteral("、"))));
+        return failed();
+    }
+    d.coding = encoding.alpha ? container.alphaCoding : container.coding;
     int r = avformat_alloc_output_context2(&d.out, nullptr, container.muxer, QFile::encodeName(d.temp).constData());
     if (r < 0 || !d.out) {
         d.fail(QStringLiteral("%1 の書き出しを用意できません（%2）")
@@ -738,7 +848,12 @@ bool VideoWriter::addFrame(const QImage &frame, FrameRows changed)
         return false;
     if (frame.size() != d.format.size)
         return d.fail(record::frameSizeMismatchText(frame.size(), d.format.size));
-    if (!d.havePicture || frame.cacheKey() != d.pictureKey) {
+    if (d.sws && (!d.havePicture || frame.cacheKey() != d.pictureKey)) {
+        if (!d.convertWhole(frame))
+            return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
+        d.pictureKey = frame.cacheKey();
+        d.havePicture = true;
+    } else if (!d.havePicture || frame.cacheKey() != d.pictureKey) {
         if (!d.writablePicture())
             return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
         const QImage rgb = readsInPlace(frame.format()) ? frame : frame.convertToFormat(QImage::Format_RGB32);
@@ -812,10 +927,10 @@ bool VideoWriter::addAudio(const std::int16_t *interleavedStereo, std::size_t fr
     constexpr std::size_t kChunk = 8192;
     for (std::size_t done = 0; done < frames;) {
         const int n = static_cast<int>(std::min(kChunk, frames - done));
-        d.left.resize(static_cast<std::size_t>(n));
-        d.right.resize(static_cast<std::size_t>(n));
-        std::uint8_t *planes[2] = {reinterpret_cast<std::uint8_t *>(d.left.data()),
-                                   reinterpret_cast<std::uint8_t *>(d.right.data())};
+        const auto bytes = static_cast<std::size_t>(av_samples_get_buffer_size(nullptr, 2, n, d.audio->sample_fmt, 1));
+        d.left.resize(bytes);
+        d.right.resize(bytes);
+        std::uint8_t *planes[2] = {d.left.data(), d.right.data()};
         const std::uint8_t *in[1] = {reinterpret_cast<const std::uint8_t *>(interleavedStereo + 2 * done)};
         const int got = swr_convert(d.swr, planes, n, in, n);
         if (got < 0)

@@ -26,16 +26,20 @@ struct VideoEncoding {
     static constexpr int kDefaultQuality = 12;
     static constexpr int kHighFromHeight = 1080;
     Profile profile = Profile::BySize;
-    int quality = kDefaultQuality;
+    int quality = kDefaultQuality; // of H.264
     // A subtitle track for addCue(): 3GPP timed text (mov_text) in MP4 and
     // MOV, SubRip in Matroska, as each container's players expect.
     bool subtitles = false;
+    // Keeps the pictures' alpha: only ".mov" (ProRes 4444, PCM sound) and
+    // ".webm" (VP9 with alpha, Opus) can hold it.
+    bool alpha = false;
 };
 
 // H.264 (yuv420p) and AAC in the container the name's ending asks for:
 // ".mp4" and ".mov" with the index first (fast start) so that a player can
 // begin before the whole file has arrived, ".mkv" as Matroska; any other
-// name is written as an MP4. Video frame n starts at n / fps, the audio at
+// name is written as an MP4. ".webm" holds VP9 and Opus; with alpha, ".mov"
+// holds ProRes 4444 and PCM. Video frame n starts at n / fps, the audio at
 // its sample count. A keyframe (an IDR picture, so the GOP is closed) comes
 // at least every 2 s of the video's time, skipped frames counted, so any
 // cut at a keyframe plays. The bytes depend only on the input and the
@@ -63,10 +67,12 @@ public:
     QString error() const override;
     QString notice() const override;
 
-    // The endings it writes by ("mp4", "mov", "mkv"), and whether `path`
+    // The endings it writes by ("mp4", "mov", "mkv", "webm"), and whether `path`
     // ends in one of them (in any case).
     static QStringList fileSuffixes();
     static bool writesAs(const QString &path);
+    // The endings that keep alpha ("mov", "webm").
+    static QStringList alphaSuffixes();
     // The file written until finish(): ".<name>.part" beside the target.
     static QString temporaryPath(const QString &path);
     // The profile a video of `height` lines is coded in.

@@ -65,12 +65,12 @@ TEST(CommandLineRun, EachMistakeIsToldExactlyWithExitCodeTwo)
              .arg(dir.filePath(QStringLiteral("board.bmp")))},
         {withRoute({QStringLiteral("--record"), dir.filePath(QStringLiteral("trip.avi"))}),
          QStringLiteral(
-             "--record のファイル名は .mp4、.mov、.mkv のどれかで終えてください（PNG と WAV のフォルダなら / "
+             "--record のファイル名は .mp4、.mov、.mkv、.webm のどれかで終えてください（PNG と WAV のフォルダなら / "
              "で終えます）：%1")
              .arg(dir.filePath(QStringLiteral("trip.avi")))},
         {withRoute({QStringLiteral("--record"), dir.filePath(QStringLiteral("trip"))}),
          QStringLiteral(
-             "--record のファイル名は .mp4、.mov、.mkv のどれかで終えてください（PNG と WAV のフォルダなら / "
+             "--record のファイル名は .mp4、.mov、.mkv、.webm のどれかで終えてください（PNG と WAV のフォルダなら / "
              "で終えます）：%1")
              .arg(dir.filePath(QStringLiteral("trip")))},
         {withRoute({QStringLiteral("--record"), mp4, QStringLiteral("--quality"), QStringLiteral("0")}),
@@ -106,12 +106,12 @@ TEST(CommandLineRun, EachMistakeIsToldExactlyWithExitCodeTwo)
              "--subtitles は動画ファイル（.mp4、.mov、.mkv）の録画に使ってください。PNG のフォルダには効きません")},
         {withRoute({QStringLiteral("--record"), dir.filePath(QStringLiteral("frames/")), QStringLiteral("--quality"),
                     QStringLiteral("20")}),
-         QStringLiteral(
-             "--quality は動画ファイル（.mp4、.mov、.mkv）の録画に使ってください。PNG のフォルダには効きません")},
+         QStringLiteral("--quality は動画ファイル（.mp4、.mov、.mkv、.webm）の録画に使ってください。PNG "
+                        "のフォルダには効きません")},
         {withRoute({QStringLiteral("--record"), dir.filePath(QStringLiteral("frames/")),
                     QStringLiteral("--h264-profile"), QStringLiteral("baseline")}),
-         QStringLiteral(
-             "--h264-profile は動画ファイル（.mp4、.mov、.mkv）の録画に使ってください。PNG のフォルダには効きません")},
+         QStringLiteral("--h264-profile は動画ファイル（.mp4、.mov、.mkv、.webm）の録画に使ってください。PNG "
+                        "のフォルダには効きません")},
         {withRoute({QStringLiteral("--duration"), QStringLiteral("5")}),
          QStringLiteral("--duration は --record と一緒に使ってください")},
         {withRoute({QStringLiteral("--drive"), QStringLiteral("--until-stop"), QStringLiteral("2")}),
@@ -124,8 +124,12 @@ TEST(CommandLineRun, EachMistakeIsToldExactlyWithExitCodeTwo)
         {withRoute({QStringLiteral("--snapshot"), png, QStringLiteral("--record"), mp4}),
          QStringLiteral("--record と --snapshot は一緒に使えません")},
         {withRoute({QStringLiteral("--record"), mp4, QStringLiteral("--background"), QStringLiteral("transparent")}),
-         QStringLiteral("動画ファイルは透明にできません。--background transparent は PNG のフォルダ（--record "
-                        "DIR/）に使ってください")},
+         QStringLiteral("この動画ファイルは透明にできません。--background transparent の録画は .mov、.webm か PNG "
+                        "のフォルダ（--record DIR/）にしてください")},
+        {withRoute({QStringLiteral("--record"), dir.filePath(QStringLiteral("trip.MKV")),
+                    QStringLiteral("--background"), QStringLiteral("transparent")}),
+         QStringLiteral("この動画ファイルは透明にできません。--background transparent の録画は .mov、.webm か PNG "
+                        "のフォルダ（--record DIR/）にしてください")},
         {withRoute({QStringLiteral("--snapshot"), dir.filePath(QStringLiteral("board.jpg")),
                     QStringLiteral("--background"), QStringLiteral("transparent")}),
          QStringLiteral("JPEG は透明にできません。--background transparent のスナップショットは .png にしてください")},

@@ -477,7 +477,7 @@ TEST(RecordRun, RefusalsAreToldAndLeaveNothing)
          {QStringLiteral("--sample"), QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--record"),
           dir.filePath(QStringLiteral("x.avi"))},
          2,
-         QStringLiteral("--record のファイル名は .mp4、.mov、.mkv のどれかで終えてください")},
+         QStringLiteral("--record のファイル名は .mp4、.mov、.mkv、.webm のどれかで終えてください")},
         {"a frame rate other than 30 or 60",
          {QStringLiteral("--sample"), QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--fps"),
           QStringLiteral("25"), QStringLiteral("--record"), mp4},

@@ -53,7 +53,11 @@ QString openDecodedInput(const QString &path, DecodedInput &in)
 
 QString openDecoder(const AVStream *stream, DecodedCodec &out)
 {
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    // FFmpeg's own VP9 decoder leaves out the alpha that WebM keeps beside
+    // each picture; libvpx reads it.
+    const AVCodec *codec = stream->codecpar->codec_id == AV_CODEC_ID_VP9
+                               ? avcodec_find_decoder_by_name("libvpx-vp9")
+                               : avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return QStringLiteral("no decoder");
     out.codec = avcodec_alloc_context3(codec);
@@ -67,10 +71,12 @@ QString openDecoder(const AVStream *stream, DecodedCodec &out)
 
 QImage decodedToImage(const AVFrame *frame)
 {
-    QImage image(frame->width, frame->height, QImage::Format_RGB32);
-    SwsContext *sws =
-        sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
-                       frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const AVPixFmtDescriptor *pixels = av_pix_fmt_desc_get(format);
+    const bool alpha = pixels && (pixels->flags & AV_PIX_FMT_FLAG_ALPHA);
+    QImage image(frame->width, frame->height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    SwsContext *sws = sws_getContext(frame->width, frame->height, format, frame->width, frame->height, AV_PIX_FMT_RGB32,
+                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws)
         return {};
     const int space = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;

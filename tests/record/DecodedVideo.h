@@ -52,7 +52,8 @@ public:
     // The video stream's own duration, seconds.
     double videoDuration() const { return videoDuration_; }
     // The picture shown at `seconds` (the last frame starting at or before
-    // it), Format_RGB32; a null image when there is none.
+    // it), Format_RGB32, or Format_ARGB32 when the video has alpha; a null
+    // image when there is none.
     QImage frameAt(double seconds) const;
 
     // The first audio stream; its codec is empty when there is none.

@@ -3,6 +3,7 @@
 #include "../QtPrinters.h"
 #include "../TestFiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,6 +119,85 @@ TEST(FrameFolderWriterTest, SkippedFramesRepeatTheLastPicture)
     EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name), want);
     for (const QString &f : {want[1], want[2]})
         EXPECT_EQ(readFile(QDir(dir).filePath(f)), readFile(QDir(dir).filePath(want[0]))) << f.toStdString();
+}
+
+// The pool compresses pictures side by side: each file still holds its own
+// frame, in order, and the bytes are the same whatever the number of
+// threads (and the same as one picture's PNG written alone).
+TEST(FrameFolderWriterTest, ThePoolWritesEveryFrameInOrderWithTheSameBytesForAnyNumberOfThreads)
+{
+    std::vector<QImage> pictures;
+    for (int i = 0; i < 25; ++i) {
+        QImage image(64, 36, QImage::Format_ARGB32);
+        image.fill(QColor::fromHsv(i * 14, 200, 180, i % 3 == 0 ? 0 : 255));
+        image.setPixelColor(i, i % 36, Qt::white);
+        pictures.push_back(image);
+    }
+    // Frame by frame: a new picture, the one before again, or a gap of two.
+    const auto record = [&](int threads, QTemporaryDir &parent) {
+        const QString dir = parent.filePath(QStringLiteral("take"));
+        FrameFolderWriter writer(threads);
+        QString error;
+        EXPECT_TRUE(writer.open(dir, VideoFormat{QSize(64, 36), 30, 48000}, &error)) << error.toStdString();
+        std::vector<int> shown;
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            EXPECT_TRUE(writer.addFrame(pictures[i]));
+            shown.push_back(static_cast<int>(i));
+            if (i % 5 == 1) {
+                EXPECT_TRUE(writer.addFrame(pictures[i]));
+                shown.push_back(static_cast<int>(i));
+            }
+            if (i % 7 == 3) {
+                EXPECT_TRUE(writer.skipFrames(2));
+                shown.insert(shown.end(), 2, static_cast<int>(i));
+            }
+        }
+        EXPECT_TRUE(writer.finish(&error)) << error.toStdString();
+        QList<QByteArray> files;
+        for (std::size_t n = 0; n < shown.size(); ++n)
+            files << readFile(QDir(dir).filePath(FrameFolderWriter::frameFileName(static_cast<int>(n) + 1)));
+        EXPECT_FALSE(QFileInfo::exists(
+            QDir(dir).filePath(FrameFolderWriter::frameFileName(static_cast<int>(shown.size()) + 1))));
+        return std::make_pair(files, shown);
+    };
+    QTemporaryDir one;
+    const auto [alone, shown] = record(1, one);
+    ASSERT_EQ(alone.size(), static_cast<qsizetype>(shown.size()));
+    for (qsizetype n = 0; n < alone.size(); ++n) {
+        SCOPED_TRACE(n);
+        const QImage &want = pictures[static_cast<std::size_t>(shown[static_cast<std::size_t>(n)])];
+        EXPECT_EQ(QImage::fromData(alone[n], "PNG").convertToFormat(QImage::Format_ARGB32), want);
+        QByteArray single;
+        QBuffer buffer(&single);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(want.save(&buffer, "PNG", 70));
+        EXPECT_EQ(alone[n], single);
+    }
+    for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE(threads);
+        QTemporaryDir parent;
+        EXPECT_EQ(record(threads, parent).first, alone);
+    }
+}
+
+// A file that cannot be written fails the recording with the reason, on a
+// later call if the pool had the picture then; nothing takes the name.
+TEST(FrameFolderWriterTest, AFailedWriteFailsTheRecording)
+{
+    QTemporaryDir parent;
+    const QString dir = parent.filePath(QStringLiteral("take"));
+    FrameFolderWriter writer(3);
+    QString error;
+    ASSERT_TRUE(writer.open(dir, VideoFormat{QSize(33, 17), 30, 48000}, &error)) << error.toStdString();
+    ASSERT_TRUE(QDir(FrameFolderWriter::temporaryPath(dir)).removeRecursively());
+    bool failed = false;
+    for (int i = 0; i < 20 && !failed; ++i)
+        failed = !writer.addFrame(filled(QColor::fromHsv(i * 10, 255, 255)));
+    EXPECT_FALSE(writer.finish(&error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("%1 に書き込めません：").arg(dir))) << error.toStdString();
+    EXPECT_EQ(writer.error(), error);
+    EXPECT_FALSE(writer.addFrame(filled(Qt::red)));
+    EXPECT_EQ(folderEntries(parent.path()), QStringList());
 }
 
 TEST(FrameFolderWriterTest, TakesAnEmptyFolderButRefusesOneWithFiles)

@@ -525,11 +525,11 @@ TEST(VideoWriterTest, WritesUnderATemporaryNameUntilFinished)
 }
 
 // The name's ending chooses the container; the streams are the same in
-// each, and only the MP4 family takes the index to the front.
+// each but WebM's, and only the MP4 family takes the index to the front.
 TEST(VideoWriterTest, TheNameChoosesTheContainer)
 {
-    EXPECT_EQ(VideoWriter::fileSuffixes(),
-              (QStringList{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mkv")}));
+    EXPECT_EQ(VideoWriter::fileSuffixes(), (QStringList{QStringLiteral("mp4"), QStringLiteral("mov"),
+                                                        QStringLiteral("mkv"), QStringLiteral("webm")}));
     EXPECT_TRUE(VideoWriter::writesAs(QStringLiteral("a/trip.MKV")));
     EXPECT_FALSE(VideoWriter::writesAs(QStringLiteral("trip.avi")));
     EXPECT_FALSE(VideoWriter::writesAs(QStringLiteral("trip")));
@@ -537,10 +537,13 @@ TEST(VideoWriterTest, TheNameChoosesTheContainer)
         const char *name;
         qsizetype at;
         QByteArray magic;
+        const char *videoCodec = "h264";
+        const char *audioCodec = "aac";
     } cases[] = {
         {"clip.mp4", 4, "ftypisom"},
         {"clip.mov", 4, "ftypqt  "},
         {"clip.mkv", 0, QByteArray("\x1a\x45\xdf\xa3", 4)},
+        {"clip.webm", 0, QByteArray("\x1a\x45\xdf\xa3", 4), "vp9", "opus"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -559,8 +562,8 @@ TEST(VideoWriterTest, TheNameChoosesTheContainer)
         EXPECT_EQ(mirtos::test::readFile(path).mid(c.at, c.magic.size()), c.magic);
         const DecodedVideo video(path);
         ASSERT_TRUE(video.valid()) << video.error().toStdString();
-        EXPECT_EQ(video.videoCodec(), QStringLiteral("h264"));
-        EXPECT_EQ(video.audioCodec(), QStringLiteral("aac"));
+        EXPECT_EQ(video.videoCodec(), QString::fromLatin1(c.videoCodec));
+        EXPECT_EQ(video.audioCodec(), QString::fromLatin1(c.audioCodec));
         EXPECT_EQ(video.frameCount(), 2);
         EXPECT_EQ(entriesOf(dir.path()), QStringList{QString::fromLatin1(c.name)});
     }
@@ -830,5 +833,101 @@ TEST(VideoWriterTest, RefusesAFrameOfAnotherSize)
     EXPECT_FALSE(writer.finish(&error));
     EXPECT_EQ(error, writer.error());
 }
+
+namespace alpha {
+
+// A board over nothing: transparent corners, an opaque rounded face, and a
+// square moving across it.
+QImage boardOverNothing(int n)
+{
+    QImage image(kMovieSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBackground);
+    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(kMovieSize)), 30, 30);
+    p.fillRect(QRect(squareAt(n), QSize(kSquare, kSquare)), kSquareColour);
+    return image;
+}
+
+// The containers that keep alpha: the corner stays see-through, the face
+// and the square opaque in their colours, and the sound is there.
+TEST(VideoWriterAlphaTest, MovAndWebmKeepTheAlphaAndTheSound)
+{
+    const struct {
+        const char *file;
+        const char *videoCodec;
+        const char *audioCodec;
+    } cases[] = {{"overlay.mov", "prores", "pcm_s16le"}, {"overlay.webm", "vp9", "opus"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        mirtos::VideoEncoding encoding;
+        encoding.alpha = true;
+        VideoWriter writer(encoding);
+        QString error;
+        ASSERT_TRUE(writer.open(path, VideoFormat{kMovieSize, kFps, kRate}, &error)) << error.toStdString();
+        const auto track = burstTrack();
+        for (int n = 0; n < kFrames; ++n) {
+            ASSERT_TRUE(writer.addFrame(boardOverNothing(n))) << writer.error().toStdString();
+            ASSERT_TRUE(
+                writer.addAudio(track.data() + 2 * static_cast<std::size_t>(n * kSamplesPerFrame), kSamplesPerFrame));
+        }
+        ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+
+        const DecodedVideo video(path);
+        ASSERT_TRUE(video.valid()) << video.error().toStdString();
+        EXPECT_EQ(video.videoCodec(), QString::fromLatin1(c.videoCodec));
+        EXPECT_EQ(video.frameCount(), kFrames);
+        for (int n : {0, 20, kFrames - 1}) {
+            SCOPED_TRACE(n);
+            // Mid-frame: WebM starts the pictures a few ms late, by Opus's delay.
+            const QImage got = video.frameAt((n + 0.5) / kFps);
+            ASSERT_EQ(got.format(), QImage::Format_ARGB32);
+            for (QPoint corner : {QPoint(0, 0), QPoint(kMovieSize.width() - 1, kMovieSize.height() - 1)})
+                EXPECT_EQ(qAlpha(got.pixel(corner)), 0);
+            const QColor face = got.pixelColor(kMovieSize.width() - 60, 30);
+            const QColor square = got.pixelColor(squareAt(n) + QPoint(kSquare / 2, kSquare / 2));
+            EXPECT_EQ(face.alpha(), 255);
+            EXPECT_EQ(square.alpha(), 255);
+            EXPECT_NEAR(face.blue(), kBackground.blue(), 8);
+            EXPECT_NEAR(square.red(), kSquareColour.red(), 8);
+        }
+        EXPECT_EQ(video.audioCodec(), QString::fromLatin1(c.audioCodec));
+        EXPECT_EQ(video.channels(), 2);
+        EXPECT_NEAR(static_cast<double>(video.audioFrames()), kFrames * kSamplesPerFrame, kRate / 10);
+        // The first burst sounds where it was written.
+        int loudest = 0;
+        for (std::size_t i = 0; i < video.audioFrames(); ++i)
+            if (std::abs(video.audio()[2 * i]) > std::abs(video.audio()[2 * static_cast<std::size_t>(loudest)]))
+                loudest = static_cast<int>(i);
+        EXPECT_GT(std::abs(video.audio()[2 * static_cast<std::size_t>(loudest)]), 8000);
+        EXPECT_NEAR(loudest, kBurstStarts[0] + kBurst / 2, kRate / 50 + kBurst)
+            << "or the second burst's place: " << kBurstStarts[1];
+    }
+}
+
+TEST(VideoWriterAlphaTest, ContainersWithoutAlphaAreRefused)
+{
+    for (const char *file : {"overlay.mp4", "overlay.mkv"}) {
+        SCOPED_TRACE(file);
+        QTemporaryDir dir;
+        mirtos::VideoEncoding encoding;
+        encoding.alpha = true;
+        VideoWriter writer(encoding);
+        QString error;
+        EXPECT_FALSE(
+            writer.open(dir.filePath(QString::fromLatin1(file)), VideoFormat{kMovieSize, kFps, kRate}, &error));
+        EXPECT_EQ(error,
+                  QStringLiteral("%1 は透明にできません。透明な動画は mov、webm にしてください。")
+                      .arg(QString::fromLatin1(file).endsWith(QLatin1String("mp4")) ? QStringLiteral("MP4")
+                                                                                    : QStringLiteral("Matroska")));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+} // namespace alpha
 
 } // namespace
