@@ -27,6 +27,20 @@ QSize recordingFrameSize(int scale)
     return QSize((board.width() + 1) / 2 * 2, (board.height() + 1) / 2 * 2);
 }
 
+RecordingLayout recordingLayout(const RecordOptions &options)
+{
+    const QSize design = BoardScene::logicalSize();
+    const QSize frame = options.canvas.value_or(recordingFrameSize(options.scale));
+    QSize board = design * options.scale;
+    if (options.canvas && !options.scaleFixed) {
+        const double s = std::min(static_cast<double>(frame.width()) / design.width(),
+                                  static_cast<double>(frame.height()) / design.height());
+        board = QSize(std::min(frame.width(), qRound(design.width() * s)),
+                      std::min(frame.height(), qRound(design.height() * s)));
+    }
+    return {frame, QRect(QPoint((frame.width() - board.width()) / 2, (frame.height() - board.height()) / 2), board)};
+}
+
 namespace {
 
 void printErr(const QString &text)
@@ -66,12 +80,9 @@ std::unique_ptr<MediaWriter> openMediaWriter(const RecordOptions &options, QSize
 Recorder::Recorder(Simulator &sim, ManualClock &clock, OfflineMixer &mixer, Speaker *speaker, RecordOptions options,
                    std::unique_ptr<MediaWriter> sink, QObject *parent)
     : QObject(parent), sim_(sim), clock_(clock), mixer_(mixer), speaker_(speaker), options_(std::move(options)),
-      sink_(std::move(sink)), sampleRate_(mixer.sampleRate()), frameSize_(recordingFrameSize(options_.scale)),
-      board_(options_.scale, options_.background, options_.chroma)
+      sink_(std::move(sink)), sampleRate_(mixer.sampleRate()), layout_(recordingLayout(options_)),
+      board_(layout_.board.size(), options_.background, options_.chroma)
 {
-    const QSize board = BoardScene::logicalSize() * options_.scale;
-    boardRect_ =
-        QRect(QPoint((frameSize_.width() - board.width()) / 2, (frameSize_.height() - board.height()) / 2), board);
     tick_.setSingleShot(true);
     connect(&tick_, &QTimer::timeout, this, &Recorder::tick);
     connect(&sim_.drive(), &TripDrive::finished, this, &Recorder::driveFinished);
@@ -210,7 +221,7 @@ const QImage &Recorder::paintFrame()
 {
     if (frameImage_.isNull()) {
         const bool alpha = options_.background == BoardScene::Background::Transparent;
-        frameImage_ = QImage(frameSize_, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        frameImage_ = QImage(layout_.frame, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         frameImage_.fill(options_.background == BoardScene::Background::Chroma ? options_.chroma
                          : alpha                                               ? QColor(Qt::transparent)
                                                                                : QColor(Qt::black));
@@ -221,7 +232,7 @@ const QImage &Recorder::paintFrame()
     if (change.kind == BoardFrames::Change::Kind::Nothing)
         return frameImage_;
     const QImage &board = board_.image();
-    const QRect inFrame = change.rect.translated(boardRect_.topLeft());
+    const QRect inFrame = change.rect.translated(layout_.board.topLeft());
     const auto bytes = static_cast<size_t>(change.rect.width()) * 4;
     for (int y = 0; y < change.rect.height(); ++y)
         std::memcpy(frameImage_.scanLine(inFrame.top() + y) + inFrame.left() * 4,

@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
+#include <QRect>
+#include <QSize>
 #include <QTimer>
 
 #include <chrono>
@@ -38,7 +40,11 @@ struct RecordOptions {
     QString path;        // an .mp4 file, or a folder (PNG frames and a WAV)
     bool folder = false; // the path names a folder
     int scale = 1;       // board sizes, as the snapshot
-    int fps = 30;        // 30 or 60
+    // The frame's size: the board fills it as far as it fits, unless
+    // `scaleFixed` keeps it at `scale`.
+    std::optional<QSize> canvas;
+    bool scaleFixed = false;
+    int fps = 30; // 30 or 60
     BoardScene::Background background = BoardScene::Background::Face;
     QColor chroma = BoardScene().chroma;
     bool drive = false;             // drive the trip once the first stop shows
@@ -51,6 +57,18 @@ struct RecordOptions {
 // The smallest common video size that holds the board at `scale`
 // (640 x 360 up to 3840 x 2160); beyond those, the board's own size made even.
 QSize recordingFrameSize(int scale);
+
+// Where the board lies in a frame of a recording.
+struct RecordingLayout {
+    QSize frame;
+    QRect board;
+    friend bool operator==(const RecordingLayout &, const RecordingLayout &) = default;
+};
+// Without a canvas, the board at its scale in recordingFrameSize. With one,
+// the frame is the canvas and the board, centred, is at the largest size of
+// the board's proportions that fits (a fractional scale: the scene draws
+// digits and text anew at any size), or at its scale when that is fixed.
+RecordingLayout recordingLayout(const RecordOptions &options);
 
 // Opens the writer the options name (an MP4, or a folder of frames); null
 // with `error` set when it cannot.
@@ -102,8 +120,7 @@ private:
     RecordOptions options_;
     std::unique_ptr<MediaWriter> sink_;
     int sampleRate_;
-    QSize frameSize_;
-    QRect boardRect_; // where the board goes in a frame
+    RecordingLayout layout_;
 
     Clock::TimePoint origin_{};
     std::int64_t frame_ = 0;

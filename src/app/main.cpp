@@ -350,6 +350,8 @@ int main(int argc, char **argv)
         o.path = cli.record;
         o.folder = cli.recordsFolder();
         o.scale = cli.scale;
+        o.canvas = cli.canvas;
+        o.scaleFixed = cli.scaleGiven;
         o.fps = cli.fps;
         o.encoding = cli.encoding;
         o.background = cli.background;
@@ -369,7 +371,7 @@ int main(int argc, char **argv)
         }
         QString error;
         std::unique_ptr<MediaWriter> writer =
-            openMediaWriter(o, recordingFrameSize(o.scale), recordedSound->sampleRate(), &error);
+            openMediaWriter(o, recordingLayout(o).frame, recordedSound->sampleRate(), &error);
         if (!writer) {
             printErr(error);
             return kExitCannotWrite;

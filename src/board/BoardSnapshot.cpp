@@ -2,14 +2,20 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace mirtos {
 
 QImage boardSnapshot(BoardScene scene, int scale, BoardScene::Background background, const QColor &chroma)
 {
+    return boardSnapshot(std::move(scene), BoardScene::logicalSize() * scale, background, chroma);
+}
+
+QImage boardSnapshot(BoardScene scene, QSize size, BoardScene::Background background, const QColor &chroma)
+{
     scene.outline = false;
     scene.background = background;
     scene.chroma = chroma;
-    const QSize size = BoardScene::logicalSize() * scale;
     const bool alpha = background == BoardScene::Background::Transparent;
     QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     image.fill(alpha ? QColor(Qt::transparent) : QColor(Qt::black));
