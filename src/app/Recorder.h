@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <QTimer>
 
 #include <chrono>
@@ -50,8 +51,12 @@ struct RecordOptions {
     bool drive = false;             // drive the trip once the first stop shows
     std::optional<int> untilStop;   // 1-based: end when this stop's dwell is over
     std::optional<double> duration; // seconds from the route set
-    bool progress = false;          // a progress line on stderr
-    VideoEncoding encoding;         // for a video file
+    // Stderr is a terminal: a progress line there, redrawn; elsewhere only
+    // the last line.
+    bool terminal = false;
+    std::function<void(const QString &)> print; // stderr when null
+    std::function<double()> wallSeconds;        // since the start; a timer when null
+    VideoEncoding encoding;                     // for a video file
 };
 
 // The smallest common video size that holds the board at `scale`
@@ -69,6 +74,19 @@ struct RecordingLayout {
 // the board's proportions that fits (a fractional scale: the scene draws
 // digits and text anew at any size), or at its scale when that is fixed.
 RecordingLayout recordingLayout(const RecordOptions &options);
+
+// What a progress line tells.
+struct RecordProgress {
+    double recorded = 0; // seconds of the recording written
+    std::int64_t frames = 0;
+    std::optional<double> total; // the recording's length, when known or foreseen
+    double elapsed = 0;          // wall seconds since the start
+    int stop = -1, stops = 0;    // the stop shown (0-based, -1 none) of the route's
+};
+// The text for stderr: on a terminal a line redrawn over the one before
+// ("\r", cleared to its end), the last one ended; elsewhere the last line
+// alone, nothing before it.
+QString progressText(const RecordProgress &progress, bool terminal, bool last, const QString &path);
 
 // Opens the writer the options name (an MP4, or a folder of frames); null
 // with `error` set when it cannot.
@@ -111,6 +129,9 @@ private:
     bool writeAudioUpTo(std::int64_t sample);
     const QImage &paintFrame();
     void showProgress(bool last);
+    void say(const QString &text) const; // to options_.print or stderr
+    // When the recording will end: known, or foreseen from the drive's timetable.
+    std::optional<Clock::TimePoint> foreseenEnd() const;
     void end(int code);
 
     Simulator &sim_;

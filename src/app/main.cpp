@@ -364,7 +364,7 @@ int main(int argc, char **argv)
         // A video without a chime is seldom what is wanted: with no sound
         // chosen at all, the recording takes our own.
         presetSampleSounds(sim.options(), QCoreApplication::applicationDirPath());
-        o.progress = isatty(STDERR_FILENO) != 0;
+        o.terminal = isatty(STDERR_FILENO) != 0;
         if (!recordedSound->ready()) {
             printErr(QStringLiteral("録画の音声を作れません（SDL の音声を開けません）"));
             return kExitCannotWrite;

@@ -1,14 +1,20 @@
-// Where the board lies in a recording's frame (--canvas).
+// Where the board lies in a recording's frame (--canvas), and what a
+// recording tells on stderr while it runs.
 
 #include "../record/DecodedVideo.h"
 #include "ProgramRun.h"
+#include "SimulatorHarness.h"
 #include "app/Recorder.h"
+#include "sound/OfflineMixer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace mirtos {
 namespace {
@@ -108,6 +114,88 @@ TEST(RecordLayout, AVerticalVideoHasTheCanvasSize)
     ASSERT_TRUE(video.valid()) << video.error().toStdString();
     EXPECT_EQ(video.size(), QSize(1080, 1920));
     EXPECT_EQ(video.frameCount(), 15);
+}
+
+TEST(RecordProgress, TheLineTellsTheShareAndWhatIsLeft)
+{
+    RecordProgress p;
+    p.recorded = 30;
+    p.frames = 900;
+    p.elapsed = 12;
+    p.stop = 4;
+    p.stops = 10;
+    const struct {
+        const char *what;
+        std::optional<double> total;
+        QString text;
+    } cases[] = {
+        {"a third", 90,
+         QStringLiteral("\rmirtos: 録画中 33%（30.0 / 90.0 秒）  停留所 5/10  経過 0:12  残り 約 0:24\x1b[K")},
+        {"the length not known", std::nullopt,
+         QStringLiteral("\rmirtos: 録画中 30.0 秒  停留所 5/10  経過 0:12\x1b[K")},
+        {"past what was foreseen", 20,
+         QStringLiteral("\rmirtos: 録画中 100%（30.0 / 20.0 秒）  停留所 5/10  経過 0:12\x1b[K")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        p.total = c.total;
+        EXPECT_EQ(progressText(p, true, false, QStringLiteral("a.mp4")), c.text);
+        EXPECT_EQ(progressText(p, false, false, QStringLiteral("a.mp4")), QString()) << "not a terminal: nothing";
+    }
+    EXPECT_EQ(progressText(p, true, true, QStringLiteral("a.mp4")),
+              QStringLiteral("\rmirtos: 録画しました：30.0 秒、900 フレーム（a.mp4）\x1b[K\n"));
+    EXPECT_EQ(progressText(p, false, true, QStringLiteral("a.mp4")),
+              QStringLiteral("mirtos: 録画しました：30.0 秒、900 フレーム（a.mp4）\n"));
+}
+
+// A recording of the sample route to stop 2 at 2 s a stop (7 s), with a
+// wall clock ten times slower than the recording's: on a terminal a line
+// every second, the share foreseen from the timetable once the drive
+// runs; elsewhere the last line alone.
+TEST(RecordProgress, ATerminalGetsALineASecondElsewhereOnlyTheLast)
+{
+    using namespace std::chrono_literals;
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "a terminal" : "not a terminal");
+        test::SimulatorHarness h;
+        h.startOnSample();
+        h.sim.drive().setInterval(2s);
+        h.sim.keypad().RouteField = QStringLiteral("1");
+        h.sim.keypad().SectionField = QStringLiteral("1");
+        QTemporaryDir dir;
+        OfflineMixer mixer;
+        RecordOptions options;
+        options.path = dir.filePath(QStringLiteral("frames/"));
+        options.folder = true;
+        options.drive = true;
+        options.untilStop = 2;
+        options.terminal = terminal;
+        QStringList said;
+        options.print = [&said](const QString &text) { said << text; };
+        const Clock::TimePoint t0 = h.time.now();
+        options.wallSeconds = [&h, t0] { return 10 * std::chrono::duration<double>(h.time.now() - t0).count(); };
+        QString error;
+        auto writer = openMediaWriter(options, recordingLayout(options).frame, mixer.sampleRate(), &error);
+        ASSERT_TRUE(writer) << error.toStdString();
+        Recorder recorder(h.sim, h.time, mixer, nullptr, options, std::move(writer));
+        int code = -1;
+        QObject::connect(&recorder, &Recorder::finished, [&code](int exitCode) { code = exitCode; });
+        recorder.start();
+        for (long i = 0; code < 0 && i < 100'000'000; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(code, 0);
+        const QString last = QStringLiteral("mirtos: 録画しました：7.0 秒、210 フレーム（%1）").arg(options.path);
+        if (!terminal) {
+            EXPECT_EQ(said, QStringList{last + u'\n'});
+            continue;
+        }
+        ASSERT_EQ(said.size(), 8) << "0 s to 6 s, and the end";
+        EXPECT_EQ(said[1], QStringLiteral("\rmirtos: 録画中 1.0 秒  停留所 1/30  経過 0:10\x1b[K"))
+            << "the lamp test: the length not foreseen yet";
+        EXPECT_EQ(said[5],
+                  QStringLiteral("\rmirtos: 録画中 71%（5.0 / 7.0 秒）  停留所 2/30  経過 0:50  残り 約 0:20\x1b[K"));
+        EXPECT_EQ(said.back(), u'\r' + last + QStringLiteral("\x1b[K\n"));
+    }
 }
 
 } // namespace
