@@ -179,6 +179,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("K"));
     const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("録画の長さ（秒）(seconds to record)"),
                                       QStringLiteral("SEC"));
+    const QCommandLineOption canvas(
+        QStringLiteral("canvas"),
+        QStringLiteral("録画の大きさ。表示器は入るいちばん大きな大きさで中央に (frame size, the board fitted)"),
+        QStringLiteral("WxH"));
     const QCommandLineOption scale(
         QStringLiteral("scale"),
         QStringLiteral("表示器とスナップショットの倍率 1〜8、既定 1 (board size: S times 614x304)"),
@@ -231,7 +235,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QList<QCommandLineOption> ours{
         fareDir,    tapeDir,  route, section,    snapshot, record, fps,       quality,      h264Profile,
         untilStop,  duration, scale, background, chroma,   steps,  lateNight, sample,       settingsDir,
-        frameStats, reading,  drive, interval,   speed,    remote, help,      waitForVoice, subtitles};
+        frameStats, reading,  drive, interval,   speed,    remote, help,      waitForVoice, subtitles, canvas};
     parser.addOptions(ours);
     QHash<QString, QString> valueNames; // the options that take a value
     for (const QCommandLineOption &o : ours)
@@ -399,6 +403,19 @@ CommandLine parseCommandLine(const QStringList &arguments)
         else
             out.duration = seconds;
     }
+    if (parser.isSet(canvas)) {
+        static const QRegularExpression size(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
+        const QRegularExpressionMatch m = size.match(parser.value(canvas));
+        const int w = m.captured(1).toInt(), h = m.captured(2).toInt();
+        // 8192 x 4320 is the largest frame H.264 has a level for.
+        if (!m.hasMatch())
+            refuse(QStringLiteral("--canvas には 幅x高さ の形で大きさを指定してください（例: 1920x1080）"));
+        else if (w < 16 || h < 16 || w > 8192 || h > 8192 || qint64(w) * h > 8192 * 4320)
+            refuse(
+                QStringLiteral("--canvas の幅と高さは 16 から 8192 まで、合わせて 8192×4320 画素までにしてください"));
+        else
+            out.canvas = QSize(w, h);
+    }
     out.scaleGiven = parser.isSet(scale);
     out.backgroundGiven = parser.isSet(background);
     out.chromaGiven = parser.isSet(chroma);
@@ -441,13 +458,26 @@ CommandLine parseCommandLine(const QStringList &arguments)
         refuse(QStringLiteral("--section は --route と一緒に使ってください"));
     if (parser.isSet(steps) && out.snapshot.isEmpty())
         refuse(QStringLiteral("--steps は --snapshot と一緒に使ってください"));
-    for (const QCommandLineOption *only : {&fps, &quality, &h264Profile, &subtitles, &untilStop, &duration})
+    for (const QCommandLineOption *only : {&fps, &quality, &h264Profile, &subtitles, &untilStop, &duration, &canvas})
         if (parser.isSet(*only) && out.record.isEmpty())
             refuse(QStringLiteral("--%1 は --record と一緒に使ってください").arg(only->names().front()));
     for (const QCommandLineOption *videoOnly : {&quality, &h264Profile, &subtitles})
         if (parser.isSet(*videoOnly) && !out.record.isEmpty() && out.recordsFolder())
             refuse(QStringLiteral("--%1 は動画ファイル（%2）の録画に使ってください。PNG のフォルダには効きません")
                        .arg(videoOnly->names().front(), recordEndings().join(QStringLiteral("、"))));
+    if (const QSize board = BoardScene::logicalSize() * out.scale;
+        out.canvas && out.scaleGiven && !QRect(QPoint(), *out.canvas).contains(QRect(QPoint(), board)))
+        refuse(QStringLiteral("--scale %1 の表示器（%2×%3）は --canvas %4x%5 に入りません")
+                   .arg(out.scale)
+                   .arg(board.width())
+                   .arg(board.height())
+                   .arg(out.canvas->width())
+                   .arg(out.canvas->height()));
+    if (out.canvas && !out.record.isEmpty() && !out.recordsFolder() &&
+        (out.canvas->width() % 2 || out.canvas->height() % 2))
+        refuse(QStringLiteral("動画ファイル（H.264）の --canvas の幅と高さは偶数にしてください：%1x%2")
+                   .arg(out.canvas->width())
+                   .arg(out.canvas->height()));
     if (out.chromaGiven && out.background != BoardScene::Background::Chroma)
         refuse(QStringLiteral("--chroma は --background chroma と一緒に使ってください"));
     out.encoding.alpha = out.background == BoardScene::Background::Transparent && !out.recordsFolder();

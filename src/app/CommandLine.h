@@ -8,6 +8,7 @@
 #include "settings/RemoteOptions.h"
 
 #include <QColor>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,7 @@ struct CommandLine {
     VideoEncoding encoding;         // --quality and --h264-profile, for a video file
     std::optional<int> untilStop;   // end the recording after this stop's dwell
     std::optional<double> duration; // seconds of recording
+    std::optional<QSize> canvas;    // the recording's frame, the board fitted in it
     // The board's size in board sizes (1 to 8) and what lies outside its
     // rounded outline, for the snapshot and for the window.
     int scale = 1;

@@ -30,6 +30,20 @@ QSize recordingFrameSize(int scale)
     return QSize((board.width() + 1) / 2 * 2, (board.height() + 1) / 2 * 2);
 }
 
+RecordingLayout recordingLayout(const RecordOptions &options)
+{
+    const QSize design = BoardScene::logicalSize();
+    const QSize frame = options.canvas.value_or(recordingFrameSize(options.scale));
+    QSize board = design * options.scale;
+    if (options.canvas && !options.scaleFixed) {
+        const double s = std::min(static_cast<double>(frame.width()) / design.width(),
+                                  static_cast<double>(frame.height()) / design.height());
+        board = QSize(std::min(frame.width(), qRound(design.width() * s)),
+                      std::min(frame.height(), qRound(design.height() * s)));
+    }
+    return {frame, QRect(QPoint((frame.width() - board.width()) / 2, (frame.height() - board.height()) / 2), board)};
+}
+
 namespace {
 
 void printErr(const QString &text)
@@ -46,6 +60,37 @@ QString clockText(double seconds)
 }
 
 } // namespace
+
+QString progressText(const RecordProgress &progress, bool terminal, bool last, const QString &path)
+{
+    if (last) {
+        const QString line = QStringLiteral("mirtos: 録画しました：%1 秒、%2 フレーム（%3）")
+                                 .arg(progress.recorded, 0, 'f', 1)
+                                 .arg(progress.frames)
+                                 .arg(path);
+        return terminal ? u'\r' + line + QStringLiteral("\x1b[K\n") : line + u'\n';
+    }
+    if (!terminal)
+        return {};
+    QString line = QStringLiteral("\rmirtos: 録画中 ");
+    const bool share = progress.total && *progress.total > 0;
+    const double done = share ? std::clamp(progress.recorded / *progress.total, 0.0, 1.0) : 0.0;
+    if (share)
+        line += QStringLiteral("%1%（%2 / %3 秒）")
+                    .arg(static_cast<int>(100 * done))
+                    .arg(progress.recorded, 0, 'f', 1)
+                    .arg(*progress.total, 0, 'f', 1);
+    else
+        line += QStringLiteral("%1 秒").arg(progress.recorded, 0, 'f', 1);
+    if (progress.stop >= 0 && progress.stops > 0)
+        line += QStringLiteral("  停留所 %1/%2").arg(progress.stop + 1).arg(progress.stops);
+    line += QStringLiteral("  経過 ") + clockText(progress.elapsed);
+    if (share && progress.recorded > 0 && done < 1)
+        line += QStringLiteral("  残り 約 ") +
+                clockText(progress.elapsed * (*progress.total - progress.recorded) / progress.recorded);
+    // Clears what a longer line before left on the terminal.
+    return line + QStringLiteral("\x1b[K");
+}
 
 std::unique_ptr<MediaWriter> openMediaWriter(const RecordOptions &options, QSize frameSize, int sampleRate,
                                              QString *error)
@@ -69,12 +114,9 @@ std::unique_ptr<MediaWriter> openMediaWriter(const RecordOptions &options, QSize
 Recorder::Recorder(Simulator &sim, ManualClock &clock, OfflineMixer &mixer, Speaker *speaker, RecordOptions options,
                    std::unique_ptr<MediaWriter> sink, QObject *parent)
     : QObject(parent), sim_(sim), clock_(clock), mixer_(mixer), speaker_(speaker), options_(std::move(options)),
-      sink_(std::move(sink)), sampleRate_(mixer.sampleRate()), frameSize_(recordingFrameSize(options_.scale)),
-      board_(options_.scale, options_.background, options_.chroma)
+      sink_(std::move(sink)), sampleRate_(mixer.sampleRate()), layout_(recordingLayout(options_)),
+      board_(layout_.board.size(), options_.background, options_.chroma)
 {
-    const QSize board = BoardScene::logicalSize() * options_.scale;
-    boardRect_ =
-        QRect(QPoint((frameSize_.width() - board.width()) / 2, (frameSize_.height() - board.height()) / 2), board);
     tick_.setSingleShot(true);
     connect(&tick_, &QTimer::timeout, this, &Recorder::tick);
     connect(&sim_.drive(), &TripDrive::finished, this, &Recorder::driveFinished);
@@ -290,7 +332,7 @@ const QImage &Recorder::paintFrame()
 {
     if (frameImage_.isNull()) {
         const bool alpha = options_.background == BoardScene::Background::Transparent;
-        frameImage_ = QImage(frameSize_, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        frameImage_ = QImage(layout_.frame, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         frameImage_.fill(options_.background == BoardScene::Background::Chroma ? options_.chroma
                          : alpha                                               ? QColor(Qt::transparent)
                                                                                : QColor(Qt::black));
@@ -301,7 +343,7 @@ const QImage &Recorder::paintFrame()
     if (change.kind == BoardFrames::Change::Kind::Nothing)
         return frameImage_;
     const QImage &board = board_.image();
-    const QRect inFrame = change.rect.translated(boardRect_.topLeft());
+    const QRect inFrame = change.rect.translated(layout_.board.topLeft());
     const auto bytes = static_cast<size_t>(change.rect.width()) * 4;
     for (int y = 0; y < change.rect.height(); ++y)
         std::memcpy(frameImage_.scanLine(inFrame.top() + y) + inFrame.left() * 4,
@@ -310,34 +352,49 @@ const QImage &Recorder::paintFrame()
     return frameImage_;
 }
 
+std::optional<Clock::TimePoint> Recorder::foreseenEnd() const
+{
+    if (end_)
+        return end_;
+    if (driveDone_)
+        return std::max(dwellEnds_, clock_.now() + kTail);
+    const TripDrive &drive = sim_.drive();
+    const int rows = drive.rowCount();
+    if (!options_.drive || drive.state() != TripDrive::State::Playing || rows <= 0)
+        return std::nullopt;
+    // The timetable as it stands: until the stop after the one asked for
+    // shows, or the last stop's dwell.
+    const int row = options_.untilStop ? std::min(*options_.untilStop - 1, rows - 1) : rows - 1;
+    if (row + 1 < rows)
+        return clock_.now() + (drive.showTime(row + 1) - drive.tripTime()) / drive.speed();
+    const Clock::Duration dwell = std::chrono::duration_cast<Clock::Duration>(drive.interval()) / drive.speed();
+    return clock_.now() + (drive.showTime(row) - drive.tripTime()) / drive.speed() + std::max(dwell, kTail);
+}
+
 void Recorder::showProgress(bool last)
 {
-    if (!options_.progress)
-        return;
     // About once a second of the recording, and at the end.
-    if (!last && frame_ % options_.fps != 0)
+    if (!last && (!options_.terminal || frame_ % options_.fps != 0))
         return;
-    const double done = static_cast<double>(frame_) / options_.fps;
-    QString line = QStringLiteral("\rmirtos: 録画中 %1 秒（%2 フレーム）").arg(done, 0, 'f', 1).arg(frame_);
-    const int row = sim_.route().CurRow;
-    const int rows = sim_.route().RowCount;
-    if (row >= 0 && rows > 0)
-        line += QStringLiteral("  停留所 %1/%2").arg(row + 1).arg(rows);
-    if (end_) {
-        const double total = std::chrono::duration<double>(*end_ - origin_).count();
-        const double elapsed = wall_.elapsed() / 1000.0;
-        if (total > 0 && done > 0) {
-            line += QStringLiteral(" / %1 秒 %2%").arg(total, 0, 'f', 1).arg(qRound(100 * done / total));
-            line += QStringLiteral("  残り 約 %1").arg(clockText(elapsed * (total - done) / done));
-        }
-    }
-    if (last)
-        line = QStringLiteral("\rmirtos: 録画しました：%1 秒、%2 フレーム（%3）")
-                   .arg(done, 0, 'f', 1)
-                   .arg(frame_)
-                   .arg(options_.path);
-    // Clears what a longer line before left on the terminal.
-    printErr(line + QStringLiteral("\x1b[K") + (last ? QStringLiteral("\n") : QString()));
+    RecordProgress progress;
+    progress.recorded = static_cast<double>(frame_) / options_.fps;
+    progress.frames = frame_;
+    if (const auto end = foreseenEnd())
+        progress.total = std::chrono::duration<double>(*end - origin_).count();
+    progress.elapsed = options_.wallSeconds ? options_.wallSeconds() : wall_.elapsed() / 1000.0;
+    progress.stop = sim_.route().CurRow;
+    progress.stops = sim_.route().RowCount;
+    say(progressText(progress, options_.terminal, last, options_.path));
+}
+
+void Recorder::say(const QString &text) const
+{
+    if (text.isEmpty())
+        return;
+    if (options_.print)
+        options_.print(text);
+    else
+        printErr(text);
 }
 
 void Recorder::end(int code)
@@ -346,8 +403,8 @@ void Recorder::end(int code)
         return;
     ended_ = true;
     tick_.stop();
-    if (options_.progress && code != 0)
-        printErr(QStringLiteral("\n"));
+    if (options_.terminal && code != 0) // the progress line stays
+        say(QStringLiteral("\n"));
     sink_.reset(); // an unfinished file goes with its writer
     Q_EMIT finished(code);
 }

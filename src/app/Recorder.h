@@ -28,6 +28,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QString>
 #include <QTimer>
 
 #include <chrono>
@@ -48,19 +51,52 @@ struct RecordOptions {
     QString path;        // an .mp4 file, or a folder (PNG frames and a WAV)
     bool folder = false; // the path names a folder
     int scale = 1;       // board sizes, as the snapshot
-    int fps = 30;        // 30 or 60
+    // The frame's size: the board fills it as far as it fits, unless
+    // `scaleFixed` keeps it at `scale`.
+    std::optional<QSize> canvas;
+    bool scaleFixed = false;
+    int fps = 30; // 30 or 60
     BoardScene::Background background = BoardScene::Background::Face;
     QColor chroma = BoardScene().chroma;
     bool drive = false;             // drive the trip once the first stop shows
     std::optional<int> untilStop;   // 1-based: end when this stop's dwell is over
     std::optional<double> duration; // seconds from the route set
-    bool progress = false;          // a progress line on stderr
-    VideoEncoding encoding;         // for a video file
+    // Stderr is a terminal: a progress line there, redrawn; elsewhere only
+    // the last line.
+    bool terminal = false;
+    std::function<void(const QString &)> print; // stderr when null
+    std::function<double()> wallSeconds;        // since the start; a timer when null
+    VideoEncoding encoding;                     // for a video file
 };
 
 // The smallest common video size that holds the board at `scale`
 // (640 x 360 up to 3840 x 2160); beyond those, the board's own size made even.
 QSize recordingFrameSize(int scale);
+
+// Where the board lies in a frame of a recording.
+struct RecordingLayout {
+    QSize frame;
+    QRect board;
+    friend bool operator==(const RecordingLayout &, const RecordingLayout &) = default;
+};
+// Without a canvas, the board at its scale in recordingFrameSize. With one,
+// the frame is the canvas and the board, centred, is at the largest size of
+// the board's proportions that fits (a fractional scale: the scene draws
+// digits and text anew at any size), or at its scale when that is fixed.
+RecordingLayout recordingLayout(const RecordOptions &options);
+
+// What a progress line tells.
+struct RecordProgress {
+    double recorded = 0; // seconds of the recording written
+    std::int64_t frames = 0;
+    std::optional<double> total; // the recording's length, when known or foreseen
+    double elapsed = 0;          // wall seconds since the start
+    int stop = -1, stops = 0;    // the stop shown (0-based, -1 none) of the route's
+};
+// The text for stderr: on a terminal a line redrawn over the one before
+// ("\r", cleared to its end), the last one ended; elsewhere the last line
+// alone, nothing before it.
+QString progressText(const RecordProgress &progress, bool terminal, bool last, const QString &path);
 
 // Opens the writer the options name (an MP4, or a folder of frames); null
 // with `error` set when it cannot.
@@ -111,6 +147,9 @@ private:
     bool writeAudioUpTo(std::int64_t sample);
     const QImage &paintFrame();
     void showProgress(bool last);
+    void say(const QString &text) const; // to options_.print or stderr
+    // When the recording will end: known, or foreseen from the drive's timetable.
+    std::optional<Clock::TimePoint> foreseenEnd() const;
     void end(int code);
 
     Simulator &sim_;
@@ -120,8 +159,7 @@ private:
     RecordOptions options_;
     std::unique_ptr<MediaWriter> sink_;
     int sampleRate_;
-    QSize frameSize_;
-    QRect boardRect_; // where the board goes in a frame
+    RecordingLayout layout_;
 
     Clock::TimePoint origin_{};
     std::int64_t frame_ = 0;

@@ -354,6 +354,8 @@ int main(int argc, char **argv)
         o.path = cli.record;
         o.folder = cli.recordsFolder();
         o.scale = cli.scale;
+        o.canvas = cli.canvas;
+        o.scaleFixed = cli.scaleGiven;
         o.fps = cli.fps;
         o.encoding = cli.encoding;
         o.background = cli.background;
@@ -366,14 +368,14 @@ int main(int argc, char **argv)
         // A video without a chime is seldom what is wanted: with no sound
         // chosen at all, the recording takes our own.
         presetSampleSounds(sim.options(), QCoreApplication::applicationDirPath());
-        o.progress = isatty(STDERR_FILENO) != 0;
+        o.terminal = isatty(STDERR_FILENO) != 0;
         if (!recordedSound->ready()) {
             printErr(QStringLiteral("録画の音声を作れません（SDL の音声を開けません）"));
             return kExitCannotWrite;
         }
         QString error;
         std::unique_ptr<MediaWriter> writer =
-            openMediaWriter(o, recordingFrameSize(o.scale), recordedSound->sampleRate(), &error);
+            openMediaWriter(o, recordingLayout(o).frame, recordedSound->sampleRate(), &error);
         if (!writer) {
             printErr(error);
             return kExitCannotWrite;

@@ -9,14 +9,18 @@
 namespace mirtos {
 
 BoardFrames::BoardFrames(int scale, BoardScene::Background background, const QColor &chroma)
-    : scale_(scale), background_(background), chroma_(chroma)
+    : BoardFrames(BoardScene::logicalSize() * scale, background, chroma)
+{}
+
+BoardFrames::BoardFrames(QSize size, BoardScene::Background background, const QColor &chroma)
+    : size_(size), background_(background), chroma_(chroma)
 {}
 
 BoardFrames::Change BoardFrames::update(const BoardScene &scene)
 {
     if (!last_ || !last_->sameBesideStrip(scene)) {
         image_ = QImage(); // not two pictures at once
-        image_ = boardSnapshot(scene, scale_, background_, chroma_, cache_);
+        image_ = boardSnapshot(scene, size_, background_, chroma_, cache_);
         last_ = scene;
         return {Change::Kind::Whole, image_.rect()};
     }

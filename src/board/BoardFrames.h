@@ -1,5 +1,5 @@
 #pragma once
-// The board's picture kept from frame to frame at one scale: each update
+// The board's picture kept from frame to frame at one size: each update
 // repaints only what moved and says what that was, so a recording or a
 // live stream sends the strip alone while only a name scrolls. It paints
 // with a cache of its own: a still scene (BoardScene::still()) may be
@@ -28,6 +28,8 @@ public:
     };
 
     BoardFrames(int scale, BoardScene::Background background, const QColor &chroma);
+    // At `size` pixels, whole board sizes or not.
+    BoardFrames(QSize size, BoardScene::Background background, const QColor &chroma);
 
     // Brings the picture to `scene`: the whole board when anything beside
     // the strip differs from the last whole paint (or on the first update),
@@ -37,10 +39,9 @@ public:
     // The board as last updated (null before the first update), as
     // boardSnapshot paints it.
     const QImage &image() const { return image_; }
-    int scale() const { return scale_; }
 
 private:
-    int scale_;
+    QSize size_;
     BoardScene::Background background_;
     QColor chroma_;
     QImage image_;

@@ -1,6 +1,6 @@
 #pragma once
-// The board's scene as one picture at a whole-number scale, with the chosen
-// outside: what a snapshot file, a recording and the remote control show.
+// The board's scene as one picture at a whole-number scale or any size, with
+// the chosen outside: what a snapshot file, a recording and the remote control show.
 
 #include "board/BoardScene.h"
 
@@ -14,6 +14,10 @@ class BoardPaintCache;
 // Without a cache, the interface thread's.
 QImage boardSnapshot(BoardScene scene, int scale, BoardScene::Background background, const QColor &chroma);
 QImage boardSnapshot(BoardScene scene, int scale, BoardScene::Background background, const QColor &chroma,
+                     BoardPaintCache &cache);
+// At `size` pixels: the scene draws anew at that scale, whole or not.
+QImage boardSnapshot(BoardScene scene, QSize size, BoardScene::Background background, const QColor &chroma);
+QImage boardSnapshot(BoardScene scene, QSize size, BoardScene::Background background, const QColor &chroma,
                      BoardPaintCache &cache);
 
 } // namespace mirtos

@@ -12,8 +12,9 @@ namespace mirtos {
 
 namespace {
 
-const QByteArrayView kHeader[] = {"row", "arrival", "departure", "stop"};
-constexpr qsizetype kFields = std::size(kHeader);
+const QByteArrayView kHeader[] = {"row", "arrival", "departure", "stop", "trip", "first_departure"};
+constexpr qsizetype kRowFields = 4;                   // without the trip's columns
+constexpr qsizetype kTripFields = std::size(kHeader); // with them
 
 TripTimesResult refused(int line, const QString &why)
 {
@@ -156,11 +157,14 @@ TripTimesResult parseTripTimes(QByteArrayView data)
         return refused(line, QStringLiteral("見出し行 row,arrival,departure,stop がありません"));
     // The header, then rows.
     const CsvRecord &header = csv.records.front();
-    bool headerOk = header.fields.size() == kFields;
-    for (qsizetype i = 0; headerOk && i < kFields; ++i)
+    const qsizetype fields = header.fields.size();
+    bool headerOk = fields == kRowFields || fields == kTripFields;
+    for (qsizetype i = 0; headerOk && i < fields; ++i)
         headerOk = header.fields[i] == kHeader[i];
     if (!headerOk)
-        return refused(header.line + offset, QStringLiteral("見出し行は row,arrival,departure,stop のはずです"));
+        return refused(header.line + offset,
+                       QStringLiteral("見出し行は row,arrival,departure,stop（続けて trip,first_departure "
+                                      "も書けます）のはずです"));
     if (csv.records.size() == 1)
         return refused(header.line + offset, QStringLiteral("見出し行のあとに行がありません"));
     if (csv.records.size() - 1 > kMaxTripTimesRows)
@@ -173,9 +177,14 @@ TripTimesResult parseTripTimes(QByteArrayView data)
         const int at = rec.line + offset;
         if (rec.fields.front().startsWith('#'))
             return refused(at, QStringLiteral("# で始まる注釈は見出し行の前にだけ書けます"));
-        if (rec.fields.size() != kFields)
-            return refused(at, QStringLiteral("欄が %1 個あります（行番号, 到着, 発車, 停留所名の 4 個のはずです）")
-                                   .arg(rec.fields.size()));
+        if (rec.fields.size() != fields)
+            return refused(at,
+                           fields == kRowFields
+                               ? QStringLiteral("欄が %1 個あります（行番号, 到着, 発車, 停留所名の 4 個のはずです）")
+                                     .arg(rec.fields.size())
+                               : QStringLiteral("欄が %1 個あります（行番号, 到着, 発車, 停留所名, 便, "
+                                                "始発時刻の 6 個のはずです）")
+                                     .arg(rec.fields.size()));
         QString why;
         const auto row = number(rec.fields[0], kMaxTripTimesRows, QStringLiteral("行番号"), why);
         if (!row)
@@ -189,6 +198,20 @@ TripTimesResult parseTripTimes(QByteArrayView data)
         if (!departure)
             return refused(at, why);
         times.rows.push_back({*row, *arrival, *departure, QString::fromUtf8(rec.fields[3]), at});
+        if (fields == kTripFields) {
+            // One trip a file: every line says the same as the first.
+            const CsvRecord &first = csv.records[1];
+            if (i > 1 && (rec.fields[4] != first.fields[4] || rec.fields[5] != first.fields[5]))
+                return refused(at, QStringLiteral("便と始発時刻が最初の行と違います（一つの便の時刻のはずです）"));
+            if (i == 1) {
+                const auto time = clockSeconds(rec.fields[5]);
+                if (!time)
+                    return refused(at, QStringLiteral("始発時刻「%1」が H:MM:SS の時刻ではありません")
+                                           .arg(QString::fromUtf8(rec.fields[5].left(40))));
+                times.trip = QString::fromUtf8(rec.fields[4]);
+                times.firstDeparture = *time;
+            }
+        }
     }
     TripTimesResult r;
     r.times = std::move(times);
@@ -236,17 +259,13 @@ QString checkTripTimes(const TripTimes &times, int fareRows)
 
 QByteArray serializeTripTimes(const TripTimes &times)
 {
-    QByteArray out;
-    if (times.firstDeparture && *times.firstDeparture >= 0 && *times.firstDeparture <= kMaxTripSeconds) {
-        QString trip = times.trip;
-        trip.replace(u'\n', u' '); // the comment is one line; a '\r' inside it is text
-        out +=
-            QStringLiteral("# trip %1, first departure %2\n").arg(trip, tripClockText(*times.firstDeparture)).toUtf8();
-    }
-    out += "row,arrival,departure,stop\n";
+    const bool trip = times.firstDeparture && *times.firstDeparture >= 0 && *times.firstDeparture <= kMaxTripSeconds;
+    QByteArray out = trip ? "row,arrival,departure,stop,trip,first_departure\n" : "row,arrival,departure,stop\n";
+    const QByteArray tripFields =
+        trip ? ',' + csvField(times.trip.toUtf8()) + ',' + tripClockText(*times.firstDeparture).toUtf8() : QByteArray();
     for (const TripTimes::Row &r : times.rows)
         out += QByteArray::number(r.row) + ',' + QByteArray::number(r.arrival) + ',' + QByteArray::number(r.departure) +
-               ',' + csvField(r.stop.toUtf8()) + '\n';
+               ',' + csvField(r.stop.toUtf8()) + tripFields + '\n';
     return out;
 }
 

@@ -1,17 +1,23 @@
 #pragma once
 // The times file <route key>times.csv beside a fare file: when the bus is at
-// each of its rows on one trip. UTF-8 text:
+// each of its rows on one trip. UTF-8 text, one table that CSV tools read
+// whole:
 //
-//   # trip <trip_id>, first departure HH:MM:SS     (optional comment lines)
+//   row,arrival,departure,stop,trip,first_departure
+//   1,0,0,川崎駅西口,21000-0-001,6:27:00
+//   2,120,120,南幸町二丁目,21000-0-001,6:27:00
+//
+// Each line is a row of the fare file (1-based), its arrival and departure
+// in whole seconds from the trip's first departure, and the stop name; the
+// trip's id and its first departure as a time of day H:MM:SS (hours may
+// pass 24, as in GTFS) are the same on every line. The last two columns may
+// be left out; files written before them give the trip in a comment line
+// before the header, still read:
+//
+//   # trip <trip_id>, first departure HH:MM:SS
 //   row,arrival,departure,stop
-//   1,0,0,川崎駅西口
-//   2,120,120,南幸町二丁目
 //
-// Comment lines start with '#' and come before the header only; the one of
-// the form above gives the trip and its first departure as a time of day
-// (hours may pass 24, as in GTFS). Each later line is a row of the fare file
-// (1-based), its arrival and departure in whole seconds from the trip's first
-// departure, and the stop name.
+// Comment lines start with '#' and come before the header only.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -36,7 +42,7 @@ struct TripTimes {
     };
     std::vector<Row> rows;             // in row order
     std::optional<int> firstDeparture; // seconds since midnight of the trip's first departure, when known
-    QString trip;                      // the trip's id, when the comment gives it
+    QString trip;                      // the trip's id, when the file gives it
 };
 
 struct TripTimesResult {
@@ -57,8 +63,8 @@ TripTimesResult readTripTimes(const QString &path);
 // first reason found (Japanese).
 QString checkTripTimes(const TripTimes &times, int fareRows);
 
-// The file as parseTripTimes reads it back: the trip comment when the first
-// departure is known, the header, one line per row.
+// The file as parseTripTimes reads it back: the header, one line per row,
+// with the trip's columns when the first departure is known.
 QByteArray serializeTripTimes(const TripTimes &times);
 
 // The file name beside a fare file for a route key: key + "times.csv".

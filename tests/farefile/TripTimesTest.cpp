@@ -10,6 +10,7 @@ namespace mirtos {
 namespace {
 
 const QByteArray kTimesHeader = "row,arrival,departure,stop\n";
+const QByteArray kTripHeader = "row,arrival,departure,stop,trip,first_departure\n";
 
 TEST(TripTimesFile, ReadsTheCommentTheRowsAndQuotedNames)
 {
@@ -59,6 +60,35 @@ TEST(TripTimesFile, ReadsTheCommentTheRowsAndQuotedNames)
     EXPECT_EQ(tripTimesFileName(QStringLiteral("57")), QStringLiteral("57times.csv"));
 }
 
+// The trip in two columns of the table, as written now, and in the comment
+// line of files written before: both read as the same trip.
+TEST(TripTimesFile, TheTripsColumnsAndTheOldCommentReadTheSame)
+{
+    const QByteArray columns = kTripHeader + "1,0,0,川崎駅西口,\"21000-0-平日,001\",25:07:09\r\n"
+                                             "2,120,150,\"南幸町,二丁目\",\"21000-0-平日,001\",25:07:09\r\n";
+    const QByteArray comment = "# trip 21000-0-平日,001, first departure 25:07:09\n" + kTimesHeader +
+                               "1,0,0,川崎駅西口\n2,120,150,\"南幸町,二丁目\"\n";
+    for (const QByteArray &file : {columns, comment}) {
+        SCOPED_TRACE(file.toStdString());
+        const TripTimesResult r = parseTripTimes(file);
+        ASSERT_TRUE(r.times) << r.error.toStdString();
+        EXPECT_EQ(r.times->trip, QStringLiteral("21000-0-平日,001"));
+        EXPECT_EQ(r.times->firstDeparture, 25 * 3600 + 7 * 60 + 9);
+        ASSERT_EQ(r.times->rows.size(), 2u);
+        EXPECT_EQ(r.times->rows[1].stop, QStringLiteral("南幸町,二丁目"));
+        EXPECT_EQ(r.times->rows[1].departure, 150);
+        EXPECT_EQ(r.times->rows[1].line, file == columns ? 3 : 4);
+        // Written now, the trip is in the columns: no comment line for a CSV tool to stumble on.
+        EXPECT_EQ(serializeTripTimes(*r.times), kTripHeader +
+                                                    "1,0,0,川崎駅西口,\"21000-0-平日,001\",25:07:09\n"
+                                                    "2,120,150,\"南幸町,二丁目\",\"21000-0-平日,001\",25:07:09\n");
+    }
+    // Without a first departure the file keeps to the four columns.
+    const TripTimesResult plain = parseTripTimes(kTimesHeader + "1,0,0,a\n");
+    ASSERT_TRUE(plain.times);
+    EXPECT_EQ(serializeTripTimes(*plain.times), kTimesHeader + "1,0,0,a\n");
+}
+
 TEST(TripTimesFile, RefusesWhatIsNotATimesFileNamingTheLine)
 {
     const auto rows = [](const QByteArray &lines) { return kTimesHeader + lines; };
@@ -73,10 +103,14 @@ TEST(TripTimesFile, RefusesWhatIsNotATimesFileNamingTheLine)
         {"comments only", "# trip T, first departure 7:00:00\n",
          QStringLiteral("見出し行 row,arrival,departure,stop がありません")},
         {"bad header", "# c\nrow,arrival,depart,stop\n1,0,0,a\n",
-         QStringLiteral("2行目: 見出し行は row,arrival,departure,stop のはずです")},
+         QStringLiteral(
+             "2行目: 見出し行は row,arrival,departure,stop（続けて trip,first_departure も書けます）のはずです")},
         {"header with a fifth column", "row,arrival,departure,stop,x\n1,0,0,a,b\n",
-         QStringLiteral("1行目: 見出し行は row,arrival,departure,stop のはずです")},
-        {"no header", "1,0,0,a\n", QStringLiteral("1行目: 見出し行は row,arrival,departure,stop のはずです")},
+         QStringLiteral(
+             "1行目: 見出し行は row,arrival,departure,stop（続けて trip,first_departure も書けます）のはずです")},
+        {"no header", "1,0,0,a\n",
+         QStringLiteral(
+             "1行目: 見出し行は row,arrival,departure,stop（続けて trip,first_departure も書けます）のはずです")},
         {"header only", "# c\n" + kTimesHeader, QStringLiteral("2行目: 見出し行のあとに行がありません")},
         {"not a number", rows("1,0,0,a\n2,x,5,b\n"), QStringLiteral("3行目: 到着「x」が整数ではありません")},
         {"a fraction", rows("1,0,1.5,a\n"), QStringLiteral("2行目: 発車「1.5」が整数ではありません")},
@@ -95,6 +129,19 @@ TEST(TripTimesFile, RefusesWhatIsNotATimesFileNamingTheLine)
          QStringLiteral("3行目: 欄が 5 個あります（行番号, 到着, 発車, 停留所名の 4 個のはずです）")},
         {"too few columns", rows("1,0,0\n"),
          QStringLiteral("2行目: 欄が 3 個あります（行番号, 到着, 発車, 停留所名の 4 個のはずです）")},
+        {"the trip's columns in another order", "row,arrival,departure,stop,first_departure,trip\n1,0,0,a,7:00:00,T\n",
+         QStringLiteral(
+             "1行目: 見出し行は row,arrival,departure,stop（続けて trip,first_departure も書けます）のはずです")},
+        {"the trip's columns missing a field", kTripHeader + "1,0,0,a,T\n",
+         QStringLiteral("2行目: 欄が 5 個あります（行番号, 到着, 発車, 停留所名, 便, 始発時刻の 6 個のはずです）")},
+        {"a first departure that is no time", kTripHeader + "1,0,0,a,T,7:00\n",
+         QStringLiteral("2行目: 始発時刻「7:00」が H:MM:SS の時刻ではありません")},
+        {"no first departure", kTripHeader + "1,0,0,a,T,\n",
+         QStringLiteral("2行目: 始発時刻「」が H:MM:SS の時刻ではありません")},
+        {"another trip on a later line", kTripHeader + "1,0,0,a,T,7:00:00\n2,5,5,b,U,7:00:00\n",
+         QStringLiteral("3行目: 便と始発時刻が最初の行と違います（一つの便の時刻のはずです）")},
+        {"another departure on a later line", kTripHeader + "1,0,0,a,T,7:00:00\n2,5,5,b,T,7:00:01\n",
+         QStringLiteral("3行目: 便と始発時刻が最初の行と違います（一つの便の時刻のはずです）")},
         {"comment after the header", rows("1,0,0,a\n# trip T, first departure 7:00:00\n"),
          QStringLiteral("3行目: # で始まる注釈は見出し行の前にだけ書けます")},
         {"not UTF-8", rows("1,0,0,a\n2,0,0,\x83\x6f\x83\x58\n"),

@@ -220,7 +220,7 @@ TEST_F(StationFeed, TheBoardShowsTheStationAndTheReportListsEveryShortenedName)
     const QByteArray tape = readFile(QDir(out()).filePath(QStringLiteral("7tp.csv")));
     EXPECT_TRUE(tape.startsWith(toCp932(QStringLiteral("ご乗車ありがとうございます。このバスは、中央駅前行きです。"))))
         << tape.toStdString();
-    EXPECT_TRUE(readFile(QDir(out()).filePath(QStringLiteral("7times.csv"))).contains("\n8,420,420,中央駅前\n"));
+    EXPECT_TRUE(readFile(QDir(out()).filePath(QStringLiteral("7times.csv"))).contains("\n8,420,420,中央駅前,"));
 
     // Each stop's own name with --keep-platform; a parent is not looked at.
     const ToolRun kept = import({QStringLiteral("--keep-platform")});

@@ -938,12 +938,13 @@ TEST_F(GtfsImport, RinkoTimesAreTheTripsStopTimes)
     EXPECT_TRUE(r.out.contains("、57times.csv（便 21000-0-平日（月～金）-001、始発 6:27:00）、"))
         << r.out.toStdString();
     const QByteArray bytes = readFile(timesPath);
-    EXPECT_TRUE(
-        bytes.startsWith("# trip 21000-0-平日（月～金）-001, first departure 6:27:00\nrow,arrival,departure,stop\n"))
+    EXPECT_TRUE(bytes.startsWith("row,arrival,departure,stop,trip,first_departure\n1,0,0,川崎駅西口,21000-0-"
+                                 "平日（月～金）-001,6:27:00\n"))
         << bytes.toStdString();
     const TripTimesResult first = parseTripTimes(bytes);
     ASSERT_TRUE(first.times) << first.error.toStdString();
     EXPECT_EQ(first.times->firstDeparture, 6 * 3600 + 27 * 60);
+    EXPECT_EQ(first.times->trip, QStringLiteral("21000-0-平日（月～金）-001"));
     ASSERT_EQ(first.times->rows.size(), std::size(minutes));
     for (std::size_t k = 0; k < std::size(minutes); ++k) {
         const TripTimes::Row &row = first.times->rows[k];

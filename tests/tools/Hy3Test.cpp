@@ -235,7 +235,8 @@ TEST_F(Hy3Tool, CheckReadsTheTimesFileBesideTheFareFile)
         {"rows out of order", header + "1,0,0,a\n3,60,90,b\n2,90,90,c\n",
          QStringLiteral("4行目: 行番号が 3 です（2 のはずです）")},
         {"not a times file", "row,arrival\n1,0\n",
-         QStringLiteral("1行目: 見出し行は row,arrival,departure,stop のはずです")},
+         QStringLiteral(
+             "1行目: 見出し行は row,arrival,departure,stop（続けて trip,first_departure も書けます）のはずです")},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(test::writeFile(times, c.file));
