@@ -233,9 +233,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
     const QList<QCommandLineOption> ours{
-        fareDir,    tapeDir,  route, section,    snapshot, record, fps,       quality,      h264Profile,
-        untilStop,  duration, scale, background, chroma,   steps,  lateNight, sample,       settingsDir,
-        frameStats, reading,  drive, interval,   speed,    remote, help,      waitForVoice, subtitles, canvas};
+        fareDir,  tapeDir,  route,      section, snapshot, record,       fps,       quality,     h264Profile, untilStop,
+        duration, scale,    background, chroma,  steps,    lateNight,    sample,    settingsDir, frameStats,  reading,
+        drive,    interval, speed,      remote,  help,     waitForVoice, subtitles, canvas};
     parser.addOptions(ours);
     QHash<QString, QString> valueNames; // the options that take a value
     for (const QCommandLineOption &o : ours)

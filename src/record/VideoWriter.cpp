@@ -245,7 +245,7 @@ struct VideoWriter::Impl : record::WriterState {
     bool convertWhole(const QImage &frame);
     void rowsConverted(int top, int bottom);
     bool openAudio();
-    bool openSubtitles(bool matroska);
+    bool openSubtitles(const char *muxer);
     QString encode(Lane &lane, const AVFrame *frame);
     bool sendAudioFrame();
     void work(Lane &lane);
@@ -271,14 +271,18 @@ constexpr std::uint8_t kTx3gDescription[] = {0,    0,    0,    0,               
                                              0,    0,    0,    0x12, 'f', 't', 'a', 'b',  // the font table
                                              0,    1,    0,    1,    5,   'S', 'e', 'r',  'i', 'f'};
 
-bool VideoWriter::Impl::openSubtitles(bool matroska)
+// Each container's own kind of text track: WebVTT in WebM, SubRip in
+// Matroska, 3GPP timed text in MP4 and MOV. The first two carry the text alone.
+bool VideoWriter::Impl::openSubtitles(const char *muxer)
 {
+    const bool webm = std::strcmp(muxer, "webm") == 0;
+    const bool matroska = webm || std::strcmp(muxer, "matroska") == 0;
     subtitleStream = avformat_new_stream(out, nullptr);
     if (!subtitleStream)
         return fail(QStringLiteral("字幕のトラックを用意するメモリが足りません。"));
     AVCodecParameters *par = subtitleStream->codecpar;
     par->codec_type = AVMEDIA_TYPE_SUBTITLE;
-    par->codec_id = matroska ? AV_CODEC_ID_SUBRIP : AV_CODEC_ID_MOV_TEXT;
+    par->codec_id = webm ? AV_CODEC_ID_WEBVTT : matroska ? AV_CODEC_ID_SUBRIP : AV_CODEC_ID_MOV_TEXT;
     subtitleStream->time_base = AVRational{1, 1000};
     if (matroska)
         return true;
@@ -811,8 +815,7 @@ bool VideoWriter::open(const QString &path, const VideoFormat &format, QString *
         d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
         return failed();
     }
-    if (!d.openVideo() || !d.openAudio() ||
-        (d.encoding.subtitles && !d.openSubtitles(std::strcmp(container.muxer, "matroska") == 0))) {
+    if (!d.openVideo() || !d.openAudio() || (d.encoding.subtitles && !d.openSubtitles(container.muxer))) {
         d.release();
         return failed();
     }
@@ -980,7 +983,13 @@ bool VideoWriter::addCue(const Cue &cue)
     // A timed-text sample is the length of its UTF-8 text, two bytes big
     // endian, and the text; a SubRip one the text alone.
     const bool timedText = d.subtitleStream->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT;
-    const QByteArray text = cue.text.toUtf8().left(0xffff);
+    QString shown = cue.text;
+    // WebVTT reads < > & as markup: the text says them as entities.
+    if (d.subtitleStream->codecpar->codec_id == AV_CODEC_ID_WEBVTT)
+        shown.replace(u'&', QStringLiteral("&amp;"))
+            .replace(u'<', QStringLiteral("&lt;"))
+            .replace(u'>', QStringLiteral("&gt;"));
+    const QByteArray text = shown.toUtf8().left(0xffff);
     const int head = timedText ? 2 : 0;
     AVPacket *packet = av_packet_alloc();
     if (!packet || av_new_packet(packet, head + static_cast<int>(text.size())) < 0) {

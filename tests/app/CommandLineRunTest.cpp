@@ -102,8 +102,8 @@ TEST(CommandLineRun, EachMistakeIsToldExactlyWithExitCodeTwo)
         {withRoute({QStringLiteral("--subtitles")}), QStringLiteral("--subtitles は --record と一緒に使ってください")},
         {withRoute(
              {QStringLiteral("--record"), dir.filePath(QStringLiteral("frames/")), QStringLiteral("--subtitles")}),
-         QStringLiteral(
-             "--subtitles は動画ファイル（.mp4、.mov、.mkv）の録画に使ってください。PNG のフォルダには効きません")},
+         QStringLiteral("--subtitles は動画ファイル（.mp4、.mov、.mkv、.webm）の録画に使ってください。PNG "
+                        "のフォルダには効きません")},
         {withRoute({QStringLiteral("--record"), dir.filePath(QStringLiteral("frames/")), QStringLiteral("--quality"),
                     QStringLiteral("20")}),
          QStringLiteral("--quality は動画ファイル（.mp4、.mov、.mkv、.webm）の録画に使ってください。PNG "

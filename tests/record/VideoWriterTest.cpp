@@ -601,7 +601,7 @@ TEST(VideoWriterTest, EveryContainerCarriesTheChapters)
 }
 
 // The subtitle track, when asked for, is in each container's own format
-// and its decoder gives back the cues with their times and lines; without
+// (WebM takes WebVTT alone) and its decoder gives back the cues with their times and lines; without
 // it, cues are ignored.
 TEST(VideoWriterTest, TheSubtitleTrackHoldsTheCues)
 {
@@ -616,6 +616,7 @@ TEST(VideoWriterTest, TheSubtitleTrackHoldsTheCues)
     } cases[] = {{"clip.mp4", true, "mov_text"},
                  {"clip.mov", true, "mov_text"},
                  {"clip.mkv", true, "subrip"},
+                 {"clip.webm", true, "webvtt"},
                  {"none.mp4", false, ""}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
