@@ -1,4 +1,5 @@
 #include "BenchAudio.h"
+#include "BenchEvents.h"
 
 #include "app/RemoteControl.h"
 #include "app/SamplePreset.h"
@@ -22,19 +23,7 @@ namespace {
 
 using namespace mirtos;
 
-// Runs the event loop until `done` holds or `ms` of wall time have gone;
-// false when the time ran out.
-template <typename Done> bool runEventsUntil(Done done, qint64 ms)
-{
-    QElapsedTimer deadline;
-    deadline.start();
-    while (!done()) {
-        if (deadline.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
-}
+using bench::runEventsUntil;
 
 // The phone page's "next" and "back" buttons on the program itself: the
 // simulator on the real clock with its windows shown, the SDL mixer and

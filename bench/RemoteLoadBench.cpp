@@ -1,4 +1,5 @@
 #include "BenchAudio.h"
+#include "BenchEvents.h"
 
 #include "app/RemoteControl.h"
 #include "app/SamplePreset.h"
@@ -41,18 +42,6 @@
 namespace {
 
 using namespace mirtos;
-
-template <typename Done> bool loadRunEventsUntil(Done done, qint64 ms)
-{
-    QElapsedTimer deadline;
-    deadline.start();
-    while (!done()) {
-        if (deadline.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 double cpuSecondsOf(clockid_t id)
 {
@@ -226,13 +215,14 @@ void BM_RemoteUnderLoad(benchmark::State &state)
         QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api/command").arg(httpPort)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         std::unique_ptr<QNetworkReply> reply(network.post(request, body));
-        loadRunEventsUntil([&] { return reply->isFinished(); }, 10000);
+        bench::runEventsUntil([&] { return reply->isFinished(); }, 10000, 5);
         return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     };
     if (command(R"({"command":"route","route":"1","section":1})") != 200 ||
-        !loadRunEventsUntil([&] { return sim.route().CurRow == 0 && !sim.commands().busy(); }, 10000) ||
-        !loadRunEventsUntil([&] { return command(R"({"command":"drive","action":"jump","row":11})") == 200; }, 10000) ||
-        !loadRunEventsUntil([&] { return sim.board().ChimeiCtl()->strip().scrolling(); }, 10000)) {
+        !bench::runEventsUntil([&] { return sim.route().CurRow == 0 && !sim.commands().busy(); }, 10000, 5) ||
+        !bench::runEventsUntil([&] { return command(R"({"command":"drive","action":"jump","row":11})") == 200; }, 10000,
+                               5) ||
+        !bench::runEventsUntil([&] { return sim.board().ChimeiCtl()->strip().scrolling(); }, 10000, 5)) {
         state.SkipWithError("the long name did not show");
         return;
     }
@@ -255,7 +245,7 @@ void BM_RemoteUnderLoad(benchmark::State &state)
     load->moveToThread(&loadThread);
     QMetaObject::invokeMethod(
         load, [&, load] { load->open(streams.serverPort(), httpPort, pages, slow); }, Qt::BlockingQueuedConnection);
-    if (!loadRunEventsUntil([&] { return load->watching.load() == pages; }, 60000)) {
+    if (!bench::runEventsUntil([&] { return load->watching.load() == pages; }, 60000, 5)) {
         state.SkipWithError("not every page got the board");
         QMetaObject::invokeMethod(
             load, [load] { delete load; }, Qt::BlockingQueuedConnection);
@@ -274,7 +264,7 @@ void BM_RemoteUnderLoad(benchmark::State &state)
         frames.frame(mirtos::clock().now(), step && strip.lastFrameFollowed());
     });
     StateProbe probe(httpPort);
-    loadRunEventsUntil([] { return false; }, 500); // settles
+    bench::runEventsUntil([] { return false; }, 500, 5); // settles
     probe.take();
 
     double cpu = 0, movingFrames = 0, movingSeconds = 0, longestGap = 0;
