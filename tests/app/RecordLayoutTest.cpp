@@ -3,6 +3,7 @@
 
 #include "../record/DecodedVideo.h"
 #include "ProgramRun.h"
+#include "RecordInProcess.h"
 #include "SimulatorHarness.h"
 #include "app/Recorder.h"
 #include "sound/OfflineMixer.h"
@@ -163,7 +164,6 @@ TEST(RecordProgress, ATerminalGetsALineASecondElsewhereOnlyTheLast)
         h.sim.keypad().RouteField = QStringLiteral("1");
         h.sim.keypad().SectionField = QStringLiteral("1");
         QTemporaryDir dir;
-        OfflineMixer mixer;
         RecordOptions options;
         options.path = dir.filePath(QStringLiteral("frames/"));
         options.folder = true;
@@ -175,15 +175,8 @@ TEST(RecordProgress, ATerminalGetsALineASecondElsewhereOnlyTheLast)
         const Clock::TimePoint t0 = h.time.now();
         options.wallSeconds = [&h, t0] { return 10 * std::chrono::duration<double>(h.time.now() - t0).count(); };
         QString error;
-        auto writer = openMediaWriter(options, recordingLayout(options).frame, mixer.sampleRate(), &error);
-        ASSERT_TRUE(writer) << error.toStdString();
-        Recorder recorder(h.sim, h.time, mixer, nullptr, options, std::move(writer));
-        int code = -1;
-        QObject::connect(&recorder, &Recorder::finished, [&code](int exitCode) { code = exitCode; });
-        recorder.start();
-        for (long i = 0; code < 0 && i < 100'000'000; ++i)
-            QCoreApplication::processEvents();
-        ASSERT_EQ(code, 0);
+        ASSERT_EQ(test::recordInProcess(h, options, nullptr, recordingLayout(options).frame, &error), 0)
+            << error.toStdString();
         const QString last = QStringLiteral("mirtos: 録画しました：7.0 秒、210 フレーム（%1）").arg(options.path);
         if (!terminal) {
             EXPECT_EQ(said, QStringList{last + u'\n'});

@@ -4,6 +4,7 @@
 #include "../TestFiles.h"
 #include "../record/DecodedVideo.h"
 #include "ProgramRun.h"
+#include "RecordInProcess.h"
 #include "SimulatorHarness.h"
 #include "TalkingSpeaker.h"
 #include "app/Recorder.h"
@@ -182,22 +183,13 @@ TEST(RecordRun, AWholeTripEndsAfterItsLastLineOrAtItsDuration)
         h.sim.keypad().RouteField = QStringLiteral("1");
         h.sim.keypad().SectionField = QStringLiteral("1");
         QTemporaryDir dir;
-        OfflineMixer mixer;
         RecordOptions options;
         options.path = dir.filePath(QStringLiteral("trip.mp4"));
         options.drive = true;
         options.duration = c.duration;
         QString error;
-        auto writer = openMediaWriter(options, recordingFrameSize(1), mixer.sampleRate(), &error);
-        ASSERT_TRUE(writer) << error.toStdString();
-        Recorder recorder(h.sim, h.time, mixer, c.voice ? &voice : nullptr, options, std::move(writer));
-        int code = -1;
-        QObject::connect(&recorder, &Recorder::finished, [&code](int exitCode) { code = exitCode; });
-        recorder.start();
-        // The recorder's steps are zero-time timers: handled as they come.
-        for (long i = 0; code < 0 && i < 100'000'000; ++i)
-            QCoreApplication::processEvents();
-        ASSERT_EQ(code, 0);
+        ASSERT_EQ(test::recordInProcess(h, options, c.voice ? &voice : nullptr, recordingFrameSize(1), &error), 0)
+            << error.toStdString();
         if (c.voice && !c.duration) {
             EXPECT_EQ(voice.spoken.size(), h.sim.announcements().GetTapeCount()) << "every line, the last one too";
         }
@@ -223,22 +215,13 @@ TEST(RecordRun, SubtitlesNameTheStopAndWhatIsSpoken)
     h.sim.keypad().RouteField = QStringLiteral("1");
     h.sim.keypad().SectionField = QStringLiteral("1");
     QTemporaryDir dir;
-    OfflineMixer mixer;
     RecordOptions options;
     options.path = dir.filePath(QStringLiteral("trip.mp4"));
     options.drive = true;
     options.untilStop = 3;
     options.encoding.subtitles = true;
     QString error;
-    auto writer = openMediaWriter(options, recordingFrameSize(1), mixer.sampleRate(), &error);
-    ASSERT_TRUE(writer) << error.toStdString();
-    Recorder recorder(h.sim, h.time, mixer, &voice, options, std::move(writer));
-    int code = -1;
-    QObject::connect(&recorder, &Recorder::finished, [&code](int exitCode) { code = exitCode; });
-    recorder.start();
-    for (long i = 0; code < 0 && i < 100'000'000; ++i)
-        QCoreApplication::processEvents();
-    ASSERT_EQ(code, 0);
+    ASSERT_EQ(test::recordInProcess(h, options, &voice, recordingFrameSize(1), &error), 0) << error.toStdString();
 
     const auto text = [&](const char *name) {
         return QString::fromUtf8(test::readFile(dir.filePath(QString::fromLatin1(name))));
