@@ -12,7 +12,11 @@ QString chapterListText(const std::vector<Chapter> &chapters)
 {
     QString text;
     bool first = true;
-    for (const Chapter &c : chapters) {
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        const Chapter &c = chapters[i];
+        // A stop passed in no time has no chapter in the video either.
+        if (i + 1 < chapters.size() && chapters[i + 1].startMs <= c.startMs)
+            continue;
         const std::int64_t s = first ? 0 : std::max<std::int64_t>(c.startMs, 0) / 1000;
         first = false;
         const QString ss = QStringLiteral("%1").arg(s % 60, 2, 10, QLatin1Char('0'));

@@ -28,6 +28,13 @@ TEST(Chapters, TheListVideoSitesRead)
           {36061000, QStringLiteral("d")}},
          "0:00 a\n59:59 b\n1:00:00 c\n10:01:01 d\n"},
         {"a line break in a name", {{0, QStringLiteral("北\n口")}}, "0:00 北 口\n"},
+        {"stops passed in no time",
+         {{0, QStringLiteral("a")},
+          {0, QStringLiteral("b")},
+          {18000, QStringLiteral("c")},
+          {18000, QStringLiteral("d")},
+          {18500, QStringLiteral("e")}},
+         "0:00 b\n0:18 d\n0:18 e\n"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(mirtos::chapterListText(c.chapters), QString::fromUtf8(c.text)) << c.what;
