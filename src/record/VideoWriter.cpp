@@ -124,6 +124,9 @@ constexpr int kProResThreads = 8;
 constexpr int kVp9Threads = 8;
 constexpr int kVp9Speed = 8;
 constexpr int kVp9Quality = 24; // its constant quality (0..63)
+// libvpx codes the alpha plane with the colour's settings, and any lossy
+// quality lets the see-through area around the board decode as 1, not 0:
+// overlays are coded lossless (a still board costs little more, 25 %).
 
 // Any other name is written as an MP4.
 const Container &containerOf(const QString &path)
@@ -356,7 +359,10 @@ bool VideoWriter::Impl::openVideo()
         video->bit_rate = 0; // with crf: constant quality
         av_opt_set(video->priv_data, "deadline", "realtime", 0);
         av_opt_set_int(video->priv_data, "cpu-used", kVp9Speed, 0);
-        av_opt_set_int(video->priv_data, "crf", kVp9Quality, 0);
+        if (coding == &kVp9Alpha)
+            av_opt_set_int(video->priv_data, "lossless", 1, 0);
+        else
+            av_opt_set_int(video->priv_data, "crf", kVp9Quality, 0);
         av_opt_set_int(video->priv_data, "row-mt", 1, 0);
         av_opt_set_int(video->priv_data, "lag-in-frames", 0, 0);
     } else {

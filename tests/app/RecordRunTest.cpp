@@ -317,6 +317,33 @@ TEST(RecordRun, AFolderGetsPicturesAndAWav)
     EXPECT_EQ(qAlpha(last.pixel(640, 360)), 255) << "the board is not";
 }
 
+// The videos that keep alpha are see-through all around the board, in
+// every frame (lossy alpha must still give 0 there), and opaque on it.
+TEST(RecordRun, TransparentVideosAreSeeThroughAroundTheBoard)
+{
+    for (const char *name : {"overlay.mov", "overlay.webm"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir, noTapes;
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        const ProgramResult run = runForRecording(
+            sampleRoute(noTapes) + QStringList{QStringLiteral("--duration"), QStringLiteral("2"),
+                                               QStringLiteral("--background"), QStringLiteral("transparent"),
+                                               QStringLiteral("--record"), file});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const test::DecodedVideo video(file);
+        ASSERT_TRUE(video.valid()) << video.error().toStdString();
+        for (double t : {0.2, 1.0, 1.9}) {
+            SCOPED_TRACE(t);
+            const QImage frame = video.frameAt(t);
+            ASSERT_EQ(frame.format(), QImage::Format_ARGB32);
+            const int w = frame.width(), h = frame.height();
+            for (QPoint p : {QPoint(0, 0), QPoint(5, 5), QPoint(w - 1, 0), QPoint(w - 1, h - 1), QPoint(0, h / 2)})
+                EXPECT_EQ(qAlpha(frame.pixel(p)), 0) << p.x() << "," << p.y();
+            EXPECT_EQ(qAlpha(frame.pixel(w / 2, h / 2)), 255) << "the board";
+        }
+    }
+}
+
 // The name's ending chooses the container: ".mkv" is Matroska, with the
 // same streams as the MP4.
 TEST(RecordRun, AnMkvNameGetsMatroska)
