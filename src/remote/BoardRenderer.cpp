@@ -27,17 +27,20 @@ BoardRenderer::~BoardRenderer()
     pool_.waitForDone();
 }
 
-void BoardRenderer::png(int scale, BoardScene::Background background, QObject *context,
+bool BoardRenderer::png(QSize size, BoardScene::Background background, QObject *context,
                         std::function<void(const QByteArray &)> done)
 {
     BoardScene still = stillScene();
-    const BoardStream::Options look = BoardStream::normalized({scale, background, still.chroma});
+    const BoardStream::Options look = BoardStream::normalized({size, background, still.chroma});
     for (PngPaint &paint : pngs_) {
         if (paint.look == look) {
             paint.waiters.push_back({context, std::move(done)});
-            return;
+            return true;
         }
     }
+    // Sizes are many: the paints waiting stay as few as whole scales allowed.
+    if (pngs_.size() >= kMaxPngPaints)
+        return false;
     pngs_.append(PngPaint{look, {}});
     pngs_.back().waiters.push_back({context, std::move(done)});
     const auto hook = onPaint;
@@ -48,7 +51,7 @@ void BoardRenderer::png(int scale, BoardScene::Background background, QObject *c
                 hook(look);
             // A cache for this picture alone: a size asked for now and then keeps nothing.
             BoardPaintCache cache;
-            const QImage image = boardSnapshot(still, look.scale, look.background, look.chroma, cache);
+            const QImage image = boardSnapshot(still, look.size, look.background, look.chroma, cache);
             QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
@@ -65,6 +68,7 @@ void BoardRenderer::png(int scale, BoardScene::Background background, QObject *c
                 if (waiter.context)
                     waiter.done(png);
         });
+    return true;
 }
 
 int BoardRenderer::pngsWaiting() const

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -41,10 +42,15 @@ public:
     // The board as it stands, still: safe to paint on a worker.
     BoardScene stillScene() const { return scene_().still(); }
 
-    // The board as a PNG at the options' scale and outside (the chroma the
-    // scene's own), given to `done` on this thread once painted; never
-    // when `context` is gone by then.
-    void png(int scale, BoardScene::Background background, QObject *context,
+    // The most pictures waiting to be painted for /board.png, of different
+    // sizes or outsides: as many as there are whole scales and outsides.
+    static constexpr int kMaxPngPaints = 24;
+
+    // The board as a PNG of `size` pixels (see BoardStream::Options) and
+    // outside (the chroma the scene's own), given to `done` on this thread
+    // once painted; never when `context` is gone by then. False, and
+    // nothing given, when kMaxPngPaints other pictures wait already.
+    bool png(QSize size, BoardScene::Background background, QObject *context,
              std::function<void(const QByteArray &)> done);
     // The requests for a PNG that wait for their picture.
     int pngsWaiting() const;

@@ -1,6 +1,7 @@
 #include "remote/BoardStream.h"
 
 #include "remote/BoardRenderer.h"
+#include "remote/BoardSize.h"
 #include "remote/FastPng.h"
 
 #include <QImage>
@@ -28,9 +29,17 @@ struct BoardStream::Painted {
     QByteArray whole;
 };
 
+qreal BoardStream::Options::density() const
+{
+    const QSize design = BoardScene::logicalSize();
+    return std::max(qreal(size.width()) / design.width(), qreal(size.height()) / design.height());
+}
+
 BoardStream::Options BoardStream::normalized(Options options)
 {
-    options.scale = std::clamp(options.scale, kMinScale, kMaxScale);
+    const QSize low = smallestBoardSize(), high = largestBoardSize();
+    options.size = QSize(std::clamp(options.size.width(), low.width(), high.width()),
+                         std::clamp(options.size.height(), low.height(), high.height()));
     if (options.background != BoardScene::Background::Chroma)
         options.chroma = Options().chroma;
     return options;
@@ -38,7 +47,7 @@ BoardStream::Options BoardStream::normalized(Options options)
 
 BoardStream::BoardStream(BoardRenderer &renderer, const Options &options, QObject *parent)
     : QObject(parent), renderer_(renderer), options_(normalized(options)),
-      frames_(std::make_shared<BoardFrames>(options_.scale, options_.background, options_.chroma))
+      frames_(std::make_shared<BoardFrames>(options_.size, options_.background, options_.chroma))
 {
     timer_.setInterval(std::chrono::duration_cast<Clock::Duration>(std::chrono::seconds(1)) / kFramesPerSecond);
     timer_.onTick = [this] { sendFrame(); };
@@ -104,7 +113,7 @@ void BoardStream::paintFrame(Paint paint, bool whole)
         scene = renderer_.stillScene();
         // Nothing would change: no paint at all.
         if (!whole && last_ && last_->sameBesideStrip(*scene) &&
-            (!scene->stillStrip || last_->stillStrip->paintsLike(*scene->stillStrip, options_.scale)))
+            (!scene->stillStrip || last_->stillStrip->paintsLike(*scene->stillStrip, options_.density())))
             return;
         last_ = scene;
     }

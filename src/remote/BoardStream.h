@@ -1,6 +1,6 @@
 #pragma once
 // The board, live, over WebSockets: the board page draws what it is sent.
-// Every page that asks for the same scale and outside shares one stream:
+// Every page that asks for the same size and outside shares one stream:
 // the board is painted and each change encoded once, on a worker thread,
 // and the same bytes go to every page. First the whole board, then at 30
 // frames a second only what changed (the whole board, or the strip's
@@ -19,6 +19,7 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QSize>
 
 #include <memory>
 #include <optional>
@@ -34,22 +35,24 @@ class BoardStream : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        int scale = 1; // 1..8: board pixels per design pixel
+        // The picture's pixels, any size askedBoardSize() takes: the scene
+        // draws anew at that size.
+        QSize size = BoardScene::logicalSize();
         BoardScene::Background background = BoardScene::Background::Face;
         QColor chroma = QColor(0, 255, 0);
         friend bool operator==(const Options &, const Options &) = default;
+        // Device pixels per design pixel, as the scene paints at the size.
+        qreal density() const;
     };
     enum class Kind : quint8 { Whole = 1, Part = 2 };
 
-    static constexpr int kMinScale = 1;
-    static constexpr int kMaxScale = 8;
     static constexpr int kFramesPerSecond = 30;
     // Past this many bytes still unsent to a page, a frame is left out for
     // it: it gets the whole board once it has caught up, so nothing piles
     // up in memory however slow the page.
     static constexpr qint64 kMaxBacklog = 256 * 1024;
 
-    // The same look as the options give: the scale within its bounds, and
+    // The same look as the options give: the size within its bounds, and
     // the chroma only where it shows.
     static Options normalized(Options options);
 

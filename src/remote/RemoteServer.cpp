@@ -1,6 +1,7 @@
 #include "remote/RemoteServer.h"
 
 #include "remote/BoardRenderer.h"
+#include "remote/BoardSize.h"
 #include "remote/BoardStream.h"
 #include "remote/ConnectionGuard.h"
 #include "remote/PeerGroup.h"
@@ -148,38 +149,49 @@ bool fromOtherSite(const QByteArray &origin, const QByteArray &referer, const QB
     return !site.isEmpty() && site != "same-origin" && site != "none";
 }
 
-// The board stream's scale (1..8, 1 when absent), background (face,
-// chroma or transparent; face when absent) and chroma (RRGGBB, green when
-// absent) from its address; false when one is given but not such a value.
-bool boardStreamOptions(const QUrlQuery &query, BoardStream::Options *options)
+// The outside of a board picture from its address (face when absent);
+// false when it names none of face, chroma and transparent.
+bool boardBackground(const QUrlQuery &query, BoardScene::Background *background)
 {
-    if (query.hasQueryItem(QStringLiteral("scale"))) {
-        bool ok = false;
-        const int scale = query.queryItemValue(QStringLiteral("scale")).toInt(&ok);
-        if (!ok || scale < BoardStream::kMinScale || scale > BoardStream::kMaxScale)
-            return false;
-        options->scale = scale;
-    }
-    if (query.hasQueryItem(QStringLiteral("background"))) {
-        const QString background = query.queryItemValue(QStringLiteral("background"));
-        if (background == u"face")
-            options->background = BoardScene::Background::Face;
-        else if (background == u"chroma")
-            options->background = BoardScene::Background::Chroma;
-        else if (background == u"transparent")
-            options->background = BoardScene::Background::Transparent;
-        else
-            return false;
-    }
+    if (!query.hasQueryItem(QStringLiteral("background")))
+        return true;
+    const QString name = query.queryItemValue(QStringLiteral("background"));
+    if (name == u"face")
+        *background = BoardScene::Background::Face;
+    else if (name == u"chroma")
+        *background = BoardScene::Background::Chroma;
+    else if (name == u"transparent")
+        *background = BoardScene::Background::Transparent;
+    else
+        return false;
+    return true;
+}
+
+QString backgroundError()
+{
+    return QStringLiteral("「background」は face、chroma、transparent のどれかにしてください");
+}
+
+// The board stream's size (askedBoardSize), background (face when absent)
+// and chroma (RRGGBB, green when absent) from its address; why not, in
+// Japanese, when one is given but not such a value.
+QString boardStreamOptions(const QUrlQuery &query, BoardStream::Options *options)
+{
+    const AskedBoardSize size = askedBoardSize(query);
+    if (!size.error.isEmpty())
+        return size.error;
+    options->size = size.size;
+    if (!boardBackground(query, &options->background))
+        return backgroundError();
     if (query.hasQueryItem(QStringLiteral("chroma"))) {
         const QString hex = query.queryItemValue(QStringLiteral("chroma"));
         bool ok = hex.size() == 6;
         const uint rgb = hex.toUInt(&ok, 16);
         if (!ok || hex.size() != 6)
-            return false;
+            return QStringLiteral("「chroma」は RRGGBB の 16 進 6 桁にしてください");
         options->chroma = QColor::fromRgb(static_cast<QRgb>(rgb));
     }
-    return true;
+    return {};
 }
 
 // Equal bytes, in a time that depends on the lengths only.
@@ -630,39 +642,28 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
     if (path == u"/board.png") {
         if (!onlyMethod(Method::Get, "GET"))
             return;
-        int scale = 1;
-        if (query.hasQueryItem(QStringLiteral("scale"))) {
-            bool ok = false;
-            scale = query.queryItemValue(QStringLiteral("scale")).toInt(&ok);
-            if (!ok || scale < 1 || scale > 8)
-                return sendReply(json(Status::BadRequest,
-                                      errorJson(QStringLiteral("「scale」は 1〜8 の整数にしてください"), false)));
-        }
+        const AskedBoardSize size = askedBoardSize(query);
+        if (!size.error.isEmpty())
+            return sendReply(json(Status::BadRequest, errorJson(size.error, false)));
         BoardScene::Background background = BoardScene::Background::Face;
-        if (query.hasQueryItem(QStringLiteral("background"))) {
-            const QString name = query.queryItemValue(QStringLiteral("background"));
-            if (name == u"face")
-                background = BoardScene::Background::Face;
-            else if (name == u"chroma")
-                background = BoardScene::Background::Chroma;
-            else if (name == u"transparent")
-                background = BoardScene::Background::Transparent;
-            else
-                return sendReply(
-                    json(Status::BadRequest,
-                         errorJson(QStringLiteral("「background」は face、chroma、transparent のどれかにしてください"),
-                                   false)));
-        }
+        if (!boardBackground(query, &background))
+            return sendReply(json(Status::BadRequest, errorJson(backgroundError(), false)));
         // Painted on a worker; the answer goes when it is done, unless the
         // connection is gone by then.
-        renderer_->png(scale, background, socket, [peer = QPointer<QTcpSocket>(socket)](const QByteArray &png) {
-            if (!peer || peer->state() != QAbstractSocket::ConnectedState)
-                return;
-            if (png.isEmpty())
-                return Http::sendLater(peer, json(Status::InternalServerError,
-                                                  errorJson(QStringLiteral("表示器の画像を作れませんでした"), false)));
-            Http::sendLater(peer, Reply{Status::Ok, "image/png", png, {}});
-        });
+        const bool taken =
+            renderer_->png(size.size, background, socket, [peer = QPointer<QTcpSocket>(socket)](const QByteArray &png) {
+                if (!peer || peer->state() != QAbstractSocket::ConnectedState)
+                    return;
+                if (png.isEmpty())
+                    return Http::sendLater(peer,
+                                           json(Status::InternalServerError,
+                                                errorJson(QStringLiteral("表示器の画像を作れませんでした"), false)));
+                Http::sendLater(peer, Reply{Status::Ok, "image/png", png, {}});
+            });
+        if (!taken)
+            return sendReply(
+                json(Status::ServiceUnavailable,
+                     errorJson(QStringLiteral("表示器の画像を描く要求が多すぎます。少し待ってください"), false)));
         return;
     }
     sendReply(json(Status::NotFound, errorJson(QStringLiteral("このアドレスには何もありません"), false)));
@@ -704,8 +705,8 @@ void RemoteServer::acceptWebSocket(std::unique_ptr<QWebSocket> socket)
     if (path == u"/ws/board") {
         const QUrlQuery query(socket->requestUrl());
         BoardStream::Options stream;
-        if (!boardStreamOptions(query, &stream))
-            return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("query"));
+        if (const QString error = boardStreamOptions(query, &stream); !error.isEmpty())
+            return refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated, error);
         ++webSocketClients_;
         connect(socket.get(), &QObject::destroyed, this, [this] { --webSocketClients_; });
         if (boardStream)

@@ -164,7 +164,7 @@ protected:
         time.advance(kFrame);
         receiveAll();
     }
-    QImage fresh() const { return boardSnapshot(board.scene(), options.scale, options.background, options.chroma); }
+    QImage fresh() const { return boardSnapshot(board.scene(), options.size, options.background, options.chroma); }
 
     ManualClock time;
     ScopedClock useTime{time};
@@ -178,76 +178,123 @@ protected:
     std::vector<StreamMessage> received;
 };
 
-TEST_F(BoardStreamTest, FirstMessageIsTheWholeBoardAtItsScale)
+TEST_F(BoardStreamTest, FirstMessageIsTheWholeBoardAtItsSize)
 {
     const struct {
-        int scale;
+        QSize size;
         Background background;
-    } cases[] = {{1, Background::Face}, {2, Background::Chroma}, {3, Background::Transparent}};
+    } cases[] = {{{614, 304}, Background::Face},
+                 {{1228, 608}, Background::Chroma},
+                 {{1842, 912}, Background::Transparent},
+                 {{1920, 951}, Background::Face}};
     for (const auto &c : cases) {
-        options.scale = c.scale;
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+        options.size = c.size;
         options.background = c.background;
         options.chroma = QColor(0, 0, 255);
         received.clear();
         connectClient();
-        ASSERT_EQ(received.size(), 1u) << c.scale;
+        ASSERT_EQ(received.size(), 1u);
         const StreamMessage &m = received.front();
-        EXPECT_EQ(m.kind, 1) << c.scale;
-        EXPECT_EQ(m.rect, QRect(0, 0, 614 * c.scale, 304 * c.scale)) << c.scale;
+        EXPECT_EQ(m.kind, 1);
+        EXPECT_EQ(m.rect, QRect(QPoint(0, 0), c.size));
         const QImage want = fresh();
-        EXPECT_EQ(m.image.convertToFormat(want.format()), want) << c.scale;
+        EXPECT_EQ(m.image.convertToFormat(want.format()), want);
         client.close();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !stream; }, 5000)) << c.scale;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !stream; }, 5000));
     }
+}
+
+// At a fractional scale (1920 x 951, 3.127 device pixels a design pixel,
+// what a full-HD page asks for) the strip is drawn anew at that density:
+// its pixels are the dot colour or the strip's background, none blended
+// as a stretched picture of a whole scale would have them.
+TEST_F(BoardStreamTest, AFractionalSizeIsDrawnAnewWithHardDots)
+{
+    board.ChimeiCtl()->SetChimei(QStringLiteral("森林公園"));
+    const QRgb dot = toQColor(board.ChimeiCtl()->strip().properties().ForeColor).rgb();
+    const QRgb back = toQColor(board.ChimeiCtl()->strip().properties().BackColor).rgb();
+    options.size = QSize(1920, 951);
+    connectClient();
+    const QImage picture = received.front().image.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), options.size);
+    const QRect strip = BoardScene::stripPixels(QRectF(picture.rect())).intersected(picture.rect());
+    ASSERT_GT(strip.width(), 432 * 3);
+    qint64 dots = 0, blended = 0;
+    for (int y = strip.top(); y <= strip.bottom(); ++y)
+        for (int x = strip.left(); x <= strip.right(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            dots += pixel == dot;
+            blended += pixel != dot && pixel != back;
+        }
+    EXPECT_GT(dots, 400 * 9);
+    EXPECT_EQ(blended, 0);
+    // The board of a whole scale stretched to the size blends them.
+    const QImage stretched = boardSnapshot(board.scene(), 3, Background::Face, QColor())
+                                 .scaled(options.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_RGB32);
+    qint64 stretchedBlended = 0;
+    for (int y = strip.top(); y <= strip.bottom(); ++y)
+        for (int x = strip.left(); x <= strip.right(); ++x)
+            stretchedBlended += stretched.pixel(x, y) != dot && stretched.pixel(x, y) != back;
+    EXPECT_GT(stretchedBlended, 1000) << "the check would not tell a stretched picture";
 }
 
 // A step sends the whole board; a scrolling name sends the strip alone, and
 // the parts drawn over the first picture give the board as it stands.
 TEST_F(BoardStreamTest, SendsOnlyWhatChanged)
 {
-    options.scale = 2;
-    board.ChimeiCtl()->SetChimei(kScrollingName);
-    connectClient();
-    QImage picture = received.front().image.convertToFormat(QImage::Format_RGB32);
-    const QRect strip = BoardScene::stripPixels(QRectF(0, 0, 614 * 2, 304 * 2));
+    // A whole scale, and the fractional one of a full-HD page.
+    int fare = 300;
+    for (const QSize size : {QSize(1228, 608), QSize(1920, 951)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        options.size = size;
+        board.ChimeiCtl()->SetChimei(kScrollingName);
+        received.clear();
+        connectClient();
+        QImage picture = received.front().image.convertToFormat(QImage::Format_RGB32);
+        const QRect strip = BoardScene::stripPixels(QRectF(QPointF(0, 0), QSizeF(size)));
 
-    board.Degit(6)->setValue(310);
-    nextFrame();
-    ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received.back().kind, 1);
-    EXPECT_EQ(received.back().rect, picture.rect());
-    applyPart(picture, received.back());
-
-    for (int frame = 0; frame < 10; ++frame)
+        board.Degit(6)->setValue(fare += 10);
         nextFrame();
-    ASSERT_EQ(received.size(), 12u) << "a part every frame while the name scrolls";
-    for (std::size_t i = 2; i < received.size(); ++i) {
-        EXPECT_EQ(received[i].kind, 2) << i;
-        EXPECT_EQ(received[i].rect, strip) << i;
-        applyPart(picture, received[i]);
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received.back().kind, 1);
+        EXPECT_EQ(received.back().rect, picture.rect());
+        applyPart(picture, received.back());
+
+        for (int frame = 0; frame < 10; ++frame)
+            nextFrame();
+        ASSERT_EQ(received.size(), 12u) << "a part every frame while the name scrolls";
+        for (std::size_t i = 2; i < received.size(); ++i) {
+            EXPECT_EQ(received[i].kind, 2) << i;
+            EXPECT_EQ(received[i].rect, strip) << i;
+            applyPart(picture, received[i]);
+        }
+        EXPECT_EQ(picture, fresh());
+
+        // A short name stands still: nothing more goes out.
+        board.ChimeiCtl()->SetChimei(QStringLiteral("森林公園"));
+        nextFrame();
+        ASSERT_EQ(received.size(), 13u);
+        applyPart(picture, received.back());
+        const qint64 painted = stream->framesPainted();
+        for (int frame = 0; frame < 5; ++frame)
+            nextFrame();
+        EXPECT_EQ(received.size(), 13u);
+        EXPECT_EQ(stream->framesPainted(), painted) << "nothing moved: nothing painted";
+        EXPECT_EQ(picture, fresh());
+        client.close();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !stream; }, 5000));
     }
-    EXPECT_EQ(picture, fresh());
-
-    // A short name stands still: nothing more goes out.
-    board.ChimeiCtl()->SetChimei(QStringLiteral("森林公園"));
-    nextFrame();
-    ASSERT_EQ(received.size(), 13u);
-    applyPart(picture, received.back());
-    const qint64 painted = stream->framesPainted();
-    for (int frame = 0; frame < 5; ++frame)
-        nextFrame();
-    EXPECT_EQ(received.size(), 13u);
-    EXPECT_EQ(stream->framesPainted(), painted) << "nothing moved: nothing painted";
-    EXPECT_EQ(picture, fresh());
 }
 
-// Pages of one scale and outside share one stream: each frame is painted
+// Pages of one size and outside share one stream: each frame is painted
 // and encoded once and the same bytes go to all. A page that comes later
 // gets the board as the others hold it without a paint of its own; another
-// scale is a stream of its own.
+// size is a stream of its own.
 TEST_F(BoardStreamTest, PagesOfOneLookShareEachFrame)
 {
-    options.scale = 2;
+    options.size = QSize(1228, 608);
     board.ChimeiCtl()->SetChimei(kScrollingName);
     connectClient();
     std::vector<QByteArray> second;
@@ -279,9 +326,9 @@ TEST_F(BoardStreamTest, PagesOfOneLookShareEachFrame)
     }
     EXPECT_EQ(picture, fresh());
 
-    // Another scale: another stream, the first untouched.
+    // Another size: another stream, the first untouched.
     std::vector<QByteArray> third;
-    options.scale = 1;
+    options.size = QSize(614, 304);
     QWebSocket small;
     QObject::connect(&small, &QWebSocket::binaryMessageReceived, [&](const QByteArray &m) { third.push_back(m); });
     small.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/board").arg(server.serverPort())));
@@ -307,7 +354,7 @@ TEST_F(BoardStreamTest, NoFramesOnceTheSocketIsGone)
 // board and then every change, and its picture is the board's.
 TEST_F(BoardStreamTest, LeavesFramesOutForABusyPage)
 {
-    options.scale = 8;
+    options.size = QSize(614 * 8, 304 * 8);
     board.setPicture(builtInPanelPicture()); // large frames: the system's buffers fill soon
     int fare = 100;
     bool changing = true;

@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "base/DescriptorLimit.h"
 #include "board/BoardGeometry.h"
+#include "board/BoardSnapshot.h"
 #include "remote/BoardRenderer.h"
 
 #include <QCoreApplication>
@@ -361,7 +362,7 @@ TEST_F(RemoteServerTest, PagesAreBuiltIn)
     EXPECT_NE(get(QStringLiteral("/")).body, get(QStringLiteral("/board")).body);
 }
 
-TEST_F(RemoteServerTest, BoardPngIsTheScenePaintedAtItsScale)
+TEST_F(RemoteServerTest, BoardPngIsTheScenePaintedAtItsSize)
 {
     const QRect cell = board::cellRect(12);
     BoardScene &scene = host.board;
@@ -393,11 +394,31 @@ TEST_F(RemoteServerTest, BoardPngIsTheScenePaintedAtItsScale)
     const QImage chroma = QImage::fromData(get(QStringLiteral("/board.png?background=chroma&scale=1")).body, "PNG");
     EXPECT_EQ(QColor(chroma.pixel(0, 0)), QColor(0, 0, 255));
 
-    for (const QString &bad : {QStringLiteral("/board.png?scale=0"), QStringLiteral("/board.png?scale=9"),
-                               QStringLiteral("/board.png?scale=two"), QStringLiteral("/board.png?background=pink")}) {
-        const HttpReply r = get(bad);
-        EXPECT_EQ(r.status, 400) << bad.toStdString();
-        EXPECT_FALSE(r.json().value(QStringLiteral("error")).toString().isEmpty()) << bad.toStdString();
+    // A size in pixels, fractional scales too, drawn anew at that size.
+    const QImage hd = QImage::fromData(get(QStringLiteral("/board.png?width=1920&height=951")).body, "PNG");
+    ASSERT_EQ(hd.size(), QSize(1920, 951));
+    EXPECT_EQ(hd.convertToFormat(QImage::Format_RGB32),
+              boardSnapshot(scene, QSize(1920, 951), BoardScene::Background::Face, QColor()));
+    EXPECT_EQ(QImage::fromData(get(QStringLiteral("/board.png?width=1000")).body, "PNG").size(), QSize(1000, 495));
+
+    const struct {
+        QString query;
+        QString error;
+    } bad[] = {
+        {QStringLiteral("scale=0"), QStringLiteral("「scale」は 1〜8 の整数にしてください")},
+        {QStringLiteral("scale=9"), QStringLiteral("「scale」は 1〜8 の整数にしてください")},
+        {QStringLiteral("scale=two"), QStringLiteral("「scale」は 1〜8 の整数にしてください")},
+        {QStringLiteral("width=613"), QStringLiteral("「width」は 614〜4912 の整数にしてください")},
+        {QStringLiteral("width=1920&height=960"),
+         QStringLiteral("「width」と「height」は表示器の縦横比 614:304 に合わせてください")},
+        {QStringLiteral("scale=2&width=1228"), QStringLiteral("「scale」と「width」「height」は一緒に使えません")},
+        {QStringLiteral("background=pink"),
+         QStringLiteral("「background」は face、chroma、transparent のどれかにしてください")},
+    };
+    for (const auto &c : bad) {
+        const HttpReply r = get(QStringLiteral("/board.png?") + c.query);
+        EXPECT_EQ(r.status, 400) << c.query.toStdString();
+        EXPECT_EQ(r.json().value(QStringLiteral("error")).toString(), c.error) << c.query.toStdString();
     }
 }
 
@@ -564,6 +585,46 @@ TEST_F(RemoteServerTest, BoardPngIsPaintedOnAWorkerOnceForEachSize)
         reply->deleteLater();
 }
 
+// Sizes are many, so the paints waiting for /board.png are capped: past
+// the cap a new size is refused (503) at once, while a size already
+// waiting still joins its paint.
+TEST_F(RemoteServerTest, BoardPngPaintsWaitingAreCapped)
+{
+    start();
+    PaintGate gate;
+    server.renderer().onPaint = [&gate](const BoardStream::Options &) { gate.pass(); };
+    std::vector<std::unique_ptr<QTcpSocket>> waiting;
+    const auto ask = [&](int width) {
+        waiting.push_back(std::make_unique<QTcpSocket>());
+        waiting.back()->connectToHost(QHostAddress::LocalHost, server.port());
+        waiting.back()->write("GET /board.png?width=" + QByteArray::number(width) +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    };
+    for (int i = 0; i < BoardRenderer::kMaxPngPaints; ++i)
+        ask(614 + i);
+    ASSERT_TRUE(serveUntil([&] { return server.renderer().pngsWaiting() == BoardRenderer::kMaxPngPaints; }));
+
+    const RawReply refused = exchange("GET /board.png?width=2000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.json().value(QStringLiteral("error")).toString(),
+              QStringLiteral("表示器の画像を描く要求が多すぎます。少し待ってください"));
+    ask(614);
+    ASSERT_TRUE(serveUntil([&] { return server.renderer().pngsWaiting() == BoardRenderer::kMaxPngPaints + 1; }));
+
+    gate.open();
+    std::vector<QByteArray> got(waiting.size());
+    ASSERT_TRUE(serveUntil([&] {
+        bool all = true;
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            got[i] += waiting[i]->readAll();
+            all = all && parseRaw(got[i]).status == 200;
+        }
+        return all;
+    }));
+    EXPECT_EQ(gate.paints(), BoardRenderer::kMaxPngPaints);
+    EXPECT_EQ(QImage::fromData(parseRaw(got.back()).body, "PNG").size(), QSize(614, 304));
+}
+
 // Pages of the same board stream get the same frames, painted and encoded
 // once for each change whatever the number of pages.
 TEST_F(RemoteServerTest, BoardStreamPagesShareOnePaintForEachChange)
@@ -711,7 +772,7 @@ TEST_F(RemoteServerTest, WebSocketsOfOtherOriginsAndPathsAreClosed)
     }
 }
 
-TEST_F(RemoteServerTest, TheBoardStreamSendsTheHostsBoardAtTheAskedScale)
+TEST_F(RemoteServerTest, TheBoardStreamSendsTheHostsBoardAtTheAskedSize)
 {
     const QRect cell = board::cellRect(12);
     host.board.cells[11].rect = cell;
@@ -720,15 +781,28 @@ TEST_F(RemoteServerTest, TheBoardStreamSendsTheHostsBoardAtTheAskedScale)
     start();
     struct Case {
         QString query;
-        int width; // 0: refused
+        QSize size;    // empty: refused
+        QString error; // the reason the refusal closes with
     };
     const std::vector<Case> cases = {
-        {QString(), 614},
-        {QStringLiteral("?scale=2&background=chroma&chroma=FF00FF"), 1228},
-        {QStringLiteral("?scale=9"), 0},
-        {QStringLiteral("?scale=two"), 0},
-        {QStringLiteral("?background=nonsense"), 0},
-        {QStringLiteral("?background=chroma&chroma=12345"), 0},
+        {QString(), {614, 304}, {}},
+        {QStringLiteral("?scale=2&background=chroma&chroma=FF00FF"), {1228, 608}, {}},
+        {QStringLiteral("?width=1920&height=951"), {1920, 951}, {}},
+        {QStringLiteral("?width=1236&height=612&background=transparent"), {1236, 612}, {}},
+        {QStringLiteral("?height=2432"), {4912, 2432}, {}},
+        {QStringLiteral("?scale=9"), {}, QStringLiteral("「scale」は 1〜8 の整数にしてください")},
+        {QStringLiteral("?scale=two"), {}, QStringLiteral("「scale」は 1〜8 の整数にしてください")},
+        {QStringLiteral("?width=4913&height=2432"), {}, QStringLiteral("「width」は 614〜4912 の整数にしてください")},
+        {QStringLiteral("?width=614&height=303"), {}, QStringLiteral("「height」は 304〜2432 の整数にしてください")},
+        {QStringLiteral("?width=1920&height=953"),
+         {},
+         QStringLiteral("「width」と「height」は表示器の縦横比 614:304 に合わせてください")},
+        {QStringLiteral("?background=nonsense"),
+         {},
+         QStringLiteral("「background」は face、chroma、transparent のどれかにしてください")},
+        {QStringLiteral("?background=chroma&chroma=12345"),
+         {},
+         QStringLiteral("「chroma」は RRGGBB の 16 進 6 桁にしてください")},
     };
     for (const Case &c : cases) {
         QByteArray first;
@@ -741,17 +815,19 @@ TEST_F(RemoteServerTest, TheBoardStreamSendsTheHostsBoardAtTheAskedScale)
         QObject::connect(&client, &QWebSocket::disconnected, [&] { closed = true; });
         client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/board%2").arg(server.port()).arg(c.query)));
         ASSERT_TRUE(serveUntil([&] { return !first.isEmpty() || closed; })) << c.query.toStdString();
-        if (c.width == 0) {
+        if (c.size.isEmpty()) {
             EXPECT_TRUE(first.isEmpty()) << c.query.toStdString();
             EXPECT_EQ(client.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated) << c.query.toStdString();
+            EXPECT_EQ(client.closeReason(), c.error) << c.query.toStdString();
             continue;
         }
         ASSERT_GT(first.size(), 9) << c.query.toStdString();
         EXPECT_EQ(first.at(0), 1) << c.query.toStdString(); // the whole board
         const QImage picture = QImage::fromData(first.mid(9), "PNG");
-        ASSERT_EQ(picture.width(), c.width) << c.query.toStdString();
-        const int scale = c.width / 614;
-        EXPECT_EQ(picture.pixelColor(cell.center() * scale), QColor(200, 30, 40)) << c.query.toStdString();
+        ASSERT_EQ(picture.size(), c.size) << c.query.toStdString();
+        const qreal scale = c.size.width() / 614.0;
+        EXPECT_EQ(picture.pixelColor((QPointF(cell.center()) * scale).toPoint()), QColor(200, 30, 40))
+            << c.query.toStdString();
     }
 }
 

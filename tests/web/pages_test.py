@@ -475,39 +475,66 @@ class BoardPage(unittest.TestCase):
         self.assertIsNotNone(result["ms"], "the canvas did not change after the step")
         self.assertLess(result["ms"], STEP_BOUND_MS, "ms from the step to the picture")
 
-    def test_canvas_keeps_the_boards_aspect_centred_at_the_scale_that_fits(self):
+    def test_canvas_is_drawn_at_its_own_device_pixel_size(self):
+        # (CSS width, height, device pixel ratio, a phone's, the picture asked
+        # for): the board's aspect, as large as the window's whole device
+        # pixels allow, drawn at that size and shown one pixel a device pixel.
+        cases = [
+            (800, 500, 1, False, (800, 396)),
+            (1920, 1080, 1, False, (1920, 951)),   # a streaming program's browser source
+            (412, 915, 3, True, (1236, 612)),      # a phone held upright
+            (1366, 768, 1.25, False, (1707, 845)),  # 1707.5 device pixels wide: the whole ones
+            (1300, 700, 2, False, (2600, 1287)),
+        ]
         self.open()
-        shown = self.canvas()
-        # 800 x 500 at one device pixel a CSS pixel: scale 1.
-        self.assertEqual((shown["width"], shown["height"]), (BOARD_WIDTH, BOARD_HEIGHT))
-        self.assertAlmostEqual(shown["cssWidth"] / shown["cssHeight"], BOARD_WIDTH / BOARD_HEIGHT, delta=0.01)
-        self.assertAlmostEqual(shown["cssWidth"], 800, delta=1)
-        self.assertAlmostEqual(shown["top"], (500 - shown["cssHeight"]) / 2, delta=1)
+        before = None
         try:
-            # A larger, denser window: floor(min(1300/614, 700/304) x 2) = 4,
-            # and the page asks the program for the board anew.
-            frames = self.driver.execute_script("return window.boardFrames")
+            for width, height, ratio, mobile, asked in cases:
+                with self.subTest(width=width, height=height, ratio=ratio):
+                    frames = self.driver.execute_script("return window.boardFrames")
+                    self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                                {"width": width, "height": height, "deviceScaleFactor": ratio,
+                                                 "mobile": mobile})
+                    wait_in(self.driver, lambda d: d.execute_script(
+                        "const c = document.getElementById('board'); return [c.width, c.height];") == list(asked),
+                        "the board at %dx%d" % asked)
+                    request = self.driver.execute_script("return window.boardRequest")
+                    self.assertEqual((request["width"], request["height"]), asked)
+                    shown = self.canvas()
+                    self.assertEqual((shown["innerWidth"], shown["innerHeight"]), (width, height))
+                    self.assertEqual(self.driver.execute_script("return devicePixelRatio"), ratio)
+                    self.assertAlmostEqual(shown["cssWidth"] * ratio, asked[0], delta=0.1)
+                    self.assertAlmostEqual(shown["cssHeight"] * ratio, asked[1], delta=0.1)
+                    # Centred, its corner on a whole device pixel.
+                    self.assertAlmostEqual(shown["left"], (width - shown["cssWidth"]) / 2, delta=1)
+                    self.assertAlmostEqual(shown["top"], (height - shown["cssHeight"]) / 2, delta=1)
+                    for corner in (shown["left"], shown["top"]):
+                        self.assertAlmostEqual(corner * ratio, round(corner * ratio), delta=0.05)
+                    if before is not None and before != asked:  # asked for anew
+                        self.assertGreater(self.driver.execute_script("return window.boardFrames"), frames)
+                    before = asked
+                    # The picture is the board's, not an empty canvas.
+                    lit = self.driver.execute_script("""
+                        const c = document.getElementById('board');
+                        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+                        let opaque = 0;
+                        for (let i = 3; i < d.length; i += 4 * 97) if (d[i] > 0) ++opaque;
+                        return opaque;
+                    """)
+                    self.assertGreater(lit, 0)
+
+            # Smaller than the board at one device pixel a design pixel: the
+            # smallest picture drawn, shrunk to the window by its aspect.
             self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                        {"width": 1300, "height": 700, "deviceScaleFactor": 2, "mobile": False})
-            wait_in(self.driver,
-                    lambda d: d.execute_script("return document.getElementById('board').width") == BOARD_WIDTH * 4,
-                    "the board at scale 4")
-            self.assertGreater(self.driver.execute_script("return window.boardFrames"), frames)
+                                        {"width": 400, "height": 300, "deviceScaleFactor": 1, "mobile": False})
+            wait_in(self.driver, lambda d: d.execute_script("return window.boardRequest.width") == BOARD_WIDTH
+                    and d.execute_script("return document.getElementById('board').width") == BOARD_WIDTH,
+                    "the board at scale 1")
+            self.assertEqual(self.driver.execute_script("return window.boardRequest.height"), BOARD_HEIGHT)
             shown = self.canvas()
-            self.assertEqual(shown["height"], BOARD_HEIGHT * 4)
-            self.assertAlmostEqual(shown["cssWidth"], 1300, delta=1)
-            self.assertAlmostEqual(shown["top"], (700 - shown["cssHeight"]) / 2, delta=1)
+            self.assertAlmostEqual(shown["cssWidth"], 400, delta=1)
             self.assertAlmostEqual(shown["cssWidth"] / shown["cssHeight"], BOARD_WIDTH / BOARD_HEIGHT, delta=0.01)
-            self.assertAlmostEqual(shown["left"], (1300 - shown["cssWidth"]) / 2, delta=1)
-            # The picture is the board's, not an empty canvas.
-            lit = self.driver.execute_script("""
-                const c = document.getElementById('board');
-                const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-                let opaque = 0;
-                for (let i = 3; i < d.length; i += 4 * 97) if (d[i] > 0) ++opaque;
-                return opaque;
-            """)
-            self.assertGreater(lit, 0)
+            self.assertAlmostEqual(shown["top"], (300 - shown["cssHeight"]) / 2, delta=1)
         finally:
             self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                         {"width": 800, "height": 500, "deviceScaleFactor": 1, "mobile": False})
