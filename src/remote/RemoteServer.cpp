@@ -437,6 +437,27 @@ RemoteServer::Pairing RemoteServer::tryCode(const QHostAddress &peer, const QByt
     return Pairing::Wrong;
 }
 
+RemoteServer::Pairing RemoteServer::tryToken(const QHostAddress &peer, const QByteArray &authorization)
+{
+    // "Bearer" in any case, one or more spaces, the token (RFC 6750).
+    const QByteArray value = authorization.trimmed();
+    const qsizetype space = value.indexOf(' ');
+    if (space < 0 || value.first(space).compare("Bearer", Qt::CaseInsensitive) != 0)
+        return Pairing::NotBearer;
+    const QByteArray token = value.mid(space + 1).trimmed();
+    if (token.isEmpty())
+        return Pairing::NotBearer;
+    const QString group = peerGroup(peer);
+    if (pairing_.refusal(group))
+        return Pairing::Refused;
+    // A right token does not forgive wrong codes: a tool that asks every
+    // second would otherwise keep the whole server's budget from filling.
+    if (sameSecret(token, options_.apiToken))
+        return Pairing::Paired;
+    pairing_.wrong(group);
+    return Pairing::WrongToken;
+}
+
 bool RemoteServer::validSession(const QByteArray &cookies) const
 {
     const QByteArray token = cookieValue(cookies, kSessionCookie);
@@ -566,16 +587,30 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
         return sendReply(see);
     }
 
-    const Pairing result = pairing(peer, request.value("X-Mirtos-Code"), request.value("Cookie"));
+    // The API token opens the state and the commands only, for a peer
+    // that brings no session: never a page, a picture or a WebSocket.
+    const bool api = path == u"/api/state" || path == u"/api/command";
+    const QByteArray authorization = request.value("Authorization");
+    const bool bearer =
+        options_.lan && api && !authorization.isEmpty() && !ownMachine(peer) && !validSession(request.value("Cookie"));
+    const Pairing result =
+        bearer ? tryToken(peer, authorization) : pairing(peer, request.value("X-Mirtos-Code"), request.value("Cookie"));
     if (result == Pairing::Refused)
         return refusedReply();
     if (result != Pairing::Paired) {
         const bool wrong = result == Pairing::Wrong;
         if (page && method == Method::Get)
             return sendReply(html(Status::Unauthorized, codePage(path, wrong)));
-        return sendReply(json(Status::Unauthorized, errorJson(wrong ? QStringLiteral("ペアリングコードが違います")
-                                                                    : QStringLiteral("ペアリングコードが要ります"),
-                                                              false)));
+        QString why =
+            wrong ? QStringLiteral("ペアリングコードが違います") : QStringLiteral("ペアリングコードが要ります");
+        if (result == Pairing::WrongToken)
+            why = QStringLiteral("API トークンが違います");
+        else if (result == Pairing::NotBearer)
+            why = QStringLiteral("Authorization は「Bearer トークン」の形にしてください");
+        Reply reply = json(Status::Unauthorized, errorJson(why, false));
+        if (result == Pairing::WrongToken || result == Pairing::NotBearer)
+            reply.headers.emplace_back("WWW-Authenticate", "Bearer");
+        return sendReply(reply);
     }
 
     const auto onlyMethod = [&](Method wanted, const QByteArray &name) {
