@@ -246,7 +246,15 @@ struct Reply {
     QByteArray type = "application/json";
     QByteArray body;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray cache = "no-store";
 };
+
+// A transparent 1×1 PNG: browsers ask every page's site for one.
+QByteArray faviconBytes()
+{
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAC0lEQVR42mNgAAIAAAUAAen63NgAAAAASUVORK5CYII=");
+}
 
 QString stateMessage(const RemoteState &state)
 {
@@ -281,7 +289,7 @@ public:
         responder.writeStatusLine(reply.status);
         responder.writeHeader("Content-Type", reply.type);
         responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-        responder.writeHeader("Cache-Control", "no-store");
+        responder.writeHeader("Cache-Control", reply.cache);
         responder.writeHeader("X-Content-Type-Options", "nosniff");
         for (const auto &[name, value] : reply.headers)
             responder.writeHeader(name, value);
@@ -295,7 +303,7 @@ public:
         ConnectionGuard::answered(socket);
         QByteArray head = reply.status == Status::Ok ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 500 Internal Server Error\r\n";
         head += "Content-Type: " + reply.type + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
-                "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+                "\r\nCache-Control: " + reply.cache + "\r\nX-Content-Type-Options: nosniff\r\n";
         for (const auto &[name, value] : reply.headers)
             head += name + ": " + value + "\r\n";
         socket->write(head + "\r\n");
@@ -538,6 +546,18 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
                                               .arg(why)
                                               .toUtf8())
                 : json(Status::Forbidden, errorJson(why, method == Method::Post)));
+    }
+
+    // Asked for before any pairing, by the code page too; nothing secret.
+    if (path == u"/favicon.ico") {
+        if (method != Method::Get) {
+            Reply reply = json(Status::MethodNotAllowed, errorJson(QStringLiteral("GET で送ってください"), false));
+            reply.headers.emplace_back("Allow", "GET");
+            return sendReply(reply);
+        }
+        Reply icon{Status::Ok, "image/png", faviconBytes(), {}};
+        icon.cache = "public, max-age=86400";
+        return sendReply(icon);
     }
 
     if (path == u"/api/pair") {

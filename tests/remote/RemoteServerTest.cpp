@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -1684,6 +1685,24 @@ TEST_F(RemoteServerTest, TheApiTokenNeverReachesTheLogOrAnAnswer)
         for (const auto &[name, value] : reply.headers)
             EXPECT_FALSE(value.contains(stem)) << name.constData();
     }
+}
+
+TEST_F(RemoteServerTest, TheFaviconIsATinyPngForAnyone)
+{
+    start(true);
+    for (const RawReply &reply :
+         {exchange("GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), getFromOther("/favicon.ico")}) {
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.header("Content-Type"), "image/png");
+        EXPECT_EQ(reply.header("Cache-Control"), "public, max-age=86400");
+        const QImage icon = QImage::fromData(reply.body, "PNG");
+        EXPECT_EQ(icon.size(), QSize(1, 1));
+        EXPECT_LT(reply.body.size(), 100);
+    }
+    const RawReply post = fromOther("POST /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(post.status, 405);
+    EXPECT_EQ(post.header("Allow"), "GET");
+    EXPECT_EQ(get(QStringLiteral("/api/state")).header("Cache-Control"), "no-store") << "the others stay unstored";
 }
 
 TEST_F(RemoteServerTest, WebSocketFromAnotherPeerNeedsTheCode)
