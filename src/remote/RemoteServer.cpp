@@ -4,6 +4,7 @@
 #include "remote/BoardStream.h"
 #include "remote/ConnectionGuard.h"
 #include "remote/PeerGroup.h"
+#include "remote/RequestHead.h"
 
 #include "base/DescriptorLimit.h"
 #include "board/BoardSnapshot.h"
@@ -447,12 +448,7 @@ RemoteServer::Pairing RemoteServer::tryCode(const QHostAddress &peer, const QByt
 
 RemoteServer::Pairing RemoteServer::tryToken(const QHostAddress &peer, const QByteArray &authorization)
 {
-    // "Bearer" in any case, one or more spaces, the token (RFC 6750).
-    const QByteArray value = authorization.trimmed();
-    const qsizetype space = value.indexOf(' ');
-    if (space < 0 || value.first(space).compare("Bearer", Qt::CaseInsensitive) != 0)
-        return Pairing::NotBearer;
-    const QByteArray token = value.mid(space + 1).trimmed();
+    const QByteArrayView token = bearerToken(authorization);
     if (token.isEmpty())
         return Pairing::NotBearer;
     const QString group = peerGroup(peer);
