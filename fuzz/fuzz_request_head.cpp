@@ -2,6 +2,8 @@
 // its head never faults, a head it takes ends at a line end inside the
 // bytes and stands alone (the same head without what follows, none without
 // its last byte), and a body it takes is never above the largest allowed.
+// The same bytes as an Authorization value: a bearer token read from them
+// lies inside them, with no space at either end.
 #include "remote/RequestHead.h"
 
 #include <QByteArrayView>
@@ -14,6 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     using mirtos::RequestHead;
     constexpr qint64 kMaxBody = 64 * 1024;
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QByteArrayView token = mirtos::bearerToken(bytes);
+    if (!token.isEmpty() && (token.data() < bytes.data() || token.data() + token.size() > bytes.data() + bytes.size() ||
+                             token.trimmed().size() != token.size()))
+        std::abort();
     const RequestHead head = mirtos::readRequestHead(bytes, kMaxBody);
     if (head.verdict == RequestHead::Verdict::Partial) {
         if (head.size != 0 || head.body != 0)

@@ -38,7 +38,25 @@ void OptionsControl::create()
         p_.panel.cboCorp()->clear();
         p_.panel.state().CorpIndex = -1;
     });
+    connect(dialog_.get(), &OptionsDialog::remoteTokenRenewRequested, this, &OptionsControl::renewToken);
     dialog_->setRemoteOptions(remote_);
+}
+
+QString OptionsControl::ensureToken()
+{
+    if (remote_.token.isEmpty())
+        renewToken();
+    return remote_.token;
+}
+
+void OptionsControl::renewToken()
+{
+    remote_.token = RemoteOptions::newToken();
+    remoteChanged_ = true;
+    if (dialog_)
+        dialog_->setRemoteToken(remote_.token);
+    if (remoteTokenChanged)
+        remoteTokenChanged(remote_.token);
 }
 
 void OptionsControl::setRemote(const RemoteOptions &remote)

@@ -55,6 +55,12 @@ public:
     bool remoteChanged() const { return remoteChanged_; }
     // Told when 「OK」 leaves them changed, with the new ones.
     std::function<void(const RemoteOptions &)> remoteOptionsChanged;
+    // The API token, made first when there is none yet.
+    QString ensureToken();
+    // A new API token in place of the old one, at once, dialog open or not
+    // (its 「トークンを作り直す」 comes here); told to remoteTokenChanged.
+    void renewToken();
+    std::function<void(const QString &)> remoteTokenChanged;
 
 private:
     void closedWithOk();

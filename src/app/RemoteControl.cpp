@@ -11,10 +11,16 @@ namespace mirtos {
 RemoteControl::RemoteControl(Simulator &sim, std::function<void(const QString &)> printLine,
                              std::function<void(const QString &)> printError)
     : sim_(sim), host_(sim), server_(host_), printLine_(std::move(printLine)), printError_(std::move(printError))
-{}
+{
+    sim_.remoteTokenChanged = [this](const QString &token) {
+        if (server_.lan())
+            server_.setApiToken(token.toLatin1());
+    };
+}
 
 RemoteControl::~RemoteControl()
 {
+    sim_.remoteTokenChanged = nullptr;
     server_.stop();
 }
 
@@ -25,7 +31,9 @@ void RemoteControl::apply(const RemoteOptions &options, PortFrom from)
     if (!options.enabled)
         return;
     QString error;
-    if (!server_.start({static_cast<quint16>(options.port), options.lan}, &error)) {
+    // The saved token, not one of `options`: --remote leaves it as saved.
+    const QByteArray token = options.lan ? sim_.ensureRemoteToken().toLatin1() : QByteArray();
+    if (!server_.start({static_cast<quint16>(options.port), options.lan, token}, &error)) {
         const QString where =
             from == PortFrom::CommandLine
                 ? QStringLiteral("--remote でほかのポートを指定してください（0 なら空いているポート）。")

@@ -33,7 +33,9 @@ public:
     // Stops the server, then starts it again when `options` turn it on; a
     // port that cannot be had is told to the user, with where to choose
     // another. The pairing code shows on the control panel while other
-    // devices may use it.
+    // devices may use it, and so does the program's API token (made when
+    // it has none yet), taken in place of the pairing; a renewed token is
+    // taken from then on without a restart.
     void apply(const RemoteOptions &options, PortFrom from = PortFrom::Options);
     RemoteServer &server() { return server_; }
 

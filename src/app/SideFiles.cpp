@@ -71,4 +71,13 @@ void SideFiles::save(const BoardView &view, const std::optional<RemoteOptions> &
              });
 }
 
+void SideFiles::saveRemoteOptions(const RemoteOptions &remote, std::function<void(bool saved)> done) const
+{
+    saveThen(remote, writePath(kRemoteOptions), QStringLiteral("リモート操作の設定"),
+             [done = std::move(done)](bool saved) {
+                 if (done)
+                     done(saved);
+             });
+}
+
 } // namespace mirtos

@@ -29,6 +29,8 @@ public:
     // written; a failure is told first and `done` waits for its box.
     void save(const BoardView &view, const std::optional<RemoteOptions> &remote,
               std::function<void(bool saved)> done) const;
+    // Saves the remote options alone, now; a failure is told.
+    void saveRemoteOptions(const RemoteOptions &remote, std::function<void(bool saved)> done = {}) const;
 
 private:
     QString readPath(const char *suffix) const;

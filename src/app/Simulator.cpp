@@ -71,6 +71,11 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
         if (remoteOptionsChanged)
             remoteOptionsChanged(remote);
     };
+    optionsControl_.remoteTokenChanged = [this](const QString &token) {
+        sideFiles_.saveRemoteOptions(optionsControl_.remote());
+        if (remoteTokenChanged)
+            remoteTokenChanged(token);
+    };
     controls_.showVoiceDialog = [this] {
         if (ShowVoiceDlg)
             ShowVoiceDlg();

@@ -130,6 +130,13 @@ public:
     // options changed, with the new ones (the server starts, stops or
     // moves to another port there).
     std::function<void(const RemoteOptions &)> remoteOptionsChanged;
+    // The API token for tools that cannot pair, made when first needed.
+    // A new one (this, or the options dialog's 「トークンを作り直す」) is
+    // saved at once, so that the old one never comes back, and told to
+    // remoteTokenChanged.
+    QString ensureRemoteToken() { return optionsControl_.ensureToken(); }
+    void renewRemoteToken() { optionsControl_.renewToken(); }
+    std::function<void(const QString &)> remoteTokenChanged;
 
     // The trip drive: it stops at each route set, which gives it the
     // route's timetable when the fare folder has one.

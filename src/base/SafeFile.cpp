@@ -52,7 +52,7 @@ void removeTemporary(const QString &temp, WriteResult &result)
 }
 
 // Writes the temporary for `path`; on failure nothing of it is left.
-WriteResult prepare(const QString &path, const QByteArray &bytes, Prepared &out)
+WriteResult prepare(const QString &path, const QByteArray &bytes, Prepared &out, bool ownerOnly = false)
 {
     FileWriteBackend &b = fileWriteBackend();
     WriteResult result;
@@ -81,8 +81,10 @@ WriteResult prepare(const QString &path, const QByteArray &bytes, Prepared &out)
             removeTemporary(out.temp, result);
         return result;
     }
-    // The new version keeps the permissions of the one it replaces.
-    bool ok = !old.exists() || QFile::setPermissions(out.temp, old.permissions());
+    // The new version keeps the permissions of the one it replaces; a
+    // private one is the owner's alone before a byte of it is written.
+    bool ok = ownerOnly ? QFile::setPermissions(out.temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                        : !old.exists() || QFile::setPermissions(out.temp, old.permissions());
     if (!ok)
         why = file.errorString();
     ok = ok && b.write(file, bytes, why) && b.flush(file, why) && b.sync(file, why) && b.close(file, why);
@@ -176,6 +178,22 @@ FileWriteBackend *setFileWriteBackend(FileWriteBackend *backend)
 WriteResult writeFileSafely(const QString &path, const QByteArray &bytes)
 {
     return writeFilesSafely({{path, bytes}});
+}
+
+WriteResult writePrivateFileSafely(const QString &path, const QByteArray &bytes)
+{
+    Prepared p;
+    WriteResult r = prepare(path, bytes, p, true);
+    if (!r)
+        return r;
+    QString why;
+    if (!fileWriteBackend().commit(p.temp, p.target, why)) {
+        r = WriteResult{false, path, why};
+        removeTemporary(p.temp, r);
+        return r;
+    }
+    syncFolderOf(p.target);
+    return r;
 }
 
 WriteResult writeFilesSafely(const std::vector<FileToWrite> &files, QStringList *written)

@@ -26,6 +26,9 @@ struct WriteResult {
 // followed: its target is replaced. An existing file's permissions carry over;
 // anything at `path` other than a regular file is refused.
 WriteResult writeFileSafely(const QString &path, const QByteArray &bytes);
+// The same for a file that holds a secret: the new file may be read and
+// written by its owner only, whatever the one it replaces allowed.
+WriteResult writePrivateFileSafely(const QString &path, const QByteArray &bytes);
 
 // Several files, all or none as far as the file system allows: every
 // temporary is written and synced before the first replaces its target.

@@ -5,6 +5,7 @@
 #include "remote/BoardStream.h"
 #include "remote/ConnectionGuard.h"
 #include "remote/PeerGroup.h"
+#include "remote/RequestHead.h"
 
 #include "base/DescriptorLimit.h"
 #include "board/BoardSnapshot.h"
@@ -258,7 +259,15 @@ struct Reply {
     QByteArray type = "application/json";
     QByteArray body;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray cache = "no-store";
 };
+
+// A transparent 1×1 PNG: browsers ask every page's site for one.
+QByteArray faviconBytes()
+{
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAC0lEQVR42mNgAAIAAAUAAen63NgAAAAASUVORK5CYII=");
+}
 
 QString stateMessage(const RemoteState &state)
 {
@@ -293,7 +302,7 @@ public:
         responder.writeStatusLine(reply.status);
         responder.writeHeader("Content-Type", reply.type);
         responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-        responder.writeHeader("Cache-Control", "no-store");
+        responder.writeHeader("Cache-Control", reply.cache);
         responder.writeHeader("X-Content-Type-Options", "nosniff");
         for (const auto &[name, value] : reply.headers)
             responder.writeHeader(name, value);
@@ -307,7 +316,7 @@ public:
         ConnectionGuard::answered(socket);
         QByteArray head = reply.status == Status::Ok ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 500 Internal Server Error\r\n";
         head += "Content-Type: " + reply.type + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
-                "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+                "\r\nCache-Control: " + reply.cache + "\r\nX-Content-Type-Options: nosniff\r\n";
         for (const auto &[name, value] : reply.headers)
             head += name + ": " + value + "\r\n";
         socket->write(head + "\r\n");
@@ -449,6 +458,22 @@ RemoteServer::Pairing RemoteServer::tryCode(const QHostAddress &peer, const QByt
     return Pairing::Wrong;
 }
 
+RemoteServer::Pairing RemoteServer::tryToken(const QHostAddress &peer, const QByteArray &authorization)
+{
+    const QByteArrayView token = bearerToken(authorization);
+    if (token.isEmpty())
+        return Pairing::NotBearer;
+    const QString group = peerGroup(peer);
+    if (pairing_.refusal(group))
+        return Pairing::Refused;
+    // A right token does not forgive wrong codes: a tool that asks every
+    // second would otherwise keep the whole server's budget from filling.
+    if (sameSecret(token, options_.apiToken))
+        return Pairing::Paired;
+    pairing_.wrong(group);
+    return Pairing::WrongToken;
+}
+
 bool RemoteServer::validSession(const QByteArray &cookies) const
 {
     const QByteArray token = cookieValue(cookies, kSessionCookie);
@@ -531,6 +556,18 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
                 : json(Status::Forbidden, errorJson(why, method == Method::Post)));
     }
 
+    // Asked for before any pairing, by the code page too; nothing secret.
+    if (path == u"/favicon.ico") {
+        if (method != Method::Get) {
+            Reply reply = json(Status::MethodNotAllowed, errorJson(QStringLiteral("GET で送ってください"), false));
+            reply.headers.emplace_back("Allow", "GET");
+            return sendReply(reply);
+        }
+        Reply icon{Status::Ok, "image/png", faviconBytes(), {}};
+        icon.cache = "public, max-age=86400";
+        return sendReply(icon);
+    }
+
     if (path == u"/api/pair") {
         if (method != Method::Post) {
             Reply reply = json(Status::MethodNotAllowed, errorJson(QStringLiteral("POST で送ってください"), false));
@@ -578,16 +615,30 @@ void RemoteServer::handle(const QHttpServerRequest &request, QTcpSocket *socket)
         return sendReply(see);
     }
 
-    const Pairing result = pairing(peer, request.value("X-Mirtos-Code"), request.value("Cookie"));
+    // The API token opens the state and the commands only, for a peer
+    // that brings no session: never a page, a picture or a WebSocket.
+    const bool api = path == u"/api/state" || path == u"/api/command";
+    const QByteArray authorization = request.value("Authorization");
+    const bool bearer =
+        options_.lan && api && !authorization.isEmpty() && !ownMachine(peer) && !validSession(request.value("Cookie"));
+    const Pairing result =
+        bearer ? tryToken(peer, authorization) : pairing(peer, request.value("X-Mirtos-Code"), request.value("Cookie"));
     if (result == Pairing::Refused)
         return refusedReply();
     if (result != Pairing::Paired) {
         const bool wrong = result == Pairing::Wrong;
         if (page && method == Method::Get)
             return sendReply(html(Status::Unauthorized, codePage(path, wrong)));
-        return sendReply(json(Status::Unauthorized, errorJson(wrong ? QStringLiteral("ペアリングコードが違います")
-                                                                    : QStringLiteral("ペアリングコードが要ります"),
-                                                              false)));
+        QString why =
+            wrong ? QStringLiteral("ペアリングコードが違います") : QStringLiteral("ペアリングコードが要ります");
+        if (result == Pairing::WrongToken)
+            why = QStringLiteral("API トークンが違います");
+        else if (result == Pairing::NotBearer)
+            why = QStringLiteral("Authorization は「Bearer トークン」の形にしてください");
+        Reply reply = json(Status::Unauthorized, errorJson(why, false));
+        if (result == Pairing::WrongToken || result == Pairing::NotBearer)
+            reply.headers.emplace_back("WWW-Authenticate", "Bearer");
+        return sendReply(reply);
     }
 
     const auto onlyMethod = [&](Method wanted, const QByteArray &name) {

@@ -7,8 +7,11 @@
 // Without LAN mode it listens on the loopback addresses only. With LAN mode
 // it listens on every address, and a peer other than this machine needs the
 // pairing code: the X-Mirtos-Code header, or the session cookie given for the
-// code (POST /api/pair, or GET /?code= on a page). Wrong codes spend one
-// budget for the whole server (PairingGuard).
+// code (POST /api/pair, or GET /?code= on a page). Tools that keep no
+// cookie (stream controllers, hotkey tools) may instead send the API token
+// as "Authorization: Bearer <token>", on /api/state and /api/command only.
+// Wrong codes and wrong tokens spend one budget for the whole server
+// (PairingGuard).
 
 #include "base/Clock.h"
 #include "remote/ConnectionGuard.h"
@@ -33,8 +36,9 @@ namespace mirtos {
 class BoardRenderer;
 
 struct RemoteServerOptions {
-    quint16 port = 0; // 0: a free port the system picks
-    bool lan = false; // every address, with the pairing code, instead of loopback only
+    quint16 port = 0;      // 0: a free port the system picks
+    bool lan = false;      // every address, with the pairing code, instead of loopback only
+    QByteArray apiToken{}; // taken for the code on the API in LAN mode; empty: none is
 };
 
 class RemoteServer : public QObject {
@@ -83,6 +87,9 @@ public:
     int idleConnections() const;
     // kCodeDigits digits; empty when not listening. Never logged.
     QString pairingCode() const { return code_; }
+    // A new API token, in force at once; the one before it is refused from
+    // the next request on.
+    void setApiToken(const QByteArray &token) { options_.apiToken = token; }
 
     // Takes each WebSocket on /ws/board once its Origin, pairing and query
     // passed, with the query (scale, background, chroma), in place of the
@@ -100,7 +107,7 @@ Q_SIGNALS:
 private:
     class Http;
     friend class Http;
-    enum class Pairing { Paired, Missing, Wrong, Refused };
+    enum class Pairing { Paired, Missing, Wrong, Refused, WrongToken, NotBearer };
 
     void handle(const QHttpServerRequest &request, QTcpSocket *socket);
     void takeWebSockets();
@@ -111,6 +118,8 @@ private:
     // Whether a peer other than this machine showed the code or a session.
     Pairing pairing(const QHostAddress &peer, const QByteArray &codeHeader, const QByteArray &cookies);
     Pairing tryCode(const QHostAddress &peer, const QByteArray &code);
+    // An Authorization header's bearer token, checked as a code is.
+    Pairing tryToken(const QHostAddress &peer, const QByteArray &authorization);
     bool validSession(const QByteArray &cookies) const;
     QByteArray newSession();
 

@@ -123,4 +123,14 @@ RequestHead readRequestHead(QByteArrayView bytes, qint64 maxBody)
     return head;
 }
 
+QByteArrayView bearerToken(QByteArrayView authorization)
+{
+    const QByteArrayView value = authorization.trimmed();
+    constexpr QByteArrayView kScheme = "Bearer";
+    if (value.size() <= kScheme.size() || value[kScheme.size()] != ' ' ||
+        value.first(kScheme.size()).compare(kScheme, Qt::CaseInsensitive) != 0)
+        return {};
+    return value.sliced(kScheme.size()).trimmed();
+}
+
 } // namespace mirtos

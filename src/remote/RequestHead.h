@@ -31,4 +31,8 @@ struct RequestHead {
 // is TooLarge, whatever its digits: the number is never formed.
 RequestHead readRequestHead(QByteArrayView bytes, qint64 maxBody);
 
+// The token of an Authorization header's value "Bearer <token>" (the scheme
+// in any case, spaces around the token); empty for any other form.
+QByteArrayView bearerToken(QByteArrayView authorization);
+
 } // namespace mirtos

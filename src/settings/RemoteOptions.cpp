@@ -2,8 +2,13 @@
 
 #include "base/IniText.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
+
+#include <algorithm>
+#include <array>
 
 namespace mirtos {
 
@@ -42,6 +47,16 @@ bool RemoteOptions::load(const QString &path)
         if (ok && portRead >= kMinPort && portRead <= kMaxPort)
             v.port = portRead;
     }
+    if (remoteText(file, "token", text) && validToken(text)) {
+        v.token = text;
+        constexpr QFileDevice::Permissions kOwner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        // ReadUser and the like mirror the owner's bits for the one who runs us.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (QFileInfo(path).permissions() & others)
+            QFile::setPermissions(path, kOwner);
+    }
     *this = v;
     return true;
 }
@@ -52,7 +67,27 @@ WriteResult RemoteOptions::save(const QString &path) const
     ini += QByteArray("enabled=") + (enabled ? "true" : "false") + '\n';
     ini += "port=" + QByteArray::number(port >= kMinPort && port <= kMaxPort ? port : kDefaultPort) + '\n';
     ini += QByteArray("lan=") + (lan ? "true" : "false") + '\n';
-    return writeFileSafely(path, ini);
+    if (validToken(token))
+        ini += "token=" + token.toLatin1() + '\n';
+    return writePrivateFileSafely(path, ini);
+}
+
+QString RemoteOptions::newToken()
+{
+    std::array<quint32, 8> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    const QByteArray bytes(reinterpret_cast<const char *>(words.data()), sizeof words);
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+bool RemoteOptions::validToken(const QString &token)
+{
+    if (token.size() < kMinTokenChars || token.size() > kMaxTokenChars)
+        return false;
+    return std::all_of(token.begin(), token.end(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'_';
+    });
 }
 
 } // namespace mirtos

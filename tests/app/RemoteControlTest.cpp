@@ -3,20 +3,29 @@
 #include "SimulatorHarness.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace mirtos {
 namespace {
@@ -27,6 +36,9 @@ class RemoteControlRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A token made in LAN mode is saved at once: here, not beside the tests.
+        ASSERT_TRUE(dir.isValid());
+        h.sim.store().setSettingsFolders(dir.path(), dir.path());
         h.sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
         h.sim.start(false);
     }
@@ -60,6 +72,45 @@ protected:
     int post(const QByteArray &body) { return command(body).status; }
     QJsonObject state() { return ask(QStringLiteral("/api/state"), nullptr).json; }
 
+    // One request from 127.0.0.2, which the server takes for another
+    // device, as a stream controller on the LAN is.
+    Reply fromOther(const QByteArray &request)
+    {
+        QTcpSocket socket;
+        EXPECT_TRUE(socket.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+        socket.connectToHost(QHostAddress::LocalHost, remote.server().port());
+        socket.write(request);
+        QByteArray got;
+        QElapsedTimer deadline;
+        deadline.start();
+        qsizetype end = -1;
+        qsizetype length = 0;
+        while (deadline.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            got += socket.readAll();
+            end = got.indexOf("\r\n\r\n");
+            if (end < 0)
+                continue;
+            const qsizetype at = got.toLower().indexOf("content-length:");
+            length = at < 0 ? 0 : got.mid(at + 15, got.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+            if (got.size() >= end + 4 + length)
+                break;
+        }
+        return {got.split(' ').value(1).toInt(), QJsonDocument::fromJson(got.mid(end + 4, length)).object()};
+    }
+    Reply withToken(const QString &token, const QByteArray &path = "/api/state")
+    {
+        return fromOther("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toLatin1() +
+                         "\r\n\r\n");
+    }
+    QString sidecar() const { return dir.filePath(QStringLiteral("app_tests.remote.ini")); }
+    QString savedToken() const
+    {
+        RemoteOptions saved;
+        return saved.load(sidecar()) ? saved.token : QStringLiteral("(no file)");
+    }
+
+    QTemporaryDir dir;
     test::SimulatorHarness h;
     QStringList printed;
     QStringList errors;
@@ -174,6 +225,88 @@ TEST_F(RemoteControlRun, TheCodeShowsWhileOtherDevicesMayUseItAndGoesWithTheServ
     remote.apply(RemoteOptions{}); // turned off
     EXPECT_FALSE(remote.server().isListening());
     EXPECT_FALSE(label->isVisibleTo(&h.sim.panel()));
+    EXPECT_TRUE(h.messages.shown.empty());
+}
+
+// Tools that cannot pair use the API token in LAN mode: made when LAN mode
+// first starts, saved owner-only at once, shown in the options dialog, and
+// renewed there, the old one refused from that moment. It is never printed
+// or told in a message.
+TEST_F(RemoteControlRun, TheApiTokenLetsToolsInAndARenewalShutsTheOldOneOut)
+{
+    remote.apply(on(0));
+    EXPECT_TRUE(h.sim.remoteOptions().token.isEmpty()) << "none while only this machine may use it";
+    EXPECT_FALSE(QFileInfo::exists(sidecar()));
+
+    remote.apply(on(0, true));
+    ASSERT_TRUE(remote.server().isListening());
+    const QString token = h.sim.remoteOptions().token;
+    ASSERT_TRUE(RemoteOptions::validToken(token)) << "made for LAN mode";
+    EXPECT_EQ(savedToken(), token) << "saved at once";
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(sidecar()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(withToken(token).status, 200);
+    EXPECT_EQ(withToken(token).json.value(QStringLiteral("rowCount")).toInt(), 0);
+    const QByteArray body = R"({"command":"route","route":"1","section":1})";
+    const Reply posted = fromOther(
+        "POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toLatin1() +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(posted.status, 200);
+    h.time.advance(3s); // the lamp test
+    EXPECT_EQ(h.sim.route().CurRow, 0) << "the route was set";
+    EXPECT_EQ(withToken(token, "/board.png").status, 401) << "the state and the commands only";
+
+    // Started again, it keeps its token.
+    remote.apply(on(0, true));
+    EXPECT_EQ(h.sim.remoteOptions().token, token);
+    EXPECT_EQ(withToken(token).status, 200);
+
+    // The options dialog shows it, copies it and makes it anew.
+    int restarted = 0;
+    h.sim.remoteOptionsChanged = [&restarted](const RemoteOptions &) { ++restarted; };
+    const QString code = remote.server().pairingCode();
+    h.sim.showOptionsDialog();
+    OptionsDialog &d = *h.sim.optionsDialog();
+    auto *field = qobject_cast<QLineEdit *>(d.control(QStringLiteral("RemoteToken")));
+    auto *copy = qobject_cast<QPushButton *>(d.control(QStringLiteral("RemoteTokenCopy")));
+    auto *renew = qobject_cast<QPushButton *>(d.control(QStringLiteral("RemoteTokenRenew")));
+    ASSERT_TRUE(field && copy && renew);
+    EXPECT_EQ(renew->text(), QStringLiteral("トークンを作り直す"));
+    EXPECT_EQ(field->text(), token);
+    EXPECT_TRUE(field->isReadOnly());
+    QGuiApplication::clipboard()->clear();
+    copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), token);
+
+    renew->click();
+    const QString renewed = h.sim.remoteOptions().token;
+    ASSERT_TRUE(RemoteOptions::validToken(renewed));
+    EXPECT_NE(renewed, token);
+    EXPECT_EQ(field->text(), renewed);
+    EXPECT_EQ(savedToken(), renewed) << "saved at once, the dialog still open";
+    const Reply old = withToken(token);
+    EXPECT_EQ(old.status, 401);
+    EXPECT_EQ(old.json, (QJsonObject{{QStringLiteral("error"), QStringLiteral("API トークンが違います")}}));
+    EXPECT_EQ(withToken(renewed).status, 200);
+
+    // 「キャンセル」 never brings a token given up back.
+    d.cancelButton()->click();
+    EXPECT_EQ(h.sim.remoteOptions().token, renewed);
+    EXPECT_EQ(d.remoteOptions().token, renewed);
+    EXPECT_EQ(withToken(token).status, 401);
+    EXPECT_EQ(withToken(renewed).status, 200);
+    EXPECT_EQ(restarted, 0) << "no restart";
+    EXPECT_EQ(remote.server().pairingCode(), code);
+
+    for (const QString &secret : {token, renewed}) {
+        for (const QString &line : printed + errors)
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+        for (const Message &m : h.messages.shown)
+            EXPECT_FALSE(m.text.contains(secret) || m.details.contains(secret));
+        EXPECT_FALSE(h.sim.panel().remoteCodeLabel()->text().contains(secret));
+    }
     EXPECT_TRUE(h.messages.shown.empty());
 }
 

@@ -45,6 +45,25 @@ TEST(SafeFile, WritesTheWholeFileAndKeepsItsPermissions)
     EXPECT_TRUE(QFileInfo(fresh).isFile());
 }
 
+// A file that holds a secret is the owner's alone from its first byte,
+// whether it is new or replaces one that others could read.
+TEST(SafeFile, APrivateFileIsTheOwnersAlone)
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("fresh.ini"));
+    const QString shared = dir.filePath(QStringLiteral("shared.ini"));
+    ASSERT_TRUE(writeFile(shared, "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0644), 0);
+    for (const QString &path : {fresh, shared}) {
+        ASSERT_TRUE(writePrivateFileSafely(path, "secret").ok) << path.toStdString();
+        EXPECT_EQ(readFile(path), "secret");
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path.toStdString();
+    }
+    EXPECT_EQ(entries(dir), (QStringList{QStringLiteral("fresh.ini"), QStringLiteral("shared.ini")}));
+}
+
 TEST(SafeFile, ALinkIsFollowedNotReplaced)
 {
     QTemporaryDir dir;

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -149,10 +150,10 @@ protected:
         host.current.stopName = QStringLiteral("駅前");
     }
 
-    void start(bool lan = false)
+    void start(bool lan = false, const QByteArray &token = {})
     {
         QString error;
-        ASSERT_TRUE(server.start(RemoteServerOptions{0, lan}, &error)) << error.toStdString();
+        ASSERT_TRUE(server.start(RemoteServerOptions{0, lan, token}, &error)) << error.toStdString();
         ASSERT_NE(server.port(), 0);
     }
 
@@ -1553,6 +1554,231 @@ TEST_F(RemoteServerTest, ThePairingCodeNeverReachesTheLog)
     qInstallMessageHandler(previous);
     for (const QString &line : std::as_const(logged))
         EXPECT_FALSE(line.contains(QString::fromLatin1(code))) << line.toStdString();
+}
+
+// The API token: a tool that keeps no cookie sends it as a bearer token.
+constexpr QByteArrayView kToken = "Ab-_0123456789xyzXYZ-_Qrstuvwxyz0123456789a";
+
+TEST_F(RemoteServerTest, TheApiTokenOpensTheStateAndTheCommands)
+{
+    start(true, kToken.toByteArray());
+    const QByteArray bearer = "Authorization: Bearer " + kToken.toByteArray() + "\r\n";
+    RawReply reply = getFromOther("/api/state", bearer);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.json(), toJson(host.current));
+    EXPECT_FALSE(reply.body.contains(kToken.toByteArray()));
+    reply = postFromOther("/api/command", R"({"command":"blank"})", bearer);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.json(), (QJsonObject{{QStringLiteral("queued"), true}}));
+    ASSERT_EQ(host.ran.size(), 1u);
+    EXPECT_EQ(host.ran[0].id, CommandId::Blank);
+    // The scheme in any case, spaces around the token.
+    EXPECT_EQ(getFromOther("/api/state", "Authorization: bearer   " + kToken.toByteArray() + " \r\n").status, 200);
+    // The rules of commands stay: a refused one is refused with its reason.
+    host.refusal = QStringLiteral("表示消去中です");
+    EXPECT_EQ(postFromOther("/api/command", R"({"command":"step","direction":"forward"})", bearer).status, 409);
+}
+
+TEST_F(RemoteServerTest, AMissingOrWrongTokenIsRefused)
+{
+    start(true, kToken.toByteArray());
+    const QString needed = QStringLiteral("ペアリングコードが要ります");
+    const QString wrong = QStringLiteral("API トークンが違います");
+    const QString form = QStringLiteral("Authorization は「Bearer トークン」の形にしてください");
+    const struct {
+        const char *what;
+        QByteArray header;
+        QString error;
+    } cases[] = {
+        {"none", {}, needed},
+        {"another token", "Authorization: Bearer " + kToken.toByteArray().chopped(1) + "b", wrong},
+        {"the token cut short", "Authorization: Bearer " + kToken.toByteArray().chopped(1), wrong},
+        {"the token and more", "Authorization: Bearer " + kToken.toByteArray() + "x", wrong},
+        {"the token in the code's header", "X-Mirtos-Code: " + kToken.toByteArray(),
+         QStringLiteral("ペアリングコードが違います")},
+        {"another scheme", "Authorization: Basic " + kToken.toByteArray(), form},
+        {"no scheme", "Authorization: " + kToken.toByteArray(), form},
+        {"no token", "Authorization: Bearer", form},
+    };
+    // Each from an address of its own: five wrong ones would shut one out.
+    int client = 20;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray extra = c.header.isEmpty() ? QByteArray() : c.header + "\r\n";
+        const QHostAddress from(QStringLiteral("127.0.0.%1").arg(client++));
+        const QByteArray body = R"({"command":"blank"})";
+        for (const RawReply &reply :
+             {exchange("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n", from),
+              exchange("POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + extra +
+                           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body,
+                       from)}) {
+            EXPECT_EQ(reply.status, 401);
+            EXPECT_EQ(reply.header("Content-Type"), "application/json");
+            EXPECT_EQ(reply.json(), (QJsonObject{{QStringLiteral("error"), c.error}}));
+            EXPECT_EQ(reply.header("WWW-Authenticate"),
+                      QByteArray(c.header.startsWith("Authorization") ? "Bearer" : ""));
+        }
+    }
+    EXPECT_TRUE(host.ran.empty());
+
+    // A renewed token: the old one is refused from the next request on.
+    const QByteArray renewed = "Zz-_0123456789xyzXYZ-_Qrstuvwxyz0123456789a";
+    server.setApiToken(renewed);
+    RawReply reply = getFromOther("/api/state", "Authorization: Bearer " + kToken.toByteArray() + "\r\n");
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(), wrong);
+    EXPECT_EQ(getFromOther("/api/state", "Authorization: Bearer " + renewed + "\r\n").status, 200);
+
+    // No token at all: none is taken.
+    server.setApiToken({});
+    EXPECT_EQ(getFromOther("/api/state", "Authorization: Bearer " + renewed + "\r\n").status, 401);
+}
+
+// The token opens the state and the commands only; elsewhere it counts for
+// nothing, and the code or the session decides as before.
+TEST_F(RemoteServerTest, TheApiTokenOpensNothingElse)
+{
+    start(true, kToken.toByteArray());
+    const QByteArray bearer = "Authorization: Bearer " + kToken.toByteArray() + "\r\n";
+    const struct {
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"GET / HTTP/1.1\r\n", 401},
+        {"GET /board HTTP/1.1\r\n", 401},
+        {"GET /board.png HTTP/1.1\r\n", 401},
+        {"POST /api/pair HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 2\r\n", 401},
+    };
+    for (const auto &c : cases) {
+        const QByteArray body = c.request.startsWith("POST") ? "{}" : "";
+        const RawReply reply = fromOther(c.request + "Host: 127.0.0.1\r\n" + bearer + "\r\n" + body);
+        EXPECT_EQ(reply.status, c.status) << c.request.constData();
+        EXPECT_TRUE(reply.header("Set-Cookie").isEmpty()) << c.request.constData();
+    }
+    // A WebSocket with the token: closed with 1008.
+    QTcpSocket socket;
+    ASSERT_TRUE(socket.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    socket.write("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+                 bearer + "\r\n");
+    QByteArray got;
+    serveUntil([&] {
+        got += socket.readAll();
+        const qsizetype end = got.indexOf("\r\n\r\n");
+        return socket.state() == QAbstractSocket::UnconnectedState || (end >= 0 && got.size() >= end + 8);
+    });
+    const QByteArray frame = got.mid(got.indexOf("\r\n\r\n") + 4);
+    ASSERT_GE(frame.size(), 4);
+    EXPECT_EQ(static_cast<unsigned char>(frame[0]), 0x88);
+    EXPECT_EQ(static_cast<unsigned char>(frame[2]) << 8 | static_cast<unsigned char>(frame[3]), 1008);
+
+    // A page of another site is refused, the token or not.
+    RawReply reply = getFromOther("/api/state", bearer + "Origin: http://evil.example\r\n");
+    EXPECT_EQ(reply.status, 403);
+    EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(), QStringLiteral("ほかのページからは使えません"));
+    EXPECT_EQ(getFromOther("/api/state", bearer + "Sec-Fetch-Site: cross-site\r\n").status, 403);
+    EXPECT_TRUE(host.ran.empty());
+}
+
+// Without LAN mode nothing changes: this machine needs nothing, and another
+// address (127.0.0.2 reaches the loopback) is not let in by the token.
+TEST_F(RemoteServerTest, WithoutLanTheTokenChangesNothing)
+{
+    start(false, kToken.toByteArray());
+    EXPECT_EQ(get(QStringLiteral("/api/state")).status, 200);
+    const RawReply reply = getFromOther("/api/state", "Authorization: Bearer " + kToken.toByteArray() + "\r\n");
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(), QStringLiteral("ペアリングコードが要ります"));
+    // Nor does a wrong one spend the budget.
+    for (int i = 0; i < PairingGuard::kWrongCodesPerPause; ++i)
+        getFromOther("/api/state", "Authorization: Bearer wrong-token-wrong-token-x\r\n");
+    EXPECT_EQ(getFromOther("/api/state", "X-Mirtos-Code: " + server.pairingCode().toLatin1() + "\r\n").status, 200);
+}
+
+// Wrong tokens spend the pairing code's budget: five from one address shut
+// it out, the right token too; ten from anywhere stop every code and token
+// for everyone. This machine and paired devices go on.
+TEST_F(RemoteServerTest, WrongTokensSpendTheCodesBudget)
+{
+    start(true, kToken.toByteArray());
+    const QByteArray code = server.pairingCode().toLatin1();
+    const QByteArray paired = postFromOther("/api/pair", R"({"code":")" + code + R"("})").header("Set-Cookie");
+    const QByteArray session = paired.left(paired.indexOf(';'));
+    ASSERT_FALSE(session.isEmpty());
+    const auto withToken = [&](const QByteArray &token, int client) {
+        return exchange("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n",
+                        QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + client)));
+    };
+    const QByteArray wrong = "wrong-token-wrong-token-x";
+
+    for (int i = 0; i < RemoteServer::kWrongCodesAllowed; ++i)
+        EXPECT_EQ(withToken(wrong, 0).status, 401) << i;
+    RawReply reply = withToken(kToken.toByteArray(), 0);
+    EXPECT_EQ(reply.status, 429);
+    EXPECT_EQ(reply.header("Retry-After"), "30");
+    EXPECT_EQ(reply.json().value(QStringLiteral("error")).toString(),
+              QStringLiteral("コードの間違いが続いたので、しばらく受け付けません"));
+    EXPECT_EQ(withToken(kToken.toByteArray(), 1).status, 200) << "another address goes on";
+
+    for (int i = RemoteServer::kWrongCodesAllowed; i < PairingGuard::kWrongCodesPerPause; ++i)
+        EXPECT_EQ(withToken(wrong, 2).status, 401) << i;
+    reply = withToken(kToken.toByteArray(), 3);
+    EXPECT_EQ(reply.status, 429);
+    EXPECT_EQ(reply.header("Retry-After"), "60");
+    EXPECT_EQ(getFromOther("/api/state", "X-Mirtos-Code: " + code + "\r\n").status, 429) << "codes too";
+    EXPECT_EQ(get(QStringLiteral("/api/state")).status, 200);
+    EXPECT_EQ(getFromOther("/api/state", "Cookie: " + session + "\r\n").status, 200);
+    manual.advance(PairingGuard::kFirstPause);
+    EXPECT_EQ(withToken(kToken.toByteArray(), 3).status, 200);
+}
+
+// The token reaches no log line and no answer, wrong ones included.
+TEST_F(RemoteServerTest, TheApiTokenNeverReachesTheLogOrAnAnswer)
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.*=true"));
+    start(true, kToken.toByteArray());
+    const QByteArray bearer = "Authorization: Bearer " + kToken.toByteArray() + "\r\n";
+    std::vector<RawReply> replies{
+        getFromOther("/api/state", bearer),
+        postFromOther("/api/command", R"({"command":"blank"})", bearer),
+        getFromOther("/api/state", "Authorization: Bearer " + kToken.toByteArray().chopped(1) + "b\r\n"),
+        getFromOther("/", bearer),
+        getFromOther("/board.png", bearer),
+    };
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(replies[0].status, 200);
+    const QByteArray stem = kToken.toByteArray().chopped(1);
+    for (const QString &line : std::as_const(logged))
+        EXPECT_FALSE(line.toLatin1().contains(stem)) << line.toStdString();
+    for (const RawReply &reply : replies) {
+        EXPECT_FALSE(reply.body.contains(stem)) << reply.body.constData();
+        for (const auto &[name, value] : reply.headers)
+            EXPECT_FALSE(value.contains(stem)) << name.constData();
+    }
+}
+
+TEST_F(RemoteServerTest, TheFaviconIsATinyPngForAnyone)
+{
+    start(true);
+    for (const RawReply &reply :
+         {exchange("GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), getFromOther("/favicon.ico")}) {
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.header("Content-Type"), "image/png");
+        EXPECT_EQ(reply.header("Cache-Control"), "public, max-age=86400");
+        const QImage icon = QImage::fromData(reply.body, "PNG");
+        EXPECT_EQ(icon.size(), QSize(1, 1));
+        EXPECT_LT(reply.body.size(), 100);
+    }
+    const RawReply post = fromOther("POST /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(post.status, 405);
+    EXPECT_EQ(post.header("Allow"), "GET");
+    EXPECT_EQ(get(QStringLiteral("/api/state")).header("Cache-Control"), "no-store") << "the others stay unstored";
 }
 
 TEST_F(RemoteServerTest, WebSocketFromAnotherPeerNeedsTheCode)

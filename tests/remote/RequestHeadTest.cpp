@@ -72,5 +72,27 @@ TEST(RequestHead, TellsChunkedBodiesAndWebSocketHandshakes)
     EXPECT_FALSE(readRequestHead("GET /ws HTTP/1.1\r\nConnection: upgrade\r\n\r\n", 1000).upgrade);
 }
 
+TEST(RequestHead, ABearerTokenIsTakenOnlyInItsForm)
+{
+    const struct {
+        QByteArray value;
+        QByteArray token;
+    } cases[] = {
+        {"Bearer abc-_09", "abc-_09"},
+        {"bearer abc", "abc"},
+        {"BEARER   abc  ", "abc"},
+        {"  Bearer abc", "abc"},
+        {"Bearer", ""},
+        {"Bearer ", ""},
+        {"Bearerabc", ""},
+        {"Bearer\tabc", ""},
+        {"Basic abc", ""},
+        {"abc", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(bearerToken(c.value), QByteArrayView(c.token)) << c.value.constData();
+}
+
 } // namespace
 } // namespace mirtos

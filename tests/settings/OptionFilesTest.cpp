@@ -44,8 +44,9 @@ template <> struct OptionFileOf<BoardView> {
 
 template <> struct OptionFileOf<RemoteOptions> {
     static constexpr const char *kName = "mirtos.remote.ini";
-    static RemoteOptions changed() { return {true, 50123, true}; }
-    static constexpr const char *kChangedText = "[remote]\nenabled=true\nport=50123\nlan=true\n";
+    static RemoteOptions changed() { return {true, 50123, true, QStringLiteral("Ab-_0123456789xyzXYZ-_Q")}; }
+    static constexpr const char *kChangedText =
+        "[remote]\nenabled=true\nport=50123\nlan=true\ntoken=Ab-_0123456789xyzXYZ-_Q\n";
     static constexpr const char *kDefaultText = "[remote]\nenabled=false\nport=8080\nlan=false\n";
 };
 

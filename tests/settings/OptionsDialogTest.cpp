@@ -313,6 +313,40 @@ TEST_F(OptionsDialogTest, TheRemoteOptionsAreShownAndEditedBesideTheRecord)
     EXPECT_EQ(get<QSpinBox>("RemotePort")->value(), 65535);
 }
 
+// The API token: shown read-only to be copied; the dialog only asks for a
+// new one, and a token set while it is open outlives 「キャンセル」.
+TEST_F(OptionsDialogTest, TheApiTokenIsShownCopiedAndRenewedOnRequest)
+{
+    auto *field = get<QLineEdit>("RemoteToken");
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("LAN で使い始めるときに作ります"));
+    EXPECT_EQ(get<QLabel>("RemoteTokenText")->text(), QStringLiteral("API トークン"));
+    EXPECT_FALSE(get("RemoteTokenCopy")->isEnabled()) << "nothing to copy";
+    for (const char *c : {"RemoteToken", "RemoteTokenCopy", "RemoteTokenRenew"})
+        EXPECT_TRUE(dialog.page(5)->isAncestorOf(get(c))) << c;
+
+    const QString first = QStringLiteral("Ab-_0123456789xyzXYZ-_Q");
+    const QString second = QStringLiteral("Zz-_0123456789xyzXYZ-_Q");
+    RemoteOptions held{true, 9000, true, first};
+    dialog.setRemoteOptions(held);
+    EXPECT_EQ(field->text(), first);
+    EXPECT_TRUE(get("RemoteTokenCopy")->isEnabled());
+
+    QSignalSpy asked(&dialog, &OptionsDialog::remoteTokenRenewRequested);
+    dialog.show();
+    get<QPushButton>("RemoteTokenRenew")->click();
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_EQ(dialog.remoteOptions().token, first) << "the program makes the new one";
+    dialog.setRemoteToken(second);
+    EXPECT_EQ(field->text(), second);
+    setSwitch("RemoteLan", false);
+    dialog.cancelButton()->click();
+    held.token = second;
+    EXPECT_EQ(dialog.remoteOptions(), held) << "the switch goes back, the token stays";
+    EXPECT_EQ(field->text(), second);
+}
+
 TEST_F(OptionsDialogTest, ListEntriesStandForTheirValues)
 {
     struct ValueList {

@@ -22,7 +22,9 @@
 //           SeiriPlgProperties, SeiriPlgComment, SeiriDateMode0..2,
 //           SeiriFixedDate (the date field), SeiriFixedDateChoose; the
 //           remote control's RemoteEnabled, RemotePort (with its label
-//           RemotePortText), RemoteLan, which edit remoteOptions()
+//           RemotePortText), RemoteLan, which edit remoteOptions(); its
+//           API token RemoteToken (shown, with its label RemoteTokenText),
+//           RemoteTokenCopy and RemoteTokenRenew
 // Boxes whose state follows a field: SeiriNumBox, PanelStateBox0..2,
 // StepSndBox, PreTapeSndBox, SeiriPlgBox, SeiriDateBox. Others: Page0..5,
 // PageSelector0..5, OK, Cancel, DegitPreview.
@@ -39,6 +41,7 @@
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -47,6 +50,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -182,6 +186,8 @@ struct OptionsDialog::Ui {
     QCheckBox *remoteLan = nullptr;
     QHBoxLayout *remoteRow = nullptr;
     QHBoxLayout *remoteSecondRow = nullptr;
+    QLineEdit *remoteToken = nullptr;
+    QPushButton *remoteTokenCopy = nullptr;
     // Each puts one of the remote control's options into its control.
     std::vector<std::function<void()>> remoteLoaders;
 
@@ -203,6 +209,8 @@ struct OptionsDialog::Ui {
             box->setVisible(o.UseSeiriPrev != 0);
         }
         remoteLan->setEnabled(d.remote_.enabled);
+        if (remoteTokenCopy)
+            remoteTokenCopy->setEnabled(!d.remote_.token.isEmpty());
     }
 
     void showRemote()
@@ -1061,7 +1069,38 @@ struct OptionsDialog::Ui {
         remoteSecondRow = new QHBoxLayout;
         remoteSecondRow->addSpacing(10 + 2 * row->spacing() + 12);
         rows->addLayout(remoteSecondRow);
+        rows->addLayout(buildTokenRow(p));
         return rows;
+    }
+
+    // The API token for tools that cannot pair: shown to be copied into
+    // them, and made anew (the program does it, and the old one stops
+    // working at once) when it may have leaked.
+    QHBoxLayout *buildTokenRow(QGroupBox *p)
+    {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(5);
+        auto *text = new QLabel(QStringLiteral("API トークン"), p);
+        text->setObjectName(QStringLiteral("RemoteTokenText"));
+        remoteToken = new QLineEdit(p);
+        remoteToken->setObjectName(QStringLiteral("RemoteToken"));
+        remoteToken->setReadOnly(true);
+        remoteToken->setPlaceholderText(QStringLiteral("LAN で使い始めるときに作ります"));
+        text->setBuddy(remoteToken);
+        remoteLoaders.push_back([this] { remoteToken->setText(d.remote_.token); });
+        remoteTokenCopy = button(p, QStringLiteral("コピー"), {}, QStringLiteral("RemoteTokenCopy"));
+        QObject::connect(remoteTokenCopy, &QPushButton::clicked, &d, [this] {
+            if (!d.remote_.token.isEmpty())
+                QGuiApplication::clipboard()->setText(d.remote_.token);
+        });
+        QPushButton *renew = button(p, QStringLiteral("トークンを作り直す"), {}, QStringLiteral("RemoteTokenRenew"));
+        QObject::connect(renew, &QPushButton::clicked, &d, [this] { Q_EMIT d.remoteTokenRenewRequested(); });
+        row->addSpacing(10);
+        row->addWidget(text);
+        row->addWidget(remoteToken, 1);
+        row->addWidget(remoteTokenCopy);
+        row->addWidget(renew);
+        return row;
     }
 
     // 「同じネットワークの機器から使う」 after the port while the row fits the
@@ -1305,6 +1344,14 @@ void OptionsDialog::showOptions()
 void OptionsDialog::setRemoteOptions(const RemoteOptions &remote)
 {
     remote_ = remote;
+    ui_->showRemote();
+}
+
+void OptionsDialog::setRemoteToken(const QString &token)
+{
+    remote_.token = token;
+    if (opening_)
+        opening_->remote.token = token;
     ui_->showRemote();
 }
 

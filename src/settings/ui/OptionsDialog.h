@@ -86,6 +86,9 @@ public:
     const RemoteOptions &remoteOptions() const { return remote_; }
     void setRemoteOptions(const RemoteOptions &remote);
     QSpinBox *remotePortBox() const;
+    // A token made anew while the dialog is open: shown, and kept by
+    // "キャンセル" too (a token given up is never put back).
+    void setRemoteToken(const QString &token);
 
     // Page i in front, its selector pressed.
     void showPage(int i);
@@ -143,8 +146,12 @@ Q_SIGNALS:
     // now stands.
     void closedWithOk();
     // The dialog was hidden by "キャンセル": everything is as it was when it
-    // was shown. The program puts back what it changed on the signals above.
+    // was shown, but for a token made anew. The program puts back what it
+    // changed on the signals above.
     void cancelled();
+    // 「トークンを作り直す」: the program makes a new API token, in force at
+    // once, and shows it with setRemoteToken().
+    void remoteTokenRenewRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
