@@ -63,7 +63,18 @@ public:
     void setSoundTap(SoundTap tap) { tap_ = std::move(tap); }
     // What the next recording is made as; a recording under way keeps its own.
     const LiveRecordOptions &options() const { return options_; }
-    void setOptions(const LiveRecordOptions &options) { options_ = options; }
+    void setOptions(const LiveRecordOptions &options)
+    {
+        optionsChanged_ = optionsChanged_ || options != options_;
+        options_ = options;
+    }
+    // The options as saved, and whether setOptions() changed them since.
+    void setSavedOptions(const LiveRecordOptions &options)
+    {
+        options_ = options;
+        optionsChanged_ = false;
+    }
+    bool optionsChanged() const { return optionsChanged_; }
     // The writer for the options (tests put another writer in).
     std::function<std::unique_ptr<MediaWriter>(const LiveRecordOptions &)> makeWriter;
 
@@ -117,6 +128,7 @@ private:
 
     Simulator &sim_;
     LiveRecordOptions options_;
+    bool optionsChanged_ = false;
     LiveRecordOptions recording_; // the options of the recording under way
     SoundTap tap_;
     bool tapped_ = false;

@@ -12,16 +12,22 @@
 #include "core/ui/DriveWindow.h"
 #include "record/FrameFolderWriter.h"
 #include "record/VideoWriter.h"
+#include "settings/ui/RecordOptionsDialog.h"
 
 #include "../TestFiles.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -450,6 +456,101 @@ TEST_F(LiveRecord, TheCanvasAndATransparentBackgroundReachThePictures)
         }
         EXPECT_EQ(qAlpha(frame.pixel(inside)), 255) << "the board itself";
     }
+}
+
+// The dialog 「録画の設定...」 opens, while it is open.
+RecordOptionsDialog *openRecordOptions()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<RecordOptionsDialog *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// 「録画の設定...」 opens the options over the other commands; "OK" gives
+// the next recording what it shows, what the format lacks disabled, and
+// "キャンセル" changes nothing.
+TEST_F(LiveRecord, TheRecordOptionsDialogChoosesWhatTheNextRecordingIs)
+{
+    QPushButton *button = h.sim.driveWindow()->recordOptionsButton();
+    EXPECT_EQ(button->text(), QStringLiteral("録画の設定..."));
+    button->click();
+    RecordOptionsDialog *dialog = openRecordOptions();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("録画の設定"));
+    EXPECT_EQ(h.sim.commandModel().status(CommandId::Record).reason,
+              QStringLiteral("「録画の設定」の画面が開いています"));
+    EXPECT_TRUE(dialog->windowSizeButton()->isChecked()) << "the window's size by default";
+
+    using Format = LiveRecordOptions::Format;
+    const struct {
+        Format format;
+        bool subtitles, transparent;
+    } formats[] = {{Format::Mp4, true, false},
+                   {Format::Mov, true, true},
+                   {Format::Mkv, true, false},
+                   {Format::Webm, true, true},
+                   {Format::Folder, false, true}};
+    for (const auto &f : formats) {
+        dialog->formatBox()->setCurrentIndex(dialog->formatBox()->findData(static_cast<int>(f.format)));
+        EXPECT_EQ(dialog->subtitlesBox()->isEnabled(), f.subtitles) << dialog->formatBox()->currentText().toStdString();
+        EXPECT_EQ(dialog->transparentBox()->isEnabled(), f.transparent)
+            << dialog->formatBox()->currentText().toStdString();
+    }
+    dialog->formatBox()->setCurrentIndex(dialog->formatBox()->findData(static_cast<int>(Format::Mov)));
+    dialog->subtitlesBox()->setChecked(true);
+    dialog->transparentBox()->setChecked(true);
+    EXPECT_FALSE(dialog->widthBox()->isEnabled());
+    dialog->canvasButton()->setChecked(true);
+    EXPECT_TRUE(dialog->widthBox()->isEnabled());
+    dialog->widthBox()->setValue(1081); // a video's sides are even
+    dialog->heightBox()->setValue(1920);
+    dialog->accept();
+    EXPECT_EQ(openRecordOptions(), nullptr);
+    EXPECT_TRUE(h.sim.commandModel().status(CommandId::Record).enabled);
+    LiveRecordOptions expected;
+    expected.format = Format::Mov;
+    expected.subtitles = true;
+    expected.canvas = QSize(1080, 1920);
+    expected.transparent = true;
+    EXPECT_EQ(live().options(), expected);
+    EXPECT_TRUE(live().optionsChanged());
+
+    button->click();
+    dialog = openRecordOptions();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->options(), expected) << "the dialog shows the options in force";
+    dialog->formatBox()->setCurrentIndex(dialog->formatBox()->findData(static_cast<int>(Format::Mp4)));
+    dialog->reject();
+    EXPECT_EQ(live().options(), expected);
+    EXPECT_TRUE(h.messages.shown.empty());
+}
+
+// The options are saved with the other settings at the end, only once
+// changed, and the next start reads them.
+TEST_F(LiveRecord, TheOptionsAreSavedWithTheSettingsAndReadAtTheNextStart)
+{
+    QTemporaryDir settings;
+    h.sim.store().setSettingsFolders(settings.path(), settings.path());
+    const QString file = QDir(settings.path()).filePath(Simulator::baseName() + QStringLiteral(".record.ini"));
+    LiveRecordOptions chosen;
+    chosen.format = LiveRecordOptions::Format::Webm;
+    chosen.canvas = QSize(1920, 1080);
+    chosen.transparent = true;
+    live().setOptions(chosen);
+    h.sim.endWithoutAsking();
+    EXPECT_EQ(test::readFile(file),
+              QByteArray("[record]\nformat=webm\nsubtitles=false\ncanvas=1920x1080\ntransparent=true\n"));
+    EXPECT_EQ(h.sim.exitCode(), 0);
+
+    test::SimulatorHarness next;
+    next.sim.store().setSettingsFolders(settings.path(), settings.path());
+    next.startOnSample();
+    EXPECT_EQ(next.sim.liveRecorder().options(), chosen);
+    EXPECT_FALSE(next.sim.liveRecorder().optionsChanged());
+    ASSERT_TRUE(QFile::remove(file));
+    next.sim.endWithoutAsking();
+    EXPECT_FALSE(QFileInfo::exists(file)) << "unchanged options are not written";
 }
 
 // An encoder that has fallen behind: every other frame would wait.
