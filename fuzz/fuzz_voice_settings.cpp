@@ -1,7 +1,9 @@
-// Any bytes as the voice settings file and as the board's view file (two
-// small INI files read the same way, so one target serves both): reading
-// must never fault, and what each keeps is always inside its ranges.
+// Any bytes as the voice settings file, the board's view file and the
+// recording options' file (small INI files read the same way, so one
+// target serves them all): reading must never fault, and what each keeps
+// is always inside its ranges.
 #include "board/BoardView.h"
+#include "settings/LiveRecordOptions.h"
 #include "sound/Speaker.h"
 
 #include <QCoreApplication>
@@ -33,10 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool read = settings.load(path);
     mirtos::BoardView view;
     const bool viewRead = view.load(path);
+    mirtos::LiveRecordOptions record;
+    const bool recordRead = record.load(path);
     QFile::remove(path);
     if (!read || !(settings == settings.clamped()))
         std::abort();
     if (!viewRead || !(view == view.clamped()))
+        std::abort();
+    // A canvas read is one the options allow as it is.
+    record.format = mirtos::LiveRecordOptions::Format::Folder;
+    if (!recordRead || record.canvas != record.canvasWritten())
         std::abort();
     return 0;
 }

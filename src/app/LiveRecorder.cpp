@@ -2,6 +2,9 @@
 
 #include "app/Simulator.h"
 #include "base/MessageService.h"
+#include "base/SafeFile.h"
+#include "base/SystemErrors.h"
+#include "record/FrameFolderWriter.h"
 #include "record/VideoWriter.h"
 
 #include <QDir>
@@ -35,7 +38,15 @@ QString safeForFileName(const QString &text)
 LiveRecorder::LiveRecorder(Simulator &sim, QObject *parent) : QObject(parent), sim_(sim)
 {
     finisher_.setMaxThreadCount(1);
-    makeWriter = [] { return std::make_unique<VideoWriter>(); };
+    makeWriter = [](const LiveRecordOptions &options) -> std::unique_ptr<MediaWriter> {
+        if (options.format == LiveRecordOptions::Format::Folder)
+            return std::make_unique<FrameFolderWriter>();
+        VideoEncoding encoding;
+        encoding.subtitles = options.subtitlesWritten();
+        encoding.alpha = options.transparentWritten();
+        return std::make_unique<VideoWriter>(encoding);
+    };
+    connect(&sim_, &Simulator::rowShown, this, &LiveRecorder::rowShown);
 }
 
 LiveRecorder::~LiveRecorder()
@@ -55,12 +66,12 @@ QString LiveRecorder::folder()
     return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
 }
 
-QString LiveRecorder::fileName(const QString &route, const QDateTime &at)
+QString LiveRecorder::fileName(const QString &route, const QDateTime &at, const QString &suffix)
 {
     const QString name = safeForFileName(route);
     const QString stamp = at.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     return (name.isEmpty() ? QStringLiteral("mirtos-") : QStringLiteral("mirtos-系統") + name + u'-') + stamp +
-           QStringLiteral(".mp4");
+           (suffix.isEmpty() ? QString() : u'.' + suffix);
 }
 
 QSize LiveRecorder::boardFrameSize(const QWidget &board)
@@ -96,20 +107,28 @@ bool LiveRecorder::start()
         return false;
     }
     // A second recording in the same second gets a number.
-    const QString base = fileName(sim_.route().RouteNo, QDateTime::currentDateTime());
-    QString path = QDir(dir).filePath(base);
-    for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(VideoWriter::temporaryPath(path)); ++n)
-        path = QDir(dir).filePath(base.chopped(4) + QStringLiteral("-%1.mp4").arg(n));
+    const LiveRecordOptions options = options_;
+    const bool folderOut = options.format == LiveRecordOptions::Format::Folder;
+    const QString ending = folderOut ? QString() : u'.' + options.suffix();
+    const QString stem = fileName(sim_.route().RouteNo, QDateTime::currentDateTime(), QString());
+    const auto taken = [folderOut](const QString &p) {
+        return QFileInfo::exists(p) ||
+               QFileInfo::exists(folderOut ? FrameFolderWriter::temporaryPath(p) : VideoWriter::temporaryPath(p));
+    };
+    QString path = QDir(dir).filePath(stem + ending);
+    for (int n = 2; taken(path); ++n)
+        path = QDir(dir).filePath(stem + QStringLiteral("-%1").arg(n) + ending);
 
     sampleRate_ = tap_.sampleRate > 0 ? tap_.sampleRate : 44100;
-    size_ = boardFrameSize(sim_.board());
-    std::unique_ptr<MediaWriter> writer = makeWriter();
+    size_ = options.canvasWritten().value_or(boardFrameSize(sim_.board()));
+    std::unique_ptr<MediaWriter> writer = makeWriter(options);
     QString error;
     if (!writer->open(path, VideoFormat{size_, kFps, sampleRate_}, &error)) {
         showMessage(QStringLiteral("録画を始められません：%1").arg(error), MessageKind::Error);
         return false;
     }
     writer_ = std::move(writer);
+    recording_ = options;
     path_ = path;
     written_ = skipped_ = silentSamples_ = 0;
     next_ = 0;
@@ -127,9 +146,23 @@ bool LiveRecorder::start()
         tap_.observe([this](const std::uint8_t *bytes, int length) { addMixed(bytes, length); });
     }
     origin_ = mirtos::clock().now();
+    // The stop on the board now is the first chapter's.
+    captions_.emplace(sim_, options.subtitlesWritten());
+    captions_->rowShown(0);
     setState(State::Recording);
     scheduleFrame();
     return true;
+}
+
+void LiveRecorder::rowShown()
+{
+    if (state_ != State::Recording || !captions_)
+        return;
+    // The first frame painted from now: the next one, or the one a late
+    // frame skips to.
+    const std::int64_t elapsed = (mirtos::clock().now() - origin_).count();
+    const std::int64_t due = (elapsed * kFps + 999'999'999) / 1'000'000'000;
+    captions_->rowShown(std::max(next_, due) * 1000 / kFps);
 }
 
 void LiveRecorder::scheduleFrame()
@@ -157,6 +190,9 @@ void LiveRecorder::frameDue()
     handAudio(tapped_);
     if (!writer_)
         return;
+    // The cue shows on skipped frames as on painted ones.
+    if (!captions_->update(next_ * 1000 / kFps, *writer_))
+        return fail(writer_->error());
     if (writer_->busy()) {
         if (!writer_->skipFrames(1))
             return fail(writer_->error());
@@ -209,8 +245,12 @@ const QImage &LiveRecorder::paintFrame()
 {
     BoardScene scene = sim_.board().scene();
     scene.outline = false;
-    if (scene.background == BoardScene::Background::Transparent)
-        scene.background = BoardScene::Background::Face; // a video has no alpha
+    // Alpha only where it was asked for and the format keeps it.
+    const bool alpha = recording_.transparentWritten();
+    if (alpha)
+        scene.background = BoardScene::Background::Transparent;
+    else if (scene.background == BoardScene::Background::Transparent)
+        scene.background = BoardScene::Background::Face;
     // The board fitted into the picture as the window fits it.
     const QSizeF logical(BoardScene::logicalSize());
     const qreal f = std::min(size_.width() / logical.width(), size_.height() / logical.height());
@@ -220,8 +260,10 @@ const QImage &LiveRecorder::paintFrame()
     const bool whole = frame_.isNull() || !lastScene_ || !lastScene_->sameBesideStrip(scene);
     if (whole) {
         if (frame_.isNull())
-            frame_ = QImage(size_, QImage::Format_RGB32);
-        frame_.fill(scene.background == BoardScene::Background::Chroma ? scene.chroma : QColor(Qt::black));
+            frame_ = QImage(size_, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        frame_.fill(alpha                                                ? QColor(Qt::transparent)
+                    : scene.background == BoardScene::Background::Chroma ? scene.chroma
+                                                                         : QColor(Qt::black));
         QPainter p(&frame_);
         scene.paint(p, target);
         lastScene_ = scene;
@@ -278,11 +320,25 @@ void LiveRecorder::stop(std::function<void()> done)
         handAudio(true);
     if (state_ != State::Recording) // its failure has been told
         return finished(false, {});
+    // The video ends where the next frame would begin.
+    if (!captions_->finish(next_ * 1000 / kFps, *writer_)) {
+        fail(writer_->error());
+        return finished(false, {});
+    }
+    std::vector<FileToWrite> beside;
+    if (recording_.format != LiveRecordOptions::Format::Folder)
+        beside = captions_->besideFiles(path_);
     setState(State::Finishing);
     std::shared_ptr<MediaWriter> writer(writer_.release());
-    finisher_.start([this, writer] {
+    finisher_.start([this, writer, beside = std::move(beside)] {
         QString error;
-        const bool ok = writer->finish(&error);
+        bool ok = writer->finish(&error);
+        if (ok) {
+            const WriteResult written = writeFilesSafely(beside);
+            ok = bool(written);
+            if (!ok)
+                error = cannotWriteText(written.path, written.error);
+        }
         QMetaObject::invokeMethod(
             this, [this, ok, error] { finished(ok, error); }, Qt::QueuedConnection);
     });

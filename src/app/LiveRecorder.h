@@ -1,6 +1,12 @@
 #pragma once
 // The 「録画」 toggle's recording: what the board window shows, as it shows,
-// with the program's sound, to an MP4 in the user's Videos folder.
+// with the program's sound, to a video (or a folder of PNG pictures) in the
+// user's Videos folder, as the options say (LiveRecordOptions): the
+// container, subtitles, the picture's size (the board fitted in it; the
+// window's own size by default) and a transparent background where the
+// format keeps alpha. Like the command line's recordings, a video gets a
+// chapter per stop and the chapter list beside it, with subtitles a cue
+// track and FILE.srt and FILE.vtt (StopCaptions).
 //
 // Frames are painted on the interface thread at their times on the clock in
 // force (frame n at start + n / 30 s, so the pictures never drift from the
@@ -11,8 +17,10 @@
 // encoders) runs on a worker thread; its outcome is told on the interface
 // thread.
 
+#include "app/StopCaptions.h"
 #include "base/Clock.h"
 #include "board/BoardScene.h"
+#include "settings/LiveRecordOptions.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -53,8 +61,22 @@ public:
     ~LiveRecorder() override; // waits for a finish under way
 
     void setSoundTap(SoundTap tap) { tap_ = std::move(tap); }
-    // Opens the writer for `path` (tests put another writer in).
-    std::function<std::unique_ptr<MediaWriter>()> makeWriter;
+    // What the next recording is made as; a recording under way keeps its own.
+    const LiveRecordOptions &options() const { return options_; }
+    void setOptions(const LiveRecordOptions &options)
+    {
+        optionsChanged_ = optionsChanged_ || options != options_;
+        options_ = options;
+    }
+    // The options as saved, and whether setOptions() changed them since.
+    void setSavedOptions(const LiveRecordOptions &options)
+    {
+        options_ = options;
+        optionsChanged_ = false;
+    }
+    bool optionsChanged() const { return optionsChanged_; }
+    // The writer for the options (tests put another writer in).
+    std::function<std::unique_ptr<MediaWriter>(const LiveRecordOptions &)> makeWriter;
 
     State state() const { return state_; }
     bool recording() const { return state_ == State::Recording; }
@@ -70,7 +92,7 @@ public:
     // A mixed buffer of interleaved 16-bit stereo; safe from any thread.
     void addMixed(const std::uint8_t *bytes, int length);
 
-    // The file being written (its final name), and the picture size.
+    // The file (or folder) being written, by its final name, and the picture size.
     QString path() const { return path_; }
     QSize frameSize() const { return size_; }
     std::int64_t framesWritten() const { return written_; }
@@ -80,9 +102,10 @@ public:
 
     // The Videos folder, and the name a recording of `route` started at `at`
     // gets there: mirtos-系統57-20261220-223045.mp4 (without a route,
-    // mirtos-20261220-223045.mp4), with no character a file system refuses.
+    // mirtos-20261220-223045.mp4), with no character a file system refuses;
+    // `suffix` is the video's ending, none for a folder.
     static QString folder();
-    static QString fileName(const QString &route, const QDateTime &at);
+    static QString fileName(const QString &route, const QDateTime &at, const QString &suffix = QStringLiteral("mp4"));
     // The board window's size in device pixels, made even.
     static QSize boardFrameSize(const QWidget &board);
 
@@ -91,6 +114,8 @@ Q_SIGNALS:
 
 private:
     void setState(State state);
+    // A stop shown now: its chapter from the first frame that shows it.
+    void rowShown();
     void scheduleFrame();
     void frameDue();
     // The sound kept from the tap, or silence up to the next frame's end.
@@ -102,6 +127,9 @@ private:
     void finished(bool ok, const QString &error);
 
     Simulator &sim_;
+    LiveRecordOptions options_;
+    bool optionsChanged_ = false;
+    LiveRecordOptions recording_; // the options of the recording under way
     SoundTap tap_;
     bool tapped_ = false;
     State state_ = State::Idle;
@@ -118,6 +146,7 @@ private:
 
     QImage frame_;
     std::optional<BoardScene> lastScene_;
+    std::optional<StopCaptions> captions_;
 
     std::mutex soundMutex_;
     std::vector<std::int16_t> sound_; // guarded by soundMutex_

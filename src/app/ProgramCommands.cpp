@@ -7,7 +7,10 @@
 #include "core/RouteSet.h"
 #include "core/TripDrive.h"
 #include "core/ui/frmCtl.h"
+#include "settings/ui/RecordOptionsDialog.h"
 #include "sound/Announcements.h"
+
+#include <QPointer>
 
 namespace mirtos {
 
@@ -23,10 +26,24 @@ CommandSituation::Recording recordingOf(LiveRecorder::State state)
     return CommandSituation::Recording::Idle;
 }
 
-void installViewHandlers(CommandModel &m, Form1 &board, LiveRecorder &live)
+void installViewHandlers(CommandModel &m, Form1 &board, frmCtl &panel, LiveRecorder &live)
 {
     using Args = CommandArgs;
     using Done = CommandModel::Done;
+    // The dialog holds the other commands while it is open, as 「設定...」 does.
+    m.setHandler(CommandId::RecordOptions, [&m, &panel, &live](const Args &, Done done) {
+        const QString box = QStringLiteral("録画の設定");
+        m.hold(box);
+        auto *dialog = new RecordOptionsDialog(live.options(), &panel);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->chosen = [&live](const LiveRecordOptions &options) { live.setOptions(options); };
+        QObject::connect(dialog, &QDialog::finished, dialog, [&m, box, done] {
+            m.release(box);
+            done();
+        });
+        dialog->open();
+    });
     m.setHandler(CommandId::Record, [&live](const Args &args, Done done) {
         if (args.on.value_or(true))
             live.start();
@@ -91,7 +108,7 @@ void connectProgramCommands(const ProgramParts &p)
         return s;
     });
     installDriveCommands(p.model, p.drive);
-    installViewHandlers(p.model, p.board, p.live);
+    installViewHandlers(p.model, p.board, p.panel, p.live);
     CommandModel *model = &p.model;
     QObject::connect(&p.live, &LiveRecorder::stateChanged, model, &CommandModel::refresh);
     QObject::connect(&p.board, &Form1::viewChanged, model, &CommandModel::refresh);

@@ -4,7 +4,6 @@
 #include "base/MessageService.h"
 #include "base/SafeFile.h"
 #include "base/SystemErrors.h"
-#include "board/ChimeiStrip.h"
 #include "core/TripDrive.h"
 #include "record/VideoWriter.h"
 #include "sound/OfflineMixer.h"
@@ -115,7 +114,8 @@ Recorder::Recorder(Simulator &sim, ManualClock &clock, OfflineMixer &mixer, Spea
                    std::unique_ptr<MediaWriter> sink, QObject *parent)
     : QObject(parent), sim_(sim), clock_(clock), mixer_(mixer), speaker_(speaker), options_(std::move(options)),
       sink_(std::move(sink)), sampleRate_(mixer.sampleRate()), layout_(recordingLayout(options_)),
-      board_(layout_.board.size(), options_.background, options_.chroma)
+      board_(layout_.board.size(), options_.background, options_.chroma),
+      captions_(sim, options_.encoding.subtitles && !options_.folder)
 {
     tick_.setSingleShot(true);
     connect(&tick_, &QTimer::timeout, this, &Recorder::tick);
@@ -174,65 +174,24 @@ void Recorder::driveFinished()
 
 void Recorder::rowShown()
 {
-    const int row = sim_.display().shownRow();
-    if (ended_ || row == chapterRow_)
-        return;
-    chapterRow_ = row;
     // Events due by the frame being made run before it is painted.
-    const std::int64_t startMs = chapters_.empty() ? 0 : frame_ * 1000 / options_.fps;
-    QString title = sim_.board().scene().strip->name();
-    if (title.isEmpty())
-        title = QStringLiteral("停留所 %1").arg(row);
-    chapters_.push_back({startMs, title});
+    if (!ended_)
+        captions_.rowShown(frame_ * 1000 / options_.fps);
 }
 
 bool Recorder::updateCue()
 {
-    if (!options_.encoding.subtitles || options_.folder || chapters_.empty())
+    if (captions_.update(frame_ * 1000 / options_.fps, *sink_))
         return true;
-    const std::int64_t now = frame_ * 1000 / options_.fps;
-    QString text = cueLine(chapters_.back().title);
-    if (const QString spoken = cueLine(sim_.announcements().lineSpoken()); !spoken.isEmpty())
-        text += QLatin1Char('\n') + spoken;
-    if (text != cueText_) {
-        if (!closeCue(now))
-            return false;
-        cueText_ = text;
-        cueStart_ = pieceStart_ = now;
-        return true;
-    }
-    if (now - pieceStart_ < kCuePieceMs)
-        return true;
-    const bool ok = sink_->addCue({pieceStart_, now, cueText_});
-    pieceStart_ = now;
-    if (!ok)
-        showMessage(sink_->error(), MessageKind::Error);
-    return ok;
-}
-
-bool Recorder::closeCue(std::int64_t endMs)
-{
-    if (cueText_.isEmpty() || endMs <= cueStart_)
-        return true;
-    cues_.push_back({cueStart_, endMs, cueText_});
-    const bool ok = sink_->addCue({pieceStart_, endMs, cueText_});
-    cueText_.clear();
-    if (!ok)
-        showMessage(sink_->error(), MessageKind::Error);
-    return ok;
+    showMessage(sink_->error(), MessageKind::Error);
+    return false;
 }
 
 bool Recorder::writeBesideVideo()
 {
     if (options_.folder)
         return true;
-    std::vector<FileToWrite> files{
-        {besideVideo(options_.path, QStringLiteral(".chapters.txt")), chapterListText(chapters_).toUtf8()}};
-    if (options_.encoding.subtitles) {
-        files.push_back({besideVideo(options_.path, QStringLiteral(".srt")), srtText(cues_).toUtf8()});
-        files.push_back({besideVideo(options_.path, QStringLiteral(".vtt")), vttText(cues_).toUtf8()});
-    }
-    const WriteResult written = writeFilesSafely(files);
+    const WriteResult written = writeFilesSafely(captions_.besideFiles(options_.path));
     if (written)
         return true;
     showMessage(cannotWriteText(written.path, written.error), MessageKind::Error);
@@ -281,12 +240,10 @@ void Recorder::tick()
             return end(3);
         QString error;
         // A stop shown at the end frame is not in the video.
-        const std::int64_t endMs = frame_ * 1000 / options_.fps;
-        while (chapters_.size() > 1 && chapters_.back().startMs >= endMs)
-            chapters_.pop_back();
-        sink_->setChapters(chapters_);
-        if (!closeCue(endMs))
+        if (!captions_.finish(frame_ * 1000 / options_.fps, *sink_)) {
+            showMessage(sink_->error(), MessageKind::Error);
             return end(3);
+        }
         if (!sink_->finish(&error)) {
             showMessage(error, MessageKind::Error);
             return end(3);

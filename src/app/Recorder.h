@@ -18,11 +18,10 @@
 // same frame, and below it, while an announcement speaks, its text; the
 // cues go into the video's track and beside it as FILE.srt and FILE.vtt.
 
+#include "app/StopCaptions.h"
 #include "base/Clock.h"
 #include "board/BoardFrames.h"
 #include "board/BoardScene.h"
-#include "record/Chapters.h"
-#include "record/Subtitles.h"
 #include "record/VideoWriter.h"
 
 #include <QElapsedTimer>
@@ -136,8 +135,6 @@ private:
     void rowShown();
     // The cue the frame being made shows; false with the error shown.
     bool updateCue();
-    // Ends the cue shown at `endMs` and gives the track the rest of it.
-    bool closeCue(std::int64_t endMs);
     // The chapter list and subtitles beside a video; false with the error shown.
     bool writeBesideVideo();
     // Nothing more to be heard: no announcement to come or spoken, no sound playing.
@@ -181,17 +178,7 @@ private:
     std::vector<std::int16_t> audio_;
     QElapsedTimer wall_;
     std::int64_t progressShown_ = -1;
-    std::vector<Chapter> chapters_;
-    int chapterRow_ = 0; // the row the last chapter is of
-    std::vector<Cue> cues_;
-    QString cueText_; // the cue being shown, empty none
-    std::int64_t cueStart_ = 0;
-    std::int64_t pieceStart_ = 0; // how far the track has the cue
-    // A long cue goes into the track in pieces of at most this: the muxer
-    // holds the other tracks' packets back (up to 10 s) until the subtitle
-    // track has caught up, and Matroska cannot place one that starts far
-    // before the packets already written. Players show the pieces as one.
-    static constexpr std::int64_t kCuePieceMs = 5000;
+    StopCaptions captions_;
 };
 
 } // namespace mirtos

@@ -164,12 +164,28 @@ void ShutdownSequence::steps()
         p_.options.remoteChanged() ? std::optional(p_.options.remote()) : std::nullopt;
     p_.sideFiles.save(p_.board.view(), remote, [this](bool sideSaved) {
         saveFailed_ = saveFailed_ || !sideSaved;
-        if (!p_.saveSettings)
-            return finish();
-        p_.saveSettings([this](bool saved) {
-            saveFailed_ = saveFailed_ || !saved;
-            finish();
-        });
+        saveRecordOptions();
+    });
+}
+
+void ShutdownSequence::saveRecordOptions()
+{
+    // Written only once changed, as the remote's.
+    if (!p_.live.optionsChanged())
+        return saveMain();
+    p_.sideFiles.saveRecordOptions(p_.live.options(), [this](bool saved) {
+        saveFailed_ = saveFailed_ || !saved;
+        saveMain();
+    });
+}
+
+void ShutdownSequence::saveMain()
+{
+    if (!p_.saveSettings)
+        return finish();
+    p_.saveSettings([this](bool saved) {
+        saveFailed_ = saveFailed_ || !saved;
+        finish();
     });
 }
 

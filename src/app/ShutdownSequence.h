@@ -2,8 +2,9 @@
 // The program's end: asked for by closing either window (and 「はい」), or
 // given without asking when the session ends (a signal). A recording is
 // finished first; then the drive stops, the strip empties, every sound and
-// the speech end, and the files are saved: the board's view and the remote
-// control's options, then the settings; last the windows hide.
+// the speech end, and the files are saved: the board's view, the remote
+// control's and the recording's options, then the settings; last the
+// windows hide.
 //
 // What the end has to say (a failed save, the recording's file) waits for
 // the user's box when the user asked for the end. An end without asking
@@ -74,6 +75,9 @@ private:
     class EndMessages;
     void begin();
     void steps();
+    // The recording's options when changed, then the settings file.
+    void saveRecordOptions();
+    void saveMain();
     void finish();
     void say(const Message &message);
 

@@ -12,6 +12,7 @@ namespace {
 
 constexpr char kBoardView[] = ".board.ini";
 constexpr char kRemoteOptions[] = ".remote.ini";
+constexpr char kRecordOptions[] = ".record.ini";
 
 // Writes `value` to `path`, then calls `done` with whether it was written; a
 // failure is told first with `what` naming the file's content.
@@ -42,6 +43,7 @@ void SideFiles::removeStaleTemporaries() const
 {
     mirtos::removeStaleTemporaries(writePath(kBoardView));
     mirtos::removeStaleTemporaries(writePath(kRemoteOptions));
+    mirtos::removeStaleTemporaries(writePath(kRecordOptions));
 }
 
 std::optional<BoardView> SideFiles::loadBoardView() const
@@ -57,6 +59,18 @@ RemoteOptions SideFiles::loadRemoteOptions() const
     RemoteOptions options;
     options.load(readPath(kRemoteOptions));
     return options;
+}
+
+LiveRecordOptions SideFiles::loadRecordOptions() const
+{
+    LiveRecordOptions options;
+    options.load(readPath(kRecordOptions));
+    return options;
+}
+
+void SideFiles::saveRecordOptions(const LiveRecordOptions &options, std::function<void(bool saved)> done) const
+{
+    saveThen(options, writePath(kRecordOptions), QStringLiteral("録画の設定"), std::move(done));
 }
 
 void SideFiles::save(const BoardView &view, const std::optional<RemoteOptions> &remote,

@@ -1,11 +1,13 @@
 #pragma once
 // The small files kept beside the settings file: the board's view
-// (<base>.board.ini) and the remote control's options (<base>.remote.ini).
+// (<base>.board.ini), the remote control's options (<base>.remote.ini) and
+// the 「録画」 toggle's (<base>.record.ini).
 // Each is read from the folder the settings are read from and written to
 // the one they are written to, through a temporary file.
 
 #include "app/SettingsStore.h"
 #include "board/BoardView.h"
+#include "settings/LiveRecordOptions.h"
 #include "settings/RemoteOptions.h"
 
 #include <QString>
@@ -24,6 +26,7 @@ public:
     // The board's view as saved; none when there is no file.
     std::optional<BoardView> loadBoardView() const;
     RemoteOptions loadRemoteOptions() const;
+    LiveRecordOptions loadRecordOptions() const;
     // Saves the view, then the remote options when given (they are written
     // only once changed), then calls `done` with whether every file was
     // written; a failure is told first and `done` waits for its box.
@@ -31,6 +34,8 @@ public:
               std::function<void(bool saved)> done) const;
     // Saves the remote options alone, now; a failure is told.
     void saveRemoteOptions(const RemoteOptions &remote, std::function<void(bool saved)> done = {}) const;
+    // Saves the recording's options, then calls `done` as save() does.
+    void saveRecordOptions(const LiveRecordOptions &options, std::function<void(bool saved)> done) const;
 
 private:
     QString readPath(const char *suffix) const;

@@ -233,6 +233,7 @@ void Simulator::start(bool showWindows)
     if (LoadSettings)
         LoadSettings();
     optionsControl_.setRemote(sideFiles_.loadRemoteOptions());
+    live_->setSavedOptions(sideFiles_.loadRecordOptions());
     // A snapshot draws at its own size and background, and shows no window.
     if (const std::optional<BoardView> view = sideFiles_.loadBoardView(); view && showWindows)
         board_->setView(*view);

@@ -43,9 +43,10 @@ enum class CommandId {
     BoardSize,         // the board window's size: 1 to 8 times, or the screen's
     BoardFullScreen,   // 「全画面表示」
     BoardBackground,   // 「背景」: face, chroma key or transparent
+    RecordOptions,     // 「録画の設定...」: what 「録画」 records as
 };
 
-inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::BoardBackground) + 1;
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::RecordOptions) + 1;
 
 // How a command is carried out once it is allowed.
 enum class CommandDelivery {

@@ -68,6 +68,8 @@ constexpr std::array<Rule, kCommandCount> kRules{{
     {I::BoardSize, kFree, never},
     {I::BoardFullScreen, kFree, [](const S &s) { return s.fullScreen; }},
     {I::BoardBackground, kFree, never},
+    // A recording under way keeps the options it started with.
+    {I::RecordOptions, kFree, never},
 }};
 
 constexpr bool rulesInOrder()

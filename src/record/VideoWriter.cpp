@@ -251,6 +251,9 @@ struct VideoWriter::Impl : record::WriterState {
     bool openSubtitles(const char *muxer);
     QString encode(Lane &lane, const AVFrame *frame);
     bool sendAudioFrame();
+    // `n` stereo frames of 16-bit samples into the encoder's format and rate
+    // and on to the encoder; null `in` gives what the conversion holds back.
+    bool convertAudio(const std::int16_t *in, int n);
     void work(Lane &lane);
     // `mayWait`: a picture waits for room in the queue.
     bool queue(Lane &lane, AVFrame *frame, bool mayWait);
@@ -502,12 +505,18 @@ bool VideoWriter::Impl::openAudio()
     if (!codec)
         return fail(QStringLiteral("%1 の符号化器が見つかりません（libavcodec に %2 がありません）。")
                         .arg(name, QString::fromLatin1(coding->audio)));
+    // A rate the encoder does not take (Opus codes 48 kHz, the mixer plays
+    // 44.1) is converted to the highest it does.
+    int codedRate = format.sampleRate;
     if (codec->supported_samplerates) {
         bool known = false;
-        for (const int *rate = codec->supported_samplerates; *rate; ++rate)
+        int highest = 0;
+        for (const int *rate = codec->supported_samplerates; *rate; ++rate) {
             known = known || *rate == format.sampleRate;
+            highest = std::max(highest, *rate);
+        }
         if (!known)
-            return fail(QStringLiteral("%1 は %2 Hz の音声を符号化できません。").arg(name).arg(format.sampleRate));
+            codedRate = highest;
     }
     audioStream = avformat_new_stream(out, nullptr);
     audio = avcodec_alloc_context3(codec);
@@ -515,10 +524,10 @@ bool VideoWriter::Impl::openAudio()
         return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
     const AVSampleFormat samples = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
     audio->sample_fmt = samples;
-    audio->sample_rate = format.sampleRate;
+    audio->sample_rate = codedRate;
     av_channel_layout_default(&audio->ch_layout, 2);
     audio->bit_rate = kAudioBitRate;
-    audio->time_base = AVRational{1, format.sampleRate};
+    audio->time_base = AVRational{1, codedRate};
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // The native encoder's default search costs more time than the video;
@@ -537,7 +546,7 @@ bool VideoWriter::Impl::openAudio()
 
     AVChannelLayout stereo;
     av_channel_layout_default(&stereo, 2);
-    r = swr_alloc_set_opts2(&swr, &stereo, samples, format.sampleRate, &stereo, AV_SAMPLE_FMT_S16, format.sampleRate, 0,
+    r = swr_alloc_set_opts2(&swr, &stereo, samples, codedRate, &stereo, AV_SAMPLE_FMT_S16, format.sampleRate, 0,
                             nullptr);
     if (r >= 0)
         r = swr_init(swr);
@@ -548,7 +557,7 @@ bool VideoWriter::Impl::openAudio()
     if (!fifo || !sound)
         return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
     sound->format = samples;
-    sound->sample_rate = format.sampleRate;
+    sound->sample_rate = codedRate;
     sound->nb_samples = audio->frame_size;
     av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
     r = av_frame_get_buffer(sound, 0);
@@ -936,21 +945,34 @@ bool VideoWriter::addAudio(const std::int16_t *interleavedStereo, std::size_t fr
     constexpr std::size_t kChunk = 8192;
     for (std::size_t done = 0; done < frames;) {
         const int n = static_cast<int>(std::min(kChunk, frames - done));
-        const auto bytes = static_cast<std::size_t>(av_samples_get_buffer_size(nullptr, 2, n, d.audio->sample_fmt, 1));
-        d.left.resize(bytes);
-        d.right.resize(bytes);
-        std::uint8_t *planes[2] = {d.left.data(), d.right.data()};
-        const std::uint8_t *in[1] = {reinterpret_cast<const std::uint8_t *>(interleavedStereo + 2 * done)};
-        const int got = swr_convert(d.swr, planes, n, in, n);
-        if (got < 0)
-            return d.fail(QStringLiteral("音声を変換できません：%1").arg(avErrorText(got)));
-        if (av_audio_fifo_write(d.fifo, reinterpret_cast<void **>(planes), got) < got)
-            return d.fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
-        while (av_audio_fifo_size(d.fifo) >= d.audio->frame_size)
-            if (!d.sendAudioFrame())
-                return false;
+        if (!d.convertAudio(interleavedStereo + 2 * done, n))
+            return false;
         done += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+bool VideoWriter::Impl::convertAudio(const std::int16_t *in, int n)
+{
+    // A change of rate may give more samples than it takes.
+    const int room = swr_get_out_samples(swr, in ? n : 0);
+    if (room < 0)
+        return fail(QStringLiteral("音声を変換できません：%1").arg(avErrorText(room)));
+    if (room == 0)
+        return true;
+    const auto bytes = static_cast<std::size_t>(av_samples_get_buffer_size(nullptr, 2, room, audio->sample_fmt, 1));
+    left.resize(bytes);
+    right.resize(bytes);
+    std::uint8_t *planes[2] = {left.data(), right.data()};
+    const std::uint8_t *from[1] = {reinterpret_cast<const std::uint8_t *>(in)};
+    const int got = swr_convert(swr, planes, room, in ? from : nullptr, in ? n : 0);
+    if (got < 0)
+        return fail(QStringLiteral("音声を変換できません：%1").arg(avErrorText(got)));
+    if (av_audio_fifo_write(fifo, reinterpret_cast<void **>(planes), got) < got)
+        return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
+    while (av_audio_fifo_size(fifo) >= audio->frame_size)
+        if (!sendAudioFrame())
+            return false;
     return true;
 }
 
@@ -959,6 +981,8 @@ bool VideoWriter::finish(QString *error)
     Impl &d = *d_;
     const auto result = [&](bool ok) { return d.result(ok, error); };
     if (!d.usable())
+        return result(false);
+    if (!d.convertAudio(nullptr, 0))
         return result(false);
     if (av_audio_fifo_size(d.fifo) > 0 && !d.sendAudioFrame())
         return result(false);

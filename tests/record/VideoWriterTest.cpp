@@ -569,6 +569,45 @@ TEST(VideoWriterTest, TheNameChoosesTheContainer)
     }
 }
 
+// Opus codes 48 kHz only: the program's 44.1 kHz sound (the window's
+// recordings) is converted, its length and its timing kept, the last
+// samples the conversion holds back included.
+TEST(VideoWriterTest, AWebmTakesSoundAtARateOpusDoesNotCode)
+{
+    constexpr int kIn = 44100;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("live.webm"));
+    VideoWriter writer;
+    QString error;
+    ASSERT_TRUE(writer.open(path, VideoFormat{QSize(64, 48), kFps, kIn}, &error)) << error.toStdString();
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    // 1 s with a 1 kHz burst from 0.5 s to 0.6 s, in a video frame's pieces.
+    std::vector<std::int16_t> track(2 * kIn, 0);
+    for (int i = kIn / 2; i < kIn * 6 / 10; ++i)
+        track[2 * static_cast<std::size_t>(i)] = track[2 * static_cast<std::size_t>(i) + 1] =
+            static_cast<std::int16_t>(12000 * std::sin(2 * std::numbers::pi * 1000 * i / kIn));
+    for (int n = 0; n < kFps; ++n) {
+        ASSERT_TRUE(writer.addFrame(image));
+        ASSERT_TRUE(writer.addAudio(track.data() + 2 * static_cast<std::size_t>(n * kIn / kFps), kIn / kFps));
+    }
+    ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+    const DecodedVideo video(path);
+    ASSERT_TRUE(video.valid()) << video.error().toStdString();
+    EXPECT_EQ(video.audioCodec(), QStringLiteral("opus"));
+    EXPECT_EQ(video.sampleRate(), kRate);
+    EXPECT_NEAR(static_cast<double>(video.audioFrames()), kRate, kRate / 50);
+    const auto loudest = [&](double from, double to) {
+        int most = 0;
+        for (auto i = static_cast<std::size_t>(from * kRate); i < video.audioFrames() && i < to * kRate; ++i)
+            most = std::max(most, std::abs(int(video.audio()[2 * i])));
+        return most;
+    };
+    EXPECT_LT(loudest(0.0, 0.48), 500);
+    EXPECT_GT(loudest(0.52, 0.58), 8000);
+    EXPECT_LT(loudest(0.62, 1.0), 500);
+}
+
 // Each container carries the chapters with their titles; each lasts until
 // the next, the last until the video ends, and one that would start at or
 // after the end is left out.

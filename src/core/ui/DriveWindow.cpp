@@ -184,9 +184,13 @@ DriveWindow::DriveWindow(TripDrive &drive, CommandModel &model, QWidget *parent)
     record_ = new QPushButton(QStringLiteral("録画"), this);
     record_->setCheckable(true);
     record_->setFocusPolicy(Qt::NoFocus); // Space is the box's own key
-    record_->setToolTip(QStringLiteral("盤面を音声とともに「ビデオ」フォルダへ MP4 で録画します"));
+    record_->setToolTip(QStringLiteral("盤面を音声とともに「ビデオ」フォルダへ録画します（形式は「録画の設定...」）"));
     record_->setStyleSheet(QStringLiteral("QPushButton:checked { color: white; background-color: rgb(200,0,0); }"));
     bottom_->addWidget(record_);
+    recordOptions_ = new QPushButton(QStringLiteral("録画の設定..."), this);
+    recordOptions_->setFocusPolicy(Qt::NoFocus);
+    recordOptions_->setToolTip(QStringLiteral("録画の形式、字幕、大きさ、透明な背景を選びます"));
+    bottom_->addWidget(recordOptions_);
     layout->addLayout(bottom_);
 
     speed_->installEventFilter(this);
@@ -196,6 +200,7 @@ DriveWindow::DriveWindow(TripDrive &drive, CommandModel &model, QWidget *parent)
     binding_->button(pause_, CommandId::DrivePause);
     binding_->button(stop_, CommandId::DriveStop);
     binding_->button(record_, CommandId::Record);
+    binding_->button(recordOptions_, CommandId::RecordOptions);
     binding_->button(waitForVoice_, CommandId::DriveWaitForVoice);
     binding_->enabledBy(speed_, CommandId::DriveSpeed);
     binding_->enabledBy(interval_, CommandId::DriveInterval);

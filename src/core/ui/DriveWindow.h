@@ -71,6 +71,8 @@ public:
     QHBoxLayout *bottomRow() const { return bottom_; }
     // 「録画」: checked while the board is being recorded.
     QPushButton *recordButton() const { return record_; }
+    // 「録画の設定...」 beside it.
+    QPushButton *recordOptionsButton() const { return recordOptions_; }
 
     // How often the times shown follow the running trip.
     static constexpr Clock::Duration kRefresh = std::chrono::milliseconds(200);
@@ -90,7 +92,7 @@ private:
     TripDrive &drive_;
     CommandModel &model_;
     CommandBinding *binding_;
-    QPushButton *play_, *pause_, *stop_, *record_;
+    QPushButton *play_, *pause_, *stop_, *record_, *recordOptions_;
     QComboBox *speed_;
     QSpinBox *interval_;
     QCheckBox *waitForVoice_;
