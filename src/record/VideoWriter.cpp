@@ -4,6 +4,7 @@
 
 #include "base/SystemErrors.h"
 #include "record/Yuv420.h"
+#include "record/Yuva444.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +30,8 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace mirtos {
@@ -135,11 +136,13 @@ const Container &containerOf(const QString &path)
     return kContainers[0];
 }
 
-// The QImage layouts read in place: 32-bit words 0xAARRGGBB (the alpha of a
-// premultiplied picture is dropped, which shows it over black).
-bool readsInPlace(QImage::Format f)
+// The QImage layouts read in place: 32-bit words 0xAARRGGBB. Without alpha
+// a premultiplied picture's is dropped, which shows it over black; with
+// alpha it is made straight, as ProRes and VP9 keep it.
+bool readsInPlace(QImage::Format f, bool alpha)
 {
-    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+           (!alpha && f == QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
@@ -147,7 +150,6 @@ bool readsInPlace(QImage::Format f)
 struct VideoWriter::Impl : record::WriterState {
     VideoEncoding encoding;
     const VideoCoding *coding = &kH264;
-    SwsContext *sws = nullptr; // the conversion of pictures other than H.264's
     QString path;
     QString temp;
     VideoFormat format;
@@ -224,8 +226,6 @@ struct VideoWriter::Impl : record::WriterState {
         av_audio_fifo_free(fifo);
         fifo = nullptr;
         swr_free(&swr);
-        sws_freeContext(sws);
-        sws = nullptr;
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
         if (out) {
@@ -241,8 +241,9 @@ struct VideoWriter::Impl : record::WriterState {
     bool openVideo();
     AVFrame *newPicture() const;
     bool writablePicture();
-    // Converts the whole frame, alpha too, into a picture the encoder does not hold.
-    bool convertWhole(const QImage &frame);
+    // Converts rows [top, bottom) of `rgb` that differ from `previous` (all
+    // when null) into `picture`.
+    ConvertedRows convertRows(const QImage &rgb, QImage *previous, int top, int bottom) const;
     void rowsConverted(int top, int bottom);
     bool openAudio();
     bool openSubtitles(const char *muxer);
@@ -385,14 +386,6 @@ bool VideoWriter::Impl::openVideo()
     videoStream->time_base = video->time_base;
     videoStream->avg_frame_rate = video->framerate;
 
-    if (coding->pixels != AV_PIX_FMT_YUV420P) {
-        sws = sws_getContext(format.size.width(), format.size.height(), AV_PIX_FMT_BGRA, format.size.width(),
-                             format.size.height(), coding->pixels, SWS_POINT, nullptr, nullptr, nullptr);
-        if (!sws)
-            return fail(QStringLiteral("%1 への画像の変換を用意できません。").arg(name));
-        sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                                 1 << 16, 1 << 16);
-    }
     bands.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4) - 1);
     picture = newPicture();
     if (!picture)
@@ -408,6 +401,10 @@ AVFrame *VideoWriter::Impl::newPicture() const
     f->format = coding->pixels;
     f->width = format.size.width();
     f->height = format.size.height();
+    f->colorspace = AVCOL_SPC_BT709;
+    f->color_primaries = AVCOL_PRI_BT709;
+    f->color_trc = AVCOL_TRC_BT709;
+    f->color_range = AVCOL_RANGE_MPEG;
     if (av_frame_get_buffer(f, 0) < 0)
         av_frame_free(&f);
     return f;
@@ -434,15 +431,16 @@ bool VideoWriter::Impl::writablePicture()
         if (!next.frame)
             return false;
     }
-    for (int plane = 0; plane < 3; ++plane) {
-        const int shift = plane == 0 ? 0 : 1;
+    const AVPixFmtDescriptor *layout = av_pix_fmt_desc_get(coding->pixels);
+    for (int plane = 0; plane < av_pix_fmt_count_planes(coding->pixels); ++plane) {
+        const int shift = plane == 1 || plane == 2 ? layout->log2_chroma_h : 0;
         const int top = next.top >> shift;
-        const int rows = ((next.bottom + shift) >> shift) - top;
+        const int rows = ((next.bottom + (1 << shift) - 1) >> shift) - top;
         if (rows <= 0)
             continue;
         av_image_copy_plane(next.frame->data[plane] + top * next.frame->linesize[plane], next.frame->linesize[plane],
                             picture->data[plane] + top * picture->linesize[plane], picture->linesize[plane],
-                            format.size.width() >> shift, rows);
+                            av_image_get_linesize(coding->pixels, format.size.width(), plane), rows);
     }
     spares.push_back(Spare{picture, 0, 0});
     picture = next.frame;
@@ -466,27 +464,23 @@ void VideoWriter::Impl::rowsConverted(int top, int bottom)
     }
 }
 
-bool VideoWriter::Impl::convertWhole(const QImage &frame)
+ConvertedRows VideoWriter::Impl::convertRows(const QImage &rgb, QImage *previous, int top, int bottom) const
 {
-    if (!av_frame_is_writable(picture)) {
-        const auto given = std::find_if(spares.begin(), spares.end(),
-                                        [](const Spare &spare) { return av_frame_is_writable(spare.frame); });
-        AVFrame *next = nullptr;
-        if (given != spares.end()) {
-            next = given->frame;
-            spares.erase(given);
-        } else if (!(next = newPicture())) {
-            return false;
-        }
-        spares.push_back(Spare{picture, 0, 0});
-        picture = next;
+    if (coding->pixels == AV_PIX_FMT_YUVA444P10LE) {
+        const Yuva444Planes planes{reinterpret_cast<std::uint16_t *>(picture->data[0]),
+                                   reinterpret_cast<std::uint16_t *>(picture->data[1]),
+                                   reinterpret_cast<std::uint16_t *>(picture->data[2]),
+                                   reinterpret_cast<std::uint16_t *>(picture->data[3]), picture->linesize[0] / 2};
+        return convertToYuva444p10(rgb, planes, previous, top, bottom);
     }
-    // Straight (not premultiplied) alpha, as ProRes and VP9 keep it.
-    const QImage argb = frame.format() == QImage::Format_ARGB32 ? frame : frame.convertToFormat(QImage::Format_ARGB32);
-    const std::uint8_t *const from[1] = {argb.constBits()};
-    const int stride[1] = {static_cast<int>(argb.bytesPerLine())};
-    sws_scale(sws, from, stride, 0, argb.height(), picture->data, picture->linesize);
-    return true;
+    Yuv420Planes planes{picture->data[0],     picture->data[1],     picture->data[2],
+                        picture->linesize[0], picture->linesize[1], picture->linesize[2]};
+    if (coding->pixels == AV_PIX_FMT_YUVA420P) {
+        planes.a = picture->data[3];
+        planes.aStride = picture->linesize[3];
+    }
+    // The row pairs converted are somewhere in the band.
+    return convertToYuv420(rgb, planes, previous, top, bottom) > 0 ? ConvertedRows{top, bottom} : ConvertedRows{};
 }
 
 bool VideoWriter::Impl::openAudio()
@@ -851,21 +845,17 @@ bool VideoWriter::addFrame(const QImage &frame, FrameRows changed)
         return false;
     if (frame.size() != d.format.size)
         return d.fail(record::frameSizeMismatchText(frame.size(), d.format.size));
-    if (d.sws && (!d.havePicture || frame.cacheKey() != d.pictureKey)) {
-        if (!d.convertWhole(frame))
-            return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
-        d.pictureKey = frame.cacheKey();
-        d.havePicture = true;
-    } else if (!d.havePicture || frame.cacheKey() != d.pictureKey) {
+    if (!d.havePicture || frame.cacheKey() != d.pictureKey) {
         if (!d.writablePicture())
             return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
-        const QImage rgb = readsInPlace(frame.format()) ? frame : frame.convertToFormat(QImage::Format_RGB32);
-        const Yuv420Planes planes{d.picture->data[0],     d.picture->data[1],     d.picture->data[2],
-                                  d.picture->linesize[0], d.picture->linesize[1], d.picture->linesize[2]};
+        const bool alpha = d.encoding.alpha;
+        const QImage rgb = readsInPlace(frame.format(), alpha)
+                               ? frame
+                               : frame.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         // A board mostly stands still: after the first picture only the rows
         // that differ from the last one are converted again, and of those
         // only the rows the caller says may have changed are compared (whole
-        // row pairs, as the converter takes them).
+        // row pairs, as the 4:2:0 converter takes them).
         QImage *previous = d.havePicture ? &d.converted : nullptr;
         const int height = d.format.size.height();
         int first = 0;
@@ -880,15 +870,16 @@ bool VideoWriter::addFrame(const QImage &frame, FrameRows changed)
         // keep that off the critical path of the caller's thread.
         const int count = d.bands.maxThreadCount() + 1;
         const int band = ((last - first) / count + 2) & ~1;
-        QSemaphore done;
+        std::vector<ConvertedRows> done(static_cast<std::size_t>(count));
+        QSemaphore finished;
         int started = 0;
         for (int top = first + band; top < last; top += band, ++started)
-            d.bands.start([&, top] {
-                convertToYuv420(rgb, planes, previous, top, std::min(top + band, last));
-                done.release();
+            d.bands.start([&, top, slot = static_cast<std::size_t>(started) + 1] {
+                done[slot] = d.convertRows(rgb, previous, top, std::min(top + band, last));
+                finished.release();
             });
-        convertToYuv420(rgb, planes, previous, first, std::min(first + band, last));
-        done.acquire(started);
+        done[0] = d.convertRows(rgb, previous, first, std::min(first + band, last));
+        finished.acquire(started);
         d.rowsConverted(first, last);
         d.pictureKey = frame.cacheKey();
         d.havePicture = true;
