@@ -3,6 +3,7 @@
 #include "record/WriterState.h"
 
 #include "base/SystemErrors.h"
+#include "record/ProResStripes.h"
 #include "record/Yuv420.h"
 #include "record/Yuva444.h"
 
@@ -118,7 +119,7 @@ constexpr Container kContainers[] = {
     {"mkv", "matroska", "Matroska", false, &kH264, nullptr},
     {"webm", "webm", "WebM", false, &kVp9, &kVp9Alpha},
 };
-// ProRes's slices are coded apart, so their bytes do not depend on the threads.
+// ProRes's stripes are coded apart, so their bytes do not depend on the threads.
 constexpr int kProResThreads = 8;
 // libvpx's threads and speed: realtime at its fastest, whose quality a
 // still board hardly misses; the threads fixed for the same bytes anywhere.
@@ -177,6 +178,11 @@ struct VideoWriter::Impl : record::WriterState {
     AVFrame *sound = nullptr; // one encoder frame of audio
     qint64 pictureKey = 0;
     bool havePicture = false;
+    // ProRes is coded by stripes of rows: those that changed since the
+    // picture sent last, [changedTop, changedBottom), are coded again.
+    std::unique_ptr<ProResStripes> prores;
+    int changedTop = 0;
+    int changedBottom = 0;
     std::int64_t framesSent = 0;
     std::int64_t lastKeyframe = -1; // the time of the last keyframe asked for, frames
     std::int64_t samplesSent = 0;
@@ -193,6 +199,8 @@ struct VideoWriter::Impl : record::WriterState {
     struct Job {
         AVFrame *frame = nullptr;
         bool stop = false;
+        int top = 0; // the rows that changed since the picture before
+        int bottom = 0;
     };
     struct Lane {
         AVCodecContext *codec = nullptr;
@@ -248,10 +256,13 @@ struct VideoWriter::Impl : record::WriterState {
     bool openAudio();
     bool openSubtitles(const char *muxer);
     QString encode(Lane &lane, const AVFrame *frame);
+    QString encodeProRes(Lane &lane, const Job &job);
+    QString writePacket(Lane &lane);
+    void rowsChanged(ConvertedRows rows);
     bool sendAudioFrame();
     void work(Lane &lane);
     // `mayWait`: a picture waits for room in the queue.
-    bool queue(Lane &lane, AVFrame *frame, bool mayWait);
+    bool queue(Lane &lane, Job job, bool mayWait);
     // The last converted picture, shown from `pts`; a keyframe when one is due.
     bool sendPicture(std::int64_t pts, bool mayWait);
     std::int64_t keyframeDistance() const { return kKeyframeSeconds * std::int64_t{format.fps}; }
@@ -349,9 +360,7 @@ bool VideoWriter::Impl::openVideo()
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (coding == &kProRes) {
-        video->thread_count = kProResThreads;
-        video->thread_type = FF_THREAD_SLICE;
-        av_opt_set(video->priv_data, "profile", "4444", 0);
+        ProResStripes::configure(video);
     } else if (coding->video == kVp9.video) {
         video->thread_count = kVp9Threads;
         video->bit_rate = 0; // with crf: constant quality
@@ -385,6 +394,12 @@ bool VideoWriter::Impl::openVideo()
         return fail(QStringLiteral("%1 の符号化器を開けません：%2").arg(name, avErrorText(r)));
     videoStream->time_base = video->time_base;
     videoStream->avg_frame_rate = video->framerate;
+    if (coding == &kProRes) {
+        prores = std::make_unique<ProResStripes>();
+        const QString why = prores->open(format.size, kProResThreads);
+        if (!why.isEmpty())
+            return fail(why);
+    }
 
     bands.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4) - 1);
     picture = newPicture();
@@ -562,12 +577,42 @@ QString VideoWriter::Impl::encode(Lane &lane, const AVFrame *frame)
         if (r < 0)
             return QStringLiteral("%1 の符号化に失敗しました：%2")
                 .arg(QString::fromLatin1(codec->codec->name), avErrorText(r));
-        av_packet_rescale_ts(packet, codec->time_base, lane.stream->time_base);
-        packet->stream_index = lane.stream->index;
-        std::lock_guard lock(muxing);
-        r = av_interleaved_write_frame(out, packet);
-        if (r < 0)
-            return cannotWrite(path, r);
+        if (QString why = writePacket(lane); !why.isEmpty())
+            return why;
+    }
+}
+
+QString VideoWriter::Impl::writePacket(Lane &lane)
+{
+    AVPacket *packet = lane.packet;
+    av_packet_rescale_ts(packet, lane.codec->time_base, lane.stream->time_base);
+    packet->stream_index = lane.stream->index;
+    std::lock_guard lock(muxing);
+    const int r = av_interleaved_write_frame(out, packet);
+    return r < 0 ? cannotWrite(path, r) : QString();
+}
+
+// Every ProRes frame stands alone: one that shows the same picture is the
+// frame before at its own time.
+QString VideoWriter::Impl::encodeProRes(Lane &lane, const Job &job)
+{
+    if (QString why = prores->code(job.frame, job.top, job.bottom, lane.packet); !why.isEmpty())
+        return why;
+    lane.packet->pts = lane.packet->dts = job.frame->pts;
+    lane.packet->duration = 1;
+    return writePacket(lane);
+}
+
+void VideoWriter::Impl::rowsChanged(ConvertedRows rows)
+{
+    if (rows.empty())
+        return;
+    if (changedTop >= changedBottom) {
+        changedTop = rows.top;
+        changedBottom = rows.bottom;
+    } else {
+        changedTop = std::min(changedTop, rows.top);
+        changedBottom = std::max(changedBottom, rows.bottom);
     }
 }
 
@@ -582,7 +627,9 @@ void VideoWriter::Impl::work(Lane &lane)
         lock.unlock();
         changed.notify_all();
         // Nothing more is encoded after an error.
-        const QString why = failed ? QString() : encode(lane, job.stop ? nullptr : job.frame);
+        const QString why = failed                                       ? QString()
+                            : prores && &lane == &videoLane && !job.stop ? encodeProRes(lane, job)
+                                                                         : encode(lane, job.stop ? nullptr : job.frame);
         av_frame_free(&job.frame);
         if (!why.isEmpty()) {
             lock.lock();
@@ -596,7 +643,7 @@ void VideoWriter::Impl::work(Lane &lane)
     }
 }
 
-bool VideoWriter::Impl::queue(Lane &lane, AVFrame *frame, bool mayWait)
+bool VideoWriter::Impl::queue(Lane &lane, Job job, bool mayWait)
 {
     std::unique_lock lock(mutex);
     if (mayWait && &lane == &videoLane)
@@ -604,10 +651,10 @@ bool VideoWriter::Impl::queue(Lane &lane, AVFrame *frame, bool mayWait)
     if (!workerError.isEmpty()) {
         const QString why = workerError;
         lock.unlock();
-        av_frame_free(&frame);
+        av_frame_free(&job.frame);
         return fail(why);
     }
-    lane.jobs.push_back(Job{frame, false});
+    lane.jobs.push_back(job);
     lock.unlock();
     changed.notify_all();
     return true;
@@ -659,7 +706,9 @@ bool VideoWriter::Impl::sendPicture(std::int64_t pts, bool mayWait)
         job->pict_type = AV_PICTURE_TYPE_I;
         lastKeyframe = pts;
     }
-    return queue(videoLane, job, mayWait);
+    const Job next{job, false, changedTop, changedBottom};
+    changedTop = changedBottom = 0;
+    return queue(videoLane, next, mayWait);
 }
 
 // One encoder frame from the buffered samples; silence fills what is missing.
@@ -679,7 +728,7 @@ bool VideoWriter::Impl::sendAudioFrame()
     AVFrame *job = av_frame_clone(sound);
     if (!job)
         return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
-    return queue(audioLane, job, false);
+    return queue(audioLane, Job{job}, false);
 }
 
 VideoWriter::VideoWriter(VideoEncoding encoding) : d_(std::make_unique<Impl>())
@@ -881,6 +930,8 @@ bool VideoWriter::addFrame(const QImage &frame, FrameRows changed)
         done[0] = d.convertRows(rgb, previous, first, std::min(first + band, last));
         finished.acquire(started);
         d.rowsConverted(first, last);
+        for (const ConvertedRows &rows : done)
+            d.rowsChanged(rows);
         d.pictureKey = frame.cacheKey();
         d.havePicture = true;
     }
