@@ -16,8 +16,8 @@ constexpr int kRecordFps = 30;
 
 // The program recording a trip as a user's run does: the Rinko route's fares
 // built from its feed, ten stops driven at speed 10, 1920x1080 (scale 3) at
-// 30 fps to an MP4 (argument 0), a transparent PNG folder (1) or a
-// transparent ProRes MOV (2). Reports the video's seconds per second of the process's
+// 30 fps to an MP4 (argument 0), a transparent PNG folder (1), a
+// transparent ProRes MOV (2) or a transparent VP9 WebM (3). Reports the video's seconds per second of the process's
 // wall time ("x real time"); start and the file's end are counted.
 void BM_RecordTrip(benchmark::State &state)
 {
@@ -35,6 +35,7 @@ void BM_RecordTrip(benchmark::State &state)
     const int kind = static_cast<int>(state.range(0));
     const QString video = dir.filePath(kind == 1   ? QStringLiteral("trip/")
                                        : kind == 2 ? QStringLiteral("trip.mov")
+                                       : kind == 3 ? QStringLiteral("trip.webm")
                                                    : QStringLiteral("trip.mp4"));
     QStringList args{QStringLiteral("--settings-dir"),
                      dir.filePath(QStringLiteral("settings")),
@@ -87,6 +88,7 @@ BENCHMARK(BM_RecordTrip)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1)

@@ -3,7 +3,9 @@
 #include "record/WriterState.h"
 
 #include "base/SystemErrors.h"
+#include "record/ProResStripes.h"
 #include "record/Yuv420.h"
+#include "record/Yuva444.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +31,8 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace mirtos {
@@ -117,7 +119,7 @@ constexpr Container kContainers[] = {
     {"mkv", "matroska", "Matroska", false, &kH264, nullptr},
     {"webm", "webm", "WebM", false, &kVp9, &kVp9Alpha},
 };
-// ProRes's slices are coded apart, so their bytes do not depend on the threads.
+// ProRes's stripes are coded apart, so their bytes do not depend on the threads.
 constexpr int kProResThreads = 8;
 // libvpx's threads and speed: realtime at its fastest, whose quality a
 // still board hardly misses; the threads fixed for the same bytes anywhere.
@@ -138,11 +140,13 @@ const Container &containerOf(const QString &path)
     return kContainers[0];
 }
 
-// The QImage layouts read in place: 32-bit words 0xAARRGGBB (the alpha of a
-// premultiplied picture is dropped, which shows it over black).
-bool readsInPlace(QImage::Format f)
+// The QImage layouts read in place: 32-bit words 0xAARRGGBB. Without alpha
+// a premultiplied picture's is dropped, which shows it over black; with
+// alpha it is made straight, as ProRes and VP9 keep it.
+bool readsInPlace(QImage::Format f, bool alpha)
 {
-    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+           (!alpha && f == QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
@@ -150,7 +154,6 @@ bool readsInPlace(QImage::Format f)
 struct VideoWriter::Impl : record::WriterState {
     VideoEncoding encoding;
     const VideoCoding *coding = &kH264;
-    SwsContext *sws = nullptr; // the conversion of pictures other than H.264's
     QString path;
     QString temp;
     VideoFormat format;
@@ -178,6 +181,11 @@ struct VideoWriter::Impl : record::WriterState {
     AVFrame *sound = nullptr; // one encoder frame of audio
     qint64 pictureKey = 0;
     bool havePicture = false;
+    // ProRes is coded by stripes of rows: those that changed since the
+    // picture sent last, [changedTop, changedBottom), are coded again.
+    std::unique_ptr<ProResStripes> prores;
+    int changedTop = 0;
+    int changedBottom = 0;
     std::int64_t framesSent = 0;
     std::int64_t lastKeyframe = -1; // the time of the last keyframe asked for, frames
     std::int64_t samplesSent = 0;
@@ -194,6 +202,8 @@ struct VideoWriter::Impl : record::WriterState {
     struct Job {
         AVFrame *frame = nullptr;
         bool stop = false;
+        int top = 0; // the rows that changed since the picture before
+        int bottom = 0;
     };
     struct Lane {
         AVCodecContext *codec = nullptr;
@@ -227,8 +237,6 @@ struct VideoWriter::Impl : record::WriterState {
         av_audio_fifo_free(fifo);
         fifo = nullptr;
         swr_free(&swr);
-        sws_freeContext(sws);
-        sws = nullptr;
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
         if (out) {
@@ -244,19 +252,23 @@ struct VideoWriter::Impl : record::WriterState {
     bool openVideo();
     AVFrame *newPicture() const;
     bool writablePicture();
-    // Converts the whole frame, alpha too, into a picture the encoder does not hold.
-    bool convertWhole(const QImage &frame);
+    // Converts rows [top, bottom) of `rgb` that differ from `previous` (all
+    // when null) into `picture`.
+    ConvertedRows convertRows(const QImage &rgb, QImage *previous, int top, int bottom) const;
     void rowsConverted(int top, int bottom);
     bool openAudio();
     bool openSubtitles(const char *muxer);
     QString encode(Lane &lane, const AVFrame *frame);
+    QString encodeProRes(Lane &lane, const Job &job);
+    QString writePacket(Lane &lane);
+    void rowsChanged(ConvertedRows rows);
     bool sendAudioFrame();
     // `n` stereo frames of 16-bit samples into the encoder's format and rate
     // and on to the encoder; null `in` gives what the conversion holds back.
     bool convertAudio(const std::int16_t *in, int n);
     void work(Lane &lane);
     // `mayWait`: a picture waits for room in the queue.
-    bool queue(Lane &lane, AVFrame *frame, bool mayWait);
+    bool queue(Lane &lane, Job job, bool mayWait);
     // The last converted picture, shown from `pts`; a keyframe when one is due.
     bool sendPicture(std::int64_t pts, bool mayWait);
     std::int64_t keyframeDistance() const { return kKeyframeSeconds * std::int64_t{format.fps}; }
@@ -354,9 +366,7 @@ bool VideoWriter::Impl::openVideo()
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (coding == &kProRes) {
-        video->thread_count = kProResThreads;
-        video->thread_type = FF_THREAD_SLICE;
-        av_opt_set(video->priv_data, "profile", "4444", 0);
+        ProResStripes::configure(video);
     } else if (coding->video == kVp9.video) {
         video->thread_count = kVp9Threads;
         video->bit_rate = 0; // with crf: constant quality
@@ -393,15 +403,13 @@ bool VideoWriter::Impl::openVideo()
         return fail(QStringLiteral("%1 の符号化器を開けません：%2").arg(name, avErrorText(r)));
     videoStream->time_base = video->time_base;
     videoStream->avg_frame_rate = video->framerate;
-
-    if (coding->pixels != AV_PIX_FMT_YUV420P) {
-        sws = sws_getContext(format.size.width(), format.size.height(), AV_PIX_FMT_BGRA, format.size.width(),
-                             format.size.height(), coding->pixels, SWS_POINT, nullptr, nullptr, nullptr);
-        if (!sws)
-            return fail(QStringLiteral("%1 への画像の変換を用意できません。").arg(name));
-        sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                                 1 << 16, 1 << 16);
+    if (coding == &kProRes) {
+        prores = std::make_unique<ProResStripes>();
+        const QString why = prores->open(format.size, kProResThreads);
+        if (!why.isEmpty())
+            return fail(why);
     }
+
     bands.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4) - 1);
     picture = newPicture();
     if (!picture)
@@ -417,6 +425,10 @@ AVFrame *VideoWriter::Impl::newPicture() const
     f->format = coding->pixels;
     f->width = format.size.width();
     f->height = format.size.height();
+    f->colorspace = AVCOL_SPC_BT709;
+    f->color_primaries = AVCOL_PRI_BT709;
+    f->color_trc = AVCOL_TRC_BT709;
+    f->color_range = AVCOL_RANGE_MPEG;
     if (av_frame_get_buffer(f, 0) < 0)
         av_frame_free(&f);
     return f;
@@ -443,15 +455,16 @@ bool VideoWriter::Impl::writablePicture()
         if (!next.frame)
             return false;
     }
-    for (int plane = 0; plane < 3; ++plane) {
-        const int shift = plane == 0 ? 0 : 1;
+    const AVPixFmtDescriptor *layout = av_pix_fmt_desc_get(coding->pixels);
+    for (int plane = 0; plane < av_pix_fmt_count_planes(coding->pixels); ++plane) {
+        const int shift = plane == 1 || plane == 2 ? layout->log2_chroma_h : 0;
         const int top = next.top >> shift;
-        const int rows = ((next.bottom + shift) >> shift) - top;
+        const int rows = ((next.bottom + (1 << shift) - 1) >> shift) - top;
         if (rows <= 0)
             continue;
         av_image_copy_plane(next.frame->data[plane] + top * next.frame->linesize[plane], next.frame->linesize[plane],
                             picture->data[plane] + top * picture->linesize[plane], picture->linesize[plane],
-                            format.size.width() >> shift, rows);
+                            av_image_get_linesize(coding->pixels, format.size.width(), plane), rows);
     }
     spares.push_back(Spare{picture, 0, 0});
     picture = next.frame;
@@ -475,27 +488,23 @@ void VideoWriter::Impl::rowsConverted(int top, int bottom)
     }
 }
 
-bool VideoWriter::Impl::convertWhole(const QImage &frame)
+ConvertedRows VideoWriter::Impl::convertRows(const QImage &rgb, QImage *previous, int top, int bottom) const
 {
-    if (!av_frame_is_writable(picture)) {
-        const auto given = std::find_if(spares.begin(), spares.end(),
-                                        [](const Spare &spare) { return av_frame_is_writable(spare.frame); });
-        AVFrame *next = nullptr;
-        if (given != spares.end()) {
-            next = given->frame;
-            spares.erase(given);
-        } else if (!(next = newPicture())) {
-            return false;
-        }
-        spares.push_back(Spare{picture, 0, 0});
-        picture = next;
+    if (coding->pixels == AV_PIX_FMT_YUVA444P10LE) {
+        const Yuva444Planes planes{reinterpret_cast<std::uint16_t *>(picture->data[0]),
+                                   reinterpret_cast<std::uint16_t *>(picture->data[1]),
+                                   reinterpret_cast<std::uint16_t *>(picture->data[2]),
+                                   reinterpret_cast<std::uint16_t *>(picture->data[3]), picture->linesize[0] / 2};
+        return convertToYuva444p10(rgb, planes, previous, top, bottom);
     }
-    // Straight (not premultiplied) alpha, as ProRes and VP9 keep it.
-    const QImage argb = frame.format() == QImage::Format_ARGB32 ? frame : frame.convertToFormat(QImage::Format_ARGB32);
-    const std::uint8_t *const from[1] = {argb.constBits()};
-    const int stride[1] = {static_cast<int>(argb.bytesPerLine())};
-    sws_scale(sws, from, stride, 0, argb.height(), picture->data, picture->linesize);
-    return true;
+    Yuv420Planes planes{picture->data[0],     picture->data[1],     picture->data[2],
+                        picture->linesize[0], picture->linesize[1], picture->linesize[2]};
+    if (coding->pixels == AV_PIX_FMT_YUVA420P) {
+        planes.a = picture->data[3];
+        planes.aStride = picture->linesize[3];
+    }
+    // The row pairs converted are somewhere in the band.
+    return convertToYuv420(rgb, planes, previous, top, bottom) > 0 ? ConvertedRows{top, bottom} : ConvertedRows{};
 }
 
 bool VideoWriter::Impl::openAudio()
@@ -583,12 +592,42 @@ QString VideoWriter::Impl::encode(Lane &lane, const AVFrame *frame)
         if (r < 0)
             return QStringLiteral("%1 の符号化に失敗しました：%2")
                 .arg(QString::fromLatin1(codec->codec->name), avErrorText(r));
-        av_packet_rescale_ts(packet, codec->time_base, lane.stream->time_base);
-        packet->stream_index = lane.stream->index;
-        std::lock_guard lock(muxing);
-        r = av_interleaved_write_frame(out, packet);
-        if (r < 0)
-            return cannotWrite(path, r);
+        if (QString why = writePacket(lane); !why.isEmpty())
+            return why;
+    }
+}
+
+QString VideoWriter::Impl::writePacket(Lane &lane)
+{
+    AVPacket *packet = lane.packet;
+    av_packet_rescale_ts(packet, lane.codec->time_base, lane.stream->time_base);
+    packet->stream_index = lane.stream->index;
+    std::lock_guard lock(muxing);
+    const int r = av_interleaved_write_frame(out, packet);
+    return r < 0 ? cannotWrite(path, r) : QString();
+}
+
+// Every ProRes frame stands alone: one that shows the same picture is the
+// frame before at its own time.
+QString VideoWriter::Impl::encodeProRes(Lane &lane, const Job &job)
+{
+    if (QString why = prores->code(job.frame, job.top, job.bottom, lane.packet); !why.isEmpty())
+        return why;
+    lane.packet->pts = lane.packet->dts = job.frame->pts;
+    lane.packet->duration = 1;
+    return writePacket(lane);
+}
+
+void VideoWriter::Impl::rowsChanged(ConvertedRows rows)
+{
+    if (rows.empty())
+        return;
+    if (changedTop >= changedBottom) {
+        changedTop = rows.top;
+        changedBottom = rows.bottom;
+    } else {
+        changedTop = std::min(changedTop, rows.top);
+        changedBottom = std::max(changedBottom, rows.bottom);
     }
 }
 
@@ -603,7 +642,9 @@ void VideoWriter::Impl::work(Lane &lane)
         lock.unlock();
         changed.notify_all();
         // Nothing more is encoded after an error.
-        const QString why = failed ? QString() : encode(lane, job.stop ? nullptr : job.frame);
+        const QString why = failed                                       ? QString()
+                            : prores && &lane == &videoLane && !job.stop ? encodeProRes(lane, job)
+                                                                         : encode(lane, job.stop ? nullptr : job.frame);
         av_frame_free(&job.frame);
         if (!why.isEmpty()) {
             lock.lock();
@@ -617,7 +658,7 @@ void VideoWriter::Impl::work(Lane &lane)
     }
 }
 
-bool VideoWriter::Impl::queue(Lane &lane, AVFrame *frame, bool mayWait)
+bool VideoWriter::Impl::queue(Lane &lane, Job job, bool mayWait)
 {
     std::unique_lock lock(mutex);
     if (mayWait && &lane == &videoLane)
@@ -625,10 +666,10 @@ bool VideoWriter::Impl::queue(Lane &lane, AVFrame *frame, bool mayWait)
     if (!workerError.isEmpty()) {
         const QString why = workerError;
         lock.unlock();
-        av_frame_free(&frame);
+        av_frame_free(&job.frame);
         return fail(why);
     }
-    lane.jobs.push_back(Job{frame, false});
+    lane.jobs.push_back(job);
     lock.unlock();
     changed.notify_all();
     return true;
@@ -680,7 +721,9 @@ bool VideoWriter::Impl::sendPicture(std::int64_t pts, bool mayWait)
         job->pict_type = AV_PICTURE_TYPE_I;
         lastKeyframe = pts;
     }
-    return queue(videoLane, job, mayWait);
+    const Job next{job, false, changedTop, changedBottom};
+    changedTop = changedBottom = 0;
+    return queue(videoLane, next, mayWait);
 }
 
 // One encoder frame from the buffered samples; silence fills what is missing.
@@ -700,7 +743,7 @@ bool VideoWriter::Impl::sendAudioFrame()
     AVFrame *job = av_frame_clone(sound);
     if (!job)
         return fail(QStringLiteral("音声の符号化器を用意するメモリが足りません。"));
-    return queue(audioLane, job, false);
+    return queue(audioLane, Job{job}, false);
 }
 
 VideoWriter::VideoWriter(VideoEncoding encoding) : d_(std::make_unique<Impl>())
@@ -866,21 +909,17 @@ bool VideoWriter::addFrame(const QImage &frame, FrameRows changed)
         return false;
     if (frame.size() != d.format.size)
         return d.fail(record::frameSizeMismatchText(frame.size(), d.format.size));
-    if (d.sws && (!d.havePicture || frame.cacheKey() != d.pictureKey)) {
-        if (!d.convertWhole(frame))
-            return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
-        d.pictureKey = frame.cacheKey();
-        d.havePicture = true;
-    } else if (!d.havePicture || frame.cacheKey() != d.pictureKey) {
+    if (!d.havePicture || frame.cacheKey() != d.pictureKey) {
         if (!d.writablePicture())
             return d.fail(QStringLiteral("動画の符号化器を用意するメモリが足りません。"));
-        const QImage rgb = readsInPlace(frame.format()) ? frame : frame.convertToFormat(QImage::Format_RGB32);
-        const Yuv420Planes planes{d.picture->data[0],     d.picture->data[1],     d.picture->data[2],
-                                  d.picture->linesize[0], d.picture->linesize[1], d.picture->linesize[2]};
+        const bool alpha = d.encoding.alpha;
+        const QImage rgb = readsInPlace(frame.format(), alpha)
+                               ? frame
+                               : frame.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         // A board mostly stands still: after the first picture only the rows
         // that differ from the last one are converted again, and of those
         // only the rows the caller says may have changed are compared (whole
-        // row pairs, as the converter takes them).
+        // row pairs, as the 4:2:0 converter takes them).
         QImage *previous = d.havePicture ? &d.converted : nullptr;
         const int height = d.format.size.height();
         int first = 0;
@@ -895,16 +934,19 @@ bool VideoWriter::addFrame(const QImage &frame, FrameRows changed)
         // keep that off the critical path of the caller's thread.
         const int count = d.bands.maxThreadCount() + 1;
         const int band = ((last - first) / count + 2) & ~1;
-        QSemaphore done;
+        std::vector<ConvertedRows> done(static_cast<std::size_t>(count));
+        QSemaphore finished;
         int started = 0;
         for (int top = first + band; top < last; top += band, ++started)
-            d.bands.start([&, top] {
-                convertToYuv420(rgb, planes, previous, top, std::min(top + band, last));
-                done.release();
+            d.bands.start([&, top, slot = static_cast<std::size_t>(started) + 1] {
+                done[slot] = d.convertRows(rgb, previous, top, std::min(top + band, last));
+                finished.release();
             });
-        convertToYuv420(rgb, planes, previous, first, std::min(first + band, last));
-        done.acquire(started);
+        done[0] = d.convertRows(rgb, previous, first, std::min(first + band, last));
+        finished.acquire(started);
         d.rowsConverted(first, last);
+        for (const ConvertedRows &rows : done)
+            d.rowsChanged(rows);
         d.pictureKey = frame.cacheKey();
         d.havePicture = true;
     }

@@ -34,6 +34,12 @@ void convertRowPair(const QRgb *top, const QRgb *bottom, int width, std::uint8_t
     }
 }
 
+void copyAlpha(const QRgb *from, int width, std::uint8_t *a)
+{
+    for (int x = 0; x < width; ++x)
+        a[x] = static_cast<std::uint8_t>(qAlpha(from[x]));
+}
+
 } // namespace
 
 int convertToYuv420(const QImage &picture, const Yuv420Planes &planes, QImage *previous, int rowBegin, int rowEnd)
@@ -62,6 +68,10 @@ int convertToYuv420(const QImage &picture, const Yuv420Planes &planes, QImage *p
         convertRowPair(reinterpret_cast<const QRgb *>(top), reinterpret_cast<const QRgb *>(bottom), width,
                        planes.y + y * planes.yStride, planes.y + (y + 1) * planes.yStride,
                        planes.u + (y / 2) * planes.uStride, planes.v + (y / 2) * planes.vStride);
+        if (planes.a) {
+            copyAlpha(reinterpret_cast<const QRgb *>(top), width, planes.a + y * planes.aStride);
+            copyAlpha(reinterpret_cast<const QRgb *>(bottom), width, planes.a + (y + 1) * planes.aStride);
+        }
         ++converted;
     }
     return converted;

@@ -379,7 +379,8 @@ std::vector<int> allowedCpus()
 
 // The same recording run on one core, on two and on all this process may
 // use: x264 and the program size their threads by these, and the file must
-// not change with them.
+// not change with them; nor must a transparent MOV, whose ProRes stripes are
+// coded on several threads.
 TEST(RecordRun, TheSameVideoWhicheverCoresItRunsOn)
 {
     const std::vector<int> cpus = allowedCpus();
@@ -387,36 +388,44 @@ TEST(RecordRun, TheSameVideoWhicheverCoresItRunsOn)
         GTEST_SKIP() << "one core only: nothing to compare";
     QTemporaryDir dir, noTapes;
     const std::vector<std::vector<int>> limits{{cpus[0]}, {cpus[0], cpus[1]}, cpus};
-    QByteArray first;
-    for (const std::vector<int> &limit : limits) {
-        SCOPED_TRACE(::testing::Message() << limit.size() << " cores");
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        for (const int cpu : limit)
-            CPU_SET(cpu, &set);
-        const QString mp4 = dir.filePath(QStringLiteral("cores%1.mp4").arg(limit.size()));
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.setChildProcessModifier([set] { sched_setaffinity(0, sizeof set, &set); });
-        p.start(QStringLiteral(MIRTOS_EXE),
-                QStringList{QStringLiteral("--settings-dir"), dir.filePath(QStringLiteral("settings"))} +
-                    sampleRoute(noTapes) +
-                    QStringList{QStringLiteral("--duration"), QStringLiteral("2"), QStringLiteral("--scale"),
-                                QStringLiteral("3"), QStringLiteral("--record"), mp4});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        QFile file(mp4);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        ASSERT_FALSE(bytes.isEmpty());
-        if (first.isEmpty())
-            first = bytes;
-        else
-            EXPECT_TRUE(bytes == first) << bytes.size() << " bytes against " << first.size();
+    const struct {
+        const char *suffix;
+        QStringList options;
+    } videos[] = {{"mp4", {}}, {"mov", {QStringLiteral("--background"), QStringLiteral("transparent")}}};
+    for (const auto &video : videos) {
+        SCOPED_TRACE(video.suffix);
+        QByteArray first;
+        for (const std::vector<int> &limit : limits) {
+            SCOPED_TRACE(::testing::Message() << limit.size() << " cores");
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (const int cpu : limit)
+                CPU_SET(cpu, &set);
+            const QString path =
+                dir.filePath(QStringLiteral("cores%1.%2").arg(limit.size()).arg(QLatin1String(video.suffix)));
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            p.setProcessEnvironment(env);
+            p.setChildProcessModifier([set] { sched_setaffinity(0, sizeof set, &set); });
+            p.start(QStringLiteral(MIRTOS_EXE),
+                    QStringList{QStringLiteral("--settings-dir"), dir.filePath(QStringLiteral("settings"))} +
+                        sampleRoute(noTapes) + video.options +
+                        QStringList{QStringLiteral("--duration"), QStringLiteral("2"), QStringLiteral("--scale"),
+                                    QStringLiteral("3"), QStringLiteral("--record"), path});
+            ASSERT_TRUE(p.waitForFinished(120000));
+            ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            ASSERT_FALSE(bytes.isEmpty());
+            if (first.isEmpty())
+                first = bytes;
+            else
+                EXPECT_TRUE(bytes == first) << bytes.size() << " bytes against " << first.size();
+        }
     }
 }
 

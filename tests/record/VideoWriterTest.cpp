@@ -949,6 +949,84 @@ TEST(VideoWriterAlphaTest, MovAndWebmKeepTheAlphaAndTheSound)
     }
 }
 
+// A board drawn over nothing and then painted over in bands of rows, as a
+// recording hands it over: each frame shows what was painted by then, the
+// corners stay see-through and the face opaque, and in a MOV a frame given
+// again, or painted over with the same pixels, decodes to the picture before
+// it (VP9 may still sharpen a picture that stays).
+TEST(VideoWriterAlphaTest, EachFrameShowsTheRowsPaintedByThen)
+{
+    const QSize size(96, 112); // seven rows of 16-pixel blocks, more than one band of them
+    const QRect face(8, 8, 80, 96);
+    const struct {
+        int top, bottom; // the rows painted over, in the face
+        QColor colour;
+        bool named; // the changed rows are named, else the whole frame
+    } steps[] = {
+        {8, 104, kBackground, true},    // 0: the face
+        {0, 0, kBackground, true},      // 1: nothing changed
+        {40, 52, kSquareColour, true},  // 2: a band in the middle
+        {40, 52, kSquareColour, false}, // 3: the same pixels painted again
+        {96, 104, Qt::blue, true},      // 4: the bottom rows
+        {8, 20, Qt::blue, false},       // 5: the top, the writer left to find them
+        {0, 0, Qt::blue, true},         // 6: nothing changed
+    };
+    constexpr int kSteps = static_cast<int>(std::size(steps));
+    const struct {
+        const char *file;
+        bool repeatsExactly;
+    } files[] = {{"bands.mov", true}, {"bands.webm", false}};
+    for (const auto &[file, repeatsExactly] : files) {
+        SCOPED_TRACE(file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(file));
+        mirtos::VideoEncoding encoding;
+        encoding.alpha = true;
+        {
+            VideoWriter writer(encoding);
+            QString error;
+            ASSERT_TRUE(writer.open(path, VideoFormat{size, kFps, kRate}, &error)) << error.toStdString();
+            QImage image(size, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            for (const auto &step : steps) {
+                if (step.bottom > step.top)
+                    QPainter(&image).fillRect(QRect(face.left(), step.top, face.width(), step.bottom - step.top),
+                                              step.colour);
+                const bool ok = step.named ? writer.addFrame(image, mirtos::FrameRows{step.top, step.bottom})
+                                           : writer.addFrame(image);
+                ASSERT_TRUE(ok) << writer.error().toStdString();
+            }
+            ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+        }
+        const DecodedVideo video(path);
+        ASSERT_TRUE(video.valid()) << video.error().toStdString();
+        ASSERT_EQ(video.frameCount(), kSteps);
+        std::vector<QImage> frames;
+        for (int n = 0; n < kSteps; ++n)
+            frames.push_back(video.frameAt((n + 0.5) / kFps));
+        // The colour each band of the face shows, frame by frame.
+        std::vector<QColor> rows(static_cast<std::size_t>(size.height()));
+        for (int n = 0; n < kSteps; ++n) {
+            SCOPED_TRACE(::testing::Message() << "frame " << n);
+            const QImage &got = frames[static_cast<std::size_t>(n)];
+            ASSERT_EQ(got.format(), QImage::Format_ARGB32);
+            for (int y = steps[n].top; y < steps[n].bottom; ++y)
+                rows[static_cast<std::size_t>(y)] = steps[n].colour;
+            for (QPoint corner : {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1)})
+                EXPECT_EQ(qAlpha(got.pixel(corner)), 0);
+            // Away from the bands' edges, which lossy VP9 blurs.
+            for (int y : {12, 30, 46, 70, 100}) {
+                SCOPED_TRACE(::testing::Message() << "row " << y);
+                const QRgb pixel = got.pixel(size.width() / 2, y);
+                EXPECT_EQ(qAlpha(pixel), 255);
+                EXPECT_TRUE(near(pixel, rows[static_cast<std::size_t>(y)], 8)) << std::hex << pixel;
+            }
+        }
+        for (int n : repeatsExactly ? std::vector<int>{1, 3, 6} : std::vector<int>{})
+            EXPECT_EQ(frames[static_cast<std::size_t>(n)], frames[static_cast<std::size_t>(n) - 1]) << "frame " << n;
+    }
+}
+
 TEST(VideoWriterAlphaTest, ContainersWithoutAlphaAreRefused)
 {
     for (const char *file : {"overlay.mp4", "overlay.mkv"}) {

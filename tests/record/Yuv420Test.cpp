@@ -43,6 +43,22 @@ TEST(Yuv420Test, ColoursTakeTheirLimitedRangeBt709Values)
     }
 }
 
+// With an alpha plane, each pixel's alpha goes there as it is.
+TEST(Yuv420Test, AnAlphaPlaneTakesEveryPixelsAlpha)
+{
+    QImage image(4, 2, QImage::Format_ARGB32);
+    const int alphas[] = {0, 1, 128, 255, 255, 254, 7, 0};
+    for (int i = 0; i < 8; ++i)
+        image.setPixel(i % 4, i / 4, qRgba(200, 100, 50, alphas[i]));
+    YuvPicture out(image.size());
+    std::vector<std::uint8_t> alpha(8, 99);
+    Yuv420Planes planes = out.planes();
+    planes.a = alpha.data();
+    planes.aStride = 4;
+    EXPECT_EQ(convertToYuv420(image, planes, nullptr, 0, 2), 1);
+    EXPECT_EQ(alpha, std::vector<std::uint8_t>(std::begin(alphas), std::end(alphas)));
+}
+
 // Converting only what changed since the last picture gives what converting
 // the whole picture gives, in bands or at once.
 TEST(Yuv420Test, ConvertingTheChangedRowsMatchesConvertingAll)
