@@ -4,14 +4,19 @@
 
 #include "base/Cp932.h"
 #include "base/Csv.h"
+#include "base/Paths.h"
 #include "base/SafeFile.h"
 #include "farefile/FareFile.h"
+#include "farefile/FareKind.h"
 #include "farefile/TripTimes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
 
 namespace mirtos::hy3 {
 
@@ -24,16 +29,28 @@ const char kHelp[] = R"(使い方: hy3 コマンド ...
 mirtos の運賃表示器の運賃ファイル（.hy3）を作り、確かめます。
 
 コマンド:
-  hy3 dump FILE            FILE の行を UTF-8 の CSV で表示します: 見出し行の後に、
-                           停留所名, 整理券番号, データ列 1〜150
-  hy3 build CSV -o FILE    その形の CSV（UTF-8 か Shift-JIS。最初の行の 2 番目の
-                           欄が数でなければ見出し行とみなします）から FILE を書きます
+  hy3 dump FILE [--kinds]  FILE の行を UTF-8 の CSV で表示します: 見出し行の後に、
+                           停留所名, 整理券番号, データ列 1〜150。--kinds では系統の
+                           運賃ファイルをすべて（下の「運賃の種類」）一つの表にします:
+                           最初の欄が種類（adult・child・ic・childIc）で、停留所ごとに
+                           その系統にある種類の行が並びます
+  hy3 build CSV [--kinds] -o FILE
+                           その形の CSV（UTF-8 か Shift-JIS。最初の行の 2 番目の
+                           欄が数でなければ見出し行とみなします）から FILE を書きます。
+                           --kinds では dump --kinds の形の CSV から、FILE（<系統>.hy3）
+                           と CSV にあるほかの種類のファイルを書きます。どの種類の行も
+                           停留所名と整理券番号が adult と同じでなければ受け付けません。
+                           CSV に行のない種類のファイルが隣にあれば、そのまま残して
+                           「注:」で知らせます
   hy3 check FILE [--times TIMES]
-                           FILE の問題をすべて行番号つきで報告します。時刻ファイル
-                           （TIMES、なければ FILE の隣の <系統>times.csv。57.hy3 なら
-                           57times.csv）があればそれも調べます: 運賃ファイルの 1 行に
-                           1 行ずつ、1〜N の順で、着く時刻は出る時刻より後でなく、
-                           上の行の時刻より前の時刻がないこと
+                           FILE の問題をすべて行番号つきで報告します。FILE が大人・
+                           現金のファイルなら隣のほかの種類のファイルも同じように調べ、
+                           ほかの種類のファイルなら大人・現金のファイルと比べます。
+                           時刻ファイル（TIMES、なければ大人・現金の FILE の隣の
+                           <系統>times.csv。57.hy3 なら 57times.csv）があればそれも
+                           調べます: 運賃ファイルの 1 行に 1 行ずつ、1〜N の順で、
+                           着く時刻は出る時刻より後でなく、上の行の時刻より前の時刻が
+                           ないこと
   hy3 gtfs-list FEED       GTFS-JP フィード（フォルダか .zip）の路線を、gtfs-import
                            が使う系統番号（路線ごとに別の番号）と運行パターン（番号、
                            停留所数、便数、始発と終点の停留所、最初の発車、最初の便）
@@ -58,6 +75,18 @@ mirtos の運賃表示器の運賃ファイル（.hy3）を作り、確かめま
                                           表せない停留所名、打ち切った・まとめた
                                           整理券番号ごとに「警告:」か「注:」の行
   hy3 --help               この説明を表示します
+
+運賃の種類:
+  系統の大人・現金の運賃は <系統>.hy3 にあり、小児・現金、大人・IC、小児・IC の運賃は
+  その隣の <系統>.<種類>.hy3 にあります（57.hy3 なら 57.child.hy3、57.ic.hy3、
+  57.childIc.hy3。名前の大文字・小文字は問いません）。どれも .hy3 と同じ形で、大人・
+  現金のファイルと同じ行（行数、停留所名、整理券番号）を持ちます。隣にファイルのない
+  種類は、その系統にありません。check はほかの種類のファイルについて次を報告します:
+    大人・現金のファイルがない、または行数・停留所名・整理券番号が違う: 問題
+    同じ行・列で小児の運賃が大人の運賃より高い（小児・IC は大人・IC と、そのファイル
+    がなければ大人・現金と比べます）: 「警告:」
+    IC の運賃が同じ人の現金の運賃より高い: 「注:」。現金の運賃を 10 円単位に四捨五入
+    する事業者では、1 円単位の IC の運賃の方が高い区間がありえます
 
 gtfs-import のオプション:
   --route ROUTE_ID   routes.txt の route_id
@@ -101,8 +130,8 @@ shape_dist_travel）があって減らないときはその比で、ほかは停
 
 dump・build・check の終了コード:
   0  済み。check では問題なし
-  1  データに問題がある（check: 運賃ファイルか時刻ファイル）、または CSV を
-     受け付けなかった（build）
+  1  データに問題がある（check: 運賃ファイルか時刻ファイル。「警告:」も問題に
+     数え、「注:」は数えません）、または CSV を受け付けなかった（build）
   2  コマンドラインが誤っている
   3  ファイルを読めない、または書けない
 
@@ -124,6 +153,19 @@ struct Output {
     void line(const QString &s) { err += QByteArrayLiteral("hy3: ") + s.toUtf8() + '\n'; }
 };
 
+int usage(Output &io, const QString &why)
+{
+    io.line(why + QStringLiteral("。使い方は hy3 --help で表示できます"));
+    return kUsage;
+}
+
+// An argument no command takes.
+QString unexpected(const QString &arg)
+{
+    return arg.startsWith(u'-') && arg.size() > 1 ? QStringLiteral("%1 というオプションはありません").arg(arg)
+                                                  : QStringLiteral("余分な引数があります: %1").arg(arg);
+}
+
 bool readWhole(const QString &path, QByteArray &data, Output &io)
 {
     QFile f(path);
@@ -139,6 +181,49 @@ bool readWhole(const QString &path, QByteArray &data, Output &io)
     return true;
 }
 
+// --- the kinds of fare: a route's fare files by the naming rule ---
+
+constexpr std::size_t kindIndex(FareKind kind)
+{
+    return static_cast<std::size_t>(kind);
+}
+
+// A route's files by kind, in kFareKinds' order.
+template <typename T> using ByKind = std::array<T, kFareKinds.size()>;
+
+// The path of the file `name` in the folder of the file at `path`, written
+// the way `path` writes its folder ("out/57.hy3" gives "out/57.child.hy3").
+QString besidePath(const QString &path, const QString &name)
+{
+    return path.left(path.size() - QFileInfo(path).fileName().size()) + name;
+}
+
+// The file holding `kind`'s fares for route `key` beside the fare file at
+// `path`, found as the program finds it (the exact name first, else without
+// regard to case); empty when there is none.
+QString kindFileBeside(const QString &path, const QString &key, FareKind kind)
+{
+    const FoundFile found = findFileNoCase(besidePath(path, QString()), fareKindFileName(key, kind));
+    return found.path.isEmpty() ? QString() : besidePath(path, QFileInfo(found.path).fileName());
+}
+
+// "大人・現金の" but "大人・IC の": a label ending in a Latin letter is set
+// apart from the particle that follows it.
+QString labelWith(FareKind kind, const char16_t *particle)
+{
+    const QString label = fareKindLabel(kind);
+    return label + (label.back().unicode() < 0x80 ? QStringLiteral(" ") : QString()) + QString::fromUtf16(particle);
+}
+
+// The kind's label and name, as messages about a CSV's kind column give it:
+// "小児・現金（child）".
+QString labelAndName(FareKind kind)
+{
+    return QStringLiteral("%1（%2）").arg(fareKindLabel(kind), fareKindName(kind));
+}
+
+// --- dump ---
+
 QByteArray headerLine()
 {
     QByteArray h = "StopName,TicketNo";
@@ -147,25 +232,81 @@ QByteArray headerLine()
     return h + '\n';
 }
 
-int dump(const QString &path, Output &io)
+QByteArray csvLine(const FareRow &row)
+{
+    QByteArray line = csvField(row.StopName.toUtf8()) + ',' + QByteArray::number(row.TicketNo);
+    for (const auto v : row.Cols)
+        line += ',' + QByteArray::number(v);
+    return line + '\n';
+}
+
+// The rows of the fare file at `path`, or the exit code that says why not.
+int readFareRows(const QString &path, std::vector<FareRow> &rows, Output &io)
 {
     QByteArray data;
     if (!readWhole(path, data, io))
         return kIoError;
-    const ParsedFareFile parsed = parseFareFile(data, 32767);
+    ParsedFareFile parsed = parseFareFile(data, 32767);
     if (parsed.error != FareFileError::None) {
         io.line(QStringLiteral("%1 は運賃ファイルとして読めません（詳しくは hy3 check で）").arg(path));
         return kProblems;
     }
-    io.out += headerLine();
-    for (const FareRow &row : parsed.rows) {
-        QByteArray line = csvField(row.StopName.toUtf8()) + ',' + QByteArray::number(row.TicketNo);
-        for (const auto v : row.Cols)
-            line += ',' + QByteArray::number(v);
-        io.out += line + '\n';
-    }
+    rows = std::move(parsed.rows);
     return kOk;
 }
+
+int dump(const QString &path, Output &io)
+{
+    std::vector<FareRow> rows;
+    if (const int code = readFareRows(path, rows, io); code != kOk)
+        return code;
+    io.out += headerLine();
+    for (const FareRow &row : rows)
+        io.out += csvLine(row);
+    return kOk;
+}
+
+// Every fare file of the route `path` belongs to, in one table: a kind
+// column first, and each stop's rows of every kind the route has together.
+int dumpKinds(const QString &path, Output &io)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    const std::optional<FareFileName> name = parseFareFileName(fileName);
+    if (!name)
+        return usage(io, QStringLiteral("--kinds には <系統>.hy3 か <系統>.<種類>.hy3 の名前の運賃ファイルを"
+                                        "指定してください（%1 は運賃ファイルの名前ではありません）")
+                             .arg(fileName));
+    std::vector<std::pair<FareKind, std::vector<FareRow>>> files;
+    QString adultPath;
+    for (const FareKind kind : kFareKinds) {
+        const QString kindPath = kind == name->kind ? path : kindFileBeside(path, name->key, kind);
+        if (kindPath.isEmpty()) {
+            if (kind != FareKind::Adult)
+                continue;
+            io.line(QStringLiteral("大人・現金の運賃ファイル %1 がありません")
+                        .arg(besidePath(path, fareKindFileName(name->key, FareKind::Adult))));
+            return kIoError;
+        }
+        std::vector<FareRow> rows;
+        if (const int code = readFareRows(kindPath, rows, io); code != kOk)
+            return code;
+        if (kind == FareKind::Adult)
+            adultPath = kindPath;
+        else if (!companionMismatches(files.front().second, rows).empty()) {
+            io.line(QStringLiteral("%1 の行が大人・現金の %2 と違います（詳しくは hy3 check で）")
+                        .arg(kindPath, adultPath));
+            return kProblems;
+        }
+        files.emplace_back(kind, std::move(rows));
+    }
+    io.out += "Kind," + headerLine();
+    for (std::size_t r = 0; r < files.front().second.size(); ++r)
+        for (const auto &[kind, rows] : files)
+            io.out += fareKindName(kind).toLatin1() + ',' + csvLine(rows[r]);
+    return kOk;
+}
+
+// --- build ---
 
 // UTF-8 when the whole text is valid UTF-8 (a byte-order mark is dropped),
 // else Shift-JIS.
@@ -196,38 +337,73 @@ std::optional<std::int16_t> parseInt16(const QByteArray &field)
     return static_cast<std::int16_t>(v);
 }
 
-// The fare file image of a build CSV's bytes; messages name `csvPath`.
-int buildImage(const QByteArray &data, const QString &csvPath, QByteArray &image, Output &io)
+// The rows of a build CSV by kind, each with the line it was read from.
+struct CsvFares {
+    ByKind<std::vector<FareRow>> rows;
+    ByKind<std::vector<int>> lines;
+};
+
+// Reads a build CSV: a stop name, a ticket number and 150 columns a line,
+// after a kind when `kinds` (every row is adult otherwise). Each problem is
+// reported with its line (messages name `csvPath`); true when there was
+// none.
+bool readFareCsv(const QByteArray &data, const QString &csvPath, bool kinds, CsvFares &fares, Output &io)
 {
     const Decoded text = detectEncoding(data);
     const CsvResult csv = parseCsv(text.body);
     if (!csv.error.isEmpty()) {
         io.line(QStringLiteral("%1:%2: CSV として読めません（%3）")
                     .arg(csvPath, QString::number(csv.errorLine), csv.error));
-        return kProblems;
+        return false;
     }
 
-    std::vector<FareRow> rows;
     int failures = 0;
     const auto fail = [&](int line, const QString &what) {
         io.line(QStringLiteral("%1:%2: %3").arg(csvPath, QString::number(line), what));
         ++failures;
     };
-    bool first = true;
+    const int first = kinds ? 1 : 0; // the field of the stop name
+    bool firstRecord = true;
     for (const CsvRecord &rec : csv.records) {
-        const bool header = first && (rec.fields.size() < 2 || !parseInt16(rec.fields[1]));
-        first = false;
-        if (header)
+        const bool header = firstRecord && (kinds ? (rec.fields.size() < 3 || !parseInt16(rec.fields[2])) &&
+                                                        !fareKindFromName(QString::fromUtf8(rec.fields[0]))
+                                                  : rec.fields.size() < 2 || !parseInt16(rec.fields[1]));
+        firstRecord = false;
+        if (header) {
+            if (!kinds && rec.fields.size() > 2 && rec.fields[0].trimmed().compare("Kind", Qt::CaseInsensitive) == 0) {
+                fail(rec.line, QStringLiteral("見出しが Kind で始まっています（種類の欄のある CSV は hy3 build "
+                                              "--kinds で読みます）"));
+                break;
+            }
             continue;
-        if (rec.fields.size() != kCsvFields) {
-            fail(rec.line, QStringLiteral("欄が %1 個あります（停留所名・整理券番号・150 列の %2 個のはずです）")
-                               .arg(rec.fields.size())
-                               .arg(kCsvFields));
+        }
+        if (rec.fields.size() != kCsvFields + first) {
+            fail(rec.line, kinds ? QStringLiteral("欄が %1 個あります（種類・停留所名・整理券番号・150 列の %2 "
+                                                  "個のはずです）")
+                                       .arg(rec.fields.size())
+                                       .arg(kCsvFields + first)
+                                 : QStringLiteral("欄が %1 個あります（停留所名・整理券番号・150 列の %2 個のはず"
+                                                  "です）")
+                                       .arg(rec.fields.size())
+                                       .arg(kCsvFields));
             continue;
+        }
+        FareKind kind = FareKind::Adult;
+        if (kinds) {
+            const QString kindText = QString::fromUtf8(rec.fields[0]).trimmed();
+            const std::optional<FareKind> named = fareKindFromName(kindText);
+            if (!named) {
+                fail(rec.line, QStringLiteral("1 番目の欄（種類）の「%1」は adult・child・ic・childIc のどれでも"
+                                              "ありません")
+                                   .arg(kindText));
+                continue;
+            }
+            kind = *named;
         }
         FareRow row;
         bool nameOk = true;
-        row.StopName = text.utf8 ? QString::fromUtf8(rec.fields[0]) : fromCp932(rec.fields[0], &nameOk);
+        const QByteArray &stopName = rec.fields[first];
+        row.StopName = text.utf8 ? QString::fromUtf8(stopName) : fromCp932(stopName, &nameOk);
         if (!nameOk) {
             fail(rec.line, QStringLiteral("停留所名が Shift-JIS として正しくありません"));
             continue;
@@ -255,12 +431,12 @@ int buildImage(const QByteArray &data, const QString &csvPath, QByteArray &image
         }
         bool rowOk = true;
         for (int f = 1; f < kCsvFields; ++f) {
-            const auto v = parseInt16(rec.fields[f]);
+            const auto v = parseInt16(rec.fields[first + f]);
             if (!v) {
                 fail(rec.line, QStringLiteral("%1 番目の欄（%2）の「%3」が -32768〜32767 の整数ではありません")
-                                   .arg(QString::number(f + 1),
+                                   .arg(QString::number(first + f + 1),
                                         f == 1 ? QStringLiteral("整理券番号") : QStringLiteral("列 %1").arg(f - 1),
-                                        QString::fromUtf8(rec.fields[f])));
+                                        QString::fromUtf8(rec.fields[first + f])));
                 rowOk = false;
                 break;
             }
@@ -271,25 +447,85 @@ int buildImage(const QByteArray &data, const QString &csvPath, QByteArray &image
         }
         if (!rowOk)
             continue;
+        std::vector<FareRow> &rows = fares.rows[kindIndex(kind)];
         if (static_cast<int>(rows.size()) == kFareTableRows) {
-            fail(rec.line, QStringLiteral("%1 行を超えています（表示器が持てる停留所は %1 まで）").arg(kFareTableRows));
+            fail(rec.line,
+                 (kinds ? labelAndName(kind) + QStringLiteral("の行が ") : QString()) +
+                     QStringLiteral("%1 行を超えています（表示器が持てる停留所は %1 まで）").arg(kFareTableRows));
             break;
         }
         rows.push_back(std::move(row));
+        fares.lines[kindIndex(kind)].push_back(rec.line);
     }
-    if (failures == 0 && rows.empty()) {
+    if (failures == 0 && std::all_of(fares.rows.begin(), fares.rows.end(), [](const auto &r) { return r.empty(); })) {
         io.line(QStringLiteral("%1: 行がありません（運賃ファイルには停留所が 1 つ以上要ります）").arg(csvPath));
-        return kProblems;
+        return false;
     }
-    if (failures > 0)
-        return kProblems;
+    return failures == 0;
+}
 
-    const auto written = serializeFareFile(rows);
+// The fare file image of a build CSV's bytes; messages name `csvPath`.
+int buildImage(const QByteArray &data, const QString &csvPath, QByteArray &image, Output &io)
+{
+    CsvFares fares;
+    if (!readFareCsv(data, csvPath, false, fares, io))
+        return kProblems;
+    const auto written = serializeFareFile(fares.rows[kindIndex(FareKind::Adult)]);
     if (!written) {
         io.line(QStringLiteral("内部エラー: 行を書き出せません"));
         return kProblems;
     }
     image = *written;
+    return kOk;
+}
+
+// The fare file images of a CSV with a kind column, by kind (none for a kind
+// without rows), once every kind's rows are the adult rows.
+int buildKindImages(const QByteArray &data, const QString &csvPath, ByKind<std::optional<QByteArray>> &images,
+                    Output &io)
+{
+    CsvFares fares;
+    if (!readFareCsv(data, csvPath, true, fares, io))
+        return kProblems;
+    const std::vector<FareRow> &adult = fares.rows[kindIndex(FareKind::Adult)];
+    const std::vector<int> &adultLines = fares.lines[kindIndex(FareKind::Adult)];
+    if (adult.empty()) {
+        io.line(QStringLiteral("%1: %2の行がありません（ほかの種類の行は、その行と同じ停留所名と整理券番号で"
+                               "書きます）")
+                    .arg(csvPath, labelAndName(FareKind::Adult)));
+        return kProblems;
+    }
+    // Every mismatch, at the line of the companion's row (for a row count,
+    // the first row left without a partner), in the order of the lines.
+    std::vector<std::pair<int, QString>> mismatches;
+    for (const FareKind kind : kFareKinds) {
+        const std::vector<FareRow> &rows = fares.rows[kindIndex(kind)];
+        const std::vector<int> &lines = fares.lines[kindIndex(kind)];
+        if (kind == FareKind::Adult || rows.empty())
+            continue;
+        for (const CompanionMismatch &m : companionMismatches(adult, rows)) {
+            const int line = m.row > 0                    ? lines[static_cast<std::size_t>(m.row - 1)]
+                             : rows.size() > adult.size() ? lines[adult.size()]
+                                                          : adultLines[rows.size()];
+            mismatches.emplace_back(line, labelAndName(kind) + QStringLiteral("の行: ") + m.what);
+        }
+    }
+    std::stable_sort(mismatches.begin(), mismatches.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[line, what] : mismatches)
+        io.line(QStringLiteral("%1:%2: %3").arg(csvPath, QString::number(line), what));
+    if (!mismatches.empty())
+        return kProblems;
+    for (const FareKind kind : kFareKinds) {
+        const std::vector<FareRow> &rows = fares.rows[kindIndex(kind)];
+        if (rows.empty())
+            continue;
+        images[kindIndex(kind)] = serializeFareFile(rows);
+        if (!images[kindIndex(kind)]) {
+            io.line(QStringLiteral("内部エラー: 行を書き出せません"));
+            return kProblems;
+        }
+    }
     return kOk;
 }
 
@@ -308,6 +544,47 @@ int build(const QString &csvPath, const QString &outPath, Output &io)
     }
     return kOk;
 }
+
+// Builds the adult file `outPath` and its companions, all or none, from a
+// CSV with a kind column. A companion already beside it, under any case of
+// its name, is replaced in place; one of a kind the CSV has no rows of is
+// left as it is, with a note.
+int buildKinds(const QString &csvPath, const QString &outPath, const FareFileName &name, Output &io)
+{
+    QByteArray data;
+    if (!readWhole(csvPath, data, io))
+        return kIoError;
+    ByKind<std::optional<QByteArray>> images;
+    if (const int code = buildKindImages(data, csvPath, images, io); code != kOk)
+        return code;
+    std::vector<FileToWrite> writes;
+    QStringList leftAlone;
+    for (const FareKind kind : kFareKinds) {
+        const QString existing = kind == FareKind::Adult ? outPath : kindFileBeside(outPath, name.key, kind);
+        const std::optional<QByteArray> &image = images[kindIndex(kind)];
+        if (image)
+            writes.push_back(
+                {existing.isEmpty() ? besidePath(outPath, fareKindFileName(name.key, kind)) : existing, *image});
+        else if (!existing.isEmpty())
+            leftAlone += QStringLiteral("注: %1（%2）は CSV に行のない種類のファイルなので、そのまま残しています")
+                             .arg(existing, fareKindLabel(kind));
+    }
+    QStringList written;
+    const WriteResult r = writeFilesSafely(writes, &written);
+    if (!r) {
+        QString failed = QStringLiteral("%1 に書き込めません（%2）").arg(r.path, r.error);
+        if (!written.isEmpty())
+            failed += QStringLiteral("。書けたのは %1 だけで、ほかのファイルは前のままです")
+                          .arg(written.join(QStringLiteral("、")));
+        io.line(failed);
+        return kIoError;
+    }
+    for (const QString &note : leftAlone)
+        io.line(note);
+    return kOk;
+}
+
+// --- check ---
 
 // The times file beside a fare file: 57.hy3 has 57times.csv.
 QString timesBeside(const QString &farePath)
@@ -333,42 +610,73 @@ bool checkTimes(const QString &path, int fareRows, Output &io)
     return true;
 }
 
-int check(const QString &path, const QString &givenTimes, Output &io)
-{
-    QByteArray data;
-    if (!readWhole(path, data, io))
-        return kIoError;
-    const ParsedFareFile parsed = parseFareFile(data, 32767);
-    int problems = 0;
-    const auto report = [&](int row, const QString &what) {
-        if (row > 0)
-            io.line(QStringLiteral("%1: %2 行目: %3").arg(path, QString::number(row), what));
-        else
-            io.line(QStringLiteral("%1: %2").arg(path, what));
-        ++problems;
-    };
+// What check finds in one fare file, a line each: "hy3: <path>: ", the row
+// when there is one, then the finding. Errors and warnings are problems;
+// notes are not.
+class FileReport {
+public:
+    FileReport(const QString &path, Output &io) : path_(path), io_(io) {}
 
+    void error(int row, const QString &what)
+    {
+        say(row, what);
+        ++problems_;
+    }
+    void warning(int row, const QString &what)
+    {
+        say(row, QStringLiteral("警告: ") + what);
+        ++problems_;
+    }
+    void note(int row, const QString &what) { say(row, QStringLiteral("注: ") + what); }
+    int problems() const { return problems_; }
+
+    // "<path>: N 行、問題なし" on standard output, when it is so.
+    void sayWhenClean(std::size_t rows)
+    {
+        if (problems_ == 0)
+            io_.out += QStringLiteral("%1: %2 行、問題なし\n").arg(path_, QString::number(rows)).toUtf8();
+    }
+
+private:
+    void say(int row, const QString &what)
+    {
+        if (row > 0)
+            io_.line(QStringLiteral("%1: %2 行目: %3").arg(path_, QString::number(row), what));
+        else
+            io_.line(QStringLiteral("%1: %2").arg(path_, what));
+    }
+
+    QString path_;
+    Output &io_;
+    int problems_ = 0;
+};
+
+// Checks a fare file image on its own, as every fare file is checked.
+ParsedFareFile checkFareImage(const QByteArray &data, FileReport &report)
+{
+    ParsedFareFile parsed = parseFareFile(data, 32767);
     switch (parsed.error) {
     case FareFileError::NoCount:
-        report(0, QStringLiteral("ファイルが %1 バイトしかなく、2 バイトの行数に足りません").arg(data.size()));
+        report.error(0, QStringLiteral("ファイルが %1 バイトしかなく、2 バイトの行数に足りません").arg(data.size()));
         break;
-    case FareFileError::BadCount: report(0, QStringLiteral("行数 %1 が負です").arg(*parsed.count)); break;
+    case FareFileError::BadCount: report.error(0, QStringLiteral("行数 %1 が負です").arg(*parsed.count)); break;
     case FareFileError::Truncated:
-        report(parsed.errorRow,
-               QStringLiteral("データがこの行の途中で終わっています（行数は %1 行）").arg(*parsed.count));
+        report.error(parsed.errorRow,
+                     QStringLiteral("データがこの行の途中で終わっています（行数は %1 行）").arg(*parsed.count));
         break;
     case FareFileError::TooManyRows: // cannot happen with this limit
     case FareFileError::None: break;
     }
     if (parsed.count && *parsed.count == 0)
-        report(0, QStringLiteral("行数が 0 です（表示器は停留所のない路線を受け付けません）"));
+        report.error(0, QStringLiteral("行数が 0 です（表示器は停留所のない路線を受け付けません）"));
     if (parsed.count && *parsed.count > kFareTableRows)
-        report(0, QStringLiteral("行数 %1 が表示器の上限の %2 を超えています").arg(*parsed.count).arg(kFareTableRows));
+        report.error(
+            0, QStringLiteral("行数 %1 が表示器の上限の %2 を超えています").arg(*parsed.count).arg(kFareTableRows));
     if (parsed.count && *parsed.count == 1)
-        report(0,
-               QStringLiteral("行が 1 行しかありません（表示器が受け付ける区間は 1〜N−1 なので、一つもありません）"));
+        report.error(
+            0, QStringLiteral("行が 1 行しかありません（表示器が受け付ける区間は 1〜N−1 なので、一つもありません）"));
     if (parsed.error == FareFileError::None && parsed.trailingBytes > 0)
-        report(0, QStringLiteral("最後の行の後に %1 バイト余っています").arg(parsed.trailingBytes));
+        report.error(0, QStringLiteral("最後の行の後に %1 バイト余っています").arg(parsed.trailingBytes));
 
     auto badName = parsed.badNameRows.begin();
     int previousTicket = 0;
@@ -376,45 +684,203 @@ int check(const QString &path, const QString &givenTimes, Output &io)
     for (const FareRow &row : parsed.rows) {
         ++r;
         if (badName != parsed.badNameRows.end() && *badName == r) {
-            report(r, QStringLiteral("停留所名が Shift-JIS として正しくありません"));
+            report.error(r, QStringLiteral("停留所名が Shift-JIS として正しくありません"));
             ++badName;
         }
         if (row.TicketNo < 0 || row.TicketNo > kFareCells) {
-            report(r, QStringLiteral("整理券番号 %1 が 0〜%2 の外です").arg(row.TicketNo).arg(kFareCells));
+            report.error(r, QStringLiteral("整理券番号 %1 が 0〜%2 の外です").arg(row.TicketNo).arg(kFareCells));
         } else {
             if (row.TicketNo < previousTicket)
-                report(r, QStringLiteral("整理券番号 %1 が前の行の %2 より小さくなっています")
-                              .arg(row.TicketNo)
-                              .arg(previousTicket));
+                report.error(r, QStringLiteral("整理券番号 %1 が前の行の %2 より小さくなっています")
+                                    .arg(row.TicketNo)
+                                    .arg(previousTicket));
             previousTicket = qMax<int>(previousTicket, row.TicketNo);
         }
         for (int c = 1; c <= kFareCells; ++c)
             if (row.col(c) < -1)
-                report(r,
-                       QStringLiteral("列 %1: 運賃 %2 が負です（負の値は、まだ発行していない番号を表す -1 だけです）")
+                report.error(
+                    r, QStringLiteral("列 %1: 運賃 %2 が負です（負の値は、まだ発行していない番号を表す -1 だけです）")
                            .arg(c)
                            .arg(row.col(c)));
     }
-    if (problems == 0)
-        io.out += QStringLiteral("%1: %2 行、問題なし\n").arg(path, QString::number(parsed.rows.size())).toUtf8();
+    return parsed;
+}
+
+// A fare cell where one kind charges more than another: row (1-based),
+// cell (1 to 40) and the two fares.
+struct HigherFare {
+    int row = 0;
+    int cell = 0;
+    int fare = 0;
+    int other = 0;
+};
+
+// The cells where `fares` is above `other`, both rows of the same count;
+// a cell with no fare in either (-1, a ticket not issued yet) is no fare to
+// compare.
+std::vector<HigherFare> higherFares(const std::vector<FareRow> &fares, const std::vector<FareRow> &other)
+{
+    std::vector<HigherFare> found;
+    for (std::size_t i = 0; i < fares.size(); ++i)
+        for (int c = 1; c <= kFareCells; ++c) {
+            const int fare = fares[i].col(c);
+            const int base = other[i].col(c);
+            if (fare >= 0 && base >= 0 && fare > base)
+                found.push_back({static_cast<int>(i) + 1, c, fare, base});
+        }
+    return found;
+}
+
+// One of a route's fare files, as check has read it.
+struct RouteFile {
+    QString path;                       // empty: the route has no file of the kind
+    std::optional<ParsedFareFile> read; // empty: not read, or it could not be
+};
+
+// Checks the companion `kind` against the route's other files: the adult
+// file's rows first, then, when they are the same, its fares: a child fare
+// above the adult fare is a warning; an IC fare above the same rider's cash
+// fare is one note for the file (cash fares rounded to the nearest 10 yen
+// can come out below an IC fare kept to the yen).
+void checkCompanion(FareKind kind, const ByKind<RouteFile> &route, FileReport &report)
+{
+    const RouteFile &adultFile = route[kindIndex(FareKind::Adult)];
+    const ParsedFareFile &own = *route[kindIndex(kind)].read;
+    if (!adultFile.read || adultFile.read->error != FareFileError::None || own.error != FareFileError::None)
+        return;
+    const std::vector<FareRow> &adult = adultFile.read->rows;
+    const std::vector<CompanionMismatch> mismatches = companionMismatches(adult, own.rows);
+    for (const CompanionMismatch &m : mismatches)
+        report.error(m.row, m.what);
+    if (!mismatches.empty())
+        return;
+    // The rows of another kind, when they are the adult rows too; nothing
+    // when the route has no such file or it cannot be compared.
+    const auto alike = [&](FareKind other) -> const std::vector<FareRow> * {
+        const RouteFile &f = route[kindIndex(other)];
+        return f.read && f.read->error == FareFileError::None && companionMismatches(adult, f.read->rows).empty()
+                   ? &f.read->rows
+                   : nullptr;
+    };
+
+    if (isChildKind(kind)) {
+        // Without an adult IC file adults pay the cash fare by card as well.
+        const FareKind adultKind = kind == FareKind::ChildIc && !route[kindIndex(FareKind::Ic)].path.isEmpty()
+                                       ? FareKind::Ic
+                                       : FareKind::Adult;
+        if (const std::vector<FareRow> *base = alike(adultKind)) {
+            const std::vector<HigherFare> found = higherFares(own.rows, *base);
+            for (auto it = found.begin(); it != found.end();) {
+                const int row = it->row;
+                QStringList cells;
+                for (; it != found.end() && it->row == row; ++it)
+                    cells += QStringLiteral("列 %1 が %2（%3 %4）")
+                                 .arg(QString::number(it->cell), QString::number(it->fare), labelWith(adultKind, u"は"),
+                                      QString::number(it->other));
+                report.warning(row, QStringLiteral("%1運賃が%2高くなっています: %3")
+                                        .arg(labelWith(kind, u"の"), labelWith(adultKind, u"より"),
+                                             cells.join(QStringLiteral("、"))));
+            }
+        }
+    }
+    if (isIcKind(kind)) {
+        const FareKind cashKind = kind == FareKind::Ic ? FareKind::Adult : FareKind::Child;
+        if (const std::vector<FareRow> *cash = alike(cashKind)) {
+            const std::vector<HigherFare> found = higherFares(own.rows, *cash);
+            if (!found.empty())
+                report.note(0,
+                            QStringLiteral("%1運賃が%2運賃より高いところが %3 か所あります（最初は %4 行目の列 %5 で "
+                                           "%6、%7 %8）。現金の運賃を 10 円単位に四捨五入する事業者ではありうるので、"
+                                           "問題とはしません")
+                                .arg(labelWith(kind, u"の"), labelWith(cashKind, u"の"), QString::number(found.size()),
+                                     QString::number(found.front().row), QString::number(found.front().cell),
+                                     QString::number(found.front().fare), labelWith(cashKind, u"は"),
+                                     QString::number(found.front().other)));
+        }
+    }
+}
+
+// Checks the fare file at `path`. When its name is a route's adult file's,
+// every companion beside it is checked as well, on its own and against the
+// adult file; when it is a companion's, it is checked against the route's
+// other files.
+int check(const QString &path, const QString &givenTimes, Output &io)
+{
+    QByteArray data;
+    if (!readWhole(path, data, io))
+        return kIoError;
+    const std::optional<FareFileName> name = parseFareFileName(QFileInfo(path).fileName());
+    const FareKind own = name ? name->kind : FareKind::Adult;
+    ByKind<RouteFile> route;
+    if (name)
+        for (const FareKind kind : kFareKinds)
+            route[kindIndex(kind)].path = kind == own ? path : kindFileBeside(path, name->key, kind);
+    int problems = 0;
+    bool ioFailed = false;
+    const auto readQuietly = [&](FareKind kind) {
+        RouteFile &f = route[kindIndex(kind)];
+        QByteArray bytes;
+        if (!f.path.isEmpty() && readWhole(f.path, bytes, io))
+            f.read = parseFareFile(bytes, 32767);
+        else if (!f.path.isEmpty())
+            ioFailed = true;
+    };
+
+    FileReport report(path, io);
+    RouteFile &ownFile = route[kindIndex(own)];
+    ownFile.path = path;
+    ownFile.read = checkFareImage(data, report);
+    if (own != FareKind::Adult) {
+        // The files its fares are compared with: the adult file's, and for
+        // child IC fares the adult IC and the child cash files'.
+        readQuietly(FareKind::Adult);
+        if (own == FareKind::ChildIc) {
+            readQuietly(FareKind::Ic);
+            readQuietly(FareKind::Child);
+        }
+        const RouteFile &adult = route[kindIndex(FareKind::Adult)];
+        const QString adultName = fareKindFileName(name->key, FareKind::Adult);
+        if (adult.path.isEmpty())
+            report.error(0, QStringLiteral("大人・現金の運賃ファイル %1 が隣にありません（ほかの種類の運賃は、その"
+                                           "ファイルの行に合わせて使います）")
+                                .arg(adultName));
+        else if (adult.read && adult.read->error != FareFileError::None)
+            report.error(0, QStringLiteral("大人・現金の %1 を最後まで読めないので、行を比べていません（詳しくは "
+                                           "hy3 check %1 で）")
+                                .arg(adult.path));
+        checkCompanion(own, route, report);
+    }
+    report.sayWhenClean(ownFile.read->rows.size());
+    problems += report.problems();
+
+    if (name && own == FareKind::Adult)
+        for (const FareKind kind : kFareKinds) {
+            RouteFile &companion = route[kindIndex(kind)];
+            if (kind == FareKind::Adult || companion.path.isEmpty())
+                continue;
+            QByteArray bytes;
+            if (!readWhole(companion.path, bytes, io)) {
+                ioFailed = true;
+                continue;
+            }
+            FileReport companionReport(companion.path, io);
+            companion.read = checkFareImage(bytes, companionReport);
+            checkCompanion(kind, route, companionReport);
+            companionReport.sayWhenClean(companion.read->rows.size());
+            problems += companionReport.problems();
+        }
+
+    // A route's times go with its adult file; a companion's check reads a
+    // times file only when it is named.
     const QString timesPath = givenTimes.isEmpty() ? timesBeside(path) : givenTimes;
-    if ((!givenTimes.isEmpty() || QFileInfo::exists(timesPath)) &&
+    const bool timesToCheck = !givenTimes.isEmpty() || (own == FareKind::Adult && QFileInfo::exists(timesPath));
+    const ParsedFareFile &parsed = *ownFile.read;
+    if (timesToCheck &&
         !checkTimes(timesPath, parsed.error == FareFileError::None ? static_cast<int>(parsed.rows.size()) : -1, io))
         ++problems;
+    if (ioFailed)
+        return kIoError;
     return problems == 0 ? kOk : kProblems;
-}
-
-int usage(Output &io, const QString &why)
-{
-    io.line(why + QStringLiteral("。使い方は hy3 --help で表示できます"));
-    return kUsage;
-}
-
-// An argument no command takes.
-QString unexpected(const QString &arg)
-{
-    return arg.startsWith(u'-') && arg.size() > 1 ? QStringLiteral("%1 というオプションはありません").arg(arg)
-                                                  : QStringLiteral("余分な引数があります: %1").arg(arg);
 }
 
 // A whole number from `low` to `high`, or nothing.
@@ -498,6 +964,18 @@ int buildFareImage(const QByteArray &csv, const QString &name, QByteArray &image
     return buildImage(csv, name, image, io);
 }
 
+int buildFareKindImages(const QByteArray &csv, const QString &name, std::array<QByteArray, 4> &images, QByteArray &err)
+{
+    static_assert(kFareKinds.size() == 4);
+    QByteArray unused;
+    Output io{unused, err};
+    ByKind<std::optional<QByteArray>> built;
+    const int code = buildKindImages(csv, name, built, io);
+    for (std::size_t k = 0; k < images.size(); ++k)
+        images[k] = code == kOk && built[k] ? *built[k] : QByteArray();
+    return code;
+}
+
 int run(const QStringList &args, QByteArray &out, QByteArray &err)
 {
     Output io{out, err};
@@ -511,11 +989,22 @@ int run(const QStringList &args, QByteArray &out, QByteArray &err)
         return kOk;
     }
     if (command == u"dump") {
-        if (args.size() != 2 || args[1].startsWith(u'-'))
-            return usage(io, args.size() > 2    ? unexpected(args[2])
-                             : args.size() == 2 ? unexpected(args[1])
-                                                : QStringLiteral("dump には運賃ファイルを 1 つ指定してください"));
-        return dump(args[1], io);
+        QString fare;
+        bool kinds = false;
+        for (qsizetype i = 1; i < args.size(); ++i) {
+            if (args[i] == u"--kinds") {
+                if (kinds)
+                    return usage(io, QStringLiteral("--kinds は一度だけ指定してください"));
+                kinds = true;
+            } else if (fare.isEmpty() && !args[i].startsWith(u'-')) {
+                fare = args[i];
+            } else {
+                return usage(io, unexpected(args[i]));
+            }
+        }
+        if (fare.isEmpty())
+            return usage(io, QStringLiteral("dump には運賃ファイルを 1 つ指定してください"));
+        return kinds ? dumpKinds(fare, io) : dump(fare, io);
     }
     if (command == u"check") {
         QString fare, times;
@@ -538,8 +1027,13 @@ int run(const QStringList &args, QByteArray &out, QByteArray &err)
     }
     if (command == u"build") {
         QString input, output;
+        bool kinds = false;
         for (qsizetype i = 1; i < args.size(); ++i) {
-            if (args[i] == u"-o") {
+            if (args[i] == u"--kinds") {
+                if (kinds)
+                    return usage(io, QStringLiteral("--kinds は一度だけ指定してください"));
+                kinds = true;
+            } else if (args[i] == u"-o") {
                 if (i + 1 == args.size() || args[i + 1].isEmpty())
                     return usage(io, QStringLiteral("-o の後に書き出す運賃ファイルを指定してください"));
                 if (!output.isEmpty())
@@ -553,7 +1047,15 @@ int run(const QStringList &args, QByteArray &out, QByteArray &err)
         }
         if (input.isEmpty() || output.isEmpty())
             return usage(io, QStringLiteral("build には CSV ファイルと -o FILE を指定してください"));
-        return build(input, output, io);
+        if (!kinds)
+            return build(input, output, io);
+        const QString outName = QFileInfo(output).fileName();
+        const std::optional<FareFileName> name = parseFareFileName(outName);
+        if (!name || name->kind != FareKind::Adult)
+            return usage(io, QStringLiteral("--kinds では -o に大人・現金の運賃ファイル（<系統>.hy3）を指定して"
+                                            "ください（%1 は使えません）")
+                                 .arg(outName));
+        return buildKinds(input, output, *name, io);
     }
     if (command == u"gtfs-list") {
         if (args.size() != 2 || args[1].startsWith(u'-'))

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <array>
+
 namespace mirtos::hy3 {
 
 enum ExitCode {
@@ -22,5 +24,9 @@ int run(const QStringList &args, QByteArray &out, QByteArray &err);
 // What 'hy3 build' makes of CSV bytes: kOk with the fare file in `image`, or
 // kProblems with the reasons in `err` (their lines name `name`).
 int buildFareImage(const QByteArray &csv, const QString &name, QByteArray &image, QByteArray &err);
+
+// The same for 'hy3 build --kinds': `images` by kind in kFareKinds' order
+// (adult, child, ic, childIc), empty for a kind the CSV has no rows of.
+int buildFareKindImages(const QByteArray &csv, const QString &name, std::array<QByteArray, 4> &images, QByteArray &err);
 
 } // namespace mirtos::hy3
