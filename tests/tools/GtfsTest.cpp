@@ -165,7 +165,8 @@ TEST_F(GtfsImport, ListsRinkoRoutesAndPatternsFromAFolderAndAZip)
     const ToolRun folder = hy3({QStringLiteral("gtfs-list"), rinko()});
     ASSERT_EQ(folder.code, hy3::kGtfsClean) << folder.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(folder.out),
-              QStringLiteral("路線 25000-1 川56 矢向末吉橋循環（系統 56）: 運行パターン 1 個\n"
+              QStringLiteral("運賃: 大人・現金（fare_attributes.txt）\n"
+                             "路線 25000-1 川56 矢向末吉橋循環（系統 56）: 運行パターン 1 個\n"
                              "  パターン 1: 停留所 22、便 3、川崎駅西口57番のりば → 川崎駅西口１番のりば、始発 6:28、"
                              "便 25000-1-平日（月～金）-001\n"
                              "路線 21000-0 川57 末吉橋矢向循環（系統 57）: 運行パターン 1 個\n"
@@ -246,7 +247,7 @@ TEST_F(GtfsImport, TimesTooLargeForTheClockGiveNoFirstDeparture)
         const ToolRun listed = hy3({QStringLiteral("gtfs-list"), feedDir()});
         ASSERT_EQ(listed.code, hy3::kGtfsClean) << listed.err.toStdString();
         EXPECT_EQ(listed.out.toStdString(),
-                  "路線 R 1（系統 1）: 運行パターン 1 個\n  パターン 1: 停留所 2、便 1、a → b、便 T\n")
+                  "運賃: なし\n路線 R 1（系統 1）: 運行パターン 1 個\n  パターン 1: 停留所 2、便 1、a → b、便 T\n")
             << time.constData();
     }
 }
@@ -526,7 +527,7 @@ QMap<QString, QByteArray> newerFares(const std::function<int(int, int)> &ic,
                                                      "adult,おとな,1\nchild,こども,0\n"}};
 }
 
-TEST_F(GtfsImport, ChildAndIcFaresGoToCompanionsFromTheFeedOrARule)
+TEST_F(GtfsImport, ChildAndIcFaresGoToCompanionsFromTheFeedOrARuleAndAreListed)
 {
     // Four stops, fares 150 / 170 / 190 by the stops between; every stop
     // issues its own number (tickets 1, 2, 3, 3).
@@ -539,12 +540,14 @@ TEST_F(GtfsImport, ChildAndIcFaresGoToCompanionsFromTheFeedOrARule)
     const Fares none;
     const struct {
         const char *what;
+        const char *listed; // gtfs-list's line of the kinds the feed carries
         QMap<QString, QByteArray> files;
         QStringList options;
         Fares child, ic, childIc; // none: the file is not written
         QStringList lines;        // the report's 運賃: and 警告: lines
     } cases[] = {
         {"child from rider categories",
+         "運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、小学生）",
          {{QStringLiteral("rider_categories.txt"), categories},
           {QStringLiteral("fare_rider_categories.txt"), childPrices("F150,2,JPY,80\nF170,2,JPY,90\nF150,9,JPY,1\n")}},
          {},
@@ -555,6 +558,7 @@ TEST_F(GtfsImport, ChildAndIcFaresGoToCompanionsFromTheFeedOrARule)
           QStringLiteral("警告: 小児・現金の運賃がありません: 1 s1 [s1] → 4 s4 [s4]（運賃 F190 に "
                          "fare_rider_categories.txt の小学生の価格がありません）")}},
         {"IC from the newer files",
+         "運賃: 大人・現金（fare_attributes.txt）、大人・IC（fare_products.txt、交通系ICカード）",
          newerFares([&](int i, int j) { return adult(i, j) - 3; }),
          {},
          none,
@@ -562,6 +566,9 @@ TEST_F(GtfsImport, ChildAndIcFaresGoToCompanionsFromTheFeedOrARule)
          none,
          {QStringLiteral("運賃: 大人・現金（fare_attributes.txt）、大人・IC（fare_products.txt、交通系ICカード）")}},
         {"both, child IC from the newer files",
+         "運賃: "
+         "大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、こども）、大人・IC（fare_products."
+         "txt、交通系ICカード）、小児・IC（fare_products.txt、交通系ICカード、こども）",
          [&] {
              auto f = newerFares([&](int i, int j) { return adult(i, j) - 3; },
                                  [&](int i, int j) { return (adult(i, j) - 3) / 2; });
@@ -576,8 +583,9 @@ TEST_F(GtfsImport, ChildAndIcFaresGoToCompanionsFromTheFeedOrARule)
          {QStringLiteral("運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、こども）、"
                          "大人・IC（fare_products.txt、交通系ICカード）、小児・IC（fare_products.txt、"
                          "交通系ICカード、こども）")}},
-        {"neither", {}, {}, none, none, none, {}},
-        {"neither, with rules",
+        {"neither", "運賃: 大人・現金（fare_attributes.txt）", {}, {}, none, none, none, {}},
+        {"neither with rules",
+         "運賃: 大人・現金（fare_attributes.txt）",
          {},
          {QStringLiteral("--child-rule"), QStringLiteral("half-up-10"), QStringLiteral("--ic-rule"),
           QStringLiteral("minus-10")},
@@ -589,6 +597,7 @@ TEST_F(GtfsImport, ChildAndIcFaresGoToCompanionsFromTheFeedOrARule)
              "10 円単位に切り上げ）: 大人・現金）、大人・IC（規則 --ic-rule minus-10（10 円引き、0 円まで）: "
              "大人・現金）、小児・IC（規則 --ic-rule minus-10（10 円引き、0 円まで）: 小児・現金）")}},
         {"the feed's child fares win over the rule",
+         "運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、小学生）",
          {{QStringLiteral("rider_categories.txt"), categories},
           {QStringLiteral("fare_rider_categories.txt"), childPrices("F150,2,JPY,70\nF170,2,JPY,80\nF190,2,JPY,90\n")}},
          {QStringLiteral("--child-rule"), QStringLiteral("half-up-10")},
@@ -597,6 +606,7 @@ TEST_F(GtfsImport, ChildAndIcFaresGoToCompanionsFromTheFeedOrARule)
          none,
          {QStringLiteral("運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、小学生）")}},
         {"a child fare above the adult fare",
+         "運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、小学生）",
          {{QStringLiteral("rider_categories.txt"), categories},
           {QStringLiteral("fare_rider_categories.txt"),
            childPrices("F150,2,JPY,80\nF170,2,JPY,200\nF190,2,JPY,100\n")}},
@@ -622,6 +632,9 @@ TEST_F(GtfsImport, ChildAndIcFaresGoToCompanionsFromTheFeedOrARule)
         feed.files = c.files;
         const ToolRun r = import(feed, c.options);
         ASSERT_LE(r.code, hy3::kGtfsWarnings) << r.err.toStdString();
+        const ToolRun listed = hy3({QStringLiteral("gtfs-list"), feedDir()});
+        EXPECT_EQ(listed.code, hy3::kGtfsClean) << listed.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(listed.out).section(u'\n', 0, 0), QString::fromUtf8(c.listed));
         EXPECT_EQ(r.code, c.lines.filter(QStringLiteral("警告:")).isEmpty() ? hy3::kGtfsClean : hy3::kGtfsWarnings);
         EXPECT_EQ(reportLines(r.out, "運賃:") + reportLines(r.out, "警告:"), c.lines) << r.out.toStdString();
         EXPECT_EQ(readFile(QDir(outDir()).filePath(QStringLiteral("report.txt"))), r.out);

@@ -2369,6 +2369,50 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
 
 // --- the listing ---
 
+// The kinds of fare the feed carries and where from, as 「運賃: 大人・現金
+// （fare_attributes.txt）、…」.
+QString fareKindsLine(FeedFiles &feed, QStringList &doubts)
+{
+    bool cash = false;
+    int price = -1;
+    readTable(
+        feed, "fare_attributes.txt", false, [&](const Table &t) { price = t.column("price"); },
+        [&](const Table &, const CsvRecord &r) { cash = cash || priceOf(Table::field(r, price)) != kMissing; });
+    const RiderCategories riders = loadRiderCategories(feed, doubts);
+    const bool child = !loadCategoryPrices(feed, riders.child, doubts).byFare.isEmpty();
+    const NewerFares newer = loadNewerFares(feed, nullptr, nullptr, doubts);
+    std::array<bool, 4> offered{};
+    for (const LegRule &leg : newer.legs)
+        for (const ProductOffer &offer : newer.products.value(leg.product)) {
+            const Category category = categoryOf(offer.category, riders);
+            if (offer.medium == Medium::Other || category == Category::Other || offer.amount == kMissing)
+                continue;
+            const FareKind kind = offer.medium == Medium::Ic
+                                      ? (category == Category::Child ? FareKind::ChildIc : FareKind::Ic)
+                                      : (category == Category::Child ? FareKind::Child : FareKind::Adult);
+            offered[static_cast<std::size_t>(kind)] = true;
+        }
+    QStringList kinds;
+    const auto add = [&](FareKind kind, const QString &source) {
+        kinds << QStringLiteral("%1（%2）").arg(fareKindLabel(kind), source);
+    };
+    const auto has = [&](FareKind kind) { return offered[static_cast<std::size_t>(kind)]; };
+    if (cash)
+        add(FareKind::Adult, QStringLiteral("fare_attributes.txt"));
+    else if (has(FareKind::Adult))
+        add(FareKind::Adult, QStringLiteral("fare_products.txt"));
+    if (child)
+        add(FareKind::Child, QStringLiteral("fare_rider_categories.txt、%1").arg(riders.childName));
+    else if (has(FareKind::Child))
+        add(FareKind::Child, QStringLiteral("fare_products.txt、%1").arg(riders.childName));
+    if (has(FareKind::Ic))
+        add(FareKind::Ic, QStringLiteral("fare_products.txt、%1").arg(newer.icName));
+    if (has(FareKind::ChildIc))
+        add(FareKind::ChildIc, QStringLiteral("fare_products.txt、%1、%2").arg(newer.icName, riders.childName));
+    return QStringLiteral("運賃: %1\n")
+        .arg(kinds.isEmpty() ? QStringLiteral("なし") : kinds.join(QStringLiteral("、")));
+}
+
 void list(FeedFiles &feed, QByteArray &out, QByteArray &err)
 {
     const std::vector<Route> routes = loadRoutes(feed);
@@ -2387,6 +2431,7 @@ void list(FeedFiles &feed, QByteArray &out, QByteArray &err)
         feed.keep(4 * line.size(), QStringLiteral("一覧"));
         listing += line;
     };
+    add(fareKindsLine(feed, doubts));
     for (std::size_t r = 0; r < routes.size(); ++r) {
         const Route &route = routes[r];
         const auto found = patterns.constFind(route.id);

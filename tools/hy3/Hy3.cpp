@@ -37,8 +37,10 @@ mirtos の運賃表示器の運賃ファイル（.hy3）を作り、確かめま
   hy3 gtfs-list FEED       GTFS-JP フィード（フォルダか .zip）の路線を、gtfs-import
                            が使う系統番号（路線ごとに別の番号）と運行パターン（番号、
                            停留所数、便数、始発と終点の停留所、最初の発車、最初の便）
-                           とともに一覧します。時刻でない停車時刻は標準エラー出力に
-                           警告します
+                           とともに一覧します。最初の行はフィードにある運賃の種類
+                           とその出どころ（「運賃: 大人・現金（fare_attributes.txt）、
+                           小児・現金（fare_rider_categories.txt、小学生）」）。時刻
+                           でない停車時刻は標準エラー出力に警告します
   hy3 gtfs-import FEED --route ROUTE_ID [--pattern ID | --trip TRIP_ID]
                   [--key N] [--max-tickets N] [--merge] [--keep-platform]
                   [--child-rule RULE] [--ic-rule RULE] [--force] -o DIR
