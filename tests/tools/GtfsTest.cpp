@@ -705,6 +705,61 @@ TEST_F(GtfsImport, TicketsAndTheirMergingHoldForEveryKind)
     EXPECT_EQ(rowFares(rows("7.child.hy3")), (std::vector<std::vector<int>>{{}, {80}, {70, 80}, {100, 80}}));
 }
 
+// The bundled real feed: each child fare written is fare_rider_categories.txt's
+// price of the fare_id that fare_rules.txt gives the pair, for every pair.
+TEST_F(GtfsImport, DonanbusChildFaresAreTheRiderCategoriesPrices)
+{
+    const QString feed = QStringLiteral(MIRTOS_SOURCE_DIR "/tests/data/gtfs-jp/donanbus");
+    const auto table = [&](const char *name) {
+        std::vector<QHash<QByteArray, QByteArray>> records;
+        const CsvResult csv = parseCsv(readFile(feed + u'/' + QString::fromLatin1(name)));
+        const QList<QByteArray> header = csv.records.front().fields;
+        for (std::size_t r = 1; r < csv.records.size(); ++r) {
+            QHash<QByteArray, QByteArray> &record = records.emplace_back();
+            for (qsizetype c = 0; c < header.size() && c < csv.records[r].fields.size(); ++c)
+                record.insert(header[c], csv.records[r].fields[c]);
+        }
+        return records;
+    };
+    const QByteArray route = "100310";
+    std::vector<std::pair<int, QByteArray>> calls;
+    for (const auto &r : table("stop_times.txt"))
+        if (r.value("trip_id") == route + "_weekday_1")
+            calls.emplace_back(r.value("stop_sequence").toInt(), r.value("stop_id"));
+    std::sort(calls.begin(), calls.end());
+    QHash<QByteArray, QByteArray> fareOf; // origin and destination -> fare_id
+    for (const auto &r : table("fare_rules.txt"))
+        if (r.value("route_id") == route)
+            fareOf.insert(r.value("origin_id") + '>' + r.value("destination_id"), r.value("fare_id"));
+    QHash<QByteArray, int> adultPrice, childPrice;
+    for (const auto &r : table("fare_attributes.txt"))
+        adultPrice.insert(r.value("fare_id"), r.value("price").toInt());
+    for (const auto &r : table("fare_rider_categories.txt"))
+        if (r.value("rider_category_id") == "2")
+            childPrice.insert(r.value("fare_id"), r.value("price").toInt());
+
+    const ToolRun r = hy3({QStringLiteral("gtfs-import"), feed, QStringLiteral("--route"), QString::fromLatin1(route),
+                           QStringLiteral("-o"), outDir()});
+    ASSERT_EQ(r.code, hy3::kGtfsClean) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(reportLines(r.out, "運賃:"),
+              QStringList{QStringLiteral(
+                  "運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、小学生）")});
+    const std::vector<FareRow> adult = rows("1.hy3"), child = rows("1.child.hy3");
+    ASSERT_EQ(adult.size(), calls.size());
+    ASSERT_EQ(child.size(), calls.size());
+    int pairs = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        for (std::size_t j = i + 1; j < calls.size(); ++j) {
+            const QByteArray fare = fareOf.value(calls[i].second + '>' + calls[j].second);
+            ASSERT_FALSE(fare.isEmpty()) << i << " -> " << j;
+            ASSERT_TRUE(childPrice.contains(fare)) << fare.toStdString();
+            EXPECT_EQ(adult[j].col(adult[i].TicketNo), adultPrice.value(fare)) << i << " -> " << j;
+            EXPECT_EQ(child[j].col(child[i].TicketNo), childPrice.value(fare)) << i << " -> " << j;
+            ++pairs;
+        }
+    EXPECT_EQ(pairs, 741); // 39 stops
+}
+
 TEST_F(GtfsImport, NothingIsWrittenWhenTheImportCannotStart)
 {
     SynthFeed feed;
