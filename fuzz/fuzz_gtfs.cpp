@@ -1,10 +1,12 @@
 // Any bytes as a GTFS feed, three ways: as a .zip (libzip's reading of the
 // archive and ours of its entries), as one CSV file of a feed (the table
 // reader), and cut at form feeds into the feed's files, zipped in memory,
-// listed (what the listing makes of routes, trips, stop times, stops and
-// translations) and named (the board's name of every stop: parent stations,
-// platforms left out). The same bytes are a stop name and an output
-// folder's imports.txt too. None may fault, and each refusal says why.
+// listed (what the listing makes of routes, trips, stop times, stops,
+// translations and the fare files), named (the board's name of every stop:
+// parent stations, platforms left out) and imported in memory (route 1's
+// pattern 1: its fares of every kind, tickets and times). The same bytes
+// are a stop name and an output folder's imports.txt too. None may fault,
+// and each refusal says why.
 #include "Gtfs.h"
 
 #include <QString>
@@ -55,8 +57,10 @@ void expectShorter(const QString &name)
 // The parts as stored entries of a zip made in memory.
 QByteArray zipOf(const std::vector<QByteArrayView> &parts)
 {
-    static constexpr std::array<const char *, 5> names = {"routes.txt", "trips.txt", "stop_times.txt", "stops.txt",
-                                                          "translations.txt"};
+    static constexpr std::array<const char *, 13> names = {
+        "routes.txt",     "trips.txt",           "stop_times.txt",           "stops.txt",      "translations.txt",
+        "fare_rules.txt", "fare_attributes.txt", "rider_categories.txt",     "fare_media.txt", "fare_products.txt",
+        "stop_areas.txt", "fare_leg_rules.txt",  "fare_rider_categories.txt"};
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *out = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -120,5 +124,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     err.clear();
     expectReason(mirtos::hy3::gtfsListZip(zip, out, err), err);
     expectNames(zip);
+
+    mirtos::hy3::GtfsImportOptions options;
+    options.routeId = QStringLiteral("1");
+    options.patternId = QStringLiteral("1");
+    options.merge = true;
+    options.maxTickets = 3;
+    options.childRule = *mirtos::hy3::gtfsChildRule(QStringLiteral("half-up-10"));
+    options.icRule = *mirtos::hy3::gtfsIcRule(QStringLiteral("minus-10"));
+    out.clear();
+    err.clear();
+    const int imported = mirtos::hy3::gtfsImportZip(zip, options, out, err);
+    // An import that went through has a report.
+    if (imported != mirtos::hy3::kGtfsWarnings)
+        expectReason(imported, err);
+    if (imported != mirtos::hy3::kGtfsNotWritten && out.isEmpty())
+        std::abort();
     return 0;
 }

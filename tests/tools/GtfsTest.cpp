@@ -61,6 +61,7 @@ struct SynthFeed {
     QByteArray extraAttributes;         // more fare_attributes.txt lines
     QByteArray translations;            // translations.txt, when given
     std::vector<QByteArray> otherTrip;  // a second trip with these stops
+    QMap<QString, QByteArray> files;    // more files of the feed, by name
 
     bool write(const QString &dir) const
     {
@@ -115,6 +116,8 @@ struct SynthFeed {
                   writeFile(d.filePath(QStringLiteral("fare_attributes.txt")), attributes);
         if (ok && !translations.isEmpty())
             ok = writeFile(d.filePath(QStringLiteral("translations.txt")), translations);
+        for (auto it = files.cbegin(); ok && it != files.cend(); ++it)
+            ok = writeFile(d.filePath(it.key()), it.value());
         return ok;
     }
 };
@@ -162,7 +165,8 @@ TEST_F(GtfsImport, ListsRinkoRoutesAndPatternsFromAFolderAndAZip)
     const ToolRun folder = hy3({QStringLiteral("gtfs-list"), rinko()});
     ASSERT_EQ(folder.code, hy3::kGtfsClean) << folder.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(folder.out),
-              QStringLiteral("路線 25000-1 川56 矢向末吉橋循環（系統 56）: 運行パターン 1 個\n"
+              QStringLiteral("運賃: 大人・現金（fare_attributes.txt）\n"
+                             "路線 25000-1 川56 矢向末吉橋循環（系統 56）: 運行パターン 1 個\n"
                              "  パターン 1: 停留所 22、便 3、川崎駅西口57番のりば → 川崎駅西口１番のりば、始発 6:28、"
                              "便 25000-1-平日（月～金）-001\n"
                              "路線 21000-0 川57 末吉橋矢向循環（系統 57）: 運行パターン 1 個\n"
@@ -243,7 +247,7 @@ TEST_F(GtfsImport, TimesTooLargeForTheClockGiveNoFirstDeparture)
         const ToolRun listed = hy3({QStringLiteral("gtfs-list"), feedDir()});
         ASSERT_EQ(listed.code, hy3::kGtfsClean) << listed.err.toStdString();
         EXPECT_EQ(listed.out.toStdString(),
-                  "路線 R 1（系統 1）: 運行パターン 1 個\n  パターン 1: 停留所 2、便 1、a → b、便 T\n")
+                  "運賃: なし\n路線 R 1（系統 1）: 運行パターン 1 個\n  パターン 1: 停留所 2、便 1、a → b、便 T\n")
             << time.constData();
     }
 }
@@ -479,6 +483,281 @@ TEST_F(GtfsImport, TicketNumbersBeyondTheLimitEndTheFileOrMerge)
     // The joined number charges the longer trip's fare.
     EXPECT_EQ(written[30].col(written[11].TicketNo), feed.fare(10, 30));
     EXPECT_EQ(written[11].col(written[10].TicketNo), feed.fare(10, 11));
+}
+
+// The fares of each row, one a ticket number issued before it.
+std::vector<std::vector<int>> rowFares(const std::vector<FareRow> &rows)
+{
+    std::vector<std::vector<int>> fares;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        std::vector<int> &f = fares.emplace_back();
+        for (int t = 1; k > 0 && t <= rows[k - 1].TicketNo; ++t)
+            f.push_back(rows[k].col(t));
+    }
+    return fares;
+}
+
+// The GTFS fares files for four stops, each in an area of its own: a leg
+// from stop i to j costs ic(i, j) on a transit card, and childIc(i, j) for a
+// child when given.
+QMap<QString, QByteArray> newerFares(const std::function<int(int, int)> &ic,
+                                     const std::function<int(int, int)> &childIc = {})
+{
+    QByteArray areas = "area_id,stop_id\n", legs = "leg_group_id,from_area_id,to_area_id,fare_product_id\n",
+               products = "fare_product_id,fare_product_name,fare_media_id,rider_category_id,amount,currency\n";
+    for (int i = 0; i < 4; ++i) {
+        areas += "a" + QByteArray::number(i + 1) + ",s" + QByteArray::number(i + 1) + "\n";
+        for (int j = i + 1; j < 4; ++j) {
+            const QByteArray pair = QByteArray::number(i + 1) + QByteArray::number(j + 1);
+            legs +=
+                "L" + pair + ",a" + QByteArray::number(i + 1) + ",a" + QByteArray::number(j + 1) + ",P" + pair + "\n";
+            // A paper ticket and the cash fare are other media.
+            products += "P" + pair + ",区間,paper,,999,JPY\n";
+            products += "P" + pair + ",区間,ic,adult," + QByteArray::number(ic(i, j)) + ",JPY\n";
+            if (childIc)
+                products += "P" + pair + ",区間,ic,child," + QByteArray::number(childIc(i, j)) + ",JPY\n";
+        }
+    }
+    return {{QStringLiteral("fare_media.txt"), "fare_media_id,fare_media_name,fare_media_type\n"
+                                               "paper,回数券,1\nic,交通系ICカード,2\n"},
+            {QStringLiteral("fare_products.txt"), products},
+            {QStringLiteral("stop_areas.txt"), areas},
+            {QStringLiteral("fare_leg_rules.txt"), legs},
+            {QStringLiteral("rider_categories.txt"), "rider_category_id,rider_category_name,is_default_fare_category\n"
+                                                     "adult,おとな,1\nchild,こども,0\n"}};
+}
+
+TEST_F(GtfsImport, ChildAndIcFaresGoToCompanionsFromTheFeedOrARuleAndAreListed)
+{
+    // Four stops, fares 150 / 170 / 190 by the stops between; every stop
+    // issues its own number (tickets 1, 2, 3, 3).
+    const auto adult = [](int i, int j) { return 150 + 20 * (j - i - 1); };
+    const QByteArray categories = "rider_category_id,rider_category_description\n2,小学生\n";
+    const auto childPrices = [](const char *prices) {
+        return QByteArray("fare_id,rider_category_id,currency_type,price\n") + prices;
+    };
+    using Fares = std::vector<std::vector<int>>;
+    const Fares none;
+    const struct {
+        const char *what;
+        const char *listed; // gtfs-list's line of the kinds the feed carries
+        QMap<QString, QByteArray> files;
+        QStringList options;
+        Fares child, ic, childIc; // none: the file is not written
+        QStringList lines;        // the report's 運賃: and 警告: lines
+    } cases[] = {
+        {"child from rider categories",
+         "運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、小学生）",
+         {{QStringLiteral("rider_categories.txt"), categories},
+          {QStringLiteral("fare_rider_categories.txt"), childPrices("F150,2,JPY,80\nF170,2,JPY,90\nF150,9,JPY,1\n")}},
+         {},
+         {{}, {80}, {90, 80}, {0, 90, 80}},
+         none,
+         none,
+         {QStringLiteral("運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、小学生）"),
+          QStringLiteral("警告: 小児・現金の運賃がありません: 1 s1 [s1] → 4 s4 [s4]（運賃 F190 に "
+                         "fare_rider_categories.txt の小学生の価格がありません）")}},
+        {"IC from the newer files",
+         "運賃: 大人・現金（fare_attributes.txt）、大人・IC（fare_products.txt、交通系ICカード）",
+         newerFares([&](int i, int j) { return adult(i, j) - 3; }),
+         {},
+         none,
+         {{}, {147}, {167, 147}, {187, 167, 147}},
+         none,
+         {QStringLiteral("運賃: 大人・現金（fare_attributes.txt）、大人・IC（fare_products.txt、交通系ICカード）")}},
+        {"both, child IC from the newer files",
+         "運賃: "
+         "大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、こども）、大人・IC（fare_products."
+         "txt、交通系ICカード）、小児・IC（fare_products.txt、交通系ICカード、こども）",
+         [&] {
+             auto f = newerFares([&](int i, int j) { return adult(i, j) - 3; },
+                                 [&](int i, int j) { return (adult(i, j) - 3) / 2; });
+             f.insert(QStringLiteral("fare_rider_categories.txt"),
+                      childPrices("F150,child,JPY,80\nF170,child,JPY,90\nF190,child,JPY,100\n"));
+             return f;
+         }(),
+         {},
+         {{}, {80}, {90, 80}, {100, 90, 80}},
+         {{}, {147}, {167, 147}, {187, 167, 147}},
+         {{}, {73}, {83, 73}, {93, 83, 73}},
+         {QStringLiteral("運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、こども）、"
+                         "大人・IC（fare_products.txt、交通系ICカード）、小児・IC（fare_products.txt、"
+                         "交通系ICカード、こども）")}},
+        {"neither", "運賃: 大人・現金（fare_attributes.txt）", {}, {}, none, none, none, {}},
+        {"neither with rules",
+         "運賃: 大人・現金（fare_attributes.txt）",
+         {},
+         {QStringLiteral("--child-rule"), QStringLiteral("half-up-10"), QStringLiteral("--ic-rule"),
+          QStringLiteral("minus-10")},
+         {{}, {80}, {90, 80}, {100, 90, 80}},
+         {{}, {140}, {160, 140}, {180, 160, 140}},
+         {{}, {70}, {80, 70}, {90, 80, 70}},
+         {QStringLiteral(
+             "運賃: 大人・現金（fare_attributes.txt）、小児・現金（規則 --child-rule half-up-10（半額を "
+             "10 円単位に切り上げ）: 大人・現金）、大人・IC（規則 --ic-rule minus-10（10 円引き、0 円まで）: "
+             "大人・現金）、小児・IC（規則 --ic-rule minus-10（10 円引き、0 円まで）: 小児・現金）")}},
+        {"the feed's child fares win over the rule",
+         "運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、小学生）",
+         {{QStringLiteral("rider_categories.txt"), categories},
+          {QStringLiteral("fare_rider_categories.txt"), childPrices("F150,2,JPY,70\nF170,2,JPY,80\nF190,2,JPY,90\n")}},
+         {QStringLiteral("--child-rule"), QStringLiteral("half-up-10")},
+         {{}, {70}, {80, 70}, {90, 80, 70}},
+         none,
+         none,
+         {QStringLiteral("運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、小学生）")}},
+        {"a child fare above the adult fare",
+         "運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、小学生）",
+         {{QStringLiteral("rider_categories.txt"), categories},
+          {QStringLiteral("fare_rider_categories.txt"),
+           childPrices("F150,2,JPY,80\nF170,2,JPY,200\nF190,2,JPY,100\n")}},
+         {},
+         {{}, {80}, {200, 80}, {100, 200, 80}},
+         none,
+         none,
+         {QStringLiteral("運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、小学生）"),
+          QStringLiteral(
+              "警告: 小児・現金の運賃が大人・現金より高い: 1 s1 [s1] → 3 s3 [s3]（小児・現金 200、大人・現金 "
+              "170）"),
+          QStringLiteral(
+              "警告: 小児・現金の運賃が大人・現金より高い: 2 s2 [s2] → 4 s4 [s4]（小児・現金 200、大人・現金 "
+              "170）")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(outDir()).removeRecursively();
+        QDir(feedDir()).removeRecursively();
+        SynthFeed feed;
+        feed.visits = lettered(4);
+        feed.fare = adult;
+        feed.files = c.files;
+        const ToolRun r = import(feed, c.options);
+        ASSERT_LE(r.code, hy3::kGtfsWarnings) << r.err.toStdString();
+        const ToolRun listed = hy3({QStringLiteral("gtfs-list"), feedDir()});
+        EXPECT_EQ(listed.code, hy3::kGtfsClean) << listed.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(listed.out).section(u'\n', 0, 0), QString::fromUtf8(c.listed));
+        EXPECT_EQ(r.code, c.lines.filter(QStringLiteral("警告:")).isEmpty() ? hy3::kGtfsClean : hy3::kGtfsWarnings);
+        EXPECT_EQ(reportLines(r.out, "運賃:") + reportLines(r.out, "警告:"), c.lines) << r.out.toStdString();
+        EXPECT_EQ(readFile(QDir(outDir()).filePath(QStringLiteral("report.txt"))), r.out);
+        const std::vector<FareRow> adultRows = rows();
+        EXPECT_EQ(rowFares(adultRows), (Fares{{}, {150}, {170, 150}, {190, 170, 150}}));
+        QStringList written;
+        for (const auto &[file, expected] :
+             {std::pair("7.child.hy3", c.child), std::pair("7.ic.hy3", c.ic), std::pair("7.childIc.hy3", c.childIc)}) {
+            const QString path = QDir(outDir()).filePath(QString::fromLatin1(file));
+            EXPECT_EQ(QFile::exists(path), !expected.empty()) << file;
+            if (expected.empty() || !QFile::exists(path))
+                continue;
+            written << QString::fromLatin1(file);
+            const std::vector<FareRow> companion = rows(file);
+            EXPECT_EQ(rowFares(companion), expected) << file;
+            // Only the fares differ.
+            ASSERT_EQ(companion.size(), adultRows.size());
+            for (std::size_t k = 0; k < companion.size(); ++k) {
+                EXPECT_EQ(companion[k].StopName, adultRows[k].StopName);
+                EXPECT_EQ(companion[k].TicketNo, adultRows[k].TicketNo);
+                for (int col = kFareCells + 1; col <= kFareColumns; ++col)
+                    EXPECT_EQ(companion[k].col(col), adultRows[k].col(col)) << file << " row " << k << " col " << col;
+            }
+        }
+        const QString summary = reportLines(r.out, "").filter(QStringLiteral("を書きました")).value(0);
+        EXPECT_TRUE(summary.contains(
+            written.isEmpty()
+                ? QStringLiteral("7.hy3（4 行、整理券番号 3 個）、7tp.csv")
+                : QStringLiteral("7.hy3（4 行、整理券番号 3 個）、%1（7.hy3 と同じ行と整理券番号）、7tp.csv")
+                      .arg(written.join(u'・'))))
+            << summary.toStdString();
+    }
+}
+
+TEST_F(GtfsImport, TicketsAndTheirMergingHoldForEveryKind)
+{
+    // s1 and s2 pay the same adult fares onwards, but not the same IC fares:
+    // they cannot share a number.
+    SynthFeed feed;
+    feed.visits = lettered(4);
+    feed.fare = [](int i, int j) { return i == 0 && j >= 2 ? 150 + 20 * (j - 2) : 150 + 20 * (j - i - 1); };
+    feed.files = newerFares([](int i, int j) { return 140 + 20 * (j - i - 1); });
+    ToolRun r = import(feed);
+    ASSERT_EQ(r.code, hy3::kGtfsClean) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(tickets(rows()), (std::vector<int>{1, 2, 3, 3}));
+    EXPECT_EQ(rowFares(rows("7.ic.hy3")), (std::vector<std::vector<int>>{{}, {140}, {160, 140}, {180, 160, 140}}));
+    // Without the IC fares they do.
+    feed.files.clear();
+    QDir(feedDir()).removeRecursively();
+    r = import(feed);
+    ASSERT_EQ(r.code, hy3::kGtfsClean) << r.out.toStdString();
+    EXPECT_EQ(tickets(rows()), (std::vector<int>{1, 1, 2, 2}));
+    EXPECT_FALSE(QFile::exists(QDir(outDir()).filePath(QStringLiteral("7.ic.hy3"))))
+        << "a companion of an earlier import is removed";
+
+    // Merged numbers charge, in each kind, the higher of their fares: the
+    // child fares here do not rise with the adult ones.
+    feed.fare = [](int i, int j) { return 150 + 20 * (j - i - 1); };
+    QDir(feedDir()).removeRecursively();
+    feed.files = {{QStringLiteral("rider_categories.txt"), "rider_category_id,rider_category_description\n2,小児\n"},
+                  {QStringLiteral("fare_rider_categories.txt"),
+                   "fare_id,rider_category_id,currency_type,price\nF150,2,JPY,80\nF170,2,JPY,70\nF190,2,JPY,100\n"}};
+    r = import(feed, {QStringLiteral("--max-tickets"), QStringLiteral("2"), QStringLiteral("--merge")});
+    ASSERT_EQ(r.code, hy3::kGtfsClean) << r.out.toStdString();
+    EXPECT_EQ(tickets(rows()), (std::vector<int>{1, 2, 2, 2}));
+    EXPECT_EQ(tickets(rows("7.child.hy3")), (std::vector<int>{1, 2, 2, 2}));
+    EXPECT_EQ(rowFares(rows()), (std::vector<std::vector<int>>{{}, {150}, {170, 150}, {190, 170}}));
+    EXPECT_EQ(rowFares(rows("7.child.hy3")), (std::vector<std::vector<int>>{{}, {80}, {70, 80}, {100, 80}}));
+}
+
+// The bundled real feed: each child fare written is fare_rider_categories.txt's
+// price of the fare_id that fare_rules.txt gives the pair, for every pair.
+TEST_F(GtfsImport, DonanbusChildFaresAreTheRiderCategoriesPrices)
+{
+    const QString feed = QStringLiteral(MIRTOS_SOURCE_DIR "/tests/data/gtfs-jp/donanbus");
+    const auto table = [&](const char *name) {
+        std::vector<QHash<QByteArray, QByteArray>> records;
+        const CsvResult csv = parseCsv(readFile(feed + u'/' + QString::fromLatin1(name)));
+        const QList<QByteArray> header = csv.records.front().fields;
+        for (std::size_t r = 1; r < csv.records.size(); ++r) {
+            QHash<QByteArray, QByteArray> &record = records.emplace_back();
+            for (qsizetype c = 0; c < header.size() && c < csv.records[r].fields.size(); ++c)
+                record.insert(header[c], csv.records[r].fields[c]);
+        }
+        return records;
+    };
+    const QByteArray route = "100310";
+    std::vector<std::pair<int, QByteArray>> calls;
+    for (const auto &r : table("stop_times.txt"))
+        if (r.value("trip_id") == route + "_weekday_1")
+            calls.emplace_back(r.value("stop_sequence").toInt(), r.value("stop_id"));
+    std::sort(calls.begin(), calls.end());
+    QHash<QByteArray, QByteArray> fareOf; // origin and destination -> fare_id
+    for (const auto &r : table("fare_rules.txt"))
+        if (r.value("route_id") == route)
+            fareOf.insert(r.value("origin_id") + '>' + r.value("destination_id"), r.value("fare_id"));
+    QHash<QByteArray, int> adultPrice, childPrice;
+    for (const auto &r : table("fare_attributes.txt"))
+        adultPrice.insert(r.value("fare_id"), r.value("price").toInt());
+    for (const auto &r : table("fare_rider_categories.txt"))
+        if (r.value("rider_category_id") == "2")
+            childPrice.insert(r.value("fare_id"), r.value("price").toInt());
+
+    const ToolRun r = hy3({QStringLiteral("gtfs-import"), feed, QStringLiteral("--route"), QString::fromLatin1(route),
+                           QStringLiteral("-o"), outDir()});
+    ASSERT_EQ(r.code, hy3::kGtfsClean) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(reportLines(r.out, "運賃:"),
+              QStringList{QStringLiteral(
+                  "運賃: 大人・現金（fare_attributes.txt）、小児・現金（fare_rider_categories.txt、小学生）")});
+    const std::vector<FareRow> adult = rows("1.hy3"), child = rows("1.child.hy3");
+    ASSERT_EQ(adult.size(), calls.size());
+    ASSERT_EQ(child.size(), calls.size());
+    int pairs = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        for (std::size_t j = i + 1; j < calls.size(); ++j) {
+            const QByteArray fare = fareOf.value(calls[i].second + '>' + calls[j].second);
+            ASSERT_FALSE(fare.isEmpty()) << i << " -> " << j;
+            ASSERT_TRUE(childPrice.contains(fare)) << fare.toStdString();
+            EXPECT_EQ(adult[j].col(adult[i].TicketNo), adultPrice.value(fare)) << i << " -> " << j;
+            EXPECT_EQ(child[j].col(child[i].TicketNo), childPrice.value(fare)) << i << " -> " << j;
+            ++pairs;
+        }
+    EXPECT_EQ(pairs, 741); // 39 stops
 }
 
 TEST_F(GtfsImport, NothingIsWrittenWhenTheImportCannotStart)

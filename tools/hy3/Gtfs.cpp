@@ -4,6 +4,7 @@
 #include "base/Csv.h"
 #include "base/SafeFile.h"
 #include "farefile/FareFile.h"
+#include "farefile/FareKind.h"
 #include "farefile/TripTimes.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -438,22 +440,25 @@ QString toKatakana(QString s)
 struct Route {
     QByteArray id;
     QString shortName, longName;
+    QByteArray network; // network_id, for the newer fare files' leg rules
 };
 
 std::vector<Route> loadRoutes(FeedFiles &feed)
 {
     std::vector<Route> routes;
-    int id = -1, shortName = -1, longName = -1;
+    int id = -1, shortName = -1, longName = -1, network = -1;
     readTable(
         feed, "routes.txt", true,
         [&](const Table &t) {
             id = t.required("route_id");
             shortName = t.column("route_short_name");
             longName = t.column("route_long_name");
+            network = t.column("network_id");
         },
         [&](const Table &t, const CsvRecord &r) {
             feed.keep(Table::cost(r), t.name);
-            routes.push_back({Table::field(r, id), text(Table::field(r, shortName)), text(Table::field(r, longName))});
+            routes.push_back({Table::field(r, id), text(Table::field(r, shortName)), text(Table::field(r, longName)),
+                              Table::field(r, network).trimmed()});
         });
     return routes;
 }
@@ -920,6 +925,7 @@ struct ContainsRule {
 struct FareRules {
     QHash<QByteArray, RuleSet> byKey;
     std::vector<ContainsRule> contains;
+    bool any = false; // fare_rules.txt holds a rule
 };
 
 QByteArray ruleKey(const QByteArray &route, const QByteArray &origin, const QByteArray &destination)
@@ -990,10 +996,9 @@ FareRules loadFareRules(FeedFiles &feed, const QByteArray &routeId, Report &repo
             if (std::none_of(set.fares.begin(), set.fares.end(), [&](const auto &f) { return f.first == fareId; }))
                 set.fares.emplace_back(fareId, price);
         });
-    if (!anyRule) {
-        report.warn(QStringLiteral("フィードに運賃規則（fare_rules.txt）がないので、運賃はすべて欠けています"));
+    rules.any = anyRule;
+    if (!anyRule)
         return rules;
-    }
     for (RuleSet &set : rules.byKey) {
         for (const auto &f : set.fares)
             set.prices.push_back(f.second);
@@ -1040,10 +1045,17 @@ private:
     std::vector<int> cells_;
 };
 
-FareMatrix lookUpFares(const PatternStops &stops, const FareRules &rules, const QByteArray &routeId, Report &report)
+// `fareIds` gets the fare_id each pair's price came from (i * n + j), so
+// that the other kinds of fare can be priced from the same fare.
+FareMatrix lookUpFares(const PatternStops &stops, const FareRules &rules, const QByteArray &routeId, Report &report,
+                       std::vector<QByteArray> &fareIds)
 {
     const int n = stops.size();
     FareMatrix fares(n);
+    fareIds.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), QByteArray());
+    const auto idAt = [&](int i, int j) -> QByteArray & {
+        return fareIds[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
+    };
     // Rules may name zones or, as many GTFS-JP feeds do, the stops themselves.
     std::vector<std::vector<QByteArray>> keys(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -1081,6 +1093,7 @@ FareMatrix lookUpFares(const PatternStops &stops, const FareRules &rules, const 
             if (set) {
                 users[set].emplace_back(i, j);
                 fares.at(i, j) = set->fares.front().second;
+                idAt(i, j) = set->fares.front().first;
             }
         }
 
@@ -1094,6 +1107,7 @@ FareMatrix lookUpFares(const PatternStops &stops, const FareRules &rules, const 
                 for (const ContainsRule &rule : rules.contains)
                     if (rule.zones == passed) {
                         fares.at(i, j) = rule.price;
+                        idAt(i, j) = rule.fareId;
                         break;
                     }
             }
@@ -1119,8 +1133,14 @@ FareMatrix lookUpFares(const PatternStops &stops, const FareRules &rules, const 
                        stops.ids[static_cast<std::size_t>(pairs.front().second)];
         };
         if (pairs.size() == set->prices.size() && std::all_of(pairs.begin(), pairs.end(), samePair)) {
-            for (std::size_t r = 0; r < pairs.size(); ++r)
-                fares.at(pairs[r].first, pairs[r].second) = set->prices[r];
+            for (std::size_t r = 0; r < pairs.size(); ++r) {
+                const int price = set->prices[r];
+                fares.at(pairs[r].first, pairs[r].second) = price;
+                idAt(pairs[r].first, pairs[r].second) =
+                    std::find_if(set->fares.begin(), set->fares.end(), [&](const auto &f) {
+                        return f.second == price;
+                    })->first;
+            }
             ++loopKeys;
         } else {
             conflicts.emplace_back(set, pairs);
@@ -1194,51 +1214,553 @@ void checkFares(const FareMatrix &fares, const PatternStops &stops, Report &repo
     }
 }
 
-// --- ticket numbers ---
+// --- the other kinds of fare ---
 
-// Consecutive stops issuing one ticket number, and the fare from them to each
-// later stop (kMissing where none).
-struct TicketGroup {
-    int first = 0, last = 0;
-    std::vector<int> fareTo;
+bool namesAny(const QString &s, std::initializer_list<const char16_t *> words)
+{
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char16_t *w) { return s.contains(QStringView(w), Qt::CaseInsensitive); });
+}
+
+// Which rider category is the child one is told by its name or description.
+bool namesAChild(const QString &s)
+{
+    return namesAny(s, {u"小児", u"小学生", u"こども", u"子供", u"子ども", u"child"});
+}
+
+bool namesAnAdult(const QString &s)
+{
+    return namesAny(s, {u"大人", u"おとな", u"一般", u"adult"});
+}
+
+// rider_categories.txt in either form: GTFS+'s rider_category_description or
+// the GTFS fares' rider_category_name and is_default_fare_category.
+struct RiderCategories {
+    QByteArray child; // the first category naming a child; empty when none does
+    QString childName;
+    QStringList otherChildren; // later categories naming a child, not used
+    QSet<QByteArray> adults;   // the default category and those naming an adult
+    QHash<QByteArray, QString> names;
 };
 
-std::vector<TicketGroup> groupTickets(const FareMatrix &fares)
+RiderCategories loadRiderCategories(FeedFiles &feed, QStringList &doubts)
 {
-    const int n = fares.size();
+    RiderCategories c;
+    int id = -1, name = -1, description = -1, isDefault = -1;
+    readTable(
+        feed, "rider_categories.txt", false,
+        [&](const Table &t) {
+            id = t.column("rider_category_id");
+            name = t.column("rider_category_name");
+            description = t.column("rider_category_description");
+            isDefault = t.column("is_default_fare_category");
+            if (id < 0 && !t.columns.isEmpty())
+                doubts << QStringLiteral("rider_categories.txt に rider_category_id の列がないので、使いません");
+        },
+        [&](const Table &t, const CsvRecord &r) {
+            const QByteArray category = Table::field(r, id).trimmed();
+            if (id < 0 || category.isEmpty() || c.names.contains(category))
+                return;
+            QString label = text(Table::field(r, name)).trimmed();
+            if (label.isEmpty())
+                label = text(Table::field(r, description)).trimmed();
+            feed.keep(Table::cost(r), t.name);
+            c.names.insert(category, label.isEmpty() ? text(category) : label);
+            if (namesAChild(label)) {
+                if (c.child.isEmpty()) {
+                    c.child = category;
+                    c.childName = label;
+                } else {
+                    c.otherChildren << label;
+                }
+            } else if (Table::field(r, isDefault).trimmed() == "1" || namesAnAdult(label)) {
+                c.adults.insert(category);
+            }
+        });
+    return c;
+}
+
+int priceOf(const QByteArray &field)
+{
+    bool ok = false;
+    const double v = field.trimmed().toDouble(&ok);
+    // The board's cells hold 16 bits.
+    return ok && v >= 0 && v <= 32767 ? qRound(v) : kMissing;
+}
+
+// fare_rider_categories.txt (GTFS+): each fare's price for `category`, and
+// the categories it prices that rider_categories.txt does not call a child's.
+struct CategoryPrices {
+    QHash<QByteArray, int> byFare;
+    QSet<QByteArray> otherCategories;
+};
+
+CategoryPrices loadCategoryPrices(FeedFiles &feed, const QByteArray &category, QStringList &doubts)
+{
+    CategoryPrices p;
+    int fare = -1, rider = -1, price = -1;
+    readTable(
+        feed, "fare_rider_categories.txt", false,
+        [&](const Table &t) {
+            fare = t.column("fare_id");
+            rider = t.column("rider_category_id");
+            price = t.column("price");
+            if ((fare < 0 || rider < 0 || price < 0) && !t.columns.isEmpty()) {
+                doubts << QStringLiteral("fare_rider_categories.txt に fare_id・rider_category_id・price の列がそろって"
+                                         "いないので、使いません");
+                fare = -1;
+            }
+        },
+        [&](const Table &t, const CsvRecord &r) {
+            if (fare < 0)
+                return;
+            const QByteArray rc = Table::field(r, rider).trimmed();
+            if (category.isEmpty() || rc != category) {
+                if (!rc.isEmpty() && !p.otherCategories.contains(rc)) {
+                    feed.keep(2 * rc.size() + 64, t.name);
+                    p.otherCategories.insert(rc);
+                }
+                return;
+            }
+            feed.keep(Table::cost(r), t.name);
+            const QByteArray id = Table::field(r, fare);
+            if (!p.byFare.contains(id))
+                p.byFare.insert(id, priceOf(Table::field(r, price)));
+        });
+    return p;
+}
+
+// The GTFS fares files: fare_leg_rules.txt prices a leg between the areas
+// of stop_areas.txt with a product of fare_products.txt, sold on a medium of
+// fare_media.txt to a rider category.
+enum class Medium { Cash, Ic, Other };
+
+struct ProductOffer {
+    QByteArray category;
+    Medium medium = Medium::Other;
+    int amount = kMissing;
+};
+
+struct LegRule {
+    QByteArray from, to, product; // an empty area: any
+    int priority = 0;
+};
+
+struct NewerFares {
+    QHash<QByteArray, std::vector<ProductOffer>> products;
+    std::vector<LegRule> legs;
+    QHash<QByteArray, QSet<QByteArray>> areasOfStop;
+    QString icName; // the first transit card's name, for the report
+};
+
+// Only what can apply to `route` and the `stops` (with their stations):
+// every route and stop when they are not given. Leg rules of a time frame
+// are left out: the board shows the fares of the whole day.
+NewerFares loadNewerFares(FeedFiles &feed, const Route *route, const QSet<QByteArray> *stops, QStringList &doubts)
+{
+    NewerFares f;
+    QHash<QByteArray, Medium> media;
+    {
+        int id = -1, name = -1, type = -1;
+        readTable(
+            feed, "fare_media.txt", false,
+            [&](const Table &t) {
+                id = t.column("fare_media_id");
+                name = t.column("fare_media_name");
+                type = t.column("fare_media_type");
+                if ((id < 0 || type < 0) && !t.columns.isEmpty()) {
+                    doubts << QStringLiteral("fare_media.txt に fare_media_id と fare_media_type の列がそろって"
+                                             "いないので、使いません");
+                    id = -1;
+                }
+            },
+            [&](const Table &t, const CsvRecord &r) {
+                const QByteArray medium = Table::field(r, id).trimmed();
+                if (id < 0 || medium.isEmpty() || media.contains(medium))
+                    return;
+                feed.keep(Table::cost(r), t.name);
+                // 0 pays on board without a medium; 2 is a physical transit card.
+                const QByteArray kind = Table::field(r, type).trimmed();
+                const Medium m = kind == "0" ? Medium::Cash : kind == "2" ? Medium::Ic : Medium::Other;
+                media.insert(medium, m);
+                if (m == Medium::Ic && f.icName.isEmpty()) {
+                    const QString n = text(Table::field(r, name)).trimmed();
+                    f.icName = n.isEmpty() ? text(medium) : n;
+                }
+            });
+    }
+    {
+        int id = -1, medium = -1, category = -1, amount = -1, currency = -1;
+        readTable(
+            feed, "fare_products.txt", false,
+            [&](const Table &t) {
+                id = t.column("fare_product_id");
+                medium = t.column("fare_media_id");
+                category = t.column("rider_category_id");
+                amount = t.column("amount");
+                currency = t.column("currency");
+                if ((id < 0 || amount < 0) && !t.columns.isEmpty()) {
+                    doubts << QStringLiteral("fare_products.txt に fare_product_id と amount の列がそろって"
+                                             "いないので、使いません");
+                    id = -1;
+                }
+            },
+            [&](const Table &t, const CsvRecord &r) {
+                if (id < 0)
+                    return;
+                const QByteArray cur = Table::field(r, currency).trimmed();
+                if (!cur.isEmpty() && cur != "JPY")
+                    return; // the board shows yen
+                feed.keep(Table::cost(r), t.name);
+                const QByteArray mediumId = Table::field(r, medium).trimmed();
+                ProductOffer offer;
+                offer.category = Table::field(r, category).trimmed();
+                offer.medium = mediumId.isEmpty() ? Medium::Cash : media.value(mediumId, Medium::Other);
+                offer.amount = priceOf(Table::field(r, amount));
+                f.products[Table::field(r, id).trimmed()].push_back(offer);
+            });
+    }
+    QSet<QByteArray> areas;
+    {
+        int area = -1, stop = -1;
+        readTable(
+            feed, "stop_areas.txt", false,
+            [&](const Table &t) {
+                area = t.column("area_id");
+                stop = t.column("stop_id");
+                if ((area < 0 || stop < 0) && !t.columns.isEmpty()) {
+                    doubts << QStringLiteral("stop_areas.txt に area_id と stop_id の列がそろっていないので、"
+                                             "使いません");
+                    area = -1;
+                }
+            },
+            [&](const Table &t, const CsvRecord &r) {
+                const QByteArray stopId = Table::field(r, stop).trimmed(), areaId = Table::field(r, area).trimmed();
+                if (area < 0 || areaId.isEmpty() || (stops && !stops->contains(stopId)))
+                    return;
+                feed.keep(Table::cost(r), t.name);
+                f.areasOfStop[stopId].insert(areaId);
+                areas.insert(areaId);
+            });
+    }
+    QSet<QByteArray> networks;
+    if (route) {
+        if (!route->network.isEmpty())
+            networks.insert(route->network);
+        int network = -1, routeColumn = -1;
+        readTable(
+            feed, "route_networks.txt", false,
+            [&](const Table &t) {
+                network = t.column("network_id");
+                routeColumn = t.column("route_id");
+            },
+            [&](const Table &t, const CsvRecord &r) {
+                if (network < 0 || routeColumn < 0 || Table::field(r, routeColumn).trimmed() != route->id)
+                    return;
+                feed.keep(Table::cost(r), t.name);
+                networks.insert(Table::field(r, network).trimmed());
+            });
+    }
+    int product = -1, network = -1, from = -1, to = -1, priority = -1, fromTime = -1, toTime = -1;
+    readTable(
+        feed, "fare_leg_rules.txt", false,
+        [&](const Table &t) {
+            product = t.column("fare_product_id");
+            network = t.column("network_id");
+            from = t.column("from_area_id");
+            to = t.column("to_area_id");
+            priority = t.column("rule_priority");
+            fromTime = t.column("from_timeframe_group_id");
+            toTime = t.column("to_timeframe_group_id");
+            if (product < 0 && !t.columns.isEmpty())
+                doubts << QStringLiteral("fare_leg_rules.txt に fare_product_id の列がないので、使いません");
+        },
+        [&](const Table &t, const CsvRecord &r) {
+            if (product < 0 || !Table::field(r, fromTime).trimmed().isEmpty() ||
+                !Table::field(r, toTime).trimmed().isEmpty())
+                return;
+            const QByteArray net = Table::field(r, network).trimmed();
+            if (route && !net.isEmpty() && !networks.contains(net))
+                return;
+            LegRule rule{Table::field(r, from).trimmed(), Table::field(r, to).trimmed(),
+                         Table::field(r, product).trimmed(), Table::field(r, priority).trimmed().toInt()};
+            if (stops && ((!rule.from.isEmpty() && !areas.contains(rule.from)) ||
+                          (!rule.to.isEmpty() && !areas.contains(rule.to))))
+                return;
+            feed.keep(Table::cost(r), t.name);
+            f.legs.push_back(std::move(rule));
+        });
+    return f;
+}
+
+enum class Category { Adult, Child, Other };
+
+Category categoryOf(const QByteArray &category, const RiderCategories &c)
+{
+    if (category.isEmpty() || c.adults.contains(category))
+        return Category::Adult;
+    return category == c.child ? Category::Child : Category::Other;
+}
+
+// The fares of the pattern for each kind the leg rules price: for each pair
+// the rules of the highest rule_priority, then those naming the most areas;
+// of their products, the first sold on the kind's medium to its rider.
+std::array<std::optional<FareMatrix>, 4> legFares(const NewerFares &f, const PatternStops &stops,
+                                                  const QHash<QByteArray, Stop> &allStops, const RiderCategories &c)
+{
+    std::array<std::optional<FareMatrix>, 4> kinds;
+    if (f.legs.empty())
+        return kinds;
+    QHash<QByteArray, std::vector<const LegRule *>> byAreas;
+    for (const LegRule &rule : f.legs)
+        byAreas[rule.from + '\x1f' + rule.to].push_back(&rule);
+    const int n = stops.size();
+    std::vector<std::vector<QByteArray>> areas(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const QByteArray &id = stops.ids[static_cast<std::size_t>(i)];
+        QSet<QByteArray> in = f.areasOfStop.value(id);
+        if (const auto stop = allStops.constFind(id); stop != allStops.cend() && !stop->parent.isEmpty())
+            in.unite(f.areasOfStop.value(stop->parent));
+        auto &list = areas[static_cast<std::size_t>(i)];
+        list.assign(in.begin(), in.end());
+        std::sort(list.begin(), list.end());
+        list.push_back(QByteArray()); // any area
+    }
+    const auto kindOf = [](Medium m, Category cat) -> int {
+        if (m == Medium::Other || cat == Category::Other)
+            return -1;
+        return static_cast<int>(m == Medium::Ic ? (cat == Category::Child ? FareKind::ChildIc : FareKind::Ic)
+                                                : (cat == Category::Child ? FareKind::Child : FareKind::Adult));
+    };
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            std::vector<const LegRule *> best;
+            std::pair<int, int> bestRank{0, 0};
+            for (const QByteArray &from : areas[static_cast<std::size_t>(i)])
+                for (const QByteArray &to : areas[static_cast<std::size_t>(j)])
+                    for (const LegRule *rule : byAreas.value(from + '\x1f' + to)) {
+                        const std::pair<int, int> rank{rule->priority,
+                                                       int{!rule->from.isEmpty()} + int{!rule->to.isEmpty()}};
+                        if (best.empty() || rank > bestRank) {
+                            best.assign(1, rule);
+                            bestRank = rank;
+                        } else if (rank == bestRank) {
+                            best.push_back(rule);
+                        }
+                    }
+            std::sort(best.begin(), best.end()); // file order
+            std::array<bool, 4> priced{};
+            for (const LegRule *rule : best)
+                for (const ProductOffer &offer : f.products.value(rule->product)) {
+                    const int kind = kindOf(offer.medium, categoryOf(offer.category, c));
+                    if (kind < 0 || offer.amount == kMissing || priced[static_cast<std::size_t>(kind)])
+                        continue;
+                    priced[static_cast<std::size_t>(kind)] = true;
+                    auto &m = kinds[static_cast<std::size_t>(kind)];
+                    if (!m)
+                        m.emplace(n);
+                    m->at(i, j) = offer.amount;
+                }
+        }
+    return kinds;
+}
+
+int applyRule(const GtfsFareRule &rule, int fare)
+{
+    if (fare == kMissing)
+        return kMissing;
+    if (rule.kind == GtfsFareRule::HalfUp10)
+        return (fare + 19) / 20 * 10;
+    return std::max(0, fare - rule.yen);
+}
+
+FareMatrix byRule(const GtfsFareRule &rule, const FareMatrix &from)
+{
+    FareMatrix fares(from.size());
+    for (int i = 0; i < from.size(); ++i)
+        for (int j = i + 1; j < from.size(); ++j)
+            fares.at(i, j) = applyRule(rule, from.at(i, j));
+    return fares;
+}
+
+// One kind of fare along the pattern and where it came from.
+struct KindFares {
+    FareKind kind = FareKind::Adult;
+    FareMatrix fares{0};
+    QString source; // for the report: a file of the feed, or a rule
+    bool fromRule = false;
+};
+
+QString ruleSource(const char *option, const GtfsFareRule &rule, const QString &from)
+{
+    return QStringLiteral("規則 %1 %2: %3").arg(QString::fromLatin1(option), gtfsFareRuleName(rule), from);
+}
+
+// The fares of each kind from the feed where it gives them, else from the
+// rule asked for; a kind neither gives is left out. `adult` comes first.
+std::vector<KindFares> otherKinds(KindFares adult, const std::vector<QByteArray> &adultFareIds,
+                                  const std::array<std::optional<FareMatrix>, 4> &legs, const RiderCategories &riders,
+                                  const CategoryPrices &childPrices, const QString &icName, const GtfsImportOptions &o,
+                                  const PatternStops &stops, Report &report)
+{
+    const int n = stops.size();
+    std::vector<KindFares> kinds;
+    kinds.reserve(kFareKinds.size());
+    kinds.push_back(std::move(adult));
+    const auto find = [&](FareKind kind) -> const KindFares * {
+        for (const KindFares &k : kinds)
+            if (k.kind == kind)
+                return &k;
+        return nullptr;
+    };
+    const auto missing = [&](const KindFares &k, const FareMatrix &base, const std::function<QString(int, int)> &why) {
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                if (k.fares.at(i, j) == kMissing && base.at(i, j) != kMissing)
+                    report.warn(QStringLiteral("%1の運賃がありません: %2 → %3%4")
+                                    .arg(fareKindLabel(k.kind), label(stops, i), label(stops, j), why(i, j)));
+    };
+    const QString childName = riders.childName;
+
+    // 小児・現金
+    if (!childPrices.byFare.isEmpty() && !adultFareIds.empty()) {
+        KindFares child{FareKind::Child, FareMatrix(n), QStringLiteral("fare_rider_categories.txt、%1").arg(childName)};
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                const QByteArray &id = adultFareIds[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) +
+                                                    static_cast<std::size_t>(j)];
+                if (!id.isEmpty())
+                    child.fares.at(i, j) = childPrices.byFare.value(id, kMissing);
+            }
+        missing(child, kinds.front().fares, [&](int i, int j) {
+            const QByteArray &id =
+                adultFareIds[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
+            return QStringLiteral("（運賃 %1 に fare_rider_categories.txt の%2の価格がありません）")
+                .arg(text(id), childName);
+        });
+        kinds.push_back(std::move(child));
+    } else if (legs[static_cast<std::size_t>(FareKind::Child)]) {
+        KindFares child{FareKind::Child, *legs[static_cast<std::size_t>(FareKind::Child)],
+                        QStringLiteral("fare_products.txt、%1").arg(childName)};
+        missing(child, kinds.front().fares, [](int, int) { return QString(); });
+        kinds.push_back(std::move(child));
+    } else if (o.childRule.kind != GtfsFareRule::None) {
+        kinds.push_back({FareKind::Child, byRule(o.childRule, kinds.front().fares),
+                         ruleSource("--child-rule", o.childRule, fareKindLabel(FareKind::Adult)), true});
+    }
+    if (childPrices.byFare.isEmpty() && !childPrices.otherCategories.isEmpty()) {
+        QList<QByteArray> ids(childPrices.otherCategories.begin(), childPrices.otherCategories.end());
+        std::sort(ids.begin(), ids.end());
+        QStringList named;
+        for (const QByteArray &id : ids)
+            named << QStringLiteral("%1（%2）").arg(text(id), riders.names.value(id, QStringLiteral("説明なし")));
+        report.note(QStringLiteral("fare_rider_categories.txt の区分 %1 は、rider_categories.txt の名前が小児（小児・"
+                                   "小学生・こども・子供・子ども・child）を含まないので、小児運賃にしません")
+                        .arg(named.join(QStringLiteral("、"))));
+    }
+    if (!riders.otherChildren.isEmpty() && find(FareKind::Child) && !find(FareKind::Child)->fromRule)
+        report.note(QStringLiteral("小児の区分が複数あるので、最初の「%1」を使います（ほかに %2）")
+                        .arg(childName, riders.otherChildren.join(QStringLiteral("、"))));
+
+    // 大人・IC
+    const QString icSource = QStringLiteral("fare_products.txt、%1").arg(icName);
+    if (legs[static_cast<std::size_t>(FareKind::Ic)]) {
+        KindFares ic{FareKind::Ic, *legs[static_cast<std::size_t>(FareKind::Ic)], icSource};
+        missing(ic, kinds.front().fares, [](int, int) { return QString(); });
+        kinds.push_back(std::move(ic));
+    } else if (o.icRule.kind != GtfsFareRule::None) {
+        kinds.push_back({FareKind::Ic, byRule(o.icRule, kinds.front().fares),
+                         ruleSource("--ic-rule", o.icRule, fareKindLabel(FareKind::Adult)), true});
+    }
+
+    // 小児・IC: from the feed, else the IC rule on the child cash fares, else
+    // the child rule on the adult IC fares.
+    const KindFares *child = find(FareKind::Child), *ic = find(FareKind::Ic);
+    if (legs[static_cast<std::size_t>(FareKind::ChildIc)] && ic) {
+        KindFares childIc{FareKind::ChildIc, *legs[static_cast<std::size_t>(FareKind::ChildIc)],
+                          QStringLiteral("%1、%2").arg(icSource, childName)};
+        missing(childIc, ic->fares, [](int, int) { return QString(); });
+        kinds.push_back(std::move(childIc));
+    } else if (child && ic && o.icRule.kind != GtfsFareRule::None) {
+        kinds.push_back({FareKind::ChildIc, byRule(o.icRule, child->fares),
+                         ruleSource("--ic-rule", o.icRule, fareKindLabel(FareKind::Child)), true});
+    } else if (child && ic && o.childRule.kind != GtfsFareRule::None) {
+        kinds.push_back({FareKind::ChildIc, byRule(o.childRule, ic->fares),
+                         ruleSource("--child-rule", o.childRule, fareKindLabel(FareKind::Ic)), true});
+    }
+
+    // A child fare above the adult fare of the same medium is most likely a
+    // slip in the feed.
+    for (const auto &[childKind, adultKind] :
+         {std::pair(FareKind::Child, FareKind::Adult), std::pair(FareKind::ChildIc, FareKind::Ic)}) {
+        const KindFares *c = find(childKind), *a = find(adultKind);
+        if (!c || !a)
+            continue;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                if (c->fares.at(i, j) != kMissing && a->fares.at(i, j) != kMissing &&
+                    c->fares.at(i, j) > a->fares.at(i, j))
+                    report.warn(
+                        QStringLiteral("%1の運賃が%2より高い: %3 → %4（%1 %5、%2 %6）")
+                            .arg(fareKindLabel(childKind), fareKindLabel(adultKind), label(stops, i), label(stops, j))
+                            .arg(c->fares.at(i, j))
+                            .arg(a->fares.at(i, j)));
+    }
+    std::sort(kinds.begin(), kinds.end(), [](const KindFares &a, const KindFares &b) { return a.kind < b.kind; });
+    return kinds;
+}
+
+// --- ticket numbers ---
+
+// Consecutive stops issuing one ticket number, and the fare of each kind
+// from them to each later stop (kMissing where none).
+struct TicketGroup {
+    int first = 0, last = 0;
+    std::vector<std::vector<int>> fareTo; // by kind (adult cash first), then stop
+};
+
+// Stops share a number when every kind of fare from them to every later stop
+// is the same: the number is all the board knows of where a rider boarded.
+std::vector<TicketGroup> groupTickets(const std::vector<const FareMatrix *> &kinds)
+{
+    const int n = kinds.front()->size();
     std::vector<TicketGroup> groups;
     for (int m = 0; m < n; ++m) {
         bool same = m > 0;
-        for (int j = m + 1; same && j < n; ++j)
-            same = fares.at(m - 1, j) == fares.at(m, j);
+        for (const FareMatrix *fares : kinds)
+            for (int j = m + 1; same && j < n; ++j)
+                same = fares->at(m - 1, j) == fares->at(m, j);
         if (same) {
             groups.back().last = m;
             continue;
         }
         TicketGroup g;
         g.first = g.last = m;
-        g.fareTo.assign(static_cast<std::size_t>(n), kMissing);
-        for (int j = m + 1; j < n; ++j)
-            g.fareTo[static_cast<std::size_t>(j)] = fares.at(m, j);
+        for (const FareMatrix *fares : kinds) {
+            std::vector<int> &to = g.fareTo.emplace_back(static_cast<std::size_t>(n), kMissing);
+            for (int j = m + 1; j < n; ++j)
+                to[static_cast<std::size_t>(j)] = fares->at(m, j);
+        }
         groups.push_back(std::move(g));
     }
     return groups;
 }
 
-// Joins the neighbouring groups whose fares differ least (largest difference
-// first, then the sum) until `limit` remain. The joined group charges the
-// higher fare, so that no passenger pays less than the feed says.
+// Joins the neighbouring groups whose adult cash fares differ least (largest
+// difference first, then the sum) until `limit` remain. The joined group
+// charges, in each kind, the higher of its two fares, so that no rider pays
+// less than the feed says.
 void mergeTickets(std::vector<TicketGroup> &groups, int limit, const PatternStops &stops, Report &report)
 {
     while (static_cast<int>(groups.size()) > limit) {
         std::size_t best = 0;
         std::pair<int, int> bestCost{0, 0};
         for (std::size_t t = 0; t + 1 < groups.size(); ++t) {
-            const TicketGroup &a = groups[t], &b = groups[t + 1];
+            const std::vector<int> &a = groups[t].fareTo.front(), &b = groups[t + 1].fareTo.front();
             std::pair<int, int> cost{0, 0};
-            for (std::size_t k = static_cast<std::size_t>(b.first) + 1; k < a.fareTo.size(); ++k)
-                if (a.fareTo[k] != kMissing && b.fareTo[k] != kMissing) {
-                    const int d = std::abs(a.fareTo[k] - b.fareTo[k]);
+            for (std::size_t k = static_cast<std::size_t>(groups[t + 1].first) + 1; k < a.size(); ++k)
+                if (a[k] != kMissing && b[k] != kMissing) {
+                    const int d = std::abs(a[k] - b[k]);
                     cost = {std::max(cost.first, d), cost.second + d};
                 }
             if (t == 0 || cost < bestCost) {
@@ -1252,9 +1774,13 @@ void mergeTickets(std::vector<TicketGroup> &groups, int limit, const PatternStop
                         .arg(label(stops, a.first), label(stops, a.last), label(stops, b.first), label(stops, b.last))
                         .arg(bestCost.first)
                         .arg(bestCost.second));
-        for (std::size_t k = static_cast<std::size_t>(b.first) + 1; k < a.fareTo.size(); ++k)
-            if (a.fareTo[k] == kMissing || (b.fareTo[k] != kMissing && b.fareTo[k] > a.fareTo[k]))
-                a.fareTo[k] = b.fareTo[k];
+        for (std::size_t kind = 0; kind < a.fareTo.size(); ++kind) {
+            std::vector<int> &to = a.fareTo[kind];
+            const std::vector<int> &other = b.fareTo[kind];
+            for (std::size_t k = static_cast<std::size_t>(b.first) + 1; k < to.size(); ++k)
+                if (to[k] == kMissing || (other[k] != kMissing && other[k] > to[k]))
+                    to[k] = other[k];
+        }
         a.last = b.last;
         groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(best) + 1);
     }
@@ -1569,9 +2095,9 @@ const Pattern &choosePattern(const std::vector<Pattern> &patterns, const GtfsImp
     return patterns.front();
 }
 
-int import(const GtfsImportOptions &o, QByteArray &out)
+// `write` false: the whole import but the output folder, neither read nor written.
+int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool write)
 {
-    FeedFiles feed(o.feed, o.limits);
     const QByteArray routeId = o.routeId.toUtf8();
     const std::vector<Route> routes = loadRoutes(feed);
     const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route &r) { return r.id == routeId; });
@@ -1583,9 +2109,14 @@ int import(const GtfsImportOptions &o, QByteArray &out)
     const QString timesName = tripTimesFileName(QString::number(key));
     const QDir dir(o.outDir);
     Report report;
+    QStringList keyFiles{hy3Name, tapeName, timesName};
+    for (const FareKind kind : kFareKinds)
+        if (kind != FareKind::Adult)
+            keyFiles << fareKindFileName(QString::number(key), kind);
     // Before the feed is read on: a refusal should not keep anyone waiting.
+    const ImportRecord mine{key, o.routeId, routeTitle(*route)};
     const std::vector<ImportRecord> imports =
-        claimKey(dir, key, {hy3Name, tapeName, timesName}, {key, o.routeId, routeTitle(*route)}, o.force, report);
+        write ? claimKey(dir, key, keyFiles, mine, o.force, report) : std::vector<ImportRecord>{mine};
 
     QStringList doubts;
     const std::vector<Pattern> patterns = loadPatterns(feed, routeId, doubts).value(routeId);
@@ -1659,10 +2190,38 @@ int import(const GtfsImportOptions &o, QByteArray &out)
     }
 
     const FareRules rules = loadFareRules(feed, routeId, report);
-    const FareMatrix fares = lookUpFares(stops, rules, routeId, report);
-    checkFares(fares, stops, report);
+    std::vector<QByteArray> fareIds;
+    KindFares adult{FareKind::Adult, lookUpFares(stops, rules, routeId, report, fareIds),
+                    QStringLiteral("fare_attributes.txt")};
+    QStringList fareDoubts;
+    const RiderCategories riders = loadRiderCategories(feed, fareDoubts);
+    QSet<QByteArray> stopSet(stops.ids.begin(), stops.ids.end());
+    for (const QByteArray &id : stops.ids)
+        if (const auto stop = allStops.constFind(id); stop != allStops.cend() && !stop->parent.isEmpty())
+            stopSet.insert(stop->parent);
+    const NewerFares newer = loadNewerFares(feed, &*route, &stopSet, fareDoubts);
+    const std::array<std::optional<FareMatrix>, 4> legs = legFares(newer, stops, allStops, riders);
+    if (!rules.any) {
+        if (const auto &cash = legs[static_cast<std::size_t>(FareKind::Adult)]) {
+            adult.fares = *cash;
+            adult.source = QStringLiteral("fare_products.txt");
+        } else {
+            report.warn(QStringLiteral("フィードに運賃規則（fare_rules.txt）がないので、運賃はすべて欠けています"));
+        }
+    }
+    if (!rules.any)
+        fareIds.clear();
+    checkFares(adult.fares, stops, report);
+    const CategoryPrices childPrices = loadCategoryPrices(feed, riders.child, fareDoubts);
+    for (const QString &d : fareDoubts)
+        report.warn(d);
+    const std::vector<KindFares> kinds =
+        otherKinds(std::move(adult), fareIds, legs, riders, childPrices, newer.icName, o, stops, report);
 
-    std::vector<TicketGroup> groups = groupTickets(fares);
+    std::vector<const FareMatrix *> kindFares;
+    for (const KindFares &k : kinds)
+        kindFares.push_back(&k.fares);
+    std::vector<TicketGroup> groups = groupTickets(kindFares);
     const int needed = static_cast<int>(groups.size());
     int rowCount = n;
     if (needed > o.maxTickets) {
@@ -1690,10 +2249,21 @@ int import(const GtfsImportOptions &o, QByteArray &out)
         row.StopName = stops.names[static_cast<std::size_t>(k)];
         // Numbers issued at or after this stop stay 0.
         for (std::size_t g = 0; g < groups.size() && groups[g].first < k; ++g) {
-            const int v = groups[g].fareTo[static_cast<std::size_t>(k)];
+            const int v = groups[g].fareTo.front()[static_cast<std::size_t>(k)];
             row.Cols[g] = static_cast<std::int16_t>(v == kMissing ? 0 : v);
         }
         row.col(kStepSoundColumn) = k == n - 1 ? 3 : 1;
+    }
+    // The companions: the same rows, each with its own kind's fares.
+    std::vector<std::pair<FareKind, std::vector<FareRow>>> companions;
+    for (std::size_t kind = 1; kind < kinds.size(); ++kind) {
+        std::vector<FareRow> other = rows;
+        for (int k = 0; k < rowCount; ++k)
+            for (std::size_t g = 0; g < groups.size() && groups[g].first < k; ++g) {
+                const int v = groups[g].fareTo[kind][static_cast<std::size_t>(k)];
+                other[static_cast<std::size_t>(k)].Cols[g] = static_cast<std::int16_t>(v == kMissing ? 0 : v);
+            }
+        companions.emplace_back(kinds[kind].kind, std::move(other));
     }
 
     // One announcement a stop: a welcome at the first, where the board
@@ -1722,6 +2292,13 @@ int import(const GtfsImportOptions &o, QByteArray &out)
     const std::optional<QByteArray> image = serializeFareFile(rows, &badRow);
     if (!image)
         throw FeedError{QStringLiteral("%1 行目を書き出せません").arg(badRow)};
+    std::vector<std::pair<QString, QByteArray>> companionFiles;
+    for (const auto &[kind, companionRows] : companions) {
+        const std::optional<QByteArray> companion = serializeFareFile(companionRows, &badRow);
+        if (!companion)
+            throw FeedError{QStringLiteral("%1 の %2 行目を書き出せません").arg(fareKindLabel(kind)).arg(badRow)};
+        companionFiles.emplace_back(fareKindFileName(QString::number(key), kind), *companion);
+    }
 
     // The times of one trip: the one asked for, else the pattern's first in
     // trips.txt, as gtfs-list shows it.
@@ -1732,22 +2309,40 @@ int import(const GtfsImportOptions &o, QByteArray &out)
     head << QStringLiteral("路線 %1 %2、運行パターン %3: 停留所 %4、便 %5、%6 → %7")
                 .arg(o.routeId, routeTitle(*route), pattern.id, QString::number(n),
                      QString::number(pattern.trips.size()), stops.names.front(), stops.names.back());
+    QString companionsWritten;
+    if (kinds.size() > 1) {
+        QStringList sources, written;
+        for (const KindFares &k : kinds)
+            sources << QStringLiteral("%1（%2）").arg(fareKindLabel(k.kind), k.source);
+        for (const auto &file : companionFiles)
+            written << file.first;
+        head << QStringLiteral("運賃: %1").arg(sources.join(QStringLiteral("、")));
+        companionsWritten =
+            QStringLiteral("、%1（%2 と同じ行と整理券番号）").arg(written.join(QStringLiteral("・")), hy3Name);
+    }
     const QString timesWritten = times ? QStringLiteral("、%1（便 %2、始発 %3）")
                                              .arg(timesName, text(tripId), tripClockText(*times->firstDeparture))
                                        : QString();
-    head << QStringLiteral("%1 に、%2（%3 行、整理券番号 %4 個）、%5（放送 %6 行）%7、readings.txt（読み %8 個）を"
-                           "書きました（系統 %9）")
+    head << QStringLiteral("%1 に、%2（%3 行、整理券番号 %4 個）%10、%5（放送 %6 行）%7、readings.txt（読み %8 個）"
+                           "を書きました（系統 %9）")
                 .arg(QDir::toNativeSeparators(o.outDir), hy3Name, QString::number(rowCount),
                      QString::number(groups.size()), tapeName, QString::number(rowCount), timesWritten,
-                     QString::number(readingCount), QString::number(key));
+                     QString::number(readingCount), QString::number(key))
+                .arg(companionsWritten);
     report.lines = head + report.lines;
     report.lines << (report.warnings == 0 ? QStringLiteral("警告なし")
                                           : QStringLiteral("警告 %1 件").arg(report.warnings));
     const QByteArray reportText = report.lines.join(u'\n').toUtf8() + '\n';
+    if (!write) {
+        out += reportText;
+        return report.warnings == 0 ? kGtfsClean : kGtfsWarnings;
+    }
 
     if (!QDir().mkpath(o.outDir))
         throw FeedError{QStringLiteral("フォルダ %1 を作れません").arg(QDir::toNativeSeparators(o.outDir))};
-    std::vector<std::pair<QString, QByteArray>> files{{hy3Name, *image}, {tapeName, tape}};
+    std::vector<std::pair<QString, QByteArray>> files{{hy3Name, *image}};
+    files.insert(files.end(), companionFiles.begin(), companionFiles.end());
+    files.emplace_back(tapeName, tape);
     if (times)
         files.emplace_back(timesName, serializeTripTimes(*times));
     files.emplace_back(QStringLiteral("readings.txt"), readings);
@@ -1759,10 +2354,64 @@ int import(const GtfsImportOptions &o, QByteArray &out)
     if (!times && QFileInfo::exists(dir.filePath(timesName)) && !QFile::remove(dir.filePath(timesName)))
         throw PartlyWritten{QStringLiteral("前の取り込みの時刻ファイル %1 を消せません")
                                 .arg(QDir::toNativeSeparators(dir.filePath(timesName)))};
+    // Nor would fares of a kind this import did not write.
+    for (const FareKind kind : kFareKinds) {
+        const QString name = fareKindFileName(QString::number(key), kind);
+        if (kind == FareKind::Adult ||
+            std::any_of(companionFiles.begin(), companionFiles.end(), [&](const auto &f) { return f.first == name; }))
+            continue;
+        if (QFileInfo::exists(dir.filePath(name)) && !QFile::remove(dir.filePath(name)))
+            throw PartlyWritten{QStringLiteral("前の取り込みの運賃ファイル %1 を消せません")
+                                    .arg(QDir::toNativeSeparators(dir.filePath(name)))};
+    }
     return report.warnings == 0 ? kGtfsClean : kGtfsWarnings;
 }
 
 // --- the listing ---
+
+// The kinds of fare the feed carries and where from, as 「運賃: 大人・現金
+// （fare_attributes.txt）、…」.
+QString fareKindsLine(FeedFiles &feed, QStringList &doubts)
+{
+    bool cash = false;
+    int price = -1;
+    readTable(
+        feed, "fare_attributes.txt", false, [&](const Table &t) { price = t.column("price"); },
+        [&](const Table &, const CsvRecord &r) { cash = cash || priceOf(Table::field(r, price)) != kMissing; });
+    const RiderCategories riders = loadRiderCategories(feed, doubts);
+    const bool child = !loadCategoryPrices(feed, riders.child, doubts).byFare.isEmpty();
+    const NewerFares newer = loadNewerFares(feed, nullptr, nullptr, doubts);
+    std::array<bool, 4> offered{};
+    for (const LegRule &leg : newer.legs)
+        for (const ProductOffer &offer : newer.products.value(leg.product)) {
+            const Category category = categoryOf(offer.category, riders);
+            if (offer.medium == Medium::Other || category == Category::Other || offer.amount == kMissing)
+                continue;
+            const FareKind kind = offer.medium == Medium::Ic
+                                      ? (category == Category::Child ? FareKind::ChildIc : FareKind::Ic)
+                                      : (category == Category::Child ? FareKind::Child : FareKind::Adult);
+            offered[static_cast<std::size_t>(kind)] = true;
+        }
+    QStringList kinds;
+    const auto add = [&](FareKind kind, const QString &source) {
+        kinds << QStringLiteral("%1（%2）").arg(fareKindLabel(kind), source);
+    };
+    const auto has = [&](FareKind kind) { return offered[static_cast<std::size_t>(kind)]; };
+    if (cash)
+        add(FareKind::Adult, QStringLiteral("fare_attributes.txt"));
+    else if (has(FareKind::Adult))
+        add(FareKind::Adult, QStringLiteral("fare_products.txt"));
+    if (child)
+        add(FareKind::Child, QStringLiteral("fare_rider_categories.txt、%1").arg(riders.childName));
+    else if (has(FareKind::Child))
+        add(FareKind::Child, QStringLiteral("fare_products.txt、%1").arg(riders.childName));
+    if (has(FareKind::Ic))
+        add(FareKind::Ic, QStringLiteral("fare_products.txt、%1").arg(newer.icName));
+    if (has(FareKind::ChildIc))
+        add(FareKind::ChildIc, QStringLiteral("fare_products.txt、%1、%2").arg(newer.icName, riders.childName));
+    return QStringLiteral("運賃: %1\n")
+        .arg(kinds.isEmpty() ? QStringLiteral("なし") : kinds.join(QStringLiteral("、")));
+}
 
 void list(FeedFiles &feed, QByteArray &out, QByteArray &err)
 {
@@ -1782,6 +2431,7 @@ void list(FeedFiles &feed, QByteArray &out, QByteArray &err)
         feed.keep(4 * line.size(), QStringLiteral("一覧"));
         listing += line;
     };
+    add(fareKindsLine(feed, doubts));
     for (std::size_t r = 0; r < routes.size(); ++r) {
         const Route &route = routes[r];
         const auto found = patterns.constFind(route.id);
@@ -1829,6 +2479,47 @@ int explain(const std::function<void()> &run, QByteArray &err)
 }
 
 } // namespace
+
+std::optional<GtfsFareRule> gtfsChildRule(const QString &text)
+{
+    if (text == u"half-up-10")
+        return GtfsFareRule{GtfsFareRule::HalfUp10, 0};
+    return std::nullopt;
+}
+
+std::optional<GtfsFareRule> gtfsIcRule(const QString &text)
+{
+    if (text == u"same")
+        return GtfsFareRule{GtfsFareRule::Minus, 0};
+    static const QRegularExpression minus(QStringLiteral("\\Aminus-([1-9][0-9]{0,3})\\z"));
+    const QRegularExpressionMatch m = minus.match(text);
+    if (!m.hasMatch() || m.captured(1).toInt() > 1000)
+        return std::nullopt;
+    return GtfsFareRule{GtfsFareRule::Minus, m.captured(1).toInt()};
+}
+
+QString gtfsFareRuleName(const GtfsFareRule &rule)
+{
+    switch (rule.kind) {
+    case GtfsFareRule::HalfUp10: return QStringLiteral("half-up-10（半額を 10 円単位に切り上げ）");
+    case GtfsFareRule::Minus:
+        return rule.yen == 0 ? QStringLiteral("same（同じ額）")
+                             : QStringLiteral("minus-%1（%1 円引き、0 円まで）").arg(rule.yen);
+    case GtfsFareRule::None: break;
+    }
+    return QStringLiteral("なし");
+}
+
+int gtfsImportZip(QByteArrayView zip, const GtfsImportOptions &options, QByteArray &out, QByteArray &err)
+{
+    try {
+        FeedFiles feed(zip, options.limits);
+        return import(feed, options, out, false);
+    } catch (const FeedError &e) {
+        err += QStringLiteral("hy3: %1\n").arg(e.message).toUtf8();
+        return kGtfsNotWritten;
+    }
+}
 
 QString gtfsNameWithoutPlatform(const QString &name)
 {
@@ -1908,7 +2599,8 @@ QByteArray gtfsRewriteImports(QByteArrayView data)
 int gtfsImport(const GtfsImportOptions &options, QByteArray &out, QByteArray &err)
 {
     try {
-        return import(options, out);
+        FeedFiles feed(options.feed, options.limits);
+        return import(feed, options, out, true);
     } catch (const FeedError &e) {
         err += QStringLiteral("hy3: %1。何も書いていません\n").arg(e.message).toUtf8();
         return kGtfsNotWritten;

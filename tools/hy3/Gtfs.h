@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace mirtos::hy3 {
@@ -32,6 +33,24 @@ struct GtfsLimits {
     qint64 keptBytes = qint64{256} << 20; // held from them, counted generously
 };
 
+// How gtfs-import makes a kind of fare the feed does not give from another
+// kind: the child kinds from the adult ones, the IC kinds from the cash ones.
+struct GtfsFareRule {
+    enum Kind {
+        None,
+        HalfUp10, // half the fare, rounded up to 10 yen
+        Minus,    // `yen` less, not below 0 (0: the same fare)
+    };
+    Kind kind = None;
+    int yen = 0;
+};
+// "half-up-10"; nothing for any other text.
+std::optional<GtfsFareRule> gtfsChildRule(const QString &text);
+// "same" or "minus-N" (N 1 to 1000); nothing for any other text.
+std::optional<GtfsFareRule> gtfsIcRule(const QString &text);
+// The rule as the command line gives it, and what it does in the report's words.
+QString gtfsFareRuleName(const GtfsFareRule &rule);
+
 struct GtfsImportOptions {
     QString feed; // a folder or a .zip
     QString routeId;
@@ -42,6 +61,8 @@ struct GtfsImportOptions {
     bool merge = false;        // join ticket numbers beyond maxTickets instead of ending the file early
     bool keepPlatform = false; // write each stop's own name, platform and all
     bool force = false;        // replace files of the key that another import (or none) wrote
+    GtfsFareRule childRule;    // child fares where the feed has none
+    GtfsFareRule icRule;       // IC fares where the feed has none
     QString outDir;
     GtfsLimits limits;
 };
@@ -60,9 +81,17 @@ qsizetype gtfsTableRecords(const QString &name, QByteArrayView data, QByteArray 
 
 // Writes <key>.hy3, <key>tp.csv, <key>times.csv, readings.txt, report.txt
 // and imports.txt to the output folder; the report goes to `out` as well.
+// Beside <key>.hy3 go the companions of the other kinds of fare the feed
+// gives or the options' rules make (<key>.child.hy3, <key>.ic.hy3,
+// <key>.childIc.hy3), in the same rows and tickets; one the import does not
+// write is removed.
 // Refuses, with kGtfsWouldOverwrite, to replace a <key> file that imports.txt
 // does not name as this route's, unless `force` is set.
 int gtfsImport(const GtfsImportOptions &options, QByteArray &out, QByteArray &err);
+// The same import of a .zip held in memory, with the report to `out` and
+// nothing written or read beside the feed (the options' outDir and force are
+// not used): the importer's whole path short of the file system.
+int gtfsImportZip(QByteArrayView zip, const GtfsImportOptions &options, QByteArray &out, QByteArray &err);
 
 // The name the board gets for a stop without a parent station: `name`
 // without a trailing platform designation (「１番のりば」「２番乗り場」

@@ -54,14 +54,21 @@ mirtos の運賃表示器の運賃ファイル（.hy3）を作り、確かめま
   hy3 gtfs-list FEED       GTFS-JP フィード（フォルダか .zip）の路線を、gtfs-import
                            が使う系統番号（路線ごとに別の番号）と運行パターン（番号、
                            停留所数、便数、始発と終点の停留所、最初の発車、最初の便）
-                           とともに一覧します。時刻でない停車時刻は標準エラー出力に
-                           警告します
+                           とともに一覧します。最初の行はフィードにある運賃の種類
+                           とその出どころ（「運賃: 大人・現金（fare_attributes.txt）、
+                           小児・現金（fare_rider_categories.txt、小学生）」）。時刻
+                           でない停車時刻は標準エラー出力に警告します
   hy3 gtfs-import FEED --route ROUTE_ID [--pattern ID | --trip TRIP_ID]
                   [--key N] [--max-tickets N] [--merge] [--keep-platform]
-                  [--force] -o DIR
+                  [--child-rule RULE] [--ic-rule RULE] [--force] -o DIR
                            路線の運行パターン一つを DIR に書き出します:
                              <N>.hy3      停留所ごとに 1 行、名前は Shift-JIS。
                                           列 41 は 1、終点で 3
+                             <N>.child.hy3・<N>.ic.hy3・<N>.childIc.hy3
+                                          小児・現金、大人・IC、小児・IC の運賃。
+                                          <N>.hy3 と同じ行と整理券番号で、運賃
+                                          だけが違います。フィードにあるか規則を
+                                          指定した種類だけ書きます
                              <N>tp.csv    停留所ごとの放送。最初の行の後はどれも
                                           表示器を次の停留所へ送ります
                              <N>times.csv 各行に着く・出る時刻（便の最初の発車から
@@ -106,6 +113,10 @@ gtfs-import のオプション:
                      （parent_station）のある停留所はその駅の名前にし、ない停留所
                      は名前の末尾ののりば（「１番のりば」「２番乗り場」「のりば3」
                      「(A)」など）を除きます。報告には元の名前と並べて挙げます
+  --child-rule RULE  フィードに小児運賃がないときに、大人の運賃から作ります。
+                     half-up-10: 半額を 10 円単位に切り上げ（170 円なら 90 円）
+  --ic-rule RULE     フィードに IC 運賃がないときに、現金の運賃から作ります。
+                     same: 同じ額、minus-N: N 円引き（0 円まで）
   --force            DIR の同じ系統番号のファイルを、imports.txt に別の路線のもの
                      とある（か記録がない）ときも上書きします
   -o DIR             書き出すフォルダ。なければ作ります
@@ -115,6 +126,17 @@ gtfs-import は運賃を fare_rules.txt から、路線・乗車・降車（停�
 循環で 2 度出会う停留所の組には、乗車の長さの順に価格を当てます。その先のどの
 停留所への運賃も同じ停留所どうしは、整理券番号を共有します。各行で、まだ発行して
 いない番号の運賃は 0 です。
+
+小児・現金の運賃は fare_rider_categories.txt の、rider_categories.txt の名前か説明
+が小児（小児・小学生・こども・子供・子ども・child）を含む区分の価格で、大人の運賃
+と同じ fare_id のものです。IC 運賃（と、区分が小児なら小児・IC）は fare_leg_rules.txt
+で停留所の区域（stop_areas.txt）の間の規則の、fare_media_type が 2（交通系 IC
+カード）の媒体の fare_products.txt の額です。フィードにない種類は --child-rule・
+--ic-rule があればそれで作ります（小児・IC は --ic-rule で小児・現金から、なければ
+--child-rule で大人・IC から）。報告の「運賃:」の行に種類ごとの出どころがあり、
+小児運賃が欠けた停留所の組と、大人の運賃より高い小児運賃は警告します。整理券番号は、
+どの種類の運賃も同じ停留所どうしで共有し、--merge でまとめた番号はどの種類も高い方の
+運賃を使います。
 
 <N>times.csv で、時刻のない停留所や timepoint が 0 の停留所には、前後の時刻のある
 停留所の間の時刻を当てます: 間のどの停留所にも shape_dist_traveled（GTFS-JP 初版の
@@ -916,12 +938,27 @@ int gtfsImportCommand(const QStringList &args, Output &io)
                         : a == u"-o"        ? &o.outDir
                                             : nullptr;
         const bool number = a == u"--key" || a == u"--max-tickets";
-        if (text || number) {
+        const bool rule = a == u"--child-rule" || a == u"--ic-rule";
+        if (text || number || rule) {
             if (i + 1 == args.size() || args[i + 1].isEmpty())
                 return usage(io, QStringLiteral("%1 の後に値を指定してください").arg(a));
             const QString &value = args[++i];
             if (text) {
                 *text = value;
+            } else if (a == u"--child-rule") {
+                const auto r = gtfsChildRule(value);
+                if (!r)
+                    return usage(io,
+                                 QStringLiteral("--child-rule には half-up-10 を指定してください（「%1」は使えません）")
+                                     .arg(value));
+                o.childRule = *r;
+            } else if (a == u"--ic-rule") {
+                const auto r = gtfsIcRule(value);
+                if (!r)
+                    return usage(io, QStringLiteral("--ic-rule には same か minus-N（N は 1〜1000 の円）を指定して"
+                                                    "ください（「%1」は使えません）")
+                                         .arg(value));
+                o.icRule = *r;
             } else if (a == u"--key") {
                 const auto key = boundedNumber(value, 0, 99999);
                 if (!key)
