@@ -144,8 +144,9 @@ QString spokenTapeText(const TapeLine &line, const TapeFareOf &fareOf)
             said << QStringLiteral("%1 %2円").arg(spokenKindName(kind, cash && ic)).arg(*fare);
     if (said.isEmpty())
         return line.Text;
-    return line.Text + (endsInPunctuation(line.Text) ? QString() : QStringLiteral("、")) +
-           said.join(QStringLiteral("、"));
+    // Cut as the speaker cuts it, so the captions show what is heard.
+    return cutToSpokenLength(line.Text + (endsInPunctuation(line.Text) ? QString() : QStringLiteral("、")) +
+                             said.join(QStringLiteral("、")));
 }
 
 std::optional<TapeEncoding> tapeFileEncoding(QByteArrayView data)

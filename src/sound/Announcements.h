@@ -61,7 +61,8 @@ using TapeFareOf = std::function<std::optional<int>(FareKind kind, int ticket)>;
 // What is spoken for `line`: its text, then each fare it asks for that
 // `fareOf` gives, "大人 220円、小児 110円". A kind is named 大人 or 小児, and
 // 現金 or IC as well when the line asks for both cash and IC kinds. A "、"
-// parts the fares from a text that does not end in punctuation.
+// parts the fares from a text that does not end in punctuation; the whole
+// is cut at kMaxSpokenLength.
 QString spokenTapeText(const TapeLine &line, const TapeFareOf &fareOf);
 
 enum class TapeEncoding { Cp932, Utf8 };

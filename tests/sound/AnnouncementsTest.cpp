@@ -418,6 +418,10 @@ TEST(TapeSpokenText, TheFaresFollowTheTextNamedAsRidersHearThem)
     EXPECT_EQ(spokenTapeText(TapeLine{QStringLiteral("運賃は"), 0, 0, TapeFares{{K::Adult}, 3}}, {}),
               QStringLiteral("運賃は"))
         << "no fares without a source";
+    const QString longest(kMaxSpokenLength - 4, u'あ');
+    EXPECT_EQ(spokenTapeText(TapeLine{longest, 0, 0, TapeFares{{K::Adult}, 3}}, fareOf),
+              longest + QStringLiteral("、大人 "))
+        << "cut as the speaker cuts it";
 }
 
 // A line's fares are those of the row the board shows while it is heard:
