@@ -23,7 +23,7 @@ mkdir -p "$run"
 
 dictionary() {
   case $1 in
-    tape | hy3_build) echo fuzz/csv.dict ;;
+    hy3_build) echo fuzz/csv.dict ;;
     *) [ -f "fuzz/$1.dict" ] && echo "fuzz/$1.dict" ;;
   esac
   return 0

@@ -251,10 +251,12 @@ void PanelControls::speakLines(unsigned long departure, int last, std::shared_pt
     // 「送り」 without its step: the board has stepped already.
     p_.queue.post(
         [this, departure, last, over](Done next) {
-            p_.tape.TapeNext([this, departure, last, over, next] {
-                next();
-                speakLines(departure, last, over);
-            });
+            p_.tape.TapeNext(
+                [this, departure, last, over, next] {
+                    next();
+                    speakLines(departure, last, over);
+                },
+                Announcements::LineStep::Made);
         },
         p_.model.ruleAtTurn(CommandId::TapeNext), CommandQueue::Kind::Step);
 }

@@ -2,6 +2,7 @@
 
 #include "app/BoardOptionsOf.h"
 #include "app/ProgramCommands.h"
+#include "app/SpokenFares.h"
 #include "app/TripTimesFor.h"
 #include "app/VersionBox.h"
 #include "base/MessageService.h"
@@ -53,6 +54,10 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
         tape_.LoadTapeData(folder, key);
     };
     InitSpeech = [this] { tape_.InitSpeech(); };
+    // The fares a line asks for, as the board shows them.
+    tape_.fareShown = [this](FareKind kind, int ticket, int rowsAhead) {
+        return fareShownOnBoard(fareTableOf(route_, kind), route_, panel_->state().LateNight != 0, ticket, rowsAhead);
+    };
     // The ticket for each stop, drawn by the chosen plug-in design.
     display_.drawTicket = [this](QImage &picture, const QString &stop, const QString &date, const QString &time,
                                  std::int32_t routeNo, std::int16_t ticket, std::int16_t row, std::int16_t company) {

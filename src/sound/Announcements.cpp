@@ -29,16 +29,30 @@ std::int16_t flagOf(const QList<QByteArray> &fields, int i)
 // Lines named in the warning; a file of many long lines gets a count.
 constexpr std::size_t kListedLines = 10;
 
-void reportCutLines(const QString &path, const std::vector<int> &cut)
+// One warning for the lines cut for their length and the fare fields that
+// do not read; the reason for each fare field in the details.
+void reportLineFaults(const QString &path, const std::vector<int> &cut, const std::vector<TapeFareError> &fares)
 {
-    const QString where = listedLines(cut, kListedLines);
-    messages().show(
-        {MessageKind::Warning,
-         {},
-         QStringLiteral("アナウンスファイル %1 の %2 行目は長すぎるため、先頭の %3 文字だけを読み上げます。")
-             .arg(QDir::toNativeSeparators(path), where)
-             .arg(kMaxSpokenLength),
-         {}});
+    const QString file = QDir::toNativeSeparators(path);
+    QStringList text;
+    if (!cut.empty())
+        text << QStringLiteral("アナウンスファイル %1 の %2 行目は長すぎるため、先頭の %3 文字だけを読み上げます。")
+                    .arg(file, listedLines(cut, kListedLines))
+                    .arg(kMaxSpokenLength);
+    QStringList details;
+    if (!fares.empty()) {
+        std::vector<int> lines;
+        for (const TapeFareError &e : fares) {
+            lines.push_back(e.line);
+            if (details.size() < static_cast<qsizetype>(kListedLines))
+                details << QStringLiteral("%1 行目: %2").arg(e.line).arg(e.reason);
+        }
+        text << QStringLiteral(
+                    "アナウンスファイル %1 の %2 行目の運賃の指定（4 番目の欄）は読めないため、運賃を付けずに"
+                    "読み上げます。")
+                    .arg(file, listedLines(lines, kListedLines));
+    }
+    messages().show({MessageKind::Warning, {}, text.join(u'\n'), details.join(u'\n')});
 }
 
 void reportUnknownEncoding(const QString &path)
@@ -52,7 +66,88 @@ void reportUnknownEncoding(const QString &path)
 
 constexpr QByteArrayView kUtf8Bom = "\xEF\xBB\xBF";
 
+QString kindNamesForAuthors()
+{
+    QStringList names;
+    for (FareKind kind : kFareKinds)
+        names << fareKindName(kind);
+    return names.join(QStringLiteral("、"));
+}
+
+// A fare as riders hear it named: 大人 or 小児, with 現金 or IC when the
+// line speaks of both.
+QString spokenKindName(FareKind kind, bool cashAndIc)
+{
+    if (cashAndIc)
+        return fareKindLabel(kind);
+    return isChildKind(kind) ? QStringLiteral("小児") : QStringLiteral("大人");
+}
+
+bool endsInPunctuation(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    const QChar last = text.back();
+    return last.isSpace() || QStringView(u"、。，．,.！？!?").contains(last);
+}
+
 } // namespace
+
+TapeFaresRead parseTapeFares(QStringView field)
+{
+    // Full-width letters, digits and signs read as their ASCII forms.
+    const QString text = field.toString().normalized(QString::NormalizationForm_KC).trimmed();
+    if (text.isEmpty())
+        return {};
+    const auto fail = [](const QString &reason) { return TapeFaresRead{std::nullopt, reason}; };
+    const QLatin1StringView keyword("fare");
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals < 0 || QStringView(text).left(equals).trimmed().compare(keyword, Qt::CaseInsensitive) != 0)
+        return fail(QStringLiteral("「fare=」で始まっていません（例: fare=adult+child@3）。"));
+    const QStringView rest = QStringView(text).sliced(equals + 1);
+    const qsizetype at = rest.lastIndexOf(u'@');
+    if (at < 0)
+        return fail(QStringLiteral("整理券番号がありません（「@」の後に書きます。例: fare=adult+child@3）。"));
+    TapeFares fares;
+    for (QStringView part : rest.left(at).split(u'+')) {
+        part = part.trimmed();
+        if (part.isEmpty())
+            return fail(
+                QStringLiteral("運賃の種類がありません（%1 を「+」でつなぎます）。").arg(kindNamesForAuthors()));
+        const std::optional<FareKind> kind = fareKindFromName(part);
+        if (!kind)
+            return fail(QStringLiteral("運賃の種類「%1」はありません（%2 のどれかです）。")
+                            .arg(part.toString(), kindNamesForAuthors()));
+        if (std::find(fares.kinds.begin(), fares.kinds.end(), *kind) != fares.kinds.end())
+            return fail(QStringLiteral("運賃の種類「%1」が 2 度あります。").arg(part.toString()));
+        fares.kinds.push_back(*kind);
+    }
+    const QStringView ticket = rest.sliced(at + 1).trimmed();
+    bool ok = false;
+    fares.ticket = ticket.toInt(&ok);
+    if (!ok || fares.ticket < 1 || fares.ticket > kFareCells)
+        return fail(
+            QStringLiteral("整理券番号「%1」は 1〜%2 の数ではありません。").arg(ticket.toString()).arg(kFareCells));
+    return {std::move(fares), {}};
+}
+
+QString spokenTapeText(const TapeLine &line, const TapeFareOf &fareOf)
+{
+    if (!line.Fares || !fareOf)
+        return line.Text;
+    const std::vector<FareKind> &kinds = line.Fares->kinds;
+    const bool cash = std::any_of(kinds.begin(), kinds.end(), [](FareKind k) { return !isIcKind(k); });
+    const bool ic = std::any_of(kinds.begin(), kinds.end(), [](FareKind k) { return isIcKind(k); });
+    QStringList said;
+    for (FareKind kind : kinds)
+        if (const std::optional<int> fare = fareOf(kind, line.Fares->ticket))
+            said << QStringLiteral("%1 %2円").arg(spokenKindName(kind, cash && ic)).arg(*fare);
+    if (said.isEmpty())
+        return line.Text;
+    // Cut as the speaker cuts it, so the captions show what is heard.
+    return cutToSpokenLength(line.Text + (endsInPunctuation(line.Text) ? QString() : QStringLiteral("、")) +
+                             said.join(QStringLiteral("、")));
+}
 
 std::optional<TapeEncoding> tapeFileEncoding(QByteArrayView data)
 {
@@ -72,7 +167,8 @@ std::optional<TapeEncoding> tapeFileEncoding(QByteArrayView data)
     return std::nullopt;
 }
 
-std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vector<int> *cutLines)
+std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vector<int> *cutLines,
+                                                   std::vector<TapeFareError> *fareErrors)
 {
     const std::optional<TapeEncoding> encoding = tapeFileEncoding(data);
     if (!encoding)
@@ -96,6 +192,13 @@ std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vec
         }
         line.StepFlag = flagOf(rec.fields, 1);
         line.SndFlag = flagOf(rec.fields, 2);
+        if (rec.fields.size() > 3) {
+            const QByteArray &field = rec.fields[3];
+            TapeFaresRead read = parseTapeFares(utf8 ? QString::fromUtf8(field) : fromCp932(field));
+            line.Fares = std::move(read.fares);
+            if (!read.error.isEmpty() && fareErrors)
+                fareErrors->push_back({rec.line, std::move(read.error)});
+        }
         lines.push_back(std::move(line));
     }
     return lines;
@@ -140,11 +243,12 @@ void Announcements::LoadTapeData(const QString &folder, const QString &route)
         return disable();
     }
     std::vector<int> cut;
-    auto parsed = parseTapeFile(data, &cut);
+    std::vector<TapeFareError> badFares;
+    auto parsed = parseTapeFile(data, &cut, &badFares);
     if (!parsed)
         return disable();
-    if (!cut.empty())
-        reportCutLines(found.path, cut);
+    if (!cut.empty() || !badFares.empty())
+        reportLineFaults(found.path, cut, badFares);
     // Only a whole file replaces the list.
     lines_ = std::move(*parsed);
     pos_ = 0;
@@ -177,14 +281,15 @@ int Announcements::GetTapeSndFlag(int i) const
     return i >= 1 && i <= GetTapeCount() ? lines_[static_cast<std::size_t>(i - 1)].SndFlag : 0;
 }
 
-void Announcements::playThenSpeak(const QString &sound, const QString &channel, std::function<void()> done)
+void Announcements::playThenSpeak(const QString &sound, const QString &channel, int rowsAhead,
+                                  std::function<void()> done)
 {
     const int position = pos_;
     // "■" while the sound still plays cancels the line that waits for it.
     const std::uint64_t line = ++lineSerial_;
-    const auto speakNow = [this, position, line, done = std::move(done)] {
+    const auto speakNow = [this, position, rowsAhead, line, done = std::move(done)] {
         if (line == lineSerial_)
-            SpeakTapeLine(position);
+            SpeakTapeLine(position, rowsAhead);
         if (done)
             done();
     };
@@ -194,7 +299,7 @@ void Announcements::playThenSpeak(const QString &sound, const QString &channel, 
     player_.PlaySnd(sound, channel, options_.PreTapeSndSync == 0 ? 1 : 0, 0, speakNow);
 }
 
-void Announcements::TapeNext(std::function<void()> done)
+void Announcements::TapeNext(std::function<void()> done, LineStep step)
 {
     ++pos_;
     if (pos_ > GetTapeCount()) {
@@ -211,10 +316,11 @@ void Announcements::TapeNext(std::function<void()> done)
         if (f >= 1 && f <= 3)
             sound = options_.PreTapeSndByValue[static_cast<std::size_t>(f)];
     }
-    playThenSpeak(sound, QStringLiteral("S3"), std::move(done));
+    const int rowsAhead = step == LineStep::ToCome && GetTapeStepFlag(pos_) == 1 ? 1 : 0;
+    playThenSpeak(sound, QStringLiteral("S3"), rowsAhead, std::move(done));
 }
 
-void Announcements::TapeBack(std::function<void()> done)
+void Announcements::TapeBack(std::function<void()> done, LineStep step)
 {
     --pos_;
     if (pos_ < 1) {
@@ -228,15 +334,21 @@ void Announcements::TapeBack(std::function<void()> done)
     const int f = GetTapeSndFlag(pos_);
     if (f >= 1 && f <= 3)
         sound = options_.PreTapeSndByValue[static_cast<std::size_t>(f)];
-    playThenSpeak(sound, QStringLiteral("S2"), std::move(done));
+    const int rowsAhead = step == LineStep::ToCome && GetTapeStepFlag(pos_) == 1 ? -1 : 0;
+    playThenSpeak(sound, QStringLiteral("S2"), rowsAhead, std::move(done));
 }
 
-void Announcements::SpeakTapeLine(int position)
+void Announcements::SpeakTapeLine(int position, int rowsAhead)
 {
     if (!speaker_ || position < 1 || position > GetTapeCount())
         return;
     speaker_->stop();
-    spokenText_ = lines_[static_cast<std::size_t>(position - 1)].Text;
+    // The one place the spoken text is made: the speaker and the captions
+    // (lineSpoken) get the same.
+    TapeFareOf fareOf;
+    if (fareShown)
+        fareOf = [this, rowsAhead](FareKind kind, int ticket) { return fareShown(kind, ticket, rowsAhead); };
+    spokenText_ = spokenTapeText(lines_[static_cast<std::size_t>(position - 1)], fareOf);
     speaker_->speak(spokenText_);
     if (speaker_->status() == -1)
         speaker_->stop();

@@ -2,6 +2,7 @@
 // The route's announcements: <route>tp.csv read into a list, and the panel's
 // "送り" / "戻し" / "■" / "調整" acting on it through a speech engine.
 
+#include "farefile/FareKind.h"
 #include "settings/Options.h"
 #include "sound/SoundPlayer.h"
 #include "sound/Speaker.h"
@@ -13,16 +14,56 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace mirtos {
 
+// The fares a line asks to have spoken after its text: the kinds in the
+// order written, for one ticket (the board's fare cell, 1 to 40).
+struct TapeFares {
+    std::vector<FareKind> kinds;
+    int ticket = 0;
+    friend bool operator==(const TapeFares &, const TapeFares &) = default;
+};
+
 struct TapeLine {
     QString Text;
-    std::int16_t StepFlag = 0; // 1: the stop display steps along
-    std::int16_t SndFlag = 0;  // 1 to 3: which pre-announcement sound
+    std::int16_t StepFlag = 0;      // 1: the stop display steps along
+    std::int16_t SndFlag = 0;       // 1 to 3: which pre-announcement sound
+    std::optional<TapeFares> Fares; // the fourth field; none: the text alone
     friend bool operator==(const TapeLine &, const TapeLine &) = default;
 };
+
+// A line's fare field, "fare=adult+child@3": "fare=", then kind names
+// (fareKindName, without regard to case) joined by "+", then "@" and the
+// ticket number. Spaces around the parts and full-width forms are allowed.
+// An empty field (or spaces) asks for nothing; any other field that does
+// not read gives the reason in Japanese and no fares.
+struct TapeFaresRead {
+    std::optional<TapeFares> fares;
+    QString error;
+};
+TapeFaresRead parseTapeFares(QStringView field);
+
+// A fare field that does not read: the file line its record starts on, and
+// why.
+struct TapeFareError {
+    int line = 0;
+    QString reason;
+    friend bool operator==(const TapeFareError &, const TapeFareError &) = default;
+};
+
+// The fare of a kind for a ticket as riders see it on the board; nothing
+// when the route has none.
+using TapeFareOf = std::function<std::optional<int>(FareKind kind, int ticket)>;
+
+// What is spoken for `line`: its text, then each fare it asks for that
+// `fareOf` gives, "大人 220円、小児 110円". A kind is named 大人 or 小児, and
+// 現金 or IC as well when the line asks for both cash and IC kinds. A "、"
+// parts the fares from a text that does not end in punctuation; the whole
+// is cut at kMaxSpokenLength.
+QString spokenTapeText(const TapeLine &line, const TapeFareOf &fareOf);
 
 enum class TapeEncoding { Cp932, Utf8 };
 
@@ -35,11 +76,15 @@ enum class TapeEncoding { Cp932, Utf8 };
 std::optional<TapeEncoding> tapeFileEncoding(QByteArrayView data);
 
 // Reads an announcement file in the encoding tapeFileEncoding finds, CR LF
-// or LF line ends, three CSV fields a line. A missing or non-numeric flag
-// reads as 0. A text longer than kMaxSpokenLength is cut there; `cutLines`,
-// when given, receives the file lines those records start on. Nothing on a
-// CSV error or an unknown encoding.
-std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vector<int> *cutLines = nullptr);
+// or LF line ends, three CSV fields a line and an optional fourth, the fare
+// field (parseTapeFares); fields after it are not read. A missing or
+// non-numeric flag reads as 0. A text longer than kMaxSpokenLength is cut
+// there; `cutLines`, when given, receives the file lines those records start
+// on. A fare field that does not read leaves the line without fares and is
+// put in `fareErrors`, when given. Nothing on a CSV error or an unknown
+// encoding.
+std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vector<int> *cutLines = nullptr,
+                                                   std::vector<TapeFareError> *fareErrors = nullptr);
 
 class Announcements {
 public:
@@ -60,6 +105,17 @@ public:
     // The board shown again: the group is on exactly when speech is.
     void showGroupAgain();
 
+    // The fare of `kind` for `ticket` as the board shows it (late night
+    // included) in the row `rowsAhead` (-1, 0 or 1) rows past the one it
+    // shows now: the step of the line being spoken, when still to come.
+    // Nothing when the route has no such fare. Unset, no fares are spoken.
+    std::function<std::optional<int>(FareKind kind, int ticket, int rowsAhead)> fareShown;
+
+    // Whether the board's step for a line with step flag 1 is still to come
+    // when the line begins (the panel's 送り and 戻し step after it) or has
+    // been made already (a drive steps at the departure, then speaks).
+    enum class LineStep { ToCome, Made };
+
     // The engine, before InitSpeech.
     void setSpeaker(Speaker *speaker) { speaker_ = speaker; }
 
@@ -69,13 +125,15 @@ public:
     // reads <folder><route>tp.csv (the name matched without regard to case)
     // into a new list that replaces the old one only when the whole file was
     // read; a missing or unreadable file disables the group. Texts cut for
-    // their length are reported in one warning.
+    // their length and fare fields that do not read are reported in one
+    // warning.
     void LoadTapeData(const QString &folder, const QString &route);
 
     // One line forward or back, with its pre-announcement sound; `done`
-    // runs when the line has begun (after a synchronous sound).
-    void TapeNext(std::function<void()> done = {});
-    void TapeBack(std::function<void()> done = {});
+    // runs when the line has begun (after a synchronous sound). The line's
+    // fares are those of the row the board shows once `step` is made.
+    void TapeNext(std::function<void()> done = {}, LineStep step = LineStep::ToCome);
+    void TapeBack(std::function<void()> done = {}, LineStep step = LineStep::ToCome);
     // Ends the speech, and cancels a line still waiting for its
     // synchronous sound (the sound plays on; `done` still runs).
     void StopSpeech();
@@ -94,15 +152,17 @@ public:
     int TapePosOfStep(int steps) const;
     // Whether a line is being spoken.
     bool Speaking() const { return speaker_ && speaker_->speaking(); }
-    // The text of the line being spoken; empty when none is.
+    // The text of the line being spoken, its fares included; empty when
+    // none is.
     QString lineSpoken() const { return Speaking() ? spokenText_ : QString(); }
     int GetTapeCount() const { return static_cast<int>(lines_.size()); }
     bool SpeechAvailable() const { return available_; }
     const std::vector<TapeLine> &lines() const { return lines_; }
 
 private:
-    void SpeakTapeLine(int position);
-    void playThenSpeak(const QString &sound, const QString &channel, std::function<void()> done);
+    // `rowsAhead`: the step the board is still to make with this line.
+    void SpeakTapeLine(int position, int rowsAhead);
+    void playThenSpeak(const QString &sound, const QString &channel, int rowsAhead, std::function<void()> done);
 
     const Options &options_;
     Speaker *speaker_;

@@ -62,10 +62,11 @@ TEST(TapeFile, FieldsQuotesLineEndsAndShiftJis)
     const auto lines = parseTapeFile(data);
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), 4u);
-    EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("次は、駅前です。"), 1, 2}));
-    EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("お降りの方は、\"ボタン\"を"), 0, 1}));
-    EXPECT_EQ((*lines)[2], (TapeLine{QStringLiteral("テキストだけ"), 0, 0})) << "missing fields read as 0";
-    EXPECT_EQ((*lines)[3], (TapeLine{QString(), 0, 3}));
+    EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("次は、駅前です。"), 1, 2, std::nullopt}));
+    EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("お降りの方は、\"ボタン\"を"), 0, 1, std::nullopt}));
+    EXPECT_EQ((*lines)[2], (TapeLine{QStringLiteral("テキストだけ"), 0, 0, std::nullopt}))
+        << "missing fields read as 0";
+    EXPECT_EQ((*lines)[3], (TapeLine{QString(), 0, 3, std::nullopt}));
     EXPECT_FALSE(parseTapeFile("\"never closed,1,1\r\n"));
     const auto bom = parseTapeFile("\xEF\xBB\xBF\xE6\xAC\xA1,1,0\n");
     ASSERT_TRUE(bom);
@@ -104,6 +105,76 @@ TEST(TapeFile, Utf8WithoutAMarkShiftJisAndUtf8WithAMarkReadAlike)
     EXPECT_EQ(tapeFileEncoding("plain,1,1\n"), TapeEncoding::Cp932) << "ASCII reads the same either way";
     EXPECT_FALSE(tapeFileEncoding("\x82,1,1\n")) << "a lone lead byte is neither";
     EXPECT_FALSE(parseTapeFile("\x82,1,1\n"));
+}
+
+TEST(TapeFareField, FormsThatReadAndFormsThatDoNot)
+{
+    using K = FareKind;
+    const struct {
+        const char *field;
+        std::optional<TapeFares> fares;
+        const char *error; // "": none
+    } cases[] = {
+        {"", std::nullopt, ""},
+        {"   ", std::nullopt, "" /* spaces ask for nothing either */},
+        {"fare=adult@3", TapeFares{{K::Adult}, 3}, ""},
+        {"fare=adult+child@3", TapeFares{{K::Adult, K::Child}, 3}, ""},
+        {" FARE = childIC + Adult @ 40 ", TapeFares{{K::ChildIc, K::Adult}, 40}, "" /* case, spaces, order kept */},
+        {"ｆａｒｅ＝ｉｃ＋ｃｈｉｌｄ＠１", TapeFares{{K::Ic, K::Child}, 1}, "" /* typed full-width */},
+        {"adult@3", std::nullopt, "「fare=」で始まっていません（例: fare=adult+child@3）。"},
+        {"fares=adult@3", std::nullopt, "「fare=」で始まっていません（例: fare=adult+child@3）。"},
+        {"fare=adult", std::nullopt, "整理券番号がありません（「@」の後に書きます。例: fare=adult+child@3）。"},
+        {"fare=@3", std::nullopt, "運賃の種類がありません（adult、child、ic、childIc を「+」でつなぎます）。"},
+        {"fare=adult++child@3", std::nullopt,
+         "運賃の種類がありません（adult、child、ic、childIc を「+」でつなぎます）。"},
+        {"fare=senior@3", std::nullopt, "運賃の種類「senior」はありません（adult、child、ic、childIc のどれかです）。"},
+        {"fare=adult+Adult@3", std::nullopt, "運賃の種類「Adult」が 2 度あります。"},
+        {"fare=adult@0", std::nullopt, "整理券番号「0」は 1〜40 の数ではありません。"},
+        {"fare=adult@41", std::nullopt, "整理券番号「41」は 1〜40 の数ではありません。"},
+        {"fare=adult@three", std::nullopt, "整理券番号「three」は 1〜40 の数ではありません。"},
+        {"fare=adult@", std::nullopt, "整理券番号「」は 1〜40 の数ではありません。"},
+    };
+    for (const auto &c : cases) {
+        const TapeFaresRead read = parseTapeFares(QString::fromUtf8(c.field));
+        EXPECT_EQ(read.fares, c.fares) << c.field;
+        EXPECT_EQ(read.error, QString::fromUtf8(c.error)) << c.field;
+    }
+}
+
+// The fourth field in a file: a three-field line and an empty fourth field
+// read as before; a field that does not read is put with the line its record
+// starts on, and the line keeps its text and flags.
+TEST(TapeFareField, ReadFromTheFileWithTheLinesOfTheFaults)
+{
+    const QString text = QStringLiteral("三つの欄,1,2\r\n"
+                                        "空の四つ目,1,2,\r\n"
+                                        "整理券3番の方,0,1,fare=adult+child@3\r\n"
+                                        "\"二行に\r\nわたる\",1,0,fare=adult@99\r\n"
+                                        "五つ目は読まない,0,0,fare=ic@2,fare=oops\r\n"
+                                        "全角,0,0,ｆａｒｅ＝ｃｈｉｌｄＩＣ＠５\r\n"
+                                        "種類違い,0,3,fare=kid@1\r\n");
+    for (const QByteArray &bytes : {toCp932(text), text.toUtf8()}) {
+        const char *encoding = bytes == text.toUtf8() ? "UTF-8" : "Shift-JIS";
+        std::vector<TapeFareError> errors;
+        const auto lines = parseTapeFile(bytes, nullptr, &errors);
+        ASSERT_TRUE(lines) << encoding;
+        ASSERT_EQ(lines->size(), 7u) << encoding;
+        EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("三つの欄"), 1, 2, std::nullopt})) << encoding;
+        EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("空の四つ目"), 1, 2, std::nullopt})) << encoding;
+        EXPECT_EQ((*lines)[2],
+                  (TapeLine{QStringLiteral("整理券3番の方"), 0, 1, TapeFares{{FareKind::Adult, FareKind::Child}, 3}}))
+            << encoding;
+        EXPECT_EQ((*lines)[3], (TapeLine{QStringLiteral("二行に\r\nわたる"), 1, 0, std::nullopt})) << encoding;
+        EXPECT_EQ((*lines)[4].Fares, (TapeFares{{FareKind::Ic}, 2})) << encoding;
+        EXPECT_EQ((*lines)[5].Fares, (TapeFares{{FareKind::ChildIc}, 5})) << encoding;
+        EXPECT_EQ((*lines)[6], (TapeLine{QStringLiteral("種類違い"), 0, 3, std::nullopt})) << encoding;
+        EXPECT_EQ(
+            errors,
+            (std::vector<TapeFareError>{
+                {4, QStringLiteral("整理券番号「99」は 1〜40 の数ではありません。")},
+                {8, QStringLiteral("運賃の種類「kid」はありません（adult、child、ic、childIc のどれかです）。")}}))
+            << encoding;
+    }
 }
 
 class Tape : public ::testing::Test {
@@ -276,6 +347,114 @@ TEST_F(Tape, OverlongLinesAreCutAndReportedOnce)
     shown.shown.clear();
     tape.LoadTapeData(dir.path() + u'/', QStringLiteral("12"));
     EXPECT_TRUE(shown.shown.empty()) << "short lines: no warning";
+}
+
+TEST_F(Tape, FareFieldsThatDoNotReadAreReportedWithTheCutLinesInOneWarning)
+{
+    const QString longText(kMaxSpokenLength + 1, u'あ');
+    write("16tp.csv", (QStringLiteral("一番,0,0,fare=adult@3\r\n") + longText +
+                       QStringLiteral(",1,0\r\n二番,0,0,fare=adult@\r\n三番,0,0,運賃\r\n"))
+                          .toUtf8()
+                          .constData());
+    test::RecordingMessages shown;
+    tape.LoadTapeData(dir.path() + u'/', QStringLiteral("16"));
+    ASSERT_EQ(tape.GetTapeCount(), 4) << "the lines are kept, without their fares";
+    ASSERT_EQ(shown.shown.size(), 1u);
+    const QString file = QDir::toNativeSeparators(dir.filePath(QStringLiteral("16tp.csv")));
+    EXPECT_EQ(shown.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(
+        shown.shown[0].text,
+        QStringLiteral("アナウンスファイル %1 の 2 行目は長すぎるため、先頭の 2000 文字だけを読み上げます。\n"
+                       "アナウンスファイル %1 の 3、4 行目の運賃の指定（4 番目の欄）は読めないため、運賃を付けずに"
+                       "読み上げます。")
+            .arg(file));
+    EXPECT_EQ(shown.shown[0].details,
+              QStringLiteral("3 行目: 整理券番号「」は 1〜40 の数ではありません。\n"
+                             "4 行目: 「fare=」で始まっていません（例: fare=adult+child@3）。"));
+    EXPECT_EQ(tape.lines()[2].Fares, std::nullopt);
+
+    shown.shown.clear();
+    write("18tp.csv", "一番,0,0,fare=child@1\r\n");
+    tape.LoadTapeData(dir.path() + u'/', QStringLiteral("18"));
+    EXPECT_TRUE(shown.shown.empty()) << "a field that reads: no warning";
+}
+
+TEST(TapeSpokenText, TheFaresFollowTheTextNamedAsRidersHearThem)
+{
+    using K = FareKind;
+    // Ticket 3's fares on a route without a child IC table.
+    const TapeFareOf fareOf = [](FareKind kind, int ticket) -> std::optional<int> {
+        if (ticket != 3)
+            return std::nullopt;
+        switch (kind) {
+        case K::Adult: return 220;
+        case K::Child: return 110;
+        case K::Ic: return 216;
+        case K::ChildIc: break;
+        }
+        return std::nullopt;
+    };
+    const struct {
+        const char *what;
+        const char *text;
+        std::optional<TapeFares> fares;
+        const char *spoken;
+    } cases[] = {
+        {"adult and child", "整理券3番の方", TapeFares{{K::Adult, K::Child}, 3},
+         "整理券3番の方、大人 220円、小児 110円"},
+        {"after punctuation", "次は、駅前です。", TapeFares{{K::Child, K::Adult}, 3},
+         "次は、駅前です。小児 110円、大人 220円"},
+        {"cash and IC", "運賃は", TapeFares{{K::Adult, K::Ic}, 3}, "運賃は、大人・現金 220円、大人・IC 216円"},
+        {"IC alone", "ICカードでは", TapeFares{{K::Ic}, 3}, "ICカードでは、大人 216円"},
+        {"a kind the route lacks", "運賃は", TapeFares{{K::Ic, K::ChildIc}, 3}, "運賃は、大人 216円"},
+        {"every kind lacking", "整理券4番の方", TapeFares{{K::Adult}, 4}, "整理券4番の方"},
+        {"no text", "", TapeFares{{K::Adult}, 3}, "大人 220円"},
+        {"no fare field", "整理券3番の方", std::nullopt, "整理券3番の方"},
+    };
+    for (const auto &c : cases) {
+        const TapeLine line{QString::fromUtf8(c.text), 0, 0, c.fares};
+        EXPECT_EQ(spokenTapeText(line, fareOf), QString::fromUtf8(c.spoken)) << c.what;
+    }
+    EXPECT_EQ(spokenTapeText(TapeLine{QStringLiteral("運賃は"), 0, 0, TapeFares{{K::Adult}, 3}}, {}),
+              QStringLiteral("運賃は"))
+        << "no fares without a source";
+    const QString longest(kMaxSpokenLength - 4, u'あ');
+    EXPECT_EQ(spokenTapeText(TapeLine{longest, 0, 0, TapeFares{{K::Adult}, 3}}, fareOf),
+              longest + QStringLiteral("、大人 "))
+        << "cut as the speaker cuts it";
+}
+
+// A line's fares are those of the row the board shows while it is heard:
+// past the step 送り or 戻し makes with it, or the one a drive made before.
+TEST_F(Tape, TheFaresAreAskedForTheRowAfterTheLinesStep)
+{
+    write("19tp.csv", "歓迎,0,0,fare=adult@1\r\n次は一番,1,0,fare=adult@1\r\n次は二番,1,0,fare=child@2\r\n");
+    tape.LoadTapeData(dir.path() + u'/', QStringLiteral("19"));
+    QStringList asked;
+    tape.fareShown = [&](FareKind kind, int ticket, int rowsAhead) -> std::optional<int> {
+        asked << QStringLiteral("%1@%2 %3").arg(fareKindName(kind)).arg(ticket).arg(rowsAhead);
+        return 100 + 10 * rowsAhead;
+    };
+    const struct {
+        bool forward;
+        Announcements::LineStep step;
+        const char *asked;
+        const char *spoken;
+    } presses[] = {
+        {true, Announcements::LineStep::ToCome, "adult@1 0", "speak 歓迎、大人 100円"},
+        {true, Announcements::LineStep::ToCome, "adult@1 1", "speak 次は一番、大人 110円"},
+        {true, Announcements::LineStep::Made, "child@2 0", "speak 次は二番、小児 100円"},
+        {false, Announcements::LineStep::ToCome, "adult@1 -1", "speak 次は一番、大人 90円"},
+        {false, Announcements::LineStep::Made, "adult@1 0", "speak 歓迎、大人 100円"},
+    };
+    options.PreTapeSndByFlag = 1;
+    for (const auto &p : presses) {
+        asked.clear();
+        log.clear();
+        p.forward ? tape.TapeNext({}, p.step) : tape.TapeBack({}, p.step);
+        EXPECT_EQ(asked, QStringList{QString::fromUtf8(p.asked)}) << p.spoken;
+        EXPECT_EQ(log.filter(QStringLiteral("speak")), QStringList{QString::fromUtf8(p.spoken)});
+    }
 }
 
 TEST_F(Tape, NoEngineMeansUnavailableAndAFailedSpeechIsStopped)
