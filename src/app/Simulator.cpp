@@ -52,6 +52,14 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
         lastTapeRequest_ = {folder, key};
         tape_.LoadTapeData(folder, key);
     };
+    // The kind of fare starts anew with each route; it is drawn only while
+    // the board shows fares.
+    routeSet_.routeLoaded = [this] { fareKinds_.routeLoaded(); };
+    routeSet_.firstStopDue = [this] { fareKinds_.start(); };
+    fareKinds_.faresShown = [this] {
+        return routeSet_.routeReady() && !routeSet_.lampTestRunning() && panel_->state().Blank == 0;
+    };
+    fareKinds_.changed = [this] { model_.refresh(); };
     InitSpeech = [this] { tape_.InitSpeech(); };
     // The ticket for each stop, drawn by the chosen plug-in design.
     display_.drawTicket = [this](QImage &picture, const QString &stop, const QString &date, const QString &time,

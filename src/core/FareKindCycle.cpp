@@ -1,0 +1,79 @@
+#include "core/FareKindCycle.h"
+
+#include <algorithm>
+
+namespace mirtos {
+
+std::vector<FareKind> FareKindCycle::shownKinds() const
+{
+    std::vector<FareKind> out;
+    for (const FareKind kind : chosen_)
+        if (route_.hasKind(kind) && std::find(out.begin(), out.end(), kind) == out.end())
+            out.push_back(kind);
+    if (out.empty())
+        out.push_back(FareKind::Adult);
+    return out;
+}
+
+void FareKindCycle::choose(std::vector<FareKind> kinds, Clock::Duration perKind)
+{
+    chosen_ = std::move(kinds);
+    perKind_ = std::max(perKind, Clock::Duration(std::chrono::seconds(1)));
+    const std::vector<FareKind> shown = shownKinds();
+    show(std::find(shown.begin(), shown.end(), current_) != shown.end() ? current_ : shown.front());
+    if (running_)
+        arm();
+    if (changed)
+        changed();
+}
+
+void FareKindCycle::routeLoaded()
+{
+    stop();
+    running_ = false;
+    current_ = shownKinds().front();
+    display_.setFareKind(current_, false);
+    if (changed)
+        changed();
+}
+
+void FareKindCycle::start()
+{
+    running_ = true;
+    arm();
+}
+
+void FareKindCycle::show(FareKind kind)
+{
+    current_ = kind;
+    display_.setFareKind(kind, faresShown && faresShown());
+}
+
+void FareKindCycle::stop()
+{
+    if (timer_)
+        clock().cancel(timer_);
+    timer_ = 0;
+}
+
+void FareKindCycle::arm()
+{
+    stop();
+    if (alternates())
+        timer_ = clock().callAfter(perKind_, [this] {
+            timer_ = 0;
+            tick();
+        });
+}
+
+void FareKindCycle::tick()
+{
+    const std::vector<FareKind> shown = shownKinds();
+    const auto at = std::find(shown.begin(), shown.end(), current_);
+    show(at == shown.end() || at + 1 == shown.end() ? shown.front() : *(at + 1));
+    arm();
+    if (changed)
+        changed();
+}
+
+} // namespace mirtos
