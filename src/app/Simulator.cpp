@@ -59,7 +59,10 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     fareKinds_.faresShown = [this] {
         return routeSet_.routeReady() && !routeSet_.lampTestRunning() && panel_->state().Blank == 0;
     };
-    fareKinds_.changed = [this] { model_.refresh(); };
+    fareKinds_.changed = [this] {
+        board_->setFareKindLamps(fareKinds_.lampTexts());
+        model_.refresh();
+    };
     InitSpeech = [this] { tape_.InitSpeech(); };
     // The ticket for each stop, drawn by the chosen plug-in design.
     display_.drawTicket = [this](QImage &picture, const QString &stop, const QString &date, const QString &time,

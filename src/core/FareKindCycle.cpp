@@ -15,6 +15,24 @@ std::vector<FareKind> FareKindCycle::shownKinds() const
     return out;
 }
 
+std::array<QString, 2> FareKindCycle::lampTexts() const
+{
+    bool ages = false, payments = false;
+    for (const FareKind kind : route_.kinds()) {
+        ages = ages || isChildKind(kind);
+        payments = payments || isIcKind(kind);
+    }
+    const QString age = isChildKind(current_) ? QStringLiteral("小児") : QStringLiteral("大人");
+    const QString payment = isIcKind(current_) ? QStringLiteral("IC") : QStringLiteral("現金");
+    if (ages && payments)
+        return {age, payment};
+    if (ages)
+        return {age, QString()};
+    if (payments)
+        return {payment, QString()};
+    return {};
+}
+
 void FareKindCycle::choose(std::vector<FareKind> kinds, Clock::Duration perKind)
 {
     chosen_ = std::move(kinds);

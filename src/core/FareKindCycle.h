@@ -9,6 +9,9 @@
 #include "core/StopDisplay.h"
 #include "farefile/FareKind.h"
 
+#include <QString>
+
+#include <array>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -36,6 +39,10 @@ public:
     std::vector<FareKind> shownKinds() const;
     FareKind current() const { return current_; }
     bool alternates() const { return shownKinds().size() > 1; }
+    // The board's fare-kind lamps for the kind shown: what tells the route's
+    // kinds apart, 大人 / 小児 first, then 現金 / IC; both dark on a route
+    // with adult alone.
+    std::array<QString, 2> lampTexts() const;
 
     // A route has been loaded: its first kind is the one shown, and the
     // cycle waits for the first stop.

@@ -169,5 +169,37 @@ TEST_F(KindCycle, FixedOnOneKindAndBlankedBoardsStayDark)
     EXPECT_EQ(shown(), Shown(201, FareKind::Adult));
 }
 
+// The lamps name what tells the route's kinds apart.
+TEST_F(KindCycle, TheLampsNameWhatSetsTheRoutesKindsApart)
+{
+    put(QStringLiteral("5.hy3"), 200);
+    put(QStringLiteral("5.childIc.hy3"), 90);
+    put(QStringLiteral("6.hy3"), 200);
+    put(QStringLiteral("6.child.hy3"), 100);
+    using Lamps = std::array<QString, 2>;
+    const QString none;
+    const struct {
+        const char *route;
+        FareKind kind;
+        Lamps lamps;
+    } cases[] = {
+        {"9", FareKind::Adult, {none, none}},
+        {"6", FareKind::Adult, {QStringLiteral("大人"), none}},
+        {"6", FareKind::Child, {QStringLiteral("小児"), none}},
+        {"7", FareKind::Ic, {QStringLiteral("大人"), QStringLiteral("IC")}},
+        {"7", FareKind::Child, {QStringLiteral("小児"), QStringLiteral("現金")}},
+        {"5", FareKind::ChildIc, {QStringLiteral("小児"), QStringLiteral("IC")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "route " << c.route << " " << fareKindName(c.kind).toStdString());
+        cycle.choose({FareKind::Adult}, 5s);
+        setRoute(c.route);
+        const int before = changes;
+        cycle.choose({c.kind}, 5s);
+        EXPECT_GT(changes, before) << "told";
+        EXPECT_EQ(cycle.lampTexts(), c.lamps);
+    }
+}
+
 } // namespace
 } // namespace mirtos
