@@ -134,7 +134,16 @@ void Simulator::connectDrive()
                 driveWindow_->hide();
         }});
     connect(shutdown_.get(), &ShutdownSequence::ended, this, &Simulator::ended);
-    connectProgramCommands({model_, *panel_, *board_, routeSet_, tape_, *drive_, *live_, [this] { return closing(); }});
+    connectProgramCommands(
+        {model_, *panel_, *board_, routeSet_, fareKinds_, tape_, *drive_, *live_, [this] { return closing(); }});
+    // 「運賃の種類」: the kinds chosen show from now on.
+    model_.setHandler(CommandId::FareKind, [this](const CommandArgs &args, CommandModel::Done done) {
+        std::vector<FareKind> kinds = args.fareKind            ? std::vector<FareKind>{*args.fareKind}
+                                      : args.fareCycle.empty() ? fareKinds_.nextChoice()
+                                                               : args.fareCycle;
+        fareKinds_.choose(std::move(kinds), fareKinds_.perKind());
+        done();
+    });
 }
 
 void Simulator::showDriveWindow()

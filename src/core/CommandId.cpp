@@ -37,6 +37,7 @@ constexpr std::array<CommandInfo, kCommandCount> kCatalogue{{
     {I::BoardSize, u"boardSize", D::Now},
     {I::BoardFullScreen, u"fullScreen", D::Now},
     {I::BoardBackground, u"background", D::Now},
+    {I::FareKind, u"fareKind", D::Now},
 }};
 
 constexpr bool inOrder()

@@ -87,9 +87,12 @@ int CommandModel::chosenBacklight() const
 
 CommandModel::Answer CommandModel::trigger(CommandId id, CommandArgs args)
 {
-    const CommandStatus st = status(id);
+    const CommandSituation s = situation();
+    const CommandStatus st = statusIn(id, s);
     if (!st.enabled)
         return {false, st.reason};
+    if (const QString refused = argumentRefusal(id, args, s); !refused.isEmpty())
+        return {false, refused};
     const Handler &handler = handlers_[static_cast<std::size_t>(id)];
     if (!handler)
         return {false, QStringLiteral("この操作はここでは使えません")};

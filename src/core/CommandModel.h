@@ -50,8 +50,9 @@ public:
     // The backlight chosen: the one given last, or the board's.
     int chosenBacklight() const;
 
-    // Gives the command when the rule allows it now. A switch given without
-    // `on` takes its other state. Refused: the reason, and nothing happens.
+    // Gives the command when the rule allows it now, with arguments it
+    // takes now. A switch given without `on` takes its other state.
+    // Refused: the reason, and nothing happens.
     Answer trigger(CommandId id, CommandArgs args = {});
 
     // The rule a queued command meets at its turn: the rule of now, except

@@ -68,6 +68,7 @@ constexpr std::array<Rule, kCommandCount> kRules{{
     {I::BoardSize, kFree, never},
     {I::BoardFullScreen, kFree, [](const S &s) { return s.fullScreen; }},
     {I::BoardBackground, kFree, never},
+    {I::FareKind, kFree | kRoute, [](const S &s) { return s.fareKindsAlternate; }},
 }};
 
 constexpr bool rulesInOrder()
@@ -104,6 +105,13 @@ QString unmet(Need need, const CommandSituation &s)
 }
 
 } // namespace
+
+QString argumentRefusal(CommandId id, const CommandArgs &args, const CommandSituation &situation)
+{
+    if (id == CommandId::FareKind && args.fareKind && !situation.fareKinds[static_cast<std::size_t>(*args.fareKind)])
+        return QStringLiteral("%1の運賃データがありません").arg(fareKindLabel(*args.fareKind));
+    return {};
+}
 
 CommandStatus commandStatus(CommandId id, const CommandSituation &situation)
 {

@@ -33,6 +33,17 @@ std::array<QString, 2> FareKindCycle::lampTexts() const
     return {};
 }
 
+std::vector<FareKind> FareKindCycle::nextChoice() const
+{
+    const std::vector<FareKind> kinds = route_.kinds();
+    if (alternates())
+        return {kinds.front()};
+    const auto at = std::find(kinds.begin(), kinds.end(), current_);
+    if (at != kinds.end() && at + 1 != kinds.end())
+        return {*(at + 1)};
+    return {kFareKinds.begin(), kFareKinds.end()};
+}
+
 void FareKindCycle::choose(std::vector<FareKind> kinds, Clock::Duration perKind)
 {
     chosen_ = std::move(kinds);

@@ -44,6 +44,12 @@ public:
     // with adult alone.
     std::array<QString, 2> lampTexts() const;
 
+    // What the key's next press turns on: alternating, the route's first
+    // kind; one kind, the route's next; its last, every kind alternating.
+    std::vector<FareKind> nextChoice() const;
+
+    const RouteState &route() const { return route_; }
+
     // A route has been loaded: its first kind is the one shown, and the
     // cycle waits for the first stop.
     void routeLoaded();
