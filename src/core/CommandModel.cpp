@@ -70,6 +70,18 @@ CommandStatus CommandModel::status(CommandId id) const
     return statusIn(id, situation());
 }
 
+CommandStatus CommandModel::status(CommandId id, const CommandArgs &args) const
+{
+    const CommandSituation s = situation();
+    CommandStatus st = statusIn(id, s);
+    if (st.enabled)
+        if (QString refused = argumentRefusal(id, args, s); !refused.isEmpty()) {
+            st.enabled = false;
+            st.reason = std::move(refused);
+        }
+    return st;
+}
+
 CommandStatus CommandModel::statusIn(CommandId id, const CommandSituation &s) const
 {
     CommandStatus st = commandStatus(id, s);
@@ -87,12 +99,9 @@ int CommandModel::chosenBacklight() const
 
 CommandModel::Answer CommandModel::trigger(CommandId id, CommandArgs args)
 {
-    const CommandSituation s = situation();
-    const CommandStatus st = statusIn(id, s);
+    const CommandStatus st = status(id, args);
     if (!st.enabled)
         return {false, st.reason};
-    if (const QString refused = argumentRefusal(id, args, s); !refused.isEmpty())
-        return {false, refused};
     const Handler &handler = handlers_[static_cast<std::size_t>(id)];
     if (!handler)
         return {false, QStringLiteral("この操作はここでは使えません")};

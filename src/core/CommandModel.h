@@ -45,6 +45,9 @@ public:
     CommandSituation situation() const;
     // A switch just given shows its new state until its turn has come.
     CommandStatus status(CommandId id) const;
+    // The status of giving it with `args`: refused as well when the rule
+    // does not take those arguments now.
+    CommandStatus status(CommandId id, const CommandArgs &args) const;
     bool enabled(CommandId id) const { return status(id).enabled; }
     bool checked(CommandId id) const { return status(id).checked; }
     // The backlight chosen: the one given last, or the board's.
