@@ -39,6 +39,22 @@ void OptionsControl::create()
         p_.panel.state().CorpIndex = -1;
     });
     dialog_->setRemoteOptions(remote_);
+    dialog_->setFareKindOptions(fareKinds_);
+}
+
+void OptionsControl::setFareKinds(const FareKindOptions &fareKinds)
+{
+    fareKinds_ = fareKinds;
+    if (dialog_)
+        dialog_->setFareKindOptions(fareKinds_);
+}
+
+void OptionsControl::chooseFareKinds(const FareKindOptions &fareKinds)
+{
+    if (fareKinds == fareKinds_)
+        return;
+    setFareKinds(fareKinds);
+    fareKindsChanged_ = true;
 }
 
 void OptionsControl::setRemote(const RemoteOptions &remote)
@@ -71,6 +87,12 @@ void OptionsControl::closedWithOk()
         remoteChanged_ = true;
         if (remoteOptionsChanged)
             remoteOptionsChanged(remote_);
+    }
+    if (dialog_->fareKindOptions() != fareKinds_) {
+        fareKinds_ = dialog_->fareKindOptions();
+        fareKindsChanged_ = true;
+        if (fareKindsChosen)
+            fareKindsChosen(fareKinds_);
     }
     closed();
 }

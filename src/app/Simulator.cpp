@@ -78,6 +78,7 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     controls_.setBacklight = [this](int i) { setBacklight(i); };
     controls_.showOptions = [this](std::function<void()> closed) { showOptionsDialog(std::move(closed)); };
     optionsControl_.applyOptions = [this] { SetProp(); };
+    optionsControl_.fareKindsChosen = [this](const FareKindOptions &chosen) { chooseFareKinds(chosen); };
     optionsControl_.remoteOptionsChanged = [this](const RemoteOptions &remote) {
         if (remoteOptionsChanged)
             remoteOptionsChanged(remote);
@@ -141,7 +142,10 @@ void Simulator::connectDrive()
         std::vector<FareKind> kinds = args.fareKind            ? std::vector<FareKind>{*args.fareKind}
                                       : args.fareCycle.empty() ? fareKinds_.nextChoice()
                                                                : args.fareCycle;
-        fareKinds_.choose(std::move(kinds), fareKinds_.perKind());
+        FareKindOptions chosen = optionsControl_.fareKinds();
+        chosen.kinds = std::move(kinds);
+        optionsControl_.chooseFareKinds(chosen);
+        fareKinds_.choose(chosen.kinds, fareKinds_.perKind()); // the seconds of this run
         done();
     });
 }
@@ -177,6 +181,11 @@ void Simulator::connectStore()
     };
     store_.sendFrameBehind = [this](int i) { panel_->sendFrameBehind(i); };
     store_.applyOptions = [this] { SetProp(); };
+}
+
+void Simulator::chooseFareKinds(const FareKindOptions &chosen)
+{
+    fareKinds_.choose(chosen.kinds, std::chrono::seconds(chosen.seconds));
 }
 
 void Simulator::setSpeaker(Speaker *speaker)
@@ -248,6 +257,8 @@ void Simulator::start(bool showWindows)
     if (LoadSettings)
         LoadSettings();
     optionsControl_.setRemote(sideFiles_.loadRemoteOptions());
+    optionsControl_.setFareKinds(sideFiles_.loadFareKindOptions());
+    chooseFareKinds(optionsControl_.fareKinds());
     // A snapshot draws at its own size and background, and shows no window.
     if (const std::optional<BoardView> view = sideFiles_.loadBoardView(); view && showWindows)
         board_->setView(*view);

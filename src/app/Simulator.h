@@ -151,6 +151,8 @@ Q_SIGNALS:
 
 private:
     void connectStore();
+    // The kinds of fare and their seconds onto the board.
+    void chooseFareKinds(const FareKindOptions &chosen);
     void connectDrive();
 
     SoundPlayer &player_;

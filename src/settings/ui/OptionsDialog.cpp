@@ -1,7 +1,9 @@
 // Object names (control(name) finds them). Editing controls carry the name
 // of the field they edit, array fields with the index appended:
 //   page 0: FareDir, TapeDir (edits); FareDirChoose, TapeDirChoose ("...");
-//           FareDirOpen, TapeDirOpen (open in the file manager)
+//           FareDirOpen, TapeDirOpen (open in the file manager);
+//           FareKindAdult, FareKindChild, FareKindIc, FareKindChildIc,
+//           FareKindSeconds, which edit fareKindOptions()
 //   page 1: AutoSeiriNum, SeiriNumColor0..2, SeiriNumStyle, SeiriNumZeroPad;
 //           PanelIndividual0/1 (radios); PanelUserBuiltin0..2 and
 //           PanelUserFile0..2 (radios of PanelUser[i]); PanelPath0..2,
@@ -65,6 +67,8 @@
 #include <QStyleOption>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -184,6 +188,8 @@ struct OptionsDialog::Ui {
     QHBoxLayout *remoteSecondRow = nullptr;
     // Each puts one of the remote control's options into its control.
     std::vector<std::function<void()>> remoteLoaders;
+    // The same for the kinds of fare.
+    std::vector<std::function<void()>> fareKindLoaders;
 
     QPointer<OptionsDialog> guard() { return QPointer<OptionsDialog>(&d); }
 
@@ -203,6 +209,15 @@ struct OptionsDialog::Ui {
             box->setVisible(o.UseSeiriPrev != 0);
         }
         remoteLan->setEnabled(d.remote_.enabled);
+    }
+
+    void showFareKinds()
+    {
+        const bool wasLoading = loading;
+        loading = true;
+        for (const auto &load : fareKindLoaders)
+            load();
+        loading = wasLoading;
     }
 
     void showRemote()
@@ -575,6 +590,49 @@ struct OptionsDialog::Ui {
         QLineEdit *tape = edit(p, {32, 142, 443, 21}, o.TapeDir, QStringLiteral("TapeDir"));
         folderButton(p, {477, 141, 49, 24}, tape);
         openButton(p, QStringLiteral("上記放送用データのフォルダを開く"), {35, 169, 295, 26}, tape);
+        buildFareKinds(p);
+    }
+
+    // The kinds of fare the board goes through (the companions of a route's
+    // fare file) and how long each shows.
+    void buildFareKinds(QGroupBox *p)
+    {
+        QGroupBox *kinds =
+            box(p, QStringLiteral("運賃の種類（小児・IC の運賃データがある系統で、入れた種類を順に表示）"),
+                {10, 215, 514, 80});
+        FareKindOptions &f = d.fareKinds_;
+        const QString names[4] = {QStringLiteral("FareKindAdult"), QStringLiteral("FareKindChild"),
+                                  QStringLiteral("FareKindIc"), QStringLiteral("FareKindChildIc")};
+        for (const FareKind kind : kFareKinds) {
+            const int i = static_cast<int>(kind);
+            auto *c = new QCheckBox(fareKindLabel(kind), kinds);
+            c->setObjectName(names[i]);
+            c->move(15 + 120 * i, 24);
+            c->adjustSize();
+            QObject::connect(c, &QCheckBox::toggled, &d, [this, &f, kind](bool on) {
+                if (loading)
+                    return;
+                // Turned on in the list's order, whatever order they had.
+                std::vector<FareKind> chosen;
+                for (const FareKind k : kFareKinds)
+                    if (k == kind ? on : std::find(f.kinds.begin(), f.kinds.end(), k) != f.kinds.end())
+                        chosen.push_back(k);
+                f.kinds = chosen;
+            });
+            fareKindLoaders.push_back(
+                [c, &f, kind] { c->setChecked(std::find(f.kinds.begin(), f.kinds.end(), kind) != f.kinds.end()); });
+        }
+        label(kinds, QStringLiteral("1 種類を表示する秒数："), {15, 53});
+        auto *seconds = new QSpinBox(kinds);
+        seconds->setObjectName(QStringLiteral("FareKindSeconds"));
+        seconds->setRange(FareKindOptions::kMinSeconds, FareKindOptions::kMaxSeconds);
+        seconds->setSuffix(QStringLiteral(" 秒"));
+        seconds->setGeometry(150, 49, 68, 21);
+        QObject::connect(seconds, &QSpinBox::valueChanged, &d, [this, &f](int value) {
+            if (!loading)
+                f.seconds = value;
+        });
+        fareKindLoaders.push_back([seconds, &f] { seconds->setValue(f.seconds); });
     }
 
     void buildPage1(QGroupBox *p)
@@ -1174,6 +1232,7 @@ OptionsDialog::OptionsDialog(Options &options, std::array<OleColor, 17> &custCol
     showPage(0);
     showOptions();
     ui_->showRemote();
+    ui_->showFareKinds();
 }
 
 OptionsDialog::~OptionsDialog() = default;
@@ -1193,9 +1252,11 @@ void OptionsDialog::reject()
         const bool pluginChanged = options_.SeiriPlgPath != opening_->options.SeiriPlgPath;
         options_ = opening_->options;
         remote_ = opening_->remote;
+        fareKinds_ = opening_->fareKinds;
         custColors_ = opening_->custColors;
         showOptions();
         ui_->showRemote();
+        ui_->showFareKinds();
         if (pluginChanged)
             ui_->showPluginPage();
         // Whatever reached the board while the dialog was open goes too.
@@ -1213,7 +1274,7 @@ void OptionsDialog::showEvent(QShowEvent *event)
     // Shown by the program, not restored by the window system: what
     // "キャンセル" goes back to.
     if (!event->spontaneous())
-        opening_ = Opening{options_, remote_, custColors_};
+        opening_ = Opening{options_, remote_, fareKinds_, custColors_};
 }
 
 void OptionsDialog::hideEvent(QHideEvent *event)
@@ -1306,6 +1367,12 @@ void OptionsDialog::setRemoteOptions(const RemoteOptions &remote)
 {
     remote_ = remote;
     ui_->showRemote();
+}
+
+void OptionsDialog::setFareKindOptions(const FareKindOptions &fareKinds)
+{
+    fareKinds_ = fareKinds;
+    ui_->showFareKinds();
 }
 
 QSpinBox *OptionsDialog::remotePortBox() const

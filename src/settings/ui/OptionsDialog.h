@@ -8,6 +8,7 @@
 // are no part of the record.
 
 #include "base/OleColor.h"
+#include "settings/FareKindOptions.h"
 #include "settings/Options.h"
 #include "settings/RemoteOptions.h"
 
@@ -86,6 +87,10 @@ public:
     const RemoteOptions &remoteOptions() const { return remote_; }
     void setRemoteOptions(const RemoteOptions &remote);
     QSpinBox *remotePortBox() const;
+    // The kinds of fare turned on and the seconds each shows, which the
+    // first page edits: kept outside the record as the remote's are.
+    const FareKindOptions &fareKindOptions() const { return fareKinds_; }
+    void setFareKindOptions(const FareKindOptions &fareKinds);
 
     // Page i in front, its selector pressed.
     void showPage(int i);
@@ -122,7 +127,7 @@ public:
     void closeAsOk() { accept(); }
     void accept() override;
     // "キャンセル", Esc and the window's close button: the record, the remote
-    // options and the custom colours as they were when the dialog was shown,
+    // and fare-kind options and the custom colours as they were when the dialog was shown,
     // the board given them again when the record had changed, the plug-in
     // page as that record's plug-in fills it; then hidden, cancelled().
     void reject() override;
@@ -157,11 +162,13 @@ private:
     struct Opening {
         Options options;
         RemoteOptions remote;
+        FareKindOptions fareKinds;
         std::array<OleColor, 17> custColors{};
     };
     Options &options_;
     std::array<OleColor, 17> &custColors_;
     RemoteOptions remote_;
+    FareKindOptions fareKinds_;
     OptionChoosers choosers_;
     std::optional<Opening> opening_;
     bool cancelling_ = false;
