@@ -92,6 +92,7 @@ void connectProgramCommands(const ProgramParts &p)
         for (const FareKind kind : kFareKinds)
             s.fareKinds[static_cast<std::size_t>(kind)] = p.fareKinds.route().hasKind(kind);
         s.fareKindsAlternate = p.fareKinds.alternates();
+        s.fareKindShown = p.fareKinds.current();
         return s;
     });
     installDriveCommands(p.model, p.drive);

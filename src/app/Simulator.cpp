@@ -62,6 +62,9 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     fareKinds_.changed = [this] {
         board_->setFareKindLamps(fareKinds_.lampTexts());
         model_.refresh();
+        // The menu's entries show a kind each, which the command's own
+        // status does not tell apart.
+        binding_.sync();
     };
     InitSpeech = [this] { tape_.InitSpeech(); };
     // The ticket for each stop, drawn by the chosen plug-in design.

@@ -74,6 +74,8 @@ CommandStatus CommandModel::status(CommandId id, const CommandArgs &args) const
 {
     const CommandSituation s = situation();
     CommandStatus st = statusIn(id, s);
+    if (const std::optional<bool> checked = argumentChecked(id, args, s))
+        st.checked = *checked;
     if (st.enabled)
         if (QString refused = argumentRefusal(id, args, s); !refused.isEmpty()) {
             st.enabled = false;

@@ -113,6 +113,17 @@ QString argumentRefusal(CommandId id, const CommandArgs &args, const CommandSitu
     return {};
 }
 
+std::optional<bool> argumentChecked(CommandId id, const CommandArgs &args, const CommandSituation &situation)
+{
+    if (id != CommandId::FareKind)
+        return std::nullopt;
+    if (args.fareKind)
+        return !situation.fareKindsAlternate && situation.fareKindShown == *args.fareKind;
+    if (!args.fareCycle.empty())
+        return situation.fareKindsAlternate;
+    return std::nullopt;
+}
+
 CommandStatus commandStatus(CommandId id, const CommandSituation &situation)
 {
     const Rule &rule = kRules[static_cast<std::size_t>(id)];

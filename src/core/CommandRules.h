@@ -41,6 +41,7 @@ struct CommandSituation {
     // whether the board alternates between some of them.
     std::array<bool, 4> fareKinds{true, false, false, false};
     bool fareKindsAlternate = false;
+    FareKind fareKindShown = FareKind::Adult;
 
     friend bool operator==(const CommandSituation &, const CommandSituation &) = default;
 };
@@ -58,5 +59,9 @@ CommandStatus commandStatus(CommandId id, const CommandSituation &situation);
 // Why the command may not be given with these arguments now, in Japanese;
 // empty when it may. Read once the command itself is allowed.
 QString argumentRefusal(CommandId id, const CommandArgs &args, const CommandSituation &situation);
+// Whether the command's entry for these arguments shows on: the kind the
+// board is fixed on, or alternating; nothing where the arguments do not
+// change what the switch shows.
+std::optional<bool> argumentChecked(CommandId id, const CommandArgs &args, const CommandSituation &situation);
 
 } // namespace mirtos
