@@ -199,6 +199,18 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                    QStringLiteral("スナップショットの前に送る停留所の数 (stops to step)"),
                                    QStringLiteral("K"));
     const QCommandLineOption lateNight(QStringLiteral("late-night"), QStringLiteral("深夜料金 (late-night fares)"));
+    const QCommandLineOption fareKind(
+        QStringLiteral("fare-kind"),
+        QStringLiteral("運賃表をこの種類に固定: adult 大人、child 小児、ic 大人 IC、childIc 小児 IC (fare kind shown)"),
+        QStringLiteral("KIND"));
+    const QCommandLineOption fareCycle(
+        QStringLiteral("fare-cycle"),
+        QStringLiteral(
+            "運賃表をこの種類の順に切り替える。コンマ区切り、系統にない種類は飛ばす (fare kinds alternating)"),
+        QStringLiteral("KIND,KIND..."));
+    const QCommandLineOption fareCycleSeconds(
+        QStringLiteral("fare-cycle-seconds"),
+        QStringLiteral("運賃表の 1 種類の秒数 1〜60、既定は設定の秒数 (seconds per fare kind)"), QStringLiteral("SEC"));
     const QCommandLineOption sample(
         QStringLiteral("sample"), QStringLiteral("付属のサンプル路線と効果音を使う (bundled sample route and sounds)"));
     const QCommandLineOption settingsDir(
@@ -233,9 +245,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
     const QList<QCommandLineOption> ours{
-        fareDir,  tapeDir,  route,      section, snapshot, record,       fps,       quality,     h264Profile, untilStop,
-        duration, scale,    background, chroma,  steps,    lateNight,    sample,    settingsDir, frameStats,  reading,
-        drive,    interval, speed,      remote,  help,     waitForVoice, subtitles, canvas};
+        fareDir,    tapeDir,  route,     section,         snapshot, record, fps,       quality,      h264Profile,
+        untilStop,  duration, scale,     background,      chroma,   steps,  lateNight, sample,       settingsDir,
+        frameStats, reading,  drive,     interval,        speed,    remote, help,      waitForVoice, subtitles,
+        canvas,     fareKind, fareCycle, fareCycleSeconds};
     parser.addOptions(ours);
     QHash<QString, QString> valueNames; // the options that take a value
     for (const QCommandLineOption &o : ours)
@@ -334,6 +347,36 @@ CommandLine parseCommandLine(const QStringList &arguments)
                        .arg(endings.join(QStringLiteral("、")), out.record));
     }
     out.lateNight = parser.isSet(lateNight);
+    const QString kindNames = QStringLiteral("adult、child、ic、childIc");
+    if (parser.isSet(fareKind)) {
+        out.fareKind = fareKindFromName(parser.value(fareKind));
+        if (!out.fareKind)
+            refuse(QStringLiteral("--fare-kind には %1 のどれかを指定してください").arg(kindNames));
+    }
+    if (parser.isSet(fareCycle)) {
+        for (const QString &name : parser.value(fareCycle).split(u',')) {
+            const std::optional<FareKind> kind = fareKindFromName(name.trimmed());
+            if (!kind) {
+                refuse(QStringLiteral("--fare-cycle には %1 をコンマで区切って並べてください").arg(kindNames));
+                break;
+            }
+            if (std::find(out.fareCycle.begin(), out.fareCycle.end(), *kind) != out.fareCycle.end()) {
+                refuse(QStringLiteral("--fare-cycle に %1 が二度あります").arg(fareKindName(*kind)));
+                break;
+            }
+            out.fareCycle.push_back(*kind);
+        }
+    }
+    if (parser.isSet(fareCycleSeconds)) {
+        bool ok = false;
+        const int seconds = parser.value(fareCycleSeconds).toInt(&ok);
+        if (ok && seconds >= 1 && seconds <= 60)
+            out.fareCycleSeconds = seconds;
+        else
+            refuse(QStringLiteral("--fare-cycle-seconds には 1 から 60 までの秒数を整数で指定してください"));
+    }
+    if (out.fareKind && parser.isSet(fareCycle))
+        refuse(QStringLiteral("--fare-kind と --fare-cycle は一緒に使えません"));
     out.sample = parser.isSet(sample);
     out.frameStats = parser.isSet(frameStats);
     // A whole number from `least` to `most`, or the error `why`.

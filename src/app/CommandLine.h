@@ -4,6 +4,7 @@
 
 #include "board/BoardScene.h"
 #include "board/BoardView.h"
+#include "farefile/FareKind.h"
 #include "record/VideoWriter.h"
 #include "settings/RemoteOptions.h"
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace mirtos {
 
@@ -46,6 +48,11 @@ struct CommandLine {
     QColor chroma = BoardScene().chroma;
     bool scaleGiven = false, backgroundGiven = false, chromaGiven = false;
     bool lateNight = false;
+    // The kinds of fare for this run: one kind fixed, or kinds alternating
+    // at seconds each; none given keeps the options'.
+    std::optional<FareKind> fareKind;
+    std::vector<FareKind> fareCycle;
+    std::optional<int> fareCycleSeconds;
     bool sample = false;     // the bundled sample route's folder and sounds
     bool frameStats = false; // the board's frames, printed at exit
     QString settingsDir;     // where the settings file is read and written

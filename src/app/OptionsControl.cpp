@@ -40,6 +40,22 @@ void OptionsControl::create()
     });
     connect(dialog_.get(), &OptionsDialog::remoteTokenRenewRequested, this, &OptionsControl::renewToken);
     dialog_->setRemoteOptions(remote_);
+    dialog_->setFareKindOptions(fareKinds_);
+}
+
+void OptionsControl::setFareKinds(const FareKindOptions &fareKinds)
+{
+    fareKinds_ = fareKinds;
+    if (dialog_)
+        dialog_->setFareKindOptions(fareKinds_);
+}
+
+void OptionsControl::chooseFareKinds(const FareKindOptions &fareKinds)
+{
+    if (fareKinds == fareKinds_)
+        return;
+    setFareKinds(fareKinds);
+    fareKindsChanged_ = true;
 }
 
 QString OptionsControl::ensureToken()
@@ -89,6 +105,12 @@ void OptionsControl::closedWithOk()
         remoteChanged_ = true;
         if (remoteOptionsChanged)
             remoteOptionsChanged(remote_);
+    }
+    if (dialog_->fareKindOptions() != fareKinds_) {
+        fareKinds_ = dialog_->fareKindOptions();
+        fareKindsChanged_ = true;
+        if (fareKindsChosen)
+            fareKindsChosen(fareKinds_);
     }
     closed();
 }

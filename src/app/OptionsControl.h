@@ -7,6 +7,7 @@
 // were when the dialog opened.
 
 #include "base/OleColor.h"
+#include "settings/FareKindOptions.h"
 #include "settings/Options.h"
 #include "settings/RemoteOptions.h"
 #include "settings/ui/OptionsDialog.h"
@@ -62,6 +63,16 @@ public:
     void renewToken();
     std::function<void(const QString &)> remoteTokenChanged;
 
+    // The kinds of fare turned on and their seconds, as saved, and whether
+    // 「OK」 or a command changed them; a command's choice goes into the
+    // dialog too.
+    const FareKindOptions &fareKinds() const { return fareKinds_; }
+    void setFareKinds(const FareKindOptions &fareKinds);
+    void chooseFareKinds(const FareKindOptions &fareKinds);
+    bool fareKindsChanged() const { return fareKindsChanged_; }
+    // Told when 「OK」 leaves them changed, with the new ones.
+    std::function<void(const FareKindOptions &)> fareKindsChosen;
+
 private:
     void closedWithOk();
     void cancelled();
@@ -85,6 +96,8 @@ private:
     PanelOpening panelOpening_;
     RemoteOptions remote_;
     bool remoteChanged_ = false;
+    FareKindOptions fareKinds_;
+    bool fareKindsChanged_ = false;
 };
 
 } // namespace mirtos

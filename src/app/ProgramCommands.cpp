@@ -4,6 +4,7 @@
 #include "board/ui/Form1.h"
 #include "core/CommandModel.h"
 #include "core/DriveCommands.h"
+#include "core/FareKindCycle.h"
 #include "core/RouteSet.h"
 #include "core/TripDrive.h"
 #include "core/ui/frmCtl.h"
@@ -105,6 +106,10 @@ void connectProgramCommands(const ProgramParts &p)
         readDriveSituation(s, p.drive);
         s.recording = recordingOf(p.live.state());
         s.fullScreen = p.board.fullScreenBoard();
+        for (const FareKind kind : kFareKinds)
+            s.fareKinds[static_cast<std::size_t>(kind)] = p.fareKinds.route().hasKind(kind);
+        s.fareKindsAlternate = p.fareKinds.alternates();
+        s.fareKindShown = p.fareKinds.current();
         return s;
     });
     installDriveCommands(p.model, p.drive);

@@ -11,6 +11,7 @@ namespace mirtos {
 
 class Announcements;
 class CommandModel;
+class FareKindCycle;
 class Form1;
 class LiveRecorder;
 class RouteSet;
@@ -22,6 +23,7 @@ struct ProgramParts {
     frmCtl &panel;
     Form1 &board;
     RouteSet &routeSet;
+    const FareKindCycle &fareKinds;
     Announcements &tape;
     TripDrive &drive;
     LiveRecorder &live;

@@ -47,6 +47,18 @@ RemoteState RemoteHostOf::state() const
     const TripDrive &drive = sim_.drive();
     s.drive = driveOf(drive.state());
     s.driveSpeed = drive.speed();
+    const FareKindCycle &kinds = sim_.fareKinds();
+    s.fareKind = kinds.current();
+    s.fareKinds = sim_.route().kinds();
+    s.fareCycle = kinds.chosen();
+    s.fareAlternates = kinds.alternates();
+    s.fareCycleSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(kinds.perKind()).count());
+    for (const FareKind kind : kFareKinds) {
+        CommandArgs fixed;
+        fixed.fareKind = kind;
+        s.fareKindEnabled[static_cast<std::size_t>(kind)] =
+            sim_.commandModel().status(CommandId::FareKind, fixed).enabled;
+    }
     for (const CommandInfo &info : commandCatalogue())
         s.commands[static_cast<std::size_t>(info.id)] = sim_.commandModel().status(info.id);
     return s;

@@ -162,7 +162,9 @@ void ShutdownSequence::steps()
         p_.releaseSpeech();
     const std::optional<RemoteOptions> remote =
         p_.options.remoteChanged() ? std::optional(p_.options.remote()) : std::nullopt;
-    p_.sideFiles.save(p_.board.view(), remote, [this](bool sideSaved) {
+    const std::optional<FareKindOptions> fareKinds =
+        p_.options.fareKindsChanged() ? std::optional(p_.options.fareKinds()) : std::nullopt;
+    p_.sideFiles.save(p_.board.view(), remote, fareKinds, [this](bool sideSaved) {
         saveFailed_ = saveFailed_ || !sideSaved;
         saveRecordOptions();
     });

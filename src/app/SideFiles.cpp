@@ -13,6 +13,7 @@ namespace {
 constexpr char kBoardView[] = ".board.ini";
 constexpr char kRemoteOptions[] = ".remote.ini";
 constexpr char kRecordOptions[] = ".record.ini";
+constexpr char kFareKindOptions[] = ".fares.ini";
 
 // Writes `value` to `path`, then calls `done` with whether it was written; a
 // failure is told first with `what` naming the file's content.
@@ -44,6 +45,7 @@ void SideFiles::removeStaleTemporaries() const
     mirtos::removeStaleTemporaries(writePath(kBoardView));
     mirtos::removeStaleTemporaries(writePath(kRemoteOptions));
     mirtos::removeStaleTemporaries(writePath(kRecordOptions));
+    mirtos::removeStaleTemporaries(writePath(kFareKindOptions));
 }
 
 std::optional<BoardView> SideFiles::loadBoardView() const
@@ -73,15 +75,31 @@ void SideFiles::saveRecordOptions(const LiveRecordOptions &options, std::functio
     saveThen(options, writePath(kRecordOptions), QStringLiteral("録画の設定"), std::move(done));
 }
 
-void SideFiles::save(const BoardView &view, const std::optional<RemoteOptions> &remote,
-                     std::function<void(bool saved)> done) const
+FareKindOptions SideFiles::loadFareKindOptions() const
 {
+    FareKindOptions options;
+    options.load(readPath(kFareKindOptions));
+    return options;
+}
+
+void SideFiles::save(const BoardView &view, const std::optional<RemoteOptions> &remote,
+                     const std::optional<FareKindOptions> &fareKinds, std::function<void(bool saved)> done) const
+{
+    // Each file in turn; `done` once the last has been written or told.
+    auto fares = [this, fareKinds, done = std::move(done)](bool before) mutable {
+        if (!fareKinds)
+            return done(before);
+        saveThen(*fareKinds, writePath(kFareKindOptions), QStringLiteral("運賃の種類の設定"),
+                 [before, done = std::move(done)](bool saved) { done(before && saved); });
+    };
     saveThen(view, writePath(kBoardView), QStringLiteral("盤面の表示設定"),
-             [this, remote, done = std::move(done)](bool viewSaved) mutable {
+             [this, remote, fares = std::move(fares)](bool viewSaved) mutable {
                  if (!remote)
-                     return done(viewSaved);
+                     return fares(viewSaved);
                  saveThen(*remote, writePath(kRemoteOptions), QStringLiteral("リモート操作の設定"),
-                          [viewSaved, done = std::move(done)](bool remoteSaved) { done(viewSaved && remoteSaved); });
+                          [viewSaved, fares = std::move(fares)](bool remoteSaved) mutable {
+                              fares(viewSaved && remoteSaved);
+                          });
              });
 }
 

@@ -53,6 +53,20 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
         lastTapeRequest_ = {folder, key};
         tape_.LoadTapeData(folder, key);
     };
+    // The kind of fare starts anew with each route; it is drawn only while
+    // the board shows fares.
+    routeSet_.routeLoaded = [this] { fareKinds_.routeLoaded(); };
+    routeSet_.firstStopDue = [this] { fareKinds_.start(); };
+    fareKinds_.faresShown = [this] {
+        return routeSet_.routeReady() && !routeSet_.lampTestRunning() && panel_->state().Blank == 0;
+    };
+    fareKinds_.changed = [this] {
+        board_->setFareKindLamps(fareKinds_.lampTexts());
+        model_.refresh();
+        // The menu's entries show a kind each, which the command's own
+        // status does not tell apart.
+        binding_.sync();
+    };
     InitSpeech = [this] { tape_.InitSpeech(); };
     // The fares a line asks for, as the board shows them.
     tape_.fareShown = [this](FareKind kind, int ticket, int rowsAhead) {
@@ -72,6 +86,7 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     controls_.setBacklight = [this](int i) { setBacklight(i); };
     controls_.showOptions = [this](std::function<void()> closed) { showOptionsDialog(std::move(closed)); };
     optionsControl_.applyOptions = [this] { SetProp(); };
+    optionsControl_.fareKindsChosen = [this](const FareKindOptions &chosen) { chooseFareKinds(chosen); };
     optionsControl_.remoteOptionsChanged = [this](const RemoteOptions &remote) {
         if (remoteOptionsChanged)
             remoteOptionsChanged(remote);
@@ -133,7 +148,19 @@ void Simulator::connectDrive()
                 driveWindow_->hide();
         }});
     connect(shutdown_.get(), &ShutdownSequence::ended, this, &Simulator::ended);
-    connectProgramCommands({model_, *panel_, *board_, routeSet_, tape_, *drive_, *live_, [this] { return closing(); }});
+    connectProgramCommands(
+        {model_, *panel_, *board_, routeSet_, fareKinds_, tape_, *drive_, *live_, [this] { return closing(); }});
+    // 「運賃の種類」: the kinds chosen show from now on.
+    model_.setHandler(CommandId::FareKind, [this](const CommandArgs &args, CommandModel::Done done) {
+        std::vector<FareKind> kinds = args.fareKind            ? std::vector<FareKind>{*args.fareKind}
+                                      : args.fareCycle.empty() ? fareKinds_.nextChoice()
+                                                               : args.fareCycle;
+        FareKindOptions chosen = optionsControl_.fareKinds();
+        chosen.kinds = std::move(kinds);
+        optionsControl_.chooseFareKinds(chosen);
+        fareKinds_.choose(chosen.kinds, fareKinds_.perKind()); // the seconds of this run
+        done();
+    });
 }
 
 void Simulator::showDriveWindow()
@@ -167,6 +194,11 @@ void Simulator::connectStore()
     };
     store_.sendFrameBehind = [this](int i) { panel_->sendFrameBehind(i); };
     store_.applyOptions = [this] { SetProp(); };
+}
+
+void Simulator::chooseFareKinds(const FareKindOptions &chosen)
+{
+    fareKinds_.choose(chosen.kinds, std::chrono::seconds(chosen.seconds));
 }
 
 void Simulator::setSpeaker(Speaker *speaker)
@@ -239,6 +271,8 @@ void Simulator::start(bool showWindows)
         LoadSettings();
     optionsControl_.setRemote(sideFiles_.loadRemoteOptions());
     live_->setSavedOptions(sideFiles_.loadRecordOptions());
+    optionsControl_.setFareKinds(sideFiles_.loadFareKindOptions());
+    chooseFareKinds(optionsControl_.fareKinds());
     // A snapshot draws at its own size and background, and shows no window.
     if (const std::optional<BoardView> view = sideFiles_.loadBoardView(); view && showWindows)
         board_->setView(*view);

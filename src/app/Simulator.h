@@ -14,6 +14,7 @@
 #include "board/ui/Form1.h"
 #include "core/CommandModel.h"
 #include "core/CommandQueue.h"
+#include "core/FareKindCycle.h"
 #include "core/FareTable.h"
 #include "core/PanelCommands.h"
 #include "core/RouteEntry.h"
@@ -56,6 +57,8 @@ public:
     CommandModel &commandModel() { return model_; }
     StopDisplay &display() { return display_; }
     RouteSet &routeSet() { return routeSet_; }
+    // Which kind of fare the board shows, and the kinds it alternates between.
+    FareKindCycle &fareKinds() { return fareKinds_; }
     PanelCommands &panelCommands() { return panelCommands_; }
     Announcements &announcements() { return tape_; }
     // The speech engine the announcements use; set before start().
@@ -155,6 +158,8 @@ Q_SIGNALS:
 
 private:
     void connectStore();
+    // The kinds of fare and their seconds onto the board.
+    void chooseFareKinds(const FareKindOptions &chosen);
     void connectDrive();
 
     SoundPlayer &player_;
@@ -170,6 +175,7 @@ private:
     RouteEntry keypad_;
     StopDisplay display_;
     RouteSet routeSet_;
+    FareKindCycle fareKinds_{route_, display_};
     PanelCommands panelCommands_;
     Announcements tape_;
     QStringList lastTapeRequest_;

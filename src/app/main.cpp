@@ -287,6 +287,14 @@ int main(int argc, char **argv)
         sim.options().FareDir = cli.fareDir;
     if (!cli.tapeDir.isEmpty())
         sim.options().TapeDir = cli.tapeDir;
+    // The kinds of fare for this run, before any route is set.
+    if (cli.fareKind || !cli.fareCycle.empty() || cli.fareCycleSeconds) {
+        FareKindCycle &kinds = sim.fareKinds();
+        const std::vector<FareKind> chosen = cli.fareKind            ? std::vector<FareKind>{*cli.fareKind}
+                                             : cli.fareCycle.empty() ? kinds.chosen()
+                                                                     : cli.fareCycle;
+        kinds.choose(chosen, cli.fareCycleSeconds ? std::chrono::seconds(*cli.fareCycleSeconds) : kinds.perKind());
+    }
     if (cli.lateNight) {
         CommandArgs on;
         on.on = true;
@@ -400,6 +408,12 @@ int main(int argc, char **argv)
             sim.commands().postNow([&, refused] {
                 if (*refused) // its message is on stderr
                     return exitWith(kExitRefused);
+                // A kind asked for by name is shown, or the snapshot is refused.
+                if (cli.fareKind && !sim.route().hasKind(*cli.fareKind)) {
+                    printErr(QStringLiteral("系統 %1 には%2の運賃データがありません")
+                                 .arg(RouteKey(cli.route), fareKindLabel(*cli.fareKind)));
+                    return exitWith(kExitRefused);
+                }
                 const QImage board = boardSnapshot(sim.board().scene(), cli.scale, cli.background, cli.chroma);
                 exitWith(writeSnapshot(board, cli.snapshot, cli.snapshotFormat()));
             });

@@ -35,4 +35,11 @@ inline constexpr QRect kStripRect{143, 35, 432, 56};
 // band between the strip and the captions.
 inline constexpr QRect kLateNightRect{48, 98, 52, 20};
 
+// The fare-kind lamps (0 大人 / 小児, 1 現金 / IC): beside the late-night
+// lamp, over the second and third columns, in the same band.
+constexpr QRect fareKindRect(int i)
+{
+    return QRect(cellRect(2 + i).x(), kLateNightRect.y(), kLateNightRect.width(), kLateNightRect.height());
+}
+
 } // namespace mirtos::board

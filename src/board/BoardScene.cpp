@@ -68,9 +68,9 @@ void paintCaptions(QPainter &p, const std::array<BoardScene::Caption, 40> &capti
     }
 }
 
-// The lamp as a small cell: its face in the cells' background, 「深夜」 in
+// A lamp as a small cell: its face in the cells' background, its text in
 // their lit colour.
-void paintLamp(QPainter &p, const BoardScene::Lamp &lamp)
+void paintLamp(QPainter &p, const QRectF &rect, const QString &text, OleColor back, OleColor ink)
 {
     ensureFontSubstitutions();
     QFont face(QStringLiteral("ＭＳ ゴシック"));
@@ -80,12 +80,25 @@ void paintLamp(QPainter &p, const BoardScene::Lamp &lamp)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(toQColor(lamp.back));
-    p.drawRoundedRect(QRectF(board::kLateNightRect), 3, 3);
+    p.setBrush(toQColor(back));
+    p.drawRoundedRect(rect, 3, 3);
     p.setFont(face);
-    p.setPen(toQColor(lamp.text));
-    p.drawText(board::kLateNightRect, Qt::AlignCenter, QStringLiteral("深夜"));
+    p.setPen(toQColor(ink));
+    p.drawText(rect, Qt::AlignCenter, text);
     p.restore();
+}
+
+// `r` with its edges on whole device pixels, so that a lamp painted at a
+// fractional scale has no blurred rim.
+QRectF onDevicePixels(const QPainter &p, const QRect &r)
+{
+    const QTransform device = p.deviceTransform();
+    if (!device.isInvertible() || device.type() > QTransform::TxScale)
+        return QRectF(r);
+    const QRectF mapped = device.mapRect(QRectF(r));
+    const QRectF whole(QPointF(std::round(mapped.left()), std::round(mapped.top())),
+                       QPointF(std::round(mapped.right()), std::round(mapped.bottom())));
+    return device.inverted().mapRect(whole);
 }
 
 bool isWhole(qreal v)
@@ -265,7 +278,12 @@ void BoardScene::paint(QPainter &p, const QRectF &target, BoardPaintCache &cache
         if (shows(cell.rect))
             paintCell(p, cell, scale, cache);
     if (lateNight.lit && shows(board::kLateNightRect))
-        paintLamp(p, lateNight);
+        paintLamp(p, QRectF(board::kLateNightRect), QStringLiteral("深夜"), lateNight.back, lateNight.text);
+    for (std::size_t i = 0; i < fareKind.size(); ++i) {
+        const QRect rect = board::fareKindRect(static_cast<int>(i));
+        if (!fareKind[i].text.isEmpty() && shows(rect))
+            paintLamp(p, onDevicePixels(p, rect), fareKind[i].text, fareKind[i].back, fareKind[i].ink);
+    }
 
     if (hasStrip() && shows(board::kStripRect)) {
         p.translate(board::kStripRect.topLeft());
@@ -282,8 +300,9 @@ bool BoardScene::sameBesideStrip(const BoardScene &other) const
     // The picture by its pixels' identity: a copy of the same picture is
     // the same, a picture drawn anew is not.
     return picture.cacheKey() == other.picture.cacheKey() && cells == other.cells && captions == other.captions &&
-           clock == other.clock && lateNight == other.lateNight && hasStrip() == other.hasStrip() &&
-           outline == other.outline && background == other.background && chroma == other.chroma;
+           clock == other.clock && lateNight == other.lateNight && fareKind == other.fareKind &&
+           hasStrip() == other.hasStrip() && outline == other.outline && background == other.background &&
+           chroma == other.chroma;
 }
 
 QImage BoardPaintCache::backdrop(const QImage &picture, const std::array<BoardScene::Caption, 40> &captions,

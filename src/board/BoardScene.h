@@ -1,6 +1,7 @@
 #pragma once
 // The whole board as one picture: the panel picture, the forty fare cells
-// under their ticket-number captions, the clock cells, the late-night lamp,
+// under their ticket-number captions, the clock cells, the late-night and
+// fare-kind lamps,
 // the stop-name strip and the rounded outline, drawn at any size. Its coordinates are the
 // board's design pixels (614 x 304); painted at that size it matches the
 // board window pixel for pixel, and at any other size the digits and dots
@@ -62,12 +63,24 @@ public:
         friend bool operator==(const Lamp &, const Lamp &) = default;
     };
 
+    // The fare-kind lamps beside it, naming the kind of fare the table
+    // shows as riders read it (大人 / 小児, 現金 / IC): drawn as the lit
+    // late-night lamp is, on a route with more than one kind; an empty text
+    // leaves its place to the picture.
+    struct KindLamp {
+        QString text;
+        OleColor back = DegitCell::kDefaultBackColor;
+        OleColor ink = DegitCell::kDefaultDegitForeColor;
+        friend bool operator==(const KindLamp &, const KindLamp &) = default;
+    };
+
     // The picture behind everything, stretched over the board.
     QImage picture;
     std::array<Cell, 40> cells;       // fare cells 1 to 40
     std::array<Caption, 40> captions; // captions 1 to 40
     std::array<Cell, 2> clock;        // 0 hours, 1 minutes
     Lamp lateNight;
+    std::array<KindLamp, 2> fareKind; // at board::fareKindRect(0) and (1)
     // The strip at its place on the board; none leaves its place to the picture.
     ChimeiStrip *strip = nullptr;
     // The strip as it showed when the scene was made still, in place of `strip`.

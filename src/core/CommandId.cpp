@@ -38,6 +38,7 @@ constexpr std::array<CommandInfo, kCommandCount> kCatalogue{{
     {I::BoardFullScreen, u"fullScreen", D::Now},
     {I::BoardBackground, u"background", D::Now},
     {I::RecordOptions, u"recordOptions", D::Queued},
+    {I::FareKind, u"fareKind", D::Now},
 }};
 
 constexpr bool inOrder()

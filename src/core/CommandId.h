@@ -4,12 +4,15 @@
 // control. Each has a name (what the remote's state and page call it) and
 // a way of being carried out (CommandDelivery).
 
+#include "farefile/FareKind.h"
+
 #include <QColor>
 #include <QString>
 
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace mirtos {
 
@@ -44,9 +47,10 @@ enum class CommandId {
     BoardFullScreen,   // 「全画面表示」
     BoardBackground,   // 「背景」: face, chroma key or transparent
     RecordOptions,     // 「録画の設定...」: what 「録画」 records as
+    FareKind,          // 「運賃の種類」: one kind of fare shown, or kinds alternating
 };
 
-inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::RecordOptions) + 1;
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::FareKind) + 1;
 
 // How a command is carried out once it is allowed.
 enum class CommandDelivery {
@@ -94,6 +98,11 @@ struct CommandArgs {
     double zoom = 0;
     // BoardBackground: the chroma key; invalid keeps the one chosen.
     QColor colour;
+    // FareKind: the one kind to show, or the kinds to alternate between (a
+    // kind the route lacks is passed over); neither: the next choice of the
+    // key, from alternating to each of the route's kinds and back.
+    std::optional<mirtos::FareKind> fareKind;
+    std::vector<mirtos::FareKind> fareCycle;
 
     friend bool operator==(const CommandArgs &, const CommandArgs &) = default;
 };

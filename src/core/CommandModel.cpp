@@ -70,6 +70,20 @@ CommandStatus CommandModel::status(CommandId id) const
     return statusIn(id, situation());
 }
 
+CommandStatus CommandModel::status(CommandId id, const CommandArgs &args) const
+{
+    const CommandSituation s = situation();
+    CommandStatus st = statusIn(id, s);
+    if (const std::optional<bool> checked = argumentChecked(id, args, s))
+        st.checked = *checked;
+    if (st.enabled)
+        if (QString refused = argumentRefusal(id, args, s); !refused.isEmpty()) {
+            st.enabled = false;
+            st.reason = std::move(refused);
+        }
+    return st;
+}
+
 CommandStatus CommandModel::statusIn(CommandId id, const CommandSituation &s) const
 {
     CommandStatus st = commandStatus(id, s);
@@ -87,7 +101,7 @@ int CommandModel::chosenBacklight() const
 
 CommandModel::Answer CommandModel::trigger(CommandId id, CommandArgs args)
 {
-    const CommandStatus st = status(id);
+    const CommandStatus st = status(id, args);
     if (!st.enabled)
         return {false, st.reason};
     const Handler &handler = handlers_[static_cast<std::size_t>(id)];

@@ -45,13 +45,17 @@ public:
     CommandSituation situation() const;
     // A switch just given shows its new state until its turn has come.
     CommandStatus status(CommandId id) const;
+    // The status of giving it with `args`: refused as well when the rule
+    // does not take those arguments now.
+    CommandStatus status(CommandId id, const CommandArgs &args) const;
     bool enabled(CommandId id) const { return status(id).enabled; }
     bool checked(CommandId id) const { return status(id).checked; }
     // The backlight chosen: the one given last, or the board's.
     int chosenBacklight() const;
 
-    // Gives the command when the rule allows it now. A switch given without
-    // `on` takes its other state. Refused: the reason, and nothing happens.
+    // Gives the command when the rule allows it now, with arguments it
+    // takes now. A switch given without `on` takes its other state.
+    // Refused: the reason, and nothing happens.
     Answer trigger(CommandId id, CommandArgs args = {});
 
     // The rule a queued command meets at its turn: the rule of now, except

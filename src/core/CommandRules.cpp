@@ -70,6 +70,7 @@ constexpr std::array<Rule, kCommandCount> kRules{{
     {I::BoardBackground, kFree, never},
     // A recording under way keeps the options it started with.
     {I::RecordOptions, kFree, never},
+    {I::FareKind, kFree | kRoute, [](const S &s) { return s.fareKindsAlternate; }},
 }};
 
 constexpr bool rulesInOrder()
@@ -106,6 +107,24 @@ QString unmet(Need need, const CommandSituation &s)
 }
 
 } // namespace
+
+QString argumentRefusal(CommandId id, const CommandArgs &args, const CommandSituation &situation)
+{
+    if (id == CommandId::FareKind && args.fareKind && !situation.fareKinds[static_cast<std::size_t>(*args.fareKind)])
+        return QStringLiteral("%1の運賃データがありません").arg(fareKindLabel(*args.fareKind));
+    return {};
+}
+
+std::optional<bool> argumentChecked(CommandId id, const CommandArgs &args, const CommandSituation &situation)
+{
+    if (id != CommandId::FareKind)
+        return std::nullopt;
+    if (args.fareKind)
+        return !situation.fareKindsAlternate && situation.fareKindShown == *args.fareKind;
+    if (!args.fareCycle.empty())
+        return situation.fareKindsAlternate;
+    return std::nullopt;
+}
 
 CommandStatus commandStatus(CommandId id, const CommandSituation &situation)
 {

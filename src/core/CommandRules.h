@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <array>
+
 namespace mirtos {
 
 // What the rule reads. The program fills it from its parts; tests give it
@@ -35,6 +37,11 @@ struct CommandSituation {
     enum class Recording { Idle, Recording, Finishing };
     Recording recording = Recording::Idle;
     bool fullScreen = false;
+    // The kinds of fare the route has, by FareKind (adult always), and
+    // whether the board alternates between some of them.
+    std::array<bool, 4> fareKinds{true, false, false, false};
+    bool fareKindsAlternate = false;
+    FareKind fareKindShown = FareKind::Adult;
 
     friend bool operator==(const CommandSituation &, const CommandSituation &) = default;
 };
@@ -48,5 +55,13 @@ struct CommandStatus {
 };
 
 CommandStatus commandStatus(CommandId id, const CommandSituation &situation);
+
+// Why the command may not be given with these arguments now, in Japanese;
+// empty when it may. Read once the command itself is allowed.
+QString argumentRefusal(CommandId id, const CommandArgs &args, const CommandSituation &situation);
+// Whether the command's entry for these arguments shows on: the kind the
+// board is fixed on, or alternating; nothing where the arguments do not
+// change what the switch shows.
+std::optional<bool> argumentChecked(CommandId id, const CommandArgs &args, const CommandSituation &situation);
 
 } // namespace mirtos

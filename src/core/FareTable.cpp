@@ -99,7 +99,92 @@ QString sectionBeyondData()
 {
     return QStringLiteral("指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.");
 }
+QString companionLeftOut(FareKind kind, const QString &path, const QString &reason)
+{
+    return failureText(QStringLiteral("%1の運賃データは使いません。").arg(fareKindLabel(kind)), path, reason);
+}
 } // namespace fare_messages
+
+namespace {
+
+// The file's bytes, or why they cannot be read.
+std::optional<QByteArray> readWhole(const QString &path, QString &why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("ファイルを開けません (%1)。").arg(file.errorString());
+        return std::nullopt;
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        why = QStringLiteral("読み込み中にエラーが起きました (%1)。").arg(file.errorString());
+        return std::nullopt;
+    }
+    return data;
+}
+
+// Why a parsed file that is no route's cannot be used; empty when it can.
+QString parseFailure(const ParsedFareFile &parsed, qsizetype bytes)
+{
+    switch (parsed.error) {
+    case FareFileError::None: break;
+    case FareFileError::NoCount: return QStringLiteral("ファイルが短すぎて、行数が読めません (%1 バイト)。").arg(bytes);
+    case FareFileError::BadCount:
+    case FareFileError::TooManyRows:
+        return QStringLiteral("行数 %1 が上限の %2 を超えています。").arg(*parsed.count).arg(kFareTableRows);
+    case FareFileError::Truncated:
+        return QStringLiteral("ファイルが途中で切れています。全 %1 行のうち %2 行目が読めません。")
+            .arg(*parsed.count)
+            .arg(parsed.errorRow);
+    }
+    return {};
+}
+
+std::size_t companionSlot(FareKind kind)
+{
+    return static_cast<std::size_t>(kind) - 1;
+}
+
+// The companion of `kind` beside the adult file: its rows, or nothing when
+// there is none or it is left out (its warning shown).
+std::optional<std::vector<FareRow>> loadCompanion(const QString &folder, const QString &key, FareKind kind,
+                                                  const std::vector<FareRow> &adult)
+{
+    const FoundFile found = findFileNoCase(folder, fareKindFileName(key, kind));
+    if (found.path.isEmpty())
+        return std::nullopt;
+    const auto leaveOut = [&](const QString &why) {
+        showMessage(fare_messages::companionLeftOut(kind, found.path, why), MessageKind::Warning);
+        return std::nullopt;
+    };
+    QString why;
+    const std::optional<QByteArray> data = readWhole(found.path, why);
+    if (!data)
+        return leaveOut(why);
+    ParsedFareFile parsed = parseFareFile(*data);
+    if (parsed.error == FareFileError::BadCount)
+        return leaveOut(QStringLiteral("行数 %1 が読めません。").arg(*parsed.count));
+    if (const QString failure = parseFailure(parsed, data->size()); !failure.isEmpty())
+        return leaveOut(failure);
+    const std::vector<CompanionMismatch> mismatches = companionMismatches(adult, parsed.rows);
+    if (!mismatches.empty()) {
+        const CompanionMismatch &first = mismatches.front();
+        return leaveOut(first.row == 0 ? first.what + QStringLiteral("。")
+                                       : QStringLiteral("%1 行目の%2。").arg(first.row).arg(first.what));
+    }
+    return std::move(parsed.rows);
+}
+
+FareTable tableOf(const std::vector<FareRow> &rows)
+{
+    FareTable table;
+    int r = 0;
+    for (const FareRow &row : rows)
+        table.row(++r) = row;
+    return table;
+}
+
+} // namespace
 
 bool RouteState::LoadFareFile(const QString &folder, const QString &key, int section)
 {
@@ -120,18 +205,13 @@ bool RouteState::LoadFareFile(const QString &folder, const QString &key, int sec
         return false;
     }
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showMessage(failureText(summary, path, QStringLiteral("ファイルを開けません (%1)。").arg(file.errorString())));
+    QString why;
+    const std::optional<QByteArray> read = readWhole(path, why);
+    if (!read) {
+        showMessage(failureText(summary, path, why));
         return false;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        showMessage(failureText(summary, path,
-                                QStringLiteral("読み込み中にエラーが起きました (%1)。").arg(file.errorString())));
-        return false;
-    }
-    file.close();
+    const QByteArray &data = *read;
 
     const ParsedFareFile parsed = parseFareFile(data);
     // The refusals keep their order: empty route, then section beyond data.
@@ -143,35 +223,41 @@ bool RouteState::LoadFareFile(const QString &folder, const QString &key, int sec
         showMessage(fare_messages::sectionBeyondData());
         return false;
     }
-    switch (parsed.error) {
-    case FareFileError::None: break;
-    case FareFileError::NoCount:
-        showMessage(failureText(summary, path,
-                                QStringLiteral("ファイルが短すぎて、行数が読めません (%1 バイト)。").arg(data.size())));
-        return false;
-    case FareFileError::BadCount: // a negative count is refused as a section beyond the data above
-    case FareFileError::TooManyRows:
-        showMessage(
-            failureText(summary, path,
-                        QStringLiteral("行数 %1 が上限の %2 を超えています。").arg(*parsed.count).arg(kFareTableRows)));
-        return false;
-    case FareFileError::Truncated:
-        showMessage(failureText(summary, path,
-                                QStringLiteral("ファイルが途中で切れています。全 %1 行のうち %2 行目が読めません。")
-                                    .arg(*parsed.count)
-                                    .arg(parsed.errorRow)));
+    // A negative count is refused as a section beyond the data above.
+    if (const QString failure = parseFailure(parsed, data.size()); !failure.isEmpty()) {
+        showMessage(failureText(summary, path, failure));
         return false;
     }
 
-    // Build the new table completely before anything visible changes.
-    FareTable fresh;
-    int r = 0;
-    for (const FareRow &row : parsed.rows)
-        fresh.row(++r) = row;
+    // Build the new tables completely before anything visible changes.
+    FareTable fresh = tableOf(parsed.rows);
+    std::array<std::optional<FareTable>, 3> companions;
+    for (const FareKind kind : kFareKinds)
+        if (kind != FareKind::Adult)
+            if (const std::optional<std::vector<FareRow>> rows = loadCompanion(folder, key, kind, parsed.rows))
+                companions[companionSlot(kind)] = tableOf(*rows);
     Table.swap(fresh);
+    companions_ = std::move(companions);
     RowCount = *parsed.count;
     CurRow = static_cast<std::int16_t>(section - 1);
     return true;
+}
+
+const FareTable *RouteState::table(FareKind kind) const
+{
+    if (kind == FareKind::Adult)
+        return &Table;
+    const std::optional<FareTable> &companion = companions_[companionSlot(kind)];
+    return companion ? &*companion : nullptr;
+}
+
+std::vector<FareKind> RouteState::kinds() const
+{
+    std::vector<FareKind> out;
+    for (const FareKind kind : kFareKinds)
+        if (hasKind(kind))
+            out.push_back(kind);
+    return out;
 }
 
 const FareRow *RouteState::currentRow() const

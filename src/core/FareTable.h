@@ -3,11 +3,15 @@
 // turns a fare folder, a route key and a section into a loaded table.
 
 #include "farefile/FareFile.h"
+#include "farefile/FareKind.h"
 
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace mirtos {
 
@@ -73,12 +77,26 @@ public:
     // Loads <folder><key>.hy3 (the name matched without regard to case) with
     // `section` (1 to 300) as the first stop shown. On success the table, the
     // row count and the position change together; on any refusal or failure a
-    // message has been shown and nothing has changed.
+    // message has been shown and nothing has changed. The other kinds' files
+    // beside it (FareKind.h) load with it; one that cannot be read or whose
+    // rows differ from the adult file's is left out with a warning.
     bool LoadFareFile(const QString &folder, const QString &key, int section);
 
     // The row on the board, or nullptr when no route is loaded or the
     // position lies outside the loaded rows.
     const FareRow *currentRow() const;
+
+    // The fares of `kind`: the adult table, or the companion loaded with it;
+    // nullptr for a kind the route has not.
+    const FareTable *table(FareKind kind) const;
+    bool hasKind(FareKind kind) const { return table(kind) != nullptr; }
+    // The kinds the loaded route has, in the order of kFareKinds; adult
+    // always.
+    std::vector<FareKind> kinds() const;
+
+private:
+    // Child, IC and child IC, in the order of kFareKinds after adult.
+    std::array<std::optional<FareTable>, 3> companions_;
 };
 
 // The messages the loader shows.
@@ -86,6 +104,8 @@ namespace fare_messages {
 QString missingRoute();
 QString emptyRoute();
 QString sectionBeyondData();
+// The warning for a companion left out: its kind, its file and why.
+QString companionLeftOut(FareKind kind, const QString &path, const QString &reason);
 } // namespace fare_messages
 
 } // namespace mirtos

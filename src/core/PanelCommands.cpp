@@ -27,6 +27,7 @@ QStringList keyboardHelp()
         QStringLiteral("0〜9：数字　R：系統　S：区間　Enter：リセット"),
         QStringLiteral("Space：放送 送り　Backspace：放送 戻し　Esc：■"),
         QStringLiteral("B：表示消去　N：深夜料金　Ctrl+1 / 2 / 3：バックライト OFF / ON1 / ON2"),
+        QStringLiteral("K：運賃の種類（順に切り替え → 大人 → 小児 … → 順に切り替え）"),
         QStringLiteral("F5：運行（運行の窓では Space：運行開始 / 一時停止）"),
         QStringLiteral("F11（表示器）：全画面表示の切り替え　Esc（全画面表示中）：全画面表示を戻す"),
     };

@@ -40,6 +40,8 @@ void RouteSet::SetRoute(int source, std::function<void(bool)> done)
                 done(false);
             return;
         }
+        if (routeLoaded)
+            routeLoaded();
         savedMode = board_.tsugiwaMode();
         board_.setTsugiwaMode(0);
         board_.setChimei(QStringLiteral("系統設定"));
@@ -64,6 +66,8 @@ void RouteSet::finish(std::int16_t savedMode, std::function<void(bool)> done)
         ready_ = true;
         route_.RouteSetDate = options_.SeiriDateMode == 2 ? options_.SeiriFixedDate : ticketDateText(today());
         board_.setTsugiwaMode(savedMode);
+        if (firstStopDue)
+            firstStopDue();
         display_.DispData(route_.CurRow + 1);
     } catch (const std::exception &e) {
         showMessage(QString::fromLocal8Bit(e.what()));

@@ -33,6 +33,10 @@ public:
     std::function<EnteredRoute(int source)> readEntry;
     // Loads the announcements of (folder, key); reports nothing.
     std::function<void(const QString &folder, const QString &key)> LoadTapeData;
+    // Told once the fare files are loaded, and just before the first stop
+    // shows after the lamp test (the kind of fare shown starts there).
+    std::function<void()> routeLoaded;
+    std::function<void()> firstStopDue;
     // Overridable for tests: today.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 

@@ -24,20 +24,30 @@ void StopDisplay::redrawFares()
         showFares(shownRow_);
 }
 
+void StopDisplay::setFareKind(FareKind kind, bool redraw)
+{
+    kind_ = kind;
+    if (redraw)
+        redrawFares();
+}
+
 void StopDisplay::showFares(int row)
 {
     const FareRow &r = route_.Table.row(row);
+    const FareTable *kindTable = route_.table(kind_);
+    const FareRow &fares = kindTable ? kindTable->row(row) : r;
 
-    // Fares from the start section on. A doubled fare may pass 16 bits: the
-    // cell is given the true value.
+    // Fares from the start section on, in the kind shown. A doubled fare may
+    // pass 16 bits: the cell is given the true value.
     for (int i = route_.StartSection; i <= kFareCells; ++i) {
-        std::int64_t v = r.col(i);
+        std::int64_t v = fares.col(i);
         if (panel_.LateNight && v != -1)
             v *= 2;
         board_.setCellValue(i, DegitValue(v));
     }
 
-    // Information numbers after the fares; a later one wins a shared cell.
+    // Information numbers after the fares, from the adult file as every
+    // column beyond the fares; a later one wins a shared cell.
     for (int k = 0; k < 4; ++k) {
         if (!options_.InfoEnable[static_cast<std::size_t>(k)])
             continue;

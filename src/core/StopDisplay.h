@@ -40,6 +40,12 @@ public:
     // for StepData.
     void JumpTo(int row, std::function<void()> done = {});
 
+    // The kind of fare the cells show (adult until told): a kind the route
+    // lacks shows the adult fares. `redraw` puts the shown row's fares in
+    // that kind on the board at once.
+    void setFareKind(FareKind kind, bool redraw);
+    FareKind fareKind() const { return kind_; }
+
     const RouteState &route() const { return route_; }
     // The row DispData last put on the board (1 to 301); 0 none.
     int shownRow() const { return shownRow_; }
@@ -72,6 +78,7 @@ private:
     // The row DispData last put on the board; 0 none. A step waiting for its
     // sound has moved the position already, not the board.
     int shownRow_ = 0;
+    FareKind kind_ = FareKind::Adult;
 };
 
 // The date as the route set and the ticket give it: mm-dd-yyyy.

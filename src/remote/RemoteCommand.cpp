@@ -166,6 +166,49 @@ bool readChroma(const QJsonObject &o, CommandArgs &args, QString *error)
     return true;
 }
 
+// A kind's name exactly as the API writes it.
+std::optional<FareKind> kindNamed(const QJsonValue &value)
+{
+    const std::optional<FareKind> kind = value.isString() ? fareKindFromName(value.toString()) : std::nullopt;
+    if (kind && fareKindName(*kind) == value.toString())
+        return kind;
+    return std::nullopt;
+}
+
+QString kindChoices()
+{
+    QStringList names;
+    for (const FareKind kind : kFareKinds)
+        names << QStringLiteral("\"%1\"").arg(fareKindName(kind));
+    return names.join(QStringLiteral("、"));
+}
+
+bool readFareKind(const QJsonObject &o, CommandArgs &args, QString *error)
+{
+    const std::optional<FareKind> kind = kindNamed(o.value(QStringLiteral("kind")));
+    if (!kind)
+        return fail(error, QStringLiteral("「kind」は %1 のどれかにしてください").arg(kindChoices()));
+    args.fareKind = *kind;
+    return true;
+}
+
+bool readFareCycle(const QJsonObject &o, CommandArgs &args, QString *error)
+{
+    const QJsonValue cycle = o.value(QStringLiteral("cycle"));
+    const QString wrong = QStringLiteral("「cycle」は %1 を 1 つから 4 つ並べた配列にしてください").arg(kindChoices());
+    if (!cycle.isArray() || cycle.toArray().isEmpty() || cycle.toArray().size() > 4)
+        return fail(error, wrong);
+    for (const QJsonValue &item : cycle.toArray()) {
+        const std::optional<FareKind> kind = kindNamed(item);
+        if (!kind)
+            return fail(error, wrong);
+        if (std::find(args.fareCycle.begin(), args.fareCycle.end(), *kind) != args.fareCycle.end())
+            return fail(error, QStringLiteral("「cycle」に「%1」が二度あります").arg(fareKindName(*kind)));
+        args.fareCycle.push_back(*kind);
+    }
+    return true;
+}
+
 struct Form {
     const char16_t *command;
     const char16_t *field; // chooses among the forms of one name; null for a name with one form
@@ -407,6 +450,29 @@ const std::vector<Form> &forms()
          readNothing,
          u"角丸の外側を透明にする",
          R"({"command":"background","background":"transparent"})"},
+        // The two forms of one name: the field given chooses.
+        {u"fareKind",
+         nullptr,
+         nullptr,
+         0,
+         I::FareKind,
+         kNone,
+         {u"kind"},
+         readFareKind,
+         u"運賃表をその種類に固定する。`kind` は "
+         u"`\"adult\"`（大人・現金）・`\"child\"`（小児・現金）・`\"ic\"`（大人・IC）・"
+         u"`\"childIc\"`（小児・IC）。系統にない種類は断られる",
+         R"({"command":"fareKind","kind":"child"})"},
+        {u"fareKind",
+         nullptr,
+         nullptr,
+         0,
+         I::FareKind,
+         kNone,
+         {u"cycle"},
+         readFareCycle,
+         u"運賃表を `cycle` の種類に設定の秒数ずつ順に切り替える（系統にない種類は飛ばす）",
+         R"({"command":"fareKind","cycle":["adult","child"]})"},
     };
     return table;
 }
@@ -473,8 +539,23 @@ QString remoteCommandTable()
     return table;
 }
 
+namespace {
+
+QJsonArray namesOf(const std::vector<FareKind> &kinds)
+{
+    QJsonArray names;
+    for (const FareKind kind : kinds)
+        names.append(fareKindName(kind));
+    return names;
+}
+
+} // namespace
+
 QJsonObject toJson(const RemoteState &state)
 {
+    QJsonObject kindEnabled;
+    for (const FareKind kind : kFareKinds)
+        kindEnabled.insert(fareKindName(kind), state.fareKindEnabled[static_cast<std::size_t>(kind)]);
     QJsonArray fares;
     for (const QString &fare : state.fares)
         fares.append(fare);
@@ -498,6 +579,13 @@ QJsonObject toJson(const RemoteState &state)
         {QStringLiteral("announcement"), state.announcement},
         {QStringLiteral("drive"), driveName(state.drive)},
         {QStringLiteral("driveSpeed"), state.driveSpeed},
+        {QStringLiteral("fareKind"), fareKindName(state.fareKind)},
+        {QStringLiteral("fareKindLabel"), fareKindLabel(state.fareKind)},
+        {QStringLiteral("fareKinds"), namesOf(state.fareKinds)},
+        {QStringLiteral("fareCycle"), namesOf(state.fareCycle)},
+        {QStringLiteral("fareFixed"), state.fareAlternates ? QString() : fareKindName(state.fareKind)},
+        {QStringLiteral("fareCycleSeconds"), state.fareCycleSeconds},
+        {QStringLiteral("fareKindEnabled"), kindEnabled},
         {QStringLiteral("enabled"), enabled},
         {QStringLiteral("checked"), checked},
     };
@@ -538,8 +626,22 @@ std::optional<RemoteCommand> parseRemoteCommand(const QByteArray &body, QString 
         fail(error, QStringLiteral("「%1」というコマンドはありません").arg(name.left(40)));
         return std::nullopt;
     }
-    // The selector first: it says which fields the rest may hold.
+    // The selector first: it says which fields the rest may hold. A name of
+    // several forms without one takes the form whose own field is given.
     const Form *form = named.front();
+    if (!form->field && named.size() > 1) {
+        QStringList own;
+        form = nullptr;
+        for (const Form *f : named) {
+            own << QStringLiteral("「%1」").arg(QString::fromUtf16(f->fields[0]));
+            if (!form && object.contains(QString::fromUtf16(f->fields[0])))
+                form = f;
+        }
+        if (!form) {
+            fail(error, QStringLiteral("コマンド「%1」には%2を付けてください").arg(name, own.join(u'か')));
+            return std::nullopt;
+        }
+    }
     if (form->field) {
         const QString field = QString::fromUtf16(form->field);
         const QJsonValue chosen = object.value(field);

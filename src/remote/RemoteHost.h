@@ -37,6 +37,15 @@ struct RemoteState {
     enum class Drive { Stopped, Playing, Paused };
     Drive drive = Drive::Stopped;
     int driveSpeed = 1;
+    // The kind of fare shown, the kinds the route has, the kinds turned on
+    // (one: the board is fixed on it) and the seconds each shows; whether
+    // the command may fix the board on each kind now.
+    FareKind fareKind = FareKind::Adult;
+    std::vector<FareKind> fareKinds{FareKind::Adult};
+    std::vector<FareKind> fareCycle{FareKind::Adult};
+    bool fareAlternates = false;
+    int fareCycleSeconds = 5;
+    std::array<bool, 4> fareKindEnabled{};
     // Every command's status now, as the command model gives it.
     std::array<CommandStatus, kCommandCount> commands{};
     friend bool operator==(const RemoteState &, const RemoteState &) = default;

@@ -244,6 +244,48 @@ void key(QWidget *window, Qt::Key k, Qt::KeyboardModifiers mods = {})
     QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, k, mods);
 }
 
+// The panel menu's 「運賃の種類」 and the K key give the kind of fare: the
+// entries show the rule's status for their kind, and K steps from
+// alternating to each of the route's kinds and back.
+TEST_F(PanelWiring, TheMenuAndKChooseTheKindOfFare)
+{
+    ASSERT_TRUE(dir.isValid());
+    std::vector<FareRow> adult(2), child(2);
+    for (std::size_t r = 0; r < 2; ++r) {
+        adult[r].StopName = child[r].StopName = QStringLiteral("停留所%1").arg(r + 1);
+        adult[r].TicketNo = child[r].TicketNo = std::int16_t(r + 1);
+        adult[r].col(1) = 200;
+        child[r].col(1) = 100;
+    }
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("1.hy3")), serializeFareFile(adult).value()));
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("1.child.hy3")), serializeFareFile(child).value()));
+    sim.options().FareDir = dir.path();
+    frmCtl &panel = sim.panel();
+    EXPECT_FALSE(panel.fareKindAction(0)->isEnabled()) << "before a route set";
+    routeSet();
+    const auto entries = [&panel] {
+        QString shown;
+        for (int i = 0; i < 5; ++i)
+            shown += QString(panel.fareKindAction(i)->isEnabled() ? u'e' : u'-') +
+                     QString(panel.fareKindAction(i)->isChecked() ? u'x' : u'.') + u' ';
+        return shown.trimmed();
+    };
+    const auto fare = [this] { return sim.board().Degit(1)->Value().number(); };
+    EXPECT_EQ(entries(), QStringLiteral("ex e. e. -. -.")) << "alternating; no IC fares";
+    panel.fareKindAction(2)->trigger();
+    EXPECT_EQ(entries(), QStringLiteral("e. e. ex -. -."));
+    EXPECT_EQ(fare(), 100);
+    const struct {
+        const char *entries;
+        double fare;
+    } presses[] = {{"ex e. e. -. -.", 100}, {"e. ex e. -. -.", 200}, {"e. e. ex -. -.", 100}};
+    for (const auto &p : presses) {
+        key(&panel, Qt::Key_K);
+        EXPECT_EQ(entries(), QString::fromLatin1(p.entries));
+        EXPECT_EQ(fare(), p.fare) << p.entries;
+    }
+}
+
 TEST_F(PanelWiring, KeysStepOnEitherWindowAndOnlyWhileTheButtonsAllow)
 {
     QWidget *board = &sim.board(), *panel = &sim.panel();

@@ -7,6 +7,7 @@
 #include "../QtPrinters.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -257,7 +258,8 @@ TEST_F(RemoteHostRun, TheStateTellsTheAnnouncementsTheDriveAndWhatIsEnabled)
                            QStringLiteral("blank"), QStringLiteral("lateNight"), QStringLiteral("backlightOff"),
                            QStringLiteral("backlightOn1"), QStringLiteral("backlightOn2"), QStringLiteral("drivePlay"),
                            QStringLiteral("driveSpeed"), QStringLiteral("driveInterval"), QStringLiteral("driveJump"),
-                           QStringLiteral("boardSize"), QStringLiteral("fullScreen"), QStringLiteral("background")}));
+                           QStringLiteral("boardSize"), QStringLiteral("fullScreen"), QStringLiteral("background"),
+                           QStringLiteral("fareKind")}));
 
     ASSERT_EQ(said(host.give(command(CommandId::TapeNext))), kTaken);
     h.time.advance(0s);
@@ -334,6 +336,75 @@ TEST_F(RemoteHostRun, TheSceneIsTheBoards)
     const BoardScene scene = host.scene();
     EXPECT_EQ(scene.strip, &h.sim.board().ChimeiCtl()->strip()) << "the strip shared";
     EXPECT_TRUE(scene.sameBesideStrip(h.sim.board().scene()));
+}
+
+// A route with a child companion: the API fixes the board on a kind,
+// alternates kinds on the clock, refuses a kind the route lacks, and the
+// state tells the kind shown with the fares and lamp as they show.
+TEST(RemoteHostKinds, TheApiChoosesTheKindOfFareShown)
+{
+    test::SimulatorHarness h;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<FareRow> adult(3), child(3);
+    for (int r = 0; r < 3; ++r) {
+        adult[std::size_t(r)].StopName = child[std::size_t(r)].StopName = QStringLiteral("停留所%1").arg(r + 1);
+        adult[std::size_t(r)].TicketNo = child[std::size_t(r)].TicketNo = std::int16_t(r + 1);
+        adult[std::size_t(r)].col(1) = 220;
+        child[std::size_t(r)].col(1) = 110;
+    }
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("4.hy3")), serializeFareFile(adult).value()));
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("4.child.hy3")), serializeFareFile(child).value()));
+    h.sim.options().FareDir = dir.path();
+    h.sim.start(false);
+    RemoteHostOf host(h.sim);
+    CommandArgs childOnly;
+    childOnly.fareKind = FareKind::Child;
+    EXPECT_EQ(said(host.give(command(CommandId::FareKind, childOnly))), refused("系統設定がまだです"));
+    ASSERT_EQ(said(host.give(routeCommand(4, 1))), kTaken);
+    h.time.advance(3s);
+
+    // Every kind turned on at first: adult and child alternate, 5 s each.
+    RemoteState s = host.state();
+    EXPECT_EQ(s.fareKind, FareKind::Adult);
+    EXPECT_EQ(s.fareKinds, (std::vector<FareKind>{FareKind::Adult, FareKind::Child}));
+    EXPECT_TRUE(s.fareAlternates);
+    EXPECT_EQ(s.fareCycleSeconds, 5);
+    EXPECT_EQ(s.fareKindEnabled, (std::array<bool, 4>{true, true, false, false}));
+    EXPECT_EQ(s.fares[0], QStringLiteral("220"));
+    EXPECT_EQ(h.sim.board().fareKindLamps(), (std::array<QString, 2>{QStringLiteral("大人"), QString()}));
+    h.time.advance(5s);
+    EXPECT_EQ(host.state().fareKind, FareKind::Child);
+    EXPECT_EQ(host.state().fares[0], QStringLiteral("110"));
+    EXPECT_EQ(h.sim.board().fareKindLamps(), (std::array<QString, 2>{QStringLiteral("小児"), QString()}));
+
+    CommandArgs ic;
+    ic.fareKind = FareKind::Ic;
+    EXPECT_EQ(said(host.give(command(CommandId::FareKind, ic))), refused("大人・ICの運賃データがありません"));
+    CommandArgs adultOnly;
+    adultOnly.fareKind = FareKind::Adult;
+    ASSERT_EQ(said(host.give(command(CommandId::FareKind, adultOnly))), kTaken);
+    s = host.state();
+    EXPECT_EQ(s.fareKind, FareKind::Adult);
+    EXPECT_FALSE(s.fareAlternates);
+    EXPECT_FALSE(s.commands[static_cast<std::size_t>(CommandId::FareKind)].checked);
+    EXPECT_EQ(s.fares[0], QStringLiteral("220"));
+    h.time.advance(20s);
+    EXPECT_EQ(host.state().fareKind, FareKind::Adult) << "fixed";
+
+    // Late night doubles the child fares too.
+    ASSERT_EQ(said(host.give(switchCommand(CommandId::LateNight, true))), kTaken);
+    ASSERT_EQ(said(host.give(command(CommandId::FareKind, childOnly))), kTaken);
+    EXPECT_EQ(host.state().fares[0], QStringLiteral("220"));
+    // A cycle passes over the kinds the route lacks.
+    CommandArgs cycle;
+    cycle.fareCycle = {FareKind::ChildIc, FareKind::Child, FareKind::Adult};
+    ASSERT_EQ(said(host.give(command(CommandId::FareKind, cycle))), kTaken);
+    EXPECT_EQ(host.state().fareKind, FareKind::Child) << "the kind shown stays";
+    h.time.advance(5s);
+    EXPECT_EQ(host.state().fares[0], QStringLiteral("440"));
+    EXPECT_TRUE(host.state().commands[static_cast<std::size_t>(CommandId::FareKind)].checked);
+    EXPECT_TRUE(h.messages.shown.empty());
 }
 
 } // namespace

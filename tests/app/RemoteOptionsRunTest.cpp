@@ -162,5 +162,60 @@ TEST_F(RemoteOptionsRun, AFailedWriteIsToldAndTheEndWaitsForTheBox)
     EXPECT_EQ(old.port, 9000) << "the old file stays";
 }
 
+// The kinds of fare and their seconds: the dialog's 「OK」 applies them to
+// the board at once and the end writes them beside the settings, as does a
+// command's choice; the next start reads them.
+TEST_F(RemoteOptionsRun, TheKindsOfFareAreChosenInTheDialogAndKept)
+{
+    const QString fares = dir.filePath(QStringLiteral("app_tests.fares.ini"));
+    {
+        auto h = run();
+        EXPECT_EQ(h->sim.fareKinds().chosen().size(), 4u) << "every kind at first";
+        EXPECT_EQ(h->sim.fareKinds().perKind(), std::chrono::seconds(5));
+        OptionsDialog &d = *h->sim.optionsDialog();
+        h->sim.showOptionsDialog();
+        auto *child = qobject_cast<QCheckBox *>(d.control(QStringLiteral("FareKindChild")));
+        auto *ic = qobject_cast<QCheckBox *>(d.control(QStringLiteral("FareKindIc")));
+        auto *seconds = qobject_cast<QSpinBox *>(d.control(QStringLiteral("FareKindSeconds")));
+        ASSERT_TRUE(child && ic && seconds);
+        EXPECT_TRUE(child->isChecked());
+        EXPECT_EQ(child->text(), QStringLiteral("小児・現金"));
+        ic->setChecked(false);
+        seconds->setValue(8);
+        d.cancelButton()->click();
+        EXPECT_EQ(h->sim.fareKinds().chosen().size(), 4u) << "「キャンセル」 keeps them";
+        h->sim.showOptionsDialog();
+        EXPECT_TRUE(ic->isChecked()) << "the dialog shows them again";
+        ic->setChecked(false);
+        child->setChecked(false);
+        seconds->setValue(8);
+        d.okButton()->click();
+        EXPECT_EQ(h->sim.fareKinds().chosen(), (std::vector<FareKind>{FareKind::Adult, FareKind::ChildIc}));
+        EXPECT_EQ(h->sim.fareKinds().perKind(), std::chrono::seconds(8));
+        EXPECT_FALSE(QFileInfo::exists(fares)) << "written at the end";
+        h->messages.answer = MessageAnswer::Yes;
+        h->sim.requestClose();
+    }
+    EXPECT_EQ(test::readFile(fares), QByteArray("[fares]\nkinds=\"adult,childIc\"\nseconds=8\n"));
+    {
+        auto h = run();
+        EXPECT_EQ(h->sim.fareKinds().chosen(), (std::vector<FareKind>{FareKind::Adult, FareKind::ChildIc}));
+        EXPECT_EQ(h->sim.optionsDialog()->fareKindOptions().seconds, 8);
+        // A command's choice is kept too, once a route is set.
+        h->sim.options().FareDir = QStringLiteral(MIRTOS_SAMPLE_DIR);
+        CommandArgs route;
+        route.route = QStringLiteral("1");
+        route.section = QStringLiteral("1");
+        ASSERT_TRUE(h->give(CommandId::RouteSet, route));
+        h->time.advance(std::chrono::seconds(3));
+        CommandArgs cycle;
+        cycle.fareCycle = {FareKind::Child, FareKind::Adult};
+        ASSERT_TRUE(h->give(CommandId::FareKind, cycle));
+        h->messages.answer = MessageAnswer::Yes;
+        h->sim.requestClose();
+    }
+    EXPECT_EQ(test::readFile(fares), QByteArray("[fares]\nkinds=\"child,adult\"\nseconds=8\n"));
+}
+
 } // namespace
 } // namespace mirtos

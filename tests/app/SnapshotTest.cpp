@@ -202,6 +202,59 @@ TEST(Snapshot, LateNightDoublesTheFares)
     EXPECT_NE(QImage(day).copy(board::cellRect(1)), QImage(night).copy(board::cellRect(1)));
 }
 
+// A route with a child companion: --fare-kind child shows the child fares
+// with the lamp 「小児」; its fare cell is drawn as a route of those fares
+// alone draws it, and elsewhere the board is that route's but for the lamp.
+// A kind the route lacks is refused.
+TEST(Snapshot, AKindOfFareShowsItsFaresAndLamp)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto rows = [](std::int16_t fare) {
+        std::vector<FareRow> out(3);
+        for (std::size_t r = 0; r < out.size(); ++r) {
+            out[r].StopName = QStringLiteral("停留所%1").arg(r + 1);
+            out[r].TicketNo = std::int16_t(r + 1);
+            out[r].col(1) = fare;
+        }
+        return out;
+    };
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("4.hy3")), serializeFareFile(rows(220)).value()));
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("4.child.hy3")), serializeFareFile(rows(110)).value()));
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("5.hy3")), serializeFareFile(rows(110)).value()));
+    const QString child = dir.filePath(QStringLiteral("child.png")), plain = dir.filePath(QStringLiteral("plain.png"));
+    const QStringList common{QStringLiteral("--fare-dir"), dir.path(), QStringLiteral("--settings-dir"),
+                             dir.filePath(QStringLiteral("settings"))};
+    ProgramRun run =
+        runMirtos(QStringList{QStringLiteral("--snapshot"), child, QStringLiteral("--route"), QStringLiteral("4"),
+                              QStringLiteral("--fare-kind"), QStringLiteral("child")} +
+                  common);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    run = runMirtos(QStringList{QStringLiteral("--snapshot"), plain, QStringLiteral("--route"), QStringLiteral("5")} +
+                    common);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QImage shown(child), alone(plain);
+    ASSERT_EQ(shown.size(), alone.size());
+    EXPECT_EQ(shown.copy(board::cellRect(1)), alone.copy(board::cellRect(1))) << "110 in cell 1";
+    const QRect lamp = board::fareKindRect(0);
+    const QRgb face = shown.pixel(board::cellRect(1).topLeft() + QPoint(1, 1));
+    EXPECT_EQ(shown.pixel(lamp.topLeft() + QPoint(10, 1)), face) << "the lamp's face in the cells' colour";
+    EXPECT_NE(shown.copy(lamp), alone.copy(lamp));
+    EXPECT_EQ(shown.copy(board::fareKindRect(1)), alone.copy(board::fareKindRect(1))) << "no 現金 / IC lamp";
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (!lamp.contains(x, y) && !board::kStripRect.contains(x, y) && shown.pixel(x, y) != alone.pixel(x, y))
+                FAIL() << "differs outside the lamp at " << x << "," << y;
+
+    run = runMirtos(QStringList{QStringLiteral("--snapshot"), dir.filePath(QStringLiteral("ic.png")),
+                                QStringLiteral("--route"), QStringLiteral("4"), QStringLiteral("--fare-kind"),
+                                QStringLiteral("ic")} +
+                    common);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("系統 4 には大人・ICの運賃データがありません")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ic.png"))));
+}
+
 TEST(Snapshot, ARefusedRouteExitsNonZeroWithItsMessage)
 {
     QTemporaryDir dir;
@@ -389,6 +442,21 @@ TEST(CommandLineTest, OptionsAndMistakes)
     }
     const ProgramRun help = runMirtos({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
+}
+
+TEST(CommandLineTest, TheKindsOfFare)
+{
+    const auto parsed = [](QStringList args) { return parseCommandLine(QStringList{QStringLiteral("mirtos")} + args); };
+    const CommandLine fixed = parsed({QStringLiteral("--fare-kind"), QStringLiteral("childIc")});
+    EXPECT_TRUE(fixed.error.isEmpty());
+    EXPECT_EQ(fixed.fareKind, FareKind::ChildIc);
+    const CommandLine cycle = parsed({QStringLiteral("--fare-cycle"), QStringLiteral("ic,adult"),
+                                      QStringLiteral("--fare-cycle-seconds"), QStringLiteral("3")});
+    EXPECT_TRUE(cycle.error.isEmpty());
+    EXPECT_EQ(cycle.fareKind, std::nullopt);
+    EXPECT_EQ(cycle.fareCycle, (std::vector<FareKind>{FareKind::Ic, FareKind::Adult}));
+    EXPECT_EQ(cycle.fareCycleSeconds, 3);
+    EXPECT_EQ(parsed({}).fareCycleSeconds, std::nullopt) << "the options' seconds";
 }
 
 TEST(CommandLineTest, TheDriveItsIntervalAndSpeed)

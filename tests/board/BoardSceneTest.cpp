@@ -203,6 +203,10 @@ TEST_F(BoardSceneScaled, TellsAChangeBesideTheStrip)
         {"the caption colour", [&] { board.setCaptionColor(QColor(1, 2, 3)); }},
         {"the picture", [&] { board.setPicture(QImage(board.picture()).mirrored()); }},
         {"the late-night lamp", [&] { board.setLateNightLamp(!board.lateNightLamp()); }},
+        {"a fare-kind lamp",
+         [&] {
+             board.setFareKindLamps({QStringLiteral("小児"), QString()});
+         }},
     };
     for (const auto &c : changes) {
         const BoardScene was = board.scene();
@@ -596,6 +600,61 @@ TEST(BoardSceneLamp, TheLateNightLampPaintsOnlyWhileLit)
     EXPECT_GT(count(window, board::kLateNightRect, QColor(255, 140, 0)), 20);
     board.setLateNightLamp(false);
     EXPECT_EQ(count(board.grab().toImage(), board::kLateNightRect, QColor(255, 140, 0)), 0);
+}
+
+// The fare-kind lamps paint beside 「深夜」 only with a text, in the cells'
+// colours, and at a fractional scale their face still ends on whole pixels:
+// the row through the middle goes from the picture straight to the face.
+TEST(BoardSceneLamp, TheFareKindLampsPaintBesideTheLateNightLampOnlyWithAText)
+{
+    Form1 board;
+    QImage picture(board::kBoardSize, QImage::Format_RGB32);
+    picture.fill(QColor(200, 200, 200));
+    board.setPicture(picture);
+    for (int n = 1; n <= 40; ++n) {
+        board.Degit(n)->setBackColor(RGB(10, 10, 10));
+        board.Degit(n)->setDegitForeColor(RGB(255, 140, 0));
+    }
+    const QColor face(10, 10, 10), ink(255, 140, 0), bare(200, 200, 200);
+    for (const qreal scale : {1.0, 3.0, 1.37, 2.5}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        board.setFareKindLamps({});
+        const QImage off = paintScene(board.scene(), scale);
+        board.setFareKindLamps({QStringLiteral("小児"), QStringLiteral("IC")});
+        const QImage on = paintScene(board.scene(), scale);
+        QRect both;
+        for (int i = 0; i < 2; ++i) {
+            const QRectF r(board::fareKindRect(i));
+            const QRect at(QPoint(qRound(r.left() * scale), qRound(r.top() * scale)),
+                           QPoint(qRound(r.right() * scale) - 1, qRound(r.bottom() * scale) - 1));
+            both |= at;
+            int lit = 0;
+            for (int y = at.top(); y <= at.bottom(); ++y)
+                for (int x = at.left(); x <= at.right(); ++x)
+                    lit += on.pixelColor(x, y) == ink;
+            EXPECT_GT(lit, 10 * scale * scale) << "lamp " << i << " lit";
+            // Through the middle row: picture up to the edge, face from it.
+            const int y = at.center().y();
+            EXPECT_EQ(on.pixelColor(at.left() - 1, y), bare) << "lamp " << i;
+            EXPECT_EQ(on.pixelColor(at.left(), y), face) << "lamp " << i;
+            EXPECT_EQ(on.pixelColor(at.right(), y), face) << "lamp " << i;
+            EXPECT_EQ(on.pixelColor(at.right() + 1, y), bare) << "lamp " << i;
+        }
+        for (int y = 0; y < on.height(); ++y)
+            for (int x = 0; x < on.width(); ++x)
+                if (!both.contains(x, y) && on.pixel(x, y) != off.pixel(x, y))
+                    FAIL() << "changed outside the lamps at " << x << "," << y;
+    }
+    // One lamp alone leaves the other's place to the picture.
+    board.setFareKindLamps({QStringLiteral("大人"), QString()});
+    const QImage one = paintScene(board.scene(), 1);
+    EXPECT_EQ(one.pixelColor(board::fareKindRect(1).center()), bare);
+    EXPECT_EQ(one.pixelColor(board::fareKindRect(0).topLeft() + QPoint(10, 1)), face);
+    EXPECT_EQ(board::fareKindRect(0).left(), board::cellRect(2).left());
+    EXPECT_FALSE(board::fareKindRect(1).intersects(board::kStripRect));
+    EXPECT_FALSE(board::fareKindRect(1).intersects(board::captionRect(3)));
+    // The window shows them too.
+    EXPECT_EQ(board.grab().toImage().pixelColor(board::fareKindRect(0).topLeft() + QPoint(10, 1)), face);
 }
 
 } // namespace

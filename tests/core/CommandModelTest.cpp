@@ -62,6 +62,20 @@ TEST_F(CommandModelRun, ARefusedCommandSaysWhyAndDoesNothing)
     EXPECT_EQ(ran, QStringList{QStringLiteral("blank off")}) << "and turns over";
 }
 
+// Arguments the rule does not take now are refused as the command is.
+TEST_F(CommandModelRun, ArgumentsTheRuleRefusesAreNotCarriedOut)
+{
+    CommandArgs child;
+    child.fareKind = FareKind::Child;
+    const CommandModel::Answer answer = model.trigger(I::FareKind, child);
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(answer.reason, QStringLiteral("小児・現金の運賃データがありません"));
+    EXPECT_TRUE(ran.isEmpty());
+    situation.fareKinds[static_cast<std::size_t>(FareKind::Child)] = true;
+    EXPECT_TRUE(model.trigger(I::FareKind, child));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("fareKind")});
+}
+
 // A queued command meets the rule again at its turn: what became refused
 // meanwhile is dropped, and a box opened meanwhile does not hold it.
 TEST_F(CommandModelRun, AQueuedCommandIsAskedAgainAtItsTurn)

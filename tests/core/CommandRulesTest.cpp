@@ -54,6 +54,10 @@ TEST(CommandRules, EachSituationAllowsWhatThePanelAllows)
     const CommandSituation finishing = with(shown, [](auto &s) { s.recording = Recording::Finishing; });
     const CommandSituation full = with(shown, [](auto &s) { s.fullScreen = true; });
     const CommandSituation nightly = with(shown, [](auto &s) { s.lateNight = true; });
+    const CommandSituation alternating = with(shown, [](auto &s) {
+        s.fareKinds = {true, true, false, false};
+        s.fareKindsAlternate = true;
+    });
 
     const Case cases[] = {
         {"start", start, I::RouteSet, true, false, u""},
@@ -120,6 +124,10 @@ TEST(CommandRules, EachSituationAllowsWhatThePanelAllows)
         {"finishing a recording", finishing, I::Record, false, false, u"録画を保存しています"},
         {"full screen", full, I::BoardFullScreen, true, true, u""},
         {"full screen", full, I::BoardSize, true, false, u""},
+        {"start", start, I::FareKind, false, false, u"系統設定がまだです"},
+        {"shown", shown, I::FareKind, true, false, u""},
+        {"blanked", blanked, I::FareKind, true, false, u""},
+        {"alternating", alternating, I::FareKind, true, true, u""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.situation) + ": " + commandName(c.id).toStdString());
@@ -128,6 +136,35 @@ TEST(CommandRules, EachSituationAllowsWhatThePanelAllows)
         EXPECT_EQ(got.checked, c.checked);
         EXPECT_EQ(got.reason, QString::fromUtf16(c.reason));
     }
+}
+
+// Fixing the board on a kind of fare the route lacks is refused with the
+// kind's name; alternating passes absent kinds over, so it is taken.
+TEST(CommandRules, AFareKindTheRouteLacksIsRefused)
+{
+    CommandSituation s = routeShown();
+    s.fareKinds = {true, false, true, false};
+    const auto fixed = [](FareKind kind) {
+        CommandArgs args;
+        args.fareKind = kind;
+        return args;
+    };
+    CommandArgs cycle;
+    cycle.fareCycle = {FareKind::Child, FareKind::ChildIc};
+    const struct {
+        CommandArgs args;
+        const char16_t *reason;
+    } cases[] = {
+        {fixed(FareKind::Adult), u""},
+        {fixed(FareKind::Ic), u""},
+        {fixed(FareKind::Child), u"小児・現金の運賃データがありません"},
+        {fixed(FareKind::ChildIc), u"小児・ICの運賃データがありません"},
+        {cycle, u""},
+        {CommandArgs{}, u""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(argumentRefusal(I::FareKind, c.args, s), QString::fromUtf16(c.reason));
+    EXPECT_EQ(argumentRefusal(I::StepForward, fixed(FareKind::Child), s), QString()) << "other commands read no kind";
 }
 
 // A box and the program's end refuse every command, with their reason

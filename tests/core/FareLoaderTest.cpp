@@ -219,6 +219,120 @@ TEST_F(FareLoader, ADirectoryInPlaceOfTheFileFailsCleanly)
     expectPreviousKept();
 }
 
+// The child fares of numberedRows: each fare halved.
+std::vector<FareRow> halvedRows(int n)
+{
+    std::vector<FareRow> rows = numberedRows(n);
+    for (FareRow &row : rows)
+        for (int c = 1; c <= kFareColumns; ++c)
+            row.col(c) = static_cast<std::int16_t>(row.col(c) / 2);
+    return rows;
+}
+
+TEST_F(FareLoader, CompanionsLoadBesideTheAdultFileWithoutRegardToCase)
+{
+    put(QStringLiteral("57.hy3"), imageOf(numberedRows(4)));
+    put(QStringLiteral("57.CHILD.hy3"), imageOf(halvedRows(4)));
+    put(QStringLiteral("57.childic.HY3"), imageOf(halvedRows(4)));
+    put(QStringLiteral("58.ic.hy3"), imageOf(halvedRows(4))); // another route's
+
+    ASSERT_TRUE(route.LoadFareFile(folder(), QStringLiteral("57"), 1));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(route.kinds(), (std::vector<FareKind>{FareKind::Adult, FareKind::Child, FareKind::ChildIc}));
+    EXPECT_FALSE(route.hasKind(FareKind::Ic));
+    EXPECT_EQ(route.table(FareKind::Ic), nullptr);
+    ASSERT_NE(route.table(FareKind::Child), nullptr);
+    EXPECT_EQ(route.table(FareKind::Adult)->row(3).col(5), 3005);
+    EXPECT_EQ(route.table(FareKind::Child)->row(3).col(5), 1502);
+    EXPECT_EQ(route.table(FareKind::Child)->row(5), FareRow{});
+
+    // The next route without companions has adult alone.
+    put(QStringLiteral("8.hy3"), imageOf(numberedRows(3)));
+    ASSERT_TRUE(route.LoadFareFile(folder(), QStringLiteral("8"), 1));
+    EXPECT_EQ(route.kinds(), std::vector<FareKind>{FareKind::Adult});
+}
+
+struct CompanionRefusal {
+    const char *name;
+    QByteArray (*image)();
+    const char16_t *reason; // after "内容: "
+};
+
+class CompanionLeftOut : public FareLoader, public ::testing::WithParamInterface<CompanionRefusal> {};
+
+TEST_P(CompanionLeftOut, WarnsOnceAndTheAdultRouteLoads)
+{
+    const CompanionRefusal &c = GetParam();
+    put(QStringLiteral("57.hy3"), imageOf(numberedRows(4)));
+    put(QStringLiteral("57.ic.hy3"), c.image());
+
+    ASSERT_TRUE(route.LoadFareFile(folder(), QStringLiteral("57"), 2));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("大人・ICの運賃データは使いません。\r\nファイル: ") +
+                                          QDir::toNativeSeparators(dir.filePath(QStringLiteral("57.ic.hy3"))) +
+                                          QStringLiteral("\r\n内容: ") + QString::fromUtf16(c.reason));
+    EXPECT_EQ(route.kinds(), std::vector<FareKind>{FareKind::Adult});
+    EXPECT_EQ(route.RowCount, 4);
+    EXPECT_EQ(route.CurRow, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompanionLeftOut,
+    ::testing::Values(CompanionRefusal{"fewer rows", [] { return imageOf(halvedRows(3)); },
+                                       u"行数が 3 で、大人・現金の 4 と違います。"},
+                      CompanionRefusal{"another stop name",
+                                       [] {
+                                           std::vector<FareRow> rows = halvedRows(4);
+                                           rows[2].StopName = QStringLiteral("駅前");
+                                           rows[3].TicketNo = 9; // the first reason only
+                                           return imageOf(rows);
+                                       },
+                                       u"3 行目の停留所名「駅前」が大人・現金の「停留所3」と違います。"},
+                      CompanionRefusal{"another ticket number",
+                                       [] {
+                                           std::vector<FareRow> rows = halvedRows(4);
+                                           rows[1].TicketNo = 7;
+                                           return imageOf(rows);
+                                       },
+                                       u"2 行目の整理券番号 7 が大人・現金の 2 と違います。"},
+                      CompanionRefusal{"truncated", [] { return imageWithCount(4, halvedRows(2)); },
+                                       u"ファイルが途中で切れています。全 4 行のうち 3 行目が読めません。"},
+                      CompanionRefusal{"negative count", [] { return imageWithCount(-4, halvedRows(4)); },
+                                       u"行数 -4 が読めません。"},
+                      CompanionRefusal{"only one byte", [] { return QByteArray("\x04"); },
+                                       u"ファイルが短すぎて、行数が読めません (1 バイト)。"}));
+
+TEST_F(FareLoader, AnUnreadableCompanionIsLeftOut)
+{
+    put(QStringLiteral("57.hy3"), imageOf(numberedRows(4)));
+    put(QStringLiteral("57.child.hy3"), imageOf(halvedRows(4)));
+    bool loaded = false;
+    test::withUnreadableFile(dir.path(), dir.filePath(QStringLiteral("57.child.hy3")),
+                             [&] { loaded = route.LoadFareFile(folder(), QStringLiteral("57"), 1); });
+    EXPECT_TRUE(loaded);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("小児・現金の運賃データは使いません。\r\nファイル: ") +
+                                          QDir::toNativeSeparators(dir.filePath(QStringLiteral("57.child.hy3"))) +
+                                          QStringLiteral("\r\n内容: ファイルを開けません (Permission denied)。"));
+    EXPECT_FALSE(route.hasKind(FareKind::Child));
+}
+
+// A refused adult file keeps the previous route's kinds; no companion is read.
+TEST_F(FareLoader, ARefusedRouteKeepsThePreviousKinds)
+{
+    put(QStringLiteral("9.hy3"), imageOf(numberedRows(12)));
+    put(QStringLiteral("9.child.hy3"), imageOf(halvedRows(12)));
+    ASSERT_TRUE(route.LoadFareFile(folder(), QStringLiteral("9"), 3));
+    put(QStringLiteral("55.hy3"), imageOf(numberedRows(1)));
+    put(QStringLiteral("55.ic.hy3"), imageOf(halvedRows(3)));
+
+    EXPECT_FALSE(route.LoadFareFile(folder(), QStringLiteral("55"), 1));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, fare_messages::sectionBeyondData());
+    EXPECT_EQ(route.kinds(), (std::vector<FareKind>{FareKind::Adult, FareKind::Child}));
+}
+
 TEST(SetFareCellTest, StoresByColumnAndRefusesWhatDoesNotFit)
 {
     RouteState route;

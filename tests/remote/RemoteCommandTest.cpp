@@ -65,7 +65,7 @@ TEST(RemoteStateJson, EveryFieldHasItsKeyAndForm)
         QStringLiteral("backlightOn1"),  QStringLiteral("backlightOn2"), QStringLiteral("drivePlay"),
         QStringLiteral("drivePause"),    QStringLiteral("driveStop"),    QStringLiteral("driveSpeed"),
         QStringLiteral("driveInterval"), QStringLiteral("driveJump"),    QStringLiteral("boardSize"),
-        QStringLiteral("fullScreen"),    QStringLiteral("background")};
+        QStringLiteral("fullScreen"),    QStringLiteral("background"),   QStringLiteral("fareKind")};
     const QJsonObject enabled = o.value(QStringLiteral("enabled")).toObject();
     const QJsonObject checked = o.value(QStringLiteral("checked")).toObject();
     EXPECT_EQ(enabled.keys().size(), names.size());
@@ -76,7 +76,36 @@ TEST(RemoteStateJson, EveryFieldHasItsKeyAndForm)
         EXPECT_EQ(enabled.value(name), QJsonValue(on));
         EXPECT_EQ(checked.value(name), QJsonValue(name == u"lateNight" || name == u"backlightOn2"));
     }
-    EXPECT_EQ(o.size(), 15);
+    EXPECT_EQ(o.size(), 22);
+
+    // The kinds of fare by their names.
+    const auto kindNames = [](const QJsonObject &json, const char *key) {
+        QStringList out;
+        for (const QJsonValue &v : json.value(QString::fromLatin1(key)).toArray())
+            out << v.toString();
+        return out;
+    };
+    EXPECT_EQ(o.value(QStringLiteral("fareKind")), QJsonValue(QStringLiteral("adult")));
+    EXPECT_EQ(o.value(QStringLiteral("fareFixed")), QJsonValue(QStringLiteral("adult")));
+    s.fareKind = FareKind::ChildIc;
+    s.fareKinds = {FareKind::Adult, FareKind::ChildIc};
+    s.fareCycle = {FareKind::ChildIc, FareKind::Child, FareKind::Adult};
+    s.fareAlternates = true;
+    s.fareCycleSeconds = 7;
+    s.fareKindEnabled = {true, false, false, true};
+    const QJsonObject kinds = toJson(s);
+    EXPECT_EQ(kinds.value(QStringLiteral("fareKind")), QJsonValue(QStringLiteral("childIc")));
+    EXPECT_EQ(kinds.value(QStringLiteral("fareKindLabel")), QJsonValue(QStringLiteral("小児・IC")));
+    EXPECT_EQ(kindNames(kinds, "fareKinds"), (QStringList{QStringLiteral("adult"), QStringLiteral("childIc")}));
+    EXPECT_EQ(kindNames(kinds, "fareCycle"),
+              (QStringList{QStringLiteral("childIc"), QStringLiteral("child"), QStringLiteral("adult")}));
+    EXPECT_EQ(kinds.value(QStringLiteral("fareFixed")), QJsonValue(QString())) << "alternating";
+    EXPECT_EQ(kinds.value(QStringLiteral("fareCycleSeconds")), QJsonValue(7));
+    EXPECT_EQ(kinds.value(QStringLiteral("fareKindEnabled")).toObject(),
+              (QJsonObject{{QStringLiteral("adult"), true},
+                           {QStringLiteral("child"), false},
+                           {QStringLiteral("ic"), false},
+                           {QStringLiteral("childIc"), true}}));
 
     s.drive = RemoteState::Drive::Playing;
     EXPECT_EQ(toJson(s).value(QStringLiteral("drive")), QJsonValue(QStringLiteral("playing")));
@@ -115,6 +144,20 @@ CommandArgs zoomed(double zoom)
 {
     CommandArgs a;
     a.zoom = zoom;
+    return a;
+}
+
+CommandArgs fixedOn(FareKind kind)
+{
+    CommandArgs a;
+    a.fareKind = kind;
+    return a;
+}
+
+CommandArgs cycling(std::vector<FareKind> kinds)
+{
+    CommandArgs a;
+    a.fareCycle = std::move(kinds);
     return a;
 }
 
@@ -172,6 +215,12 @@ TEST(RemoteCommandParse, GoodBodiesGiveTheirCommand)
         {R"({"command":"background","background":"chroma"})", command(I::BoardBackground, background(B::Chroma))},
         {R"({"command":"background","background":"chroma","chroma":"#0a0B0c"})",
          command(I::BoardBackground, background(B::Chroma, QColor(0x0A, 0x0B, 0x0C)))},
+        {R"({"command":"fareKind","kind":"adult"})", command(I::FareKind, fixedOn(FareKind::Adult))},
+        {R"({"command":"fareKind","kind":"childIc"})", command(I::FareKind, fixedOn(FareKind::ChildIc))},
+        {R"({"command":"fareKind","cycle":["ic","child"]})",
+         command(I::FareKind, cycling({FareKind::Ic, FareKind::Child}))},
+        {R"({"command":"fareKind","cycle":["adult","child","ic","childIc"]})",
+         command(I::FareKind, cycling({FareKind::Adult, FareKind::Child, FareKind::Ic, FareKind::ChildIc}))},
     };
     for (const auto &[body, want] : cases) {
         QString error = QStringLiteral("untouched");
@@ -240,11 +289,12 @@ TEST(RemoteCommandForms, ThePhonePagesButtonsGiveTheirOwnCommand)
         EXPECT_EQ(commandName(got->id), m.captured(1));
         given << m.captured(1);
     }
-    EXPECT_EQ(buttons, 19);
+    EXPECT_EQ(buttons, 24);
     // The keypad gives the route set; its keys show the route command's state.
     EXPECT_TRUE(page.contains(QStringLiteral(R"(id="key-set" style="grid-column: span 3" data-command="route")")));
-    for (const char *name : {"step", "back", "tapeNext", "tapeBack", "tapeStop", "blank", "lateNight", "backlightOff",
-                             "backlightOn1", "backlightOn2", "drivePlay", "drivePause", "driveStop", "driveSpeed"})
+    for (const char *name :
+         {"step", "back", "tapeNext", "tapeBack", "tapeStop", "blank", "lateNight", "backlightOff", "backlightOn1",
+          "backlightOn2", "drivePlay", "drivePause", "driveStop", "driveSpeed", "fareKind"})
         EXPECT_TRUE(given.contains(QString::fromLatin1(name))) << name;
 }
 
@@ -354,6 +404,24 @@ TEST(RemoteCommandParse, BadBodiesAreRefusedWithWhatIsWrong)
          QStringLiteral("「chroma」は \"#RRGGBB\" の形の色にしてください")},
         {R"({"command":"background","background":"face","chroma":"#000000"})",
          QStringLiteral("コマンド「background」に「chroma」という項目はありません")},
+        {R"({"command":"fareKind"})", QStringLiteral("コマンド「fareKind」には「kind」か「cycle」を付けてください")},
+        {R"({"command":"fareKind","kind":"Child"})",
+         QStringLiteral("「kind」は \"adult\"、\"child\"、\"ic\"、\"childIc\" のどれかにしてください")},
+        {R"({"command":"fareKind","kind":1})",
+         QStringLiteral("「kind」は \"adult\"、\"child\"、\"ic\"、\"childIc\" のどれかにしてください")},
+        {R"({"command":"fareKind","cycle":[]})",
+         QStringLiteral(
+             "「cycle」は \"adult\"、\"child\"、\"ic\"、\"childIc\" を 1 つから 4 つ並べた配列にしてください")},
+        {R"({"command":"fareKind","cycle":"adult"})",
+         QStringLiteral(
+             "「cycle」は \"adult\"、\"child\"、\"ic\"、\"childIc\" を 1 つから 4 つ並べた配列にしてください")},
+        {R"({"command":"fareKind","cycle":["adult","senior"]})",
+         QStringLiteral(
+             "「cycle」は \"adult\"、\"child\"、\"ic\"、\"childIc\" を 1 つから 4 つ並べた配列にしてください")},
+        {R"({"command":"fareKind","cycle":["child","adult","child"]})",
+         QStringLiteral("「cycle」に「child」が二度あります")},
+        {R"({"command":"fareKind","kind":"child","cycle":["adult"]})",
+         QStringLiteral("コマンド「fareKind」に「cycle」という項目はありません")},
     };
     for (const auto &[body, message] : cases) {
         QString error;

@@ -431,6 +431,8 @@ BoardScene Form1::scene() const
     for (std::size_t i = 0; i < clock_.size(); ++i)
         scene.clock[i] = cellOf(clock_[i]);
     scene.lateNight = {lateNightLamp_, degit_[0]->BackColor(), degit_[0]->DegitForeColor()};
+    for (std::size_t i = 0; i < fareKindLamps_.size(); ++i)
+        scene.fareKind[i] = {fareKindLamps_[i], degit_[0]->BackColor(), degit_[0]->DegitForeColor()};
     scene.strip = strip_->isHidden() ? nullptr : &strip_->strip();
     scene.outline = outlined_;
     scene.background = background_;
@@ -515,7 +517,10 @@ void Form1::applyOptions(const BoardOptions &o, int state)
     strip.setTsugiwaFontMode(o.tsugiwaFontMode);
     strip.setTsugiwaBold(o.tsugiwaBold);
     setBacklight(o, state);
-    update(toWindow(board::kLateNightRect)); // the lamp takes the cells' colours
+    // The lamps take the cells' colours.
+    update(toWindow(board::kLateNightRect));
+    for (int i = 0; i < 2; ++i)
+        update(toWindow(board::fareKindRect(i)));
 }
 
 void Form1::setBacklight(const BoardOptions &o, int state)
@@ -563,6 +568,16 @@ void Form1::setLateNightLamp(bool lit)
         return;
     lateNightLamp_ = lit;
     update(toWindow(board::kLateNightRect));
+}
+
+void Form1::setFareKindLamps(const std::array<QString, 2> &texts)
+{
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i] == fareKindLamps_[i])
+            continue;
+        fareKindLamps_[i] = texts[i];
+        update(toWindow(board::fareKindRect(static_cast<int>(i))));
+    }
 }
 
 void Form1::applyOutline()

@@ -76,6 +76,9 @@ public:
     // fares are in effect.
     void setLateNightLamp(bool lit);
     bool lateNightLamp() const { return lateNightLamp_; }
+    // The fare-kind lamps' texts (BoardScene::fareKind); empty ones dark.
+    void setFareKindLamps(const std::array<QString, 2> &texts);
+    const std::array<QString, 2> &fareKindLamps() const { return fareKindLamps_; }
 
     // Cuts the window to its rounded outline.
     void applyOutline();
@@ -225,6 +228,7 @@ private:
     int wheelRest_ = 0;
     bool outlined_ = false;
     bool lateNightLamp_ = false;
+    std::array<QString, 2> fareKindLamps_;
     QMenu *menu_ = nullptr;
     QMenu *screensMenu_ = nullptr;
     std::array<QAction *, 4> sizeActions_{};

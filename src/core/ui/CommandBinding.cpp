@@ -28,7 +28,7 @@ void CommandBinding::button(QAbstractButton *button, CommandId id, Args args)
 
 void CommandBinding::action(QAction *action, CommandId id, Args args)
 {
-    bound_.push_back({action, id, Bound::Kind::Action});
+    bound_.push_back({action, id, Bound::Kind::Action, args});
     connect(action, &QAction::triggered, this, [this, id, args = std::move(args)] { give(id, args); });
     sync();
 }
@@ -44,7 +44,7 @@ void CommandBinding::sync()
     for (const Bound &b : bound_) {
         if (!b.object)
             continue;
-        const CommandStatus status = model_.status(b.id);
+        const CommandStatus status = b.args ? model_.status(b.id, b.args()) : model_.status(b.id);
         switch (b.kind) {
         case Bound::Kind::Button: {
             auto *button = static_cast<QAbstractButton *>(b.object.data());

@@ -27,7 +27,8 @@ public:
     // A click gives `id` (with `args()` when given); a checkable button
     // shows the command's switch state, not its own.
     void button(QAbstractButton *button, CommandId id, Args args = {});
-    // A menu entry, the same way.
+    // A menu entry, the same way; with `args`, it shows the status of giving
+    // the command with them.
     void action(QAction *action, CommandId id, Args args = {});
     // A widget that holds the command's controls: enabled when it is.
     void enabledBy(QWidget *widget, CommandId id);
@@ -42,6 +43,7 @@ private:
         QPointer<QObject> object;
         CommandId id;
         enum class Kind { Button, Action, Holder } kind;
+        Args args = {};
     };
     void give(CommandId id, const Args &args);
 

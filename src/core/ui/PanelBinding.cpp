@@ -27,6 +27,19 @@ void bindPanel(CommandBinding &binding, frmCtl &panel)
     binding.button(panel.cmdLateNight(), I::LateNight);
     binding.button(panel.cmdOptions(), I::Options);
     binding.button(panel.cmdVersion(), I::Version);
+    // 「運賃の種類」: every kind in turn (those the route lacks passed over),
+    // or one kind fixed.
+    binding.action(panel.fareKindAction(0), I::FareKind, [] {
+        CommandArgs args;
+        args.fareCycle = {kFareKinds.begin(), kFareKinds.end()};
+        return args;
+    });
+    for (const FareKind kind : kFareKinds)
+        binding.action(panel.fareKindAction(static_cast<int>(kind) + 1), I::FareKind, [kind] {
+            CommandArgs args;
+            args.fareKind = kind;
+            return args;
+        });
     // The frames hold the keys, the lists and the two 「リセット」; the
     // scroll box the bars and 「深夜料金」.
     binding.enabledBy(panel.entryFrame(0), I::EntryKey);

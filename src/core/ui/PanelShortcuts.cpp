@@ -87,6 +87,7 @@ bool PanelShortcuts::handle(const QKeyEvent &key, QWidget *focus)
     case Qt::Key_Escape: return press(CommandId::TapeStop);
     case Qt::Key_B: return press(CommandId::Blank);
     case Qt::Key_N: return press(CommandId::LateNight);
+    case Qt::Key_K: return press(CommandId::FareKind);
     case Qt::Key_F5:
         if (once)
             panel_.driveAction()->trigger();

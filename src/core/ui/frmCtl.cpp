@@ -196,6 +196,15 @@ frmCtl::frmCtl(QWidget *parent)
     drive_ = panelMenu_->addAction(QStringLiteral("運行...(&D)"));
     drive_->setShortcut(QKeySequence(Qt::Key_F5));
     drive_->setShortcutContext(Qt::WidgetShortcut); // F5 goes through the panel's keys, as every key
+    QMenu *kinds = panelMenu_->addMenu(QStringLiteral("運賃の種類(&K)"));
+    const QString kindTexts[5] = {QStringLiteral("順に切り替える"), QStringLiteral("大人・現金"),
+                                  QStringLiteral("小児・現金"), QStringLiteral("大人・IC"), QStringLiteral("小児・IC")};
+    for (std::size_t i = 0; i < fareKinds_.size(); ++i) {
+        fareKinds_[i] = kinds->addAction(kindTexts[i]);
+        fareKinds_[i]->setCheckable(true);
+        if (i == 0)
+            kinds->addSeparator();
+    }
 
     connect(preview_, &QPushButton::toggled, this, [this](bool on) { setPreviewOpen(on); });
     connect(corp_, &QComboBox::currentIndexChanged, this,

@@ -87,6 +87,9 @@ public:
     // 「運行...」 entry, which opens the drive's box; F5 triggers it too.
     QMenu *panelMenu() const { return panelMenu_; }
     QAction *driveAction() const { return drive_; }
+    // The menu's 「運賃の種類」 entries: 0 every kind in turn, then one for
+    // each kind fixed (1 大人・現金 … 4 小児・IC).
+    QAction *fareKindAction(int i) const { return fareKinds_[static_cast<std::size_t>(i)]; }
     // 「● 録画中」 in red above the scroll controls, shown while the board
     // is being recorded.
     QLabel *recordingMark() const { return recordingMark_; }
@@ -140,6 +143,7 @@ private:
     QComboBox *corp_;
     QMenu *menu_;
     QMenu *panelMenu_;
+    std::array<QAction *, 5> fareKinds_{};
     QAction *drive_;
     QLabel *recordingMark_;
     QLabel *remoteCode_;

@@ -1,7 +1,9 @@
 // Object names (control(name) finds them). Editing controls carry the name
 // of the field they edit, array fields with the index appended:
 //   page 0: FareDir, TapeDir (edits); FareDirChoose, TapeDirChoose ("...");
-//           FareDirOpen, TapeDirOpen (open in the file manager)
+//           FareDirOpen, TapeDirOpen (open in the file manager);
+//           FareKindAdult, FareKindChild, FareKindIc, FareKindChildIc,
+//           FareKindSeconds, which edit fareKindOptions()
 //   page 1: AutoSeiriNum, SeiriNumColor0..2, SeiriNumStyle, SeiriNumZeroPad;
 //           PanelIndividual0/1 (radios); PanelUserBuiltin0..2 and
 //           PanelUserFile0..2 (radios of PanelUser[i]); PanelPath0..2,
@@ -69,6 +71,8 @@
 #include <QStyleOption>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -190,6 +194,8 @@ struct OptionsDialog::Ui {
     QPushButton *remoteTokenCopy = nullptr;
     // Each puts one of the remote control's options into its control.
     std::vector<std::function<void()>> remoteLoaders;
+    // The same for the kinds of fare.
+    std::vector<std::function<void()>> fareKindLoaders;
 
     QPointer<OptionsDialog> guard() { return QPointer<OptionsDialog>(&d); }
 
@@ -211,6 +217,15 @@ struct OptionsDialog::Ui {
         remoteLan->setEnabled(d.remote_.enabled);
         if (remoteTokenCopy)
             remoteTokenCopy->setEnabled(!d.remote_.token.isEmpty());
+    }
+
+    void showFareKinds()
+    {
+        const bool wasLoading = loading;
+        loading = true;
+        for (const auto &load : fareKindLoaders)
+            load();
+        loading = wasLoading;
     }
 
     void showRemote()
@@ -583,6 +598,49 @@ struct OptionsDialog::Ui {
         QLineEdit *tape = edit(p, {32, 142, 443, 21}, o.TapeDir, QStringLiteral("TapeDir"));
         folderButton(p, {477, 141, 49, 24}, tape);
         openButton(p, QStringLiteral("上記放送用データのフォルダを開く"), {35, 169, 295, 26}, tape);
+        buildFareKinds(p);
+    }
+
+    // The kinds of fare the board goes through (the companions of a route's
+    // fare file) and how long each shows.
+    void buildFareKinds(QGroupBox *p)
+    {
+        QGroupBox *kinds =
+            box(p, QStringLiteral("運賃の種類（小児・IC の運賃データがある系統で、入れた種類を順に表示）"),
+                {10, 215, 514, 80});
+        FareKindOptions &f = d.fareKinds_;
+        const QString names[4] = {QStringLiteral("FareKindAdult"), QStringLiteral("FareKindChild"),
+                                  QStringLiteral("FareKindIc"), QStringLiteral("FareKindChildIc")};
+        for (const FareKind kind : kFareKinds) {
+            const int i = static_cast<int>(kind);
+            auto *c = new QCheckBox(fareKindLabel(kind), kinds);
+            c->setObjectName(names[i]);
+            c->move(15 + 120 * i, 24);
+            c->adjustSize();
+            QObject::connect(c, &QCheckBox::toggled, &d, [this, &f, kind](bool on) {
+                if (loading)
+                    return;
+                // Turned on in the list's order, whatever order they had.
+                std::vector<FareKind> chosen;
+                for (const FareKind k : kFareKinds)
+                    if (k == kind ? on : std::find(f.kinds.begin(), f.kinds.end(), k) != f.kinds.end())
+                        chosen.push_back(k);
+                f.kinds = chosen;
+            });
+            fareKindLoaders.push_back(
+                [c, &f, kind] { c->setChecked(std::find(f.kinds.begin(), f.kinds.end(), kind) != f.kinds.end()); });
+        }
+        label(kinds, QStringLiteral("1 種類を表示する秒数："), {15, 53});
+        auto *seconds = new QSpinBox(kinds);
+        seconds->setObjectName(QStringLiteral("FareKindSeconds"));
+        seconds->setRange(FareKindOptions::kMinSeconds, FareKindOptions::kMaxSeconds);
+        seconds->setSuffix(QStringLiteral(" 秒"));
+        seconds->setGeometry(150, 49, 68, 21);
+        QObject::connect(seconds, &QSpinBox::valueChanged, &d, [this, &f](int value) {
+            if (!loading)
+                f.seconds = value;
+        });
+        fareKindLoaders.push_back([seconds, &f] { seconds->setValue(f.seconds); });
     }
 
     void buildPage1(QGroupBox *p)
@@ -1213,6 +1271,7 @@ OptionsDialog::OptionsDialog(Options &options, std::array<OleColor, 17> &custCol
     showPage(0);
     showOptions();
     ui_->showRemote();
+    ui_->showFareKinds();
 }
 
 OptionsDialog::~OptionsDialog() = default;
@@ -1232,9 +1291,11 @@ void OptionsDialog::reject()
         const bool pluginChanged = options_.SeiriPlgPath != opening_->options.SeiriPlgPath;
         options_ = opening_->options;
         remote_ = opening_->remote;
+        fareKinds_ = opening_->fareKinds;
         custColors_ = opening_->custColors;
         showOptions();
         ui_->showRemote();
+        ui_->showFareKinds();
         if (pluginChanged)
             ui_->showPluginPage();
         // Whatever reached the board while the dialog was open goes too.
@@ -1252,7 +1313,7 @@ void OptionsDialog::showEvent(QShowEvent *event)
     // Shown by the program, not restored by the window system: what
     // "キャンセル" goes back to.
     if (!event->spontaneous())
-        opening_ = Opening{options_, remote_, custColors_};
+        opening_ = Opening{options_, remote_, fareKinds_, custColors_};
 }
 
 void OptionsDialog::hideEvent(QHideEvent *event)
@@ -1353,6 +1414,12 @@ void OptionsDialog::setRemoteToken(const QString &token)
     if (opening_)
         opening_->remote.token = token;
     ui_->showRemote();
+}
+
+void OptionsDialog::setFareKindOptions(const FareKindOptions &fareKinds)
+{
+    fareKinds_ = fareKinds;
+    ui_->showFareKinds();
 }
 
 QSpinBox *OptionsDialog::remotePortBox() const

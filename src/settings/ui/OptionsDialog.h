@@ -8,6 +8,7 @@
 // are no part of the record.
 
 #include "base/OleColor.h"
+#include "settings/FareKindOptions.h"
 #include "settings/Options.h"
 #include "settings/RemoteOptions.h"
 
@@ -89,6 +90,10 @@ public:
     // A token made anew while the dialog is open: shown, and kept by
     // "キャンセル" too (a token given up is never put back).
     void setRemoteToken(const QString &token);
+    // The kinds of fare turned on and the seconds each shows, which the
+    // first page edits: kept outside the record as the remote's are.
+    const FareKindOptions &fareKindOptions() const { return fareKinds_; }
+    void setFareKindOptions(const FareKindOptions &fareKinds);
 
     // Page i in front, its selector pressed.
     void showPage(int i);
@@ -125,7 +130,7 @@ public:
     void closeAsOk() { accept(); }
     void accept() override;
     // "キャンセル", Esc and the window's close button: the record, the remote
-    // options and the custom colours as they were when the dialog was shown,
+    // and fare-kind options and the custom colours as they were when the dialog was shown,
     // the board given them again when the record had changed, the plug-in
     // page as that record's plug-in fills it; then hidden, cancelled().
     void reject() override;
@@ -164,11 +169,13 @@ private:
     struct Opening {
         Options options;
         RemoteOptions remote;
+        FareKindOptions fareKinds;
         std::array<OleColor, 17> custColors{};
     };
     Options &options_;
     std::array<OleColor, 17> &custColors_;
     RemoteOptions remote_;
+    FareKindOptions fareKinds_;
     OptionChoosers choosers_;
     std::optional<Opening> opening_;
     bool cancelling_ = false;
