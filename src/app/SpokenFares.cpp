@@ -6,11 +6,8 @@ namespace mirtos {
 
 const FareTable *fareTableOf(const RouteState &route, FareKind kind)
 {
-    // The one place the announcements find a kind's table: the route state
-    // holds the adult table; a kind whose table it does not hold has none.
-    if (kind == FareKind::Adult)
-        return &route.Table;
-    return nullptr;
+    // A kind the route has no file for has no table: its fare is left out.
+    return route.table(kind);
 }
 
 std::optional<int> fareShownOnBoard(const FareTable *table, const RouteState &route, bool lateNight, int ticket,

@@ -135,13 +135,17 @@ QString spokenTapeText(const TapeLine &line, const TapeFareOf &fareOf)
 {
     if (!line.Fares || !fareOf)
         return line.Text;
-    const std::vector<FareKind> &kinds = line.Fares->kinds;
-    const bool cash = std::any_of(kinds.begin(), kinds.end(), [](FareKind k) { return !isIcKind(k); });
-    const bool ic = std::any_of(kinds.begin(), kinds.end(), [](FareKind k) { return isIcKind(k); });
-    QStringList said;
-    for (FareKind kind : kinds)
+    // 現金 and IC are named only when both are heard: a kind the route
+    // lacks is left out and does not make the others say 現金.
+    std::vector<std::pair<FareKind, int>> heard;
+    for (FareKind kind : line.Fares->kinds)
         if (const std::optional<int> fare = fareOf(kind, line.Fares->ticket))
-            said << QStringLiteral("%1 %2円").arg(spokenKindName(kind, cash && ic)).arg(*fare);
+            heard.emplace_back(kind, *fare);
+    const bool cash = std::any_of(heard.begin(), heard.end(), [](const auto &h) { return !isIcKind(h.first); });
+    const bool ic = std::any_of(heard.begin(), heard.end(), [](const auto &h) { return isIcKind(h.first); });
+    QStringList said;
+    for (const auto &[kind, fare] : heard)
+        said << QStringLiteral("%1 %2円").arg(spokenKindName(kind, cash && ic)).arg(fare);
     if (said.isEmpty())
         return line.Text;
     // Cut as the speaker cuts it, so the captions show what is heard.

@@ -5,6 +5,9 @@
 #include "SimulatorHarness.h"
 #include "TalkingSpeaker.h"
 #include "base/Cp932.h"
+#include "farefile/FareKind.h"
+
+#include <QDir>
 
 #include <QTemporaryDir>
 
@@ -122,6 +125,44 @@ TEST_F(SpokenFaresRun, ADriveSpeaksTheFareOfTheStopItHasSteppedTo)
     h.time.advance(40s + 5s);
     ASSERT_EQ(h.sim.route().CurRow, 4);
     EXPECT_EQ(speaker.spoken.last(), QStringLiteral("次は、県立図書館入口です。大人 190円"));
+}
+
+// With a child fare file beside the route's, the line speaks both kinds,
+// each from its own file.
+TEST(SpokenFaresKinds, TheChildFareComesFromItsOwnFile)
+{
+    QTemporaryDir fares, tapes;
+    const QByteArray adult = test::readFile(QDir(QStringLiteral(MIRTOS_SAMPLE_DIR)).filePath(QStringLiteral("1.hy3")));
+    ParsedFareFile parsed = parseFareFile(adult);
+    ASSERT_EQ(parsed.error, FareFileError::None);
+    for (FareRow &row : parsed.rows)
+        for (int c = 1; c <= kFareCells; ++c)
+            if (row.col(c) > 0)
+                row.col(c) = static_cast<std::int16_t>((row.col(c) / 2 + 9) / 10 * 10);
+    ASSERT_TRUE(test::writeFile(fares.filePath(QStringLiteral("1.hy3")), adult));
+    ASSERT_TRUE(test::writeFile(fares.filePath(fareKindFileName(QStringLiteral("1"), FareKind::Child)),
+                                serializeFareFile(parsed.rows).value()));
+    ASSERT_TRUE(test::writeFile(tapes.filePath(QStringLiteral("1tp.csv")),
+                                toCp932(QStringLiteral("次は、中央一丁目です。,1,0,fare=adult+child+ic@1\r\n"))));
+    test::SimulatorHarness h;
+    test::TalkingSpeaker speaker;
+    h.sim.setSpeaker(&speaker);
+    h.sim.options().FareDir = fares.path();
+    h.sim.options().TapeDir = tapes.path();
+    h.sim.start(false);
+    CommandArgs route;
+    route.route = QStringLiteral("1");
+    route.section = QStringLiteral("1");
+    ASSERT_TRUE(h.give(CommandId::RouteSet, route));
+    h.time.advance(3s);
+    ASSERT_TRUE(h.sim.route().hasKind(FareKind::Child));
+    ASSERT_TRUE(h.give(CommandId::TapeNext));
+    h.time.advance(0s);
+    const FareRow &second = h.sim.route().Table.row(2);
+    EXPECT_EQ(speaker.spoken.last(), QStringLiteral("次は、中央一丁目です。大人 %1円、小児 %2円")
+                                         .arg(second.col(1))
+                                         .arg((second.col(1) / 2 + 9) / 10 * 10))
+        << "IC is asked for but the route has no IC file";
 }
 
 } // namespace

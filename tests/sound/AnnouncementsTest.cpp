@@ -407,6 +407,8 @@ TEST(TapeSpokenText, TheFaresFollowTheTextNamedAsRidersHearThem)
         {"cash and IC", "運賃は", TapeFares{{K::Adult, K::Ic}, 3}, "運賃は、大人・現金 220円、大人・IC 216円"},
         {"IC alone", "ICカードでは", TapeFares{{K::Ic}, 3}, "ICカードでは、大人 216円"},
         {"a kind the route lacks", "運賃は", TapeFares{{K::Ic, K::ChildIc}, 3}, "運賃は、大人 216円"},
+        {"cash beside an IC kind the route lacks", "運賃は", TapeFares{{K::Child, K::ChildIc}, 3},
+         "運賃は、小児 110円"},
         {"every kind lacking", "整理券4番の方", TapeFares{{K::Adult}, 4}, "整理券4番の方"},
         {"no text", "", TapeFares{{K::Adult}, 3}, "大人 220円"},
         {"no fare field", "整理券3番の方", std::nullopt, "整理券3番の方"},
