@@ -9,6 +9,7 @@
 #include "TalkingSpeaker.h"
 #include "app/Recorder.h"
 #include "board/BoardGeometry.h"
+#include "farefile/FareKind.h"
 #include "sound/OfflineMixer.h"
 
 #include <QCoreApplication>
@@ -342,6 +343,40 @@ TEST(RecordRun, TransparentVideosAreSeeThroughAroundTheBoard)
             EXPECT_EQ(qAlpha(frame.pixel(w / 2, h / 2)), 255) << "the board";
         }
     }
+}
+
+// A recording follows the cycle of fare kinds on its own clock: adult
+// from the first stop (3 s), child from 5 s, adult again from 7 s, the
+// same frames on every run.
+TEST(RecordRun, TheFareKindsAlternateOnTheRecordingsClock)
+{
+    QTemporaryDir fares, noTapes, out;
+    const QByteArray adult = test::readFile(QDir(QStringLiteral(MIRTOS_SAMPLE_DIR)).filePath(QStringLiteral("1.hy3")));
+    ParsedFareFile child = parseFareFile(adult);
+    ASSERT_EQ(child.error, FareFileError::None);
+    for (FareRow &row : child.rows)
+        for (int c = 1; c <= kFareCells; ++c)
+            if (row.col(c) > 0)
+                row.col(c) = static_cast<std::int16_t>(row.col(c) / 2);
+    ASSERT_TRUE(test::writeFile(fares.filePath(QStringLiteral("1.hy3")), adult));
+    ASSERT_TRUE(test::writeFile(fares.filePath(fareKindFileName(QStringLiteral("1"), FareKind::Child)),
+                                serializeFareFile(child.rows).value()));
+    const QString folder = out.filePath(QStringLiteral("frames/"));
+    const ProgramResult run =
+        runForRecording({QStringLiteral("--fare-dir"), fares.path(), QStringLiteral("--tape-dir"), noTapes.path(),
+                         QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--fare-cycle"),
+                         QStringLiteral("adult,child"), QStringLiteral("--fare-cycle-seconds"), QStringLiteral("2"),
+                         QStringLiteral("--duration"), QStringLiteral("9"), QStringLiteral("--record"), folder});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const auto frameAt = [&](double seconds) {
+        return QImage(
+            QDir(folder).filePath(QStringLiteral("frame%1.png").arg(int(seconds * 30) + 1, 6, 10, QLatin1Char('0'))));
+    };
+    const QImage first = frameAt(4.5), second = frameAt(6.5), third = frameAt(8.5);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_NE(first, second) << "the child fares and their lamp";
+    EXPECT_EQ(first, third) << "back to the adult fares";
+    EXPECT_EQ(frameAt(3.5), first) << "adult from the first stop";
 }
 
 // The name's ending chooses the container: ".mkv" is Matroska, with the
