@@ -40,6 +40,7 @@ void RouteSet::SetRoute(int source, std::function<void(bool)> done)
                 done(false);
             return;
         }
+        route_.LoadStopNames(fareDir);
         savedMode = board_.tsugiwaMode();
         board_.setTsugiwaMode(0);
         board_.setChimei(QStringLiteral("系統設定"));
