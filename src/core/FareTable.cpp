@@ -268,4 +268,22 @@ const FareRow *RouteState::currentRow() const
     return &Table.row(r);
 }
 
+void RouteState::LoadStopNames(const QString &folder)
+{
+    std::vector<QString> japanese;
+    for (int r = 1; r <= RowCount && FareTable::contains(r); ++r)
+        japanese.push_back(Table.row(r).StopName);
+    const FoundFile found = findFileNoCase(folder, QString::fromUtf16(kStopNamesFileName));
+    if (found.path.isEmpty()) {
+        Names = RouteNames(japanese, nullptr);
+        return;
+    }
+    const StopNamesResult read = readStopNames(found.path);
+    if (!read.names)
+        showMessage(QStringLiteral("停留所名の翻訳 %1 は使えないため、停留所名は日本語だけで出します。\n%2")
+                        .arg(QDir::toNativeSeparators(found.path), read.error),
+                    MessageKind::Warning);
+    Names = RouteNames(japanese, read.names ? &*read.names : nullptr);
+}
+
 } // namespace mirtos

@@ -2,6 +2,7 @@
 // The loaded route: the fare table, the position in it, and the loader that
 // turns a fare folder, a route key and a section into a loaded table.
 
+#include "core/RouteNames.h"
 #include "farefile/FareFile.h"
 #include "farefile/FareKind.h"
 
@@ -62,6 +63,10 @@ public:
     std::int16_t StartSection = 1; // the section entered at the last route set, 1 to 300
     QString RouteNo;               // the route as entered, leading zeros kept
     QString RouteSetDate;          // the ticket date fixed at the last route set
+    RouteNames Names;              // the loaded rows' names in each language, read at each route set
+
+    // The loaded rows' stop names in each language.
+    const RouteNames &stopNames() const { return Names; }
 
     // Empties every row; the other variables are left alone.
     void ClearFareTable() { Table.clear(); }
@@ -81,6 +86,12 @@ public:
     // beside it (FareKind.h) load with it; one that cannot be read or whose
     // rows differ from the adult file's is left out with a warning.
     bool LoadFareFile(const QString &folder, const QString &key, int section);
+
+    // Reads `folder`'s names.csv (matched without regard to case) for the
+    // loaded rows. No file: Japanese alone. A file that cannot be used is
+    // shown once as a warning with its line, and the route keeps its
+    // Japanese names.
+    void LoadStopNames(const QString &folder);
 
     // The row on the board, or nullptr when no route is loaded or the
     // position lies outside the loaded rows.

@@ -40,6 +40,7 @@ void RouteSet::SetRoute(int source, std::function<void(bool)> done)
                 done(false);
             return;
         }
+        route_.LoadStopNames(fareDir);
         if (routeLoaded)
             routeLoaded();
         savedMode = board_.tsugiwaMode();

@@ -160,6 +160,46 @@ TEST_F(RouteRun, RefusedRouteStopsAfterTheLoadAndKeepsTheBoard)
     EXPECT_TRUE(routeSet.routeReady()) << "the previous route still takes steps";
 }
 
+// names.csv beside the fare file, read afresh at each route set: present,
+// absent, and one that cannot be used (reported once; the route still loads).
+TEST_F(RouteRun, EachRouteSetReadsTheStopNamesBesideTheFareFile)
+{
+    const QString namesFile = dir.filePath(QStringLiteral("NAMES.csv"));
+    ASSERT_TRUE(test::writeFile(namesFile, "ja,ko,en\n停留所2,정류장2,Stop 2\n駅前,,Ekimae\n他の系統,,Other\n"));
+    setRoute("123", "1");
+    const RouteNames &names = route.stopNames();
+    EXPECT_EQ(names.rowCount(), 12);
+    EXPECT_EQ(names.name(1, Language::Ja), QStringLiteral("駅前"));
+    EXPECT_EQ(names.name(1, Language::En), QStringLiteral("Ekimae"));
+    EXPECT_EQ(names.name(2, Language::En), QStringLiteral("Stop 2"));
+    EXPECT_EQ(names.name(2, Language::Ko), QStringLiteral("정류장2"));
+    EXPECT_EQ(names.name(3, Language::Ja), QStringLiteral("停留所3"));
+    EXPECT_TRUE(names.name(3, Language::En).isEmpty());
+    EXPECT_TRUE(names.name(13, Language::Ja).isEmpty());
+    EXPECT_TRUE(names.has(Language::Ko));
+    EXPECT_FALSE(names.has(Language::ZhHans));
+    EXPECT_TRUE(messages.shown.empty());
+
+    ASSERT_TRUE(test::writeFile(namesFile, "ja,en\n駅前,Ekimae\n駅前,Again\n"));
+    setRoute("123", "1");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral("停留所名の翻訳 %1 は使えないため、停留所名は日本語だけで出します。\n"
+                             "3行目: 「駅前」は 2 行目にもあります")
+                  .arg(QDir::toNativeSeparators(namesFile)));
+    EXPECT_EQ(route.stopNames().name(1, Language::Ja), QStringLiteral("駅前"));
+    EXPECT_FALSE(route.stopNames().has(Language::En));
+
+    ASSERT_TRUE(QFile::remove(namesFile));
+    messages.shown.clear();
+    setRoute("123", "1");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(route.stopNames().rowCount(), 12);
+    EXPECT_FALSE(route.stopNames().has(Language::En));
+    EXPECT_TRUE(route.stopNames().has(Language::Ja));
+}
+
 TEST_F(RouteRun, FixedTicketDateModeKeepsTheOptionsDate)
 {
     options.SeiriDateMode = 2;

@@ -848,9 +848,9 @@ TEST_F(GtfsImport, AFullDiskKeepsTheLastImport)
     feed.visits = lettered(3);
     feed.fare = [](int, int) { return 200; };
     ASSERT_EQ(import(feed).code, hy3::kGtfsClean);
-    const QStringList names{QStringLiteral("7.hy3"),        QStringLiteral("7times.csv"),
-                            QStringLiteral("7tp.csv"),      QStringLiteral("imports.txt"),
-                            QStringLiteral("readings.txt"), QStringLiteral("report.txt")};
+    const QStringList names{QStringLiteral("7.hy3"),       QStringLiteral("7times.csv"), QStringLiteral("7tp.csv"),
+                            QStringLiteral("imports.txt"), QStringLiteral("names.csv"),  QStringLiteral("readings.txt"),
+                            QStringLiteral("report.txt")};
     const auto files = [&] {
         QList<QByteArray> all;
         for (const QString &name : names)
@@ -881,7 +881,7 @@ TEST_F(GtfsImport, AFullDiskKeepsTheLastImport)
         const QList<QByteArray> after = files();
         EXPECT_NE(after[0], before[0]);
         EXPECT_EQ(after.mid(1), before.mid(1));
-        EXPECT_EQ(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).size(), 6);
+        EXPECT_EQ(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).size(), names.size());
     }
 }
 

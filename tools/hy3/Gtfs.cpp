@@ -5,6 +5,8 @@
 #include "base/SafeFile.h"
 #include "farefile/FareFile.h"
 #include "farefile/FareKind.h"
+#include "farefile/Romaji.h"
+#include "farefile/StopNames.h"
 #include "farefile/TripTimes.h"
 
 #include <QDir>
@@ -567,12 +569,18 @@ QHash<QByteArray, Stop> loadStops(FeedFiles &feed, std::vector<QByteArray> *orde
     return stops;
 }
 
-// What translations.txt says about stop names: the Japanese name to show
-// and the reading in katakana.
+// What translations.txt says about stop names: the Japanese name to show,
+// the reading in katakana and the names in the other languages.
 struct Names {
     QHash<QString, QString> nameByText;    // old form: trans_id -> ja
     QHash<QByteArray, QString> nameByStop; // newer form: stop id -> ja
     std::vector<std::pair<QString, QString>> readings;
+    QHash<QString, QString> readingByText;    // surface -> reading
+    QHash<QByteArray, QString> readingByStop; // newer form: stop id -> reading
+    // By languageIndex(); Ja stays empty (nameBy* hold it).
+    std::array<QHash<QString, QString>, kLanguageCount> byText;
+    std::array<QHash<QByteArray, QString>, kLanguageCount> byStop;
+    bool any = false; // the feed names a stop in a language or gives a reading
 
     QString display(const QByteArray &id, const Stop &stop) const
     {
@@ -581,6 +589,21 @@ struct Names {
         return nameByText.value(stop.name, stop.name);
     }
 };
+
+// A feed's language code as the names file's language; the region forms
+// zh-CN and zh-TW tell the script as well.
+std::optional<Language> feedLanguage(const QByteArray &code)
+{
+    const QString c = QString::fromLatin1(code).trimmed();
+    for (const char16_t *hans : {u"zh-CN", u"zh-SG"})
+        if (c.compare(QStringView(hans), Qt::CaseInsensitive) == 0)
+            return Language::ZhHans;
+    for (const char16_t *hant : {u"zh-TW", u"zh-HK", u"zh-MO"})
+        if (c.compare(QStringView(hant), Qt::CaseInsensitive) == 0)
+            return Language::ZhHant;
+    const std::optional<Language> l = languageFromCode(c);
+    return l == Language::Ja ? std::nullopt : l;
+}
 
 Names loadNames(FeedFiles &feed, const QHash<QByteArray, Stop> &stops)
 {
@@ -591,6 +614,17 @@ Names loadNames(FeedFiles &feed, const QHash<QByteArray, Stop> &stops)
             return;
         read.insert(surface);
         names.readings.emplace_back(surface, toKatakana(reading));
+        names.readingByText.insert(surface, reading);
+        names.any = true;
+    };
+    const auto addName = [&](Language language, const QString &surface, const QByteArray &stopId, const QString &name) {
+        if (name.isEmpty())
+            return;
+        names.any = true;
+        if (!surface.isEmpty() && !names.byText[languageIndex(language)].contains(surface))
+            names.byText[languageIndex(language)].insert(surface, name);
+        if (!stopId.isEmpty())
+            names.byStop[languageIndex(language)].insert(stopId, name);
     };
     enum { None, ByText, ByRecord } form = None;
     int id = -1, lang = -1, translation = -1, table = -1, fieldName = -1, record = -1, value = -1;
@@ -625,6 +659,9 @@ Names loadNames(FeedFiles &feed, const QHash<QByteArray, Stop> &stops)
                 } else if (l == "ja" && !v.isEmpty()) {
                     feed.keep(Table::cost(r), t.name);
                     names.nameByText.insert(key, v);
+                } else if (const std::optional<Language> language = feedLanguage(l)) {
+                    feed.keep(Table::cost(r), t.name);
+                    addName(*language, key, {}, v);
                 }
             } else if (form == ByRecord) {
                 if (Table::field(r, table) != "stops" || Table::field(r, fieldName) != "stop_name")
@@ -637,12 +674,17 @@ Names loadNames(FeedFiles &feed, const QHash<QByteArray, Stop> &stops)
                 if (l == "ja-Hrkt") {
                     feed.keep(Table::cost(r), t.name);
                     addReading(surface, tr);
+                    if (!stopId.isEmpty() && !tr.isEmpty())
+                        names.readingByStop.insert(stopId, tr);
                 } else if (l == "ja" && !tr.isEmpty()) {
                     feed.keep(Table::cost(r), t.name);
                     if (!stopId.isEmpty())
                         names.nameByStop.insert(stopId, tr);
                     else
                         names.nameByText.insert(surface, tr);
+                } else if (const std::optional<Language> language = feedLanguage(l)) {
+                    feed.keep(Table::cost(r), t.name);
+                    addName(*language, surface, stopId, tr);
                 }
             }
         });
@@ -751,6 +793,126 @@ BoardName boardName(const QByteArray &id, const Stop &stop, const QHash<QByteArr
         b.source = BoardName::WithoutPlatform;
     }
     return b;
+}
+
+// --- the names in other languages ---
+
+bool digitChar(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９');
+}
+
+// A name no translation covers whole, made of translated parts where they
+// cover it: 「川崎駅西口」「59」「番のりば」 gives "Kawasaki Station West Gate
+// 59th Pole". A run of digits is a part of its own, kept as the digits; the
+// fewest parts win. `spaced` puts a blank between parts, except after a
+// number before a part that does not start with a capital ("59th",
+// "59번"). Empty when the parts leave some of it out or it is one part.
+QString joinedParts(const QString &name, const QHash<QString, QString> &parts, bool spaced)
+{
+    const qsizetype n = name.size();
+    if (n < 2 || n > 200 || parts.isEmpty())
+        return {};
+    struct Step {
+        int count = -1; // parts up to here; -1 unreached
+        qsizetype from = 0;
+        QString text;
+        bool number = false;
+    };
+    std::vector<Step> best(static_cast<std::size_t>(n + 1));
+    best[0].count = 0;
+    const auto reach = [&](qsizetype from, qsizetype to, const QString &text, bool number) {
+        Step &s = best[static_cast<std::size_t>(to)];
+        const int count = best[static_cast<std::size_t>(from)].count + 1;
+        if (s.count < 0 || count < s.count)
+            s = {count, from, text, number};
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (best[static_cast<std::size_t>(i)].count < 0)
+            continue;
+        if (digitChar(name[i])) {
+            qsizetype j = i;
+            QString digits;
+            for (; j < n && digitChar(name[j]); ++j)
+                digits += QChar(name[j] >= u'０' ? u'0' + (name[j].unicode() - u'０') : name[j].unicode());
+            reach(i, j, digits, true);
+        }
+        for (qsizetype len = 1; i + len <= n; ++len)
+            if (const auto it = parts.constFind(name.mid(i, len)); it != parts.cend() && !it->isEmpty())
+                reach(i, i + len, *it, false);
+    }
+    if (best[static_cast<std::size_t>(n)].count < 2)
+        return {};
+    std::vector<const Step *> chain;
+    for (qsizetype at = n; at > 0; at = best[static_cast<std::size_t>(at)].from)
+        chain.push_back(&best[static_cast<std::size_t>(at)]);
+    if (std::all_of(chain.begin(), chain.end(), [](const Step *s) { return s->number; }))
+        return {};
+    QString out;
+    const Step *before = nullptr;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Step *s = *it;
+        if (before && spaced && !(before->number && !s->text.front().isUpper()))
+            out += u' ';
+        out += s->text;
+        before = s;
+    }
+    return out;
+}
+
+// Stop `name`'s name in `language`: the feed's for the stop `id` (empty
+// when the name is not that stop's own), else for the text, else from parts.
+QString nameIn(Language language, const QByteArray &id, const QString &name, const Names &names)
+{
+    const std::size_t i = languageIndex(language);
+    if (const auto it = names.byStop[i].constFind(id); !id.isEmpty() && it != names.byStop[i].cend())
+        return *it;
+    if (const auto it = names.byText[i].constFind(name); it != names.byText[i].cend())
+        return *it;
+    return joinedParts(name, names.byText[i], language == Language::En || language == Language::Ko);
+}
+
+QString readingIn(const QByteArray &id, const QString &name, const Names &names)
+{
+    if (const auto it = names.readingByStop.constFind(id); !id.isEmpty() && it != names.readingByStop.cend())
+        return *it;
+    if (const auto it = names.readingByText.constFind(name); it != names.readingByText.cend())
+        return *it;
+    return joinedParts(name, names.readingByText, false);
+}
+
+// A stop's names in every language, as the names file holds them: the
+// feed's, and where it has no English, the sign guideline's form from the
+// reading (`englishMade` set, `reading` the reading it was made from).
+struct StopNamesInFeed {
+    std::array<QString, kLanguageCount> names;
+    bool englishMade = false;
+    QString reading;
+};
+
+StopNamesInFeed namesOfStop(const QByteArray &id, const QString &boardName, const Names &names)
+{
+    StopNamesInFeed out;
+    out.names[languageIndex(Language::Ja)] = boardName;
+    for (const Language language : kLanguages)
+        if (language != Language::Ja)
+            out.names[languageIndex(language)] = StopNames::folded(nameIn(language, id, boardName, names));
+    QString &english = out.names[languageIndex(Language::En)];
+    if (english.isEmpty()) {
+        out.reading = readingIn(id, boardName, names);
+        if (const std::optional<QString> made = englishStopName(boardName, out.reading)) {
+            english = *made;
+            // A name in Latin letters is its own English, made from nothing.
+            out.englishMade = !out.reading.isEmpty();
+        }
+    }
+    return out;
+}
+
+// The stop whose own name the board shows: nothing for a name cut from it.
+QByteArray namedStop(const QByteArray &id, const BoardName &board)
+{
+    return board.source == BoardName::Parent ? board.parent : board.source == BoardName::Own ? id : QByteArray();
 }
 
 // --- trip patterns ---
@@ -2143,6 +2305,8 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
     // then code page 932, best fit.
     PatternStops stops;
     QStringList shortened;
+    std::vector<QByteArray> nameIds; // the stop whose name the board shows; empty for a name cut from it
+    std::vector<QString> boardNames; // before code page 932
     for (int i = 0; i < n; ++i) {
         const QByteArray &id = pattern.stops[static_cast<std::size_t>(i)];
         const QString where = QStringLiteral("%1 [%2]").arg(i + 1).arg(text(id));
@@ -2153,6 +2317,7 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
             report.warn(QStringLiteral("停留所 %1 が stops.txt にないので、ID を名前にします").arg(where));
             name = text(id);
             stops.zones.push_back(id);
+            nameIds.emplace_back();
         } else {
             const QString own = names.display(id, *stop);
             const BoardName board = boardName(id, *stop, allStops, names, o.keepPlatform);
@@ -2170,7 +2335,11 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
                 name = text(id);
             }
             stops.zones.push_back(stop->zone.isEmpty() ? id : stop->zone);
+            nameIds.push_back(board.source == BoardName::Parent ? board.parent
+                              : board.source == BoardName::Own  ? id
+                                                                : QByteArray());
         }
+        boardNames.push_back(name);
         bool lossless = true;
         const QString written = fromCp932(toCp932(name, &lossless));
         stops.names.push_back(written);
@@ -2288,6 +2457,51 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
         ++readingCount;
     }
 
+    // The names in the other languages, one line a stop of the fare file.
+    StopNames routeNames;
+    QStringList madeEnglish, noEnglish;
+    for (int k = 0; k < rowCount; ++k) {
+        const std::size_t at = static_cast<std::size_t>(k);
+        const QString &ja = stops.names[at];
+        if (routeNames.find(ja))
+            continue;
+        const StopNamesInFeed found = namesOfStop(nameIds[at], boardNames[at], names);
+        for (const Language language : kLanguages)
+            routeNames.set(ja, language, found.names[languageIndex(language)]);
+        if (found.englishMade)
+            madeEnglish << QStringLiteral("%1 →「%2」（よみ %3）")
+                               .arg(label(stops, k), routeNames.name(ja, Language::En), toKatakana(found.reading));
+        else if (routeNames.name(ja, Language::En).isEmpty())
+            noEnglish << label(stops, k);
+    }
+    if (!madeEnglish.isEmpty()) {
+        report.note(QStringLiteral("英語名 %1 個をよみから作りました（names.csv の en の欄で直せます）")
+                        .arg(madeEnglish.size()));
+        for (const QString &m : madeEnglish)
+            report.note(QStringLiteral("英語名をよみから作りました: ") + m);
+    }
+    if (names.any && !noEnglish.isEmpty())
+        report.note(QStringLiteral("英語名もよみもない停留所 %1 個: %2")
+                        .arg(noEnglish.size())
+                        .arg(noEnglish.join(QStringLiteral("、"))));
+    // One names file serves the folder: the other routes' stops stay.
+    StopNames namesFile;
+    bool writeNames = true;
+    const QString namesName = QString::fromUtf16(kStopNamesFileName);
+    if (write && QFileInfo::exists(dir.filePath(namesName))) {
+        StopNamesResult old = readStopNames(dir.filePath(namesName));
+        if (old.names) {
+            namesFile = std::move(*old.names);
+        } else {
+            writeNames = false;
+            report.warn(QStringLiteral("%1 を読めないので、書き換えずに残します（%2）")
+                            .arg(QDir::toNativeSeparators(dir.filePath(namesName)), old.error));
+        }
+    }
+    for (const StopNames::Stop &stop : routeNames.stops())
+        for (const Language language : kLanguages)
+            namesFile.set(stop.names[languageIndex(Language::Ja)], language, stop.names[languageIndex(language)]);
+
     int badRow = 0;
     const std::optional<QByteArray> image = serializeFareFile(rows, &badRow);
     if (!image)
@@ -2323,12 +2537,14 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
     const QString timesWritten = times ? QStringLiteral("、%1（便 %2、始発 %3）")
                                              .arg(timesName, text(tripId), tripClockText(*times->firstDeparture))
                                        : QString();
+    const QString namesWritten =
+        writeNames ? QStringLiteral("、names.csv（停留所 %1 個）").arg(routeNames.stops().size()) : QString();
     head << QStringLiteral("%1 に、%2（%3 行、整理券番号 %4 個）%10、%5（放送 %6 行）%7、readings.txt（読み %8 個）"
-                           "を書きました（系統 %9）")
+                           "%11を書きました（系統 %9）")
                 .arg(QDir::toNativeSeparators(o.outDir), hy3Name, QString::number(rowCount),
                      QString::number(groups.size()), tapeName, QString::number(rowCount), timesWritten,
                      QString::number(readingCount), QString::number(key))
-                .arg(companionsWritten);
+                .arg(companionsWritten, namesWritten);
     report.lines = head + report.lines;
     report.lines << (report.warnings == 0 ? QStringLiteral("警告なし")
                                           : QStringLiteral("警告 %1 件").arg(report.warnings));
@@ -2346,6 +2562,8 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
     if (times)
         files.emplace_back(timesName, serializeTripTimes(*times));
     files.emplace_back(QStringLiteral("readings.txt"), readings);
+    if (writeNames)
+        files.emplace_back(namesName, serializeStopNames(namesFile));
     files.emplace_back(kImportsFile, serializeImports(imports));
     files.emplace_back(QStringLiteral("report.txt"), reportText);
     writeFiles(dir, files);
@@ -2463,7 +2681,9 @@ void stopNames(FeedFiles &feed, bool keepPlatform, std::vector<GtfsStopName> &ou
     for (const QByteArray &id : order) {
         const Stop &stop = *stops.constFind(id);
         feed.keep(6 * (id.size() + stop.name.size()) + 256, QStringLiteral("停留所名"));
-        out.push_back({text(id), names.display(id, stop), boardName(id, stop, stops, names, keepPlatform).name});
+        const BoardName board = boardName(id, stop, stops, names, keepPlatform);
+        const StopNamesInFeed found = namesOfStop(namedStop(id, board), board.name, names);
+        out.push_back({text(id), names.display(id, stop), board.name, found.names, found.englishMade});
     }
 }
 

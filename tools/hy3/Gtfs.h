@@ -1,13 +1,16 @@
 #pragma once
 // GTFS-JP feeds (標準的なバス情報フォーマット) as board data: the routes and
 // trip patterns of a feed, and one pattern written as a fare file, an
-// announcement file and a reading dictionary, with a report of everything the
-// data left open.
+// announcement file, a reading dictionary and the stops' names in other
+// languages, with a report of everything the data left open.
+
+#include "base/Language.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -104,6 +107,9 @@ struct GtfsStopName {
     QString id;
     QString name;      // as the feed gives it (translations.txt's ja applied)
     QString boardName; // the parent station's name, or the name without its platform
+    // The board name in each language, as names.csv gets it (by languageIndex()).
+    std::array<QString, kLanguageCount> languages;
+    bool englishMade = false; // the English made from the reading, the feed giving none
 };
 
 // The names of every stop of `feed`, in the order of stops.txt; only
