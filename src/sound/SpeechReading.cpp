@@ -323,31 +323,66 @@ struct ReadingConverter::MeCab {
 };
 
 ReadingConverter::ReadingConverter(QString dictionaryDir, Observer observer)
-    : dictionaryDir_(std::move(dictionaryDir)), observer_(std::move(observer))
+    : dictionaryDir_(dictionaryDir.isEmpty() ? ipadicDir() : std::move(dictionaryDir)), observer_(std::move(observer))
 {}
 
 ReadingConverter::~ReadingConverter() = default;
+
+QString ReadingConverter::ipadicDir()
+{
+    // The readings are made and tested for this dictionary: another one
+    // (UniDic, NAIST-jdic) has its pronunciation elsewhere in the features.
+    static const QString found = [] {
+        QStringList places;
+#ifdef MIRTOS_IPADIC_DIR
+        places << QStringLiteral(MIRTOS_IPADIC_DIR);
+#endif
+        places << QStringLiteral("/var/lib/mecab/dic/ipadic-utf8") << QStringLiteral("/usr/lib64/mecab/dic/ipadic")
+               << QStringLiteral("/usr/local/lib/mecab/dic/ipadic");
+        for (const QString &dir : places)
+            if (QFile::exists(dir + QStringLiteral("/sys.dic")) && QFile::exists(dir + QStringLiteral("/dicrc")))
+                return dir;
+        return QString();
+    }();
+    return found;
+}
 
 bool ReadingConverter::open()
 {
     if (mecab_)
         return true;
-    auto mecab = std::make_unique<MeCab>();
-    if (dictionaryDir_.isEmpty()) {
-        mecab->model = mecab_model_new2("");
-    } else {
-        // An argument list, so a directory with spaces needs no quoting.
-        QByteArray dir = QFile::encodeName(dictionaryDir_);
-        char program[] = "mecab";
-        char option[] = "-d";
-        char *argv[] = {program, option, dir.data()};
-        mecab->model = mecab_model_new(3, argv);
-    }
-    if (!mecab->model)
+    const auto fail = [this](const QString &why) {
+        if (!openFailureReported_)
+            messages().show({MessageKind::Warning, {}, why + QStringLiteral("。読みは文字ごとの読みで代えます"), {}});
+        openFailureReported_ = true;
         return false;
+    };
+    const QString where = dictionaryDir_.isEmpty() ? QStringLiteral("/var/lib/mecab/dic/ipadic-utf8")
+                                                   : QDir::toNativeSeparators(dictionaryDir_);
+    if (dictionaryDir_.isEmpty() || !QFile::exists(dictionaryDir_ + QStringLiteral("/sys.dic")) ||
+        !QFile::exists(dictionaryDir_ + QStringLiteral("/dicrc")))
+        return fail(QStringLiteral("読みの辞書（IPAdic）が見つかりません: %1").arg(where));
+    // The folder's own dicrc as the settings file: neither /etc/mecabrc,
+    // ~/.mecabrc nor $MECABRC can switch the dictionary or add a user one.
+    // An argument list, so a directory with spaces needs no quoting.
+    QByteArray dir = QFile::encodeName(dictionaryDir_);
+    QByteArray rc = QFile::encodeName(dictionaryDir_ + QStringLiteral("/dicrc"));
+    char program[] = "mecab";
+    char rcOption[] = "-r";
+    char dirOption[] = "-d";
+    char *argv[] = {program, rcOption, rc.data(), dirOption, dir.data()};
+    auto mecab = std::make_unique<MeCab>();
+    mecab->model = mecab_model_new(5, argv);
+    if (!mecab->model)
+        return fail(QStringLiteral("読みの辞書（IPAdic）%1 を開けません（%2）")
+                        .arg(where, QString::fromLocal8Bit(mecab_strerror(nullptr))));
+    const mecab_dictionary_info_t *info = mecab_model_dictionary_info(mecab->model);
+    if (!info || !info->charset || QByteArrayView(info->charset).compare("utf-8", Qt::CaseInsensitive) != 0)
+        return fail(QStringLiteral("読みの辞書（IPAdic）%1 は UTF-8 の辞書ではありません").arg(where));
     mecab->tagger = mecab_model_new_tagger(mecab->model);
     if (!mecab->tagger)
-        return false;
+        return fail(QStringLiteral("読みの辞書（IPAdic）%1 を開けません（%2）")
+                        .arg(where, QString::fromLocal8Bit(mecab_strerror(nullptr))));
     mecab_ = std::move(mecab);
     return true;
 }

@@ -29,16 +29,23 @@ public:
     // Told every text reading() reads, on the thread that reads it.
     using Observer = std::function<void(const QString &text)>;
 
-    // `dictionaryDir`: a MeCab system dictionary; empty for the one the
+    // `dictionaryDir`: a MeCab system dictionary; empty for the IPA
+    // dictionary the readings are made for (ipadicDir()), never the one the
     // system's mecabrc names. `observer` may be empty.
     explicit ReadingConverter(QString dictionaryDir = {}, Observer observer = {});
     ~ReadingConverter();
     ReadingConverter(const ReadingConverter &) = delete;
     ReadingConverter &operator=(const ReadingConverter &) = delete;
 
-    // Starts MeCab; false when it cannot (no dictionary). Without MeCab,
-    // reading() still applies the reading dictionary and turns kana into
-    // katakana, leaving kanji as they are.
+    // The UTF-8 IPA dictionary's folder: the one found when the program was
+    // built, else the first of the places Debian and MeCab's own install put
+    // it; empty when none holds one.
+    static QString ipadicDir();
+
+    // Starts MeCab on the dictionary folder with that folder's own settings
+    // (no mecabrc, no user dictionary); false when it cannot, said once
+    // through messages(). Without MeCab, reading() still applies the reading
+    // dictionary and turns kana into katakana.
     bool open();
     bool isOpen() const { return static_cast<bool>(mecab_); }
 
@@ -90,6 +97,7 @@ private:
     QString dictionaryDir_;
     const Observer observer_; // fixed from the start: read on any thread
     std::unique_ptr<MeCab> mecab_;
+    bool openFailureReported_ = false;
     mutable std::mutex dictionaryMutex_;
     std::shared_ptr<const ReadingDictionary> dictionary_ = std::make_shared<ReadingDictionary>();
     std::set<QString> reported_; // the refusals already shown: file and lines

@@ -2,7 +2,10 @@
 
 #include "../TestFiles.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +75,7 @@ void expectReadings(const ReadingConverter &reading, std::initializer_list<NameC
 class NameReading : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(reading.open()) << "the IPA dictionary is installed"; }
-    ReadingConverter reading;
+    ReadingConverter reading{ReadingConverter::ipadicDir()};
 };
 
 TEST_F(NameReading, NumbersReadWithTheirCountersAndTheirSoundChanges)
@@ -132,6 +135,40 @@ TEST_F(NameReading, PlaceNameSuffixesReadAsStopNamesSayThem)
                                 {u"千代の台団地", u"チヨノダイダンチ"},
                                 {u"室蘭駅前", u"ムロランエキマエ"},
                             });
+}
+
+// The readings are made for the IPA dictionary: a mecabrc naming another
+// dictionary folder and a user dictionary, as installing UniDic or NAIST-jdic
+// makes /etc/mecabrc do, changes none of them.
+TEST(PinnedDictionaryTest, AnotherMecabrcChangesNoReading)
+{
+    ASSERT_FALSE(ReadingConverter::ipadicDir().isEmpty()) << "mecab-ipadic-utf8 is installed";
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("unidic"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(test::writeFile(other + QStringLiteral("/dicrc"), "; not the IPA dictionary\n"));
+    ASSERT_TRUE(test::writeFile(other + QStringLiteral("/sys.dic"), "not a dictionary"));
+    const QString rc = dir.filePath(QStringLiteral("mecabrc"));
+    ASSERT_TRUE(test::writeFile(
+        rc, ("dicdir = " + other.toUtf8() + "\nuserdic = " + dir.filePath(QStringLiteral("user.dic")).toUtf8() + "\n")
+                .constData()));
+    const QByteArray saved = qgetenv("MECABRC");
+    const bool wasSet = qEnvironmentVariableIsSet("MECABRC");
+    qputenv("MECABRC", QFile::encodeName(rc));
+    {
+        ReadingConverter reading;
+        EXPECT_TRUE(reading.open());
+        expectReadings(reading, {
+                                    {u"次は、市役所前です。", u"ツギワ、シヤクショマエデス。"},
+                                    {u"室蘭駅前", u"ムロランエキマエ"},
+                                    {u"末吉橋", u"スエヨシバシ"},
+                                    {u"3番", u"サンバン"},
+                                });
+    }
+    if (wasSet)
+        qputenv("MECABRC", saved);
+    else
+        qunsetenv("MECABRC");
 }
 
 TEST(DonanbusReadingTest, AlmostAllStopNamesReadAsTheFeedReadsThem)

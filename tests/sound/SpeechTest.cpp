@@ -330,9 +330,16 @@ TEST_F(Reading, TheSampleDictionaryFixesTheSampleRoute)
 TEST(ReadingWithoutMeCabTest, DoesNotOpenYetReadsKanaAndTheDictionary)
 {
     QTemporaryDir dir;
-    ReadingConverter reading(dir.filePath(QStringLiteral("no dictionary")));
+    const QString missing = dir.filePath(QStringLiteral("no dictionary"));
+    ReadingConverter reading(missing);
+    test::RecordingMessages shown;
+    EXPECT_FALSE(reading.open());
     EXPECT_FALSE(reading.open());
     EXPECT_FALSE(reading.isOpen());
+    ASSERT_EQ(shown.shown.size(), 1u) << "said once";
+    EXPECT_EQ(shown.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(shown.shown[0].text,
+              QStringLiteral("読みの辞書（IPAdic）が見つかりません: %1。読みは文字ごとの読みで代えます").arg(missing));
     const QString path = dir.filePath(QStringLiteral("readings.txt"));
     ASSERT_TRUE(test::writeFile(path, "市役所前,シヤクショマエ\n"));
     reading.loadDictionary(path);
