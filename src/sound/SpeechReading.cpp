@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace mirtos {
@@ -139,9 +140,14 @@ int kanjiDigit(QChar c)
     return static_cast<int>(digits.indexOf(c));
 }
 
-// A number MeCab found (名詞,数): ASCII digits, or kanji numerals either
-// digit by digit (二〇二四) or with their units (二千二十四). -1 if it is
-// neither or too large.
+int numeralDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : kanjiDigit(c);
+}
+
+// A number MeCab found (名詞,数), its tokens joined: ASCII digits, or kanji
+// numerals either digit by digit (二〇二四) or with their units (二千二十四,
+// 10万). -1 if it is neither or too large.
 std::int64_t numberValue(QStringView s, QString *digits)
 {
     if (s.isEmpty())
@@ -149,9 +155,7 @@ std::int64_t numberValue(QStringView s, QString *digits)
     digits->clear();
     bool units = false;
     for (const QChar c : s) {
-        if (c >= u'0' && c <= u'9')
-            *digits += c;
-        else if (const int d = kanjiDigit(c); d >= 0)
+        if (const int d = numeralDigit(c); d >= 0)
             *digits += QChar(u'0' + d);
         else if (QStringView(u"十百千万").contains(c))
             units = true;
@@ -160,27 +164,50 @@ std::int64_t numberValue(QStringView s, QString *digits)
     }
     if (!units)
         return digits->size() <= 12 ? digits->toLongLong() : -1;
-    // 千二百三十四万五千: units multiply the digit before them (one if none).
+    // 千二百三十四万五千: units multiply the digits before them (one if none).
+    constexpr std::int64_t kLargest = 999'999'999'999;
     std::int64_t total = 0, section = 0, digit = -1;
     for (const QChar c : s) {
-        if (const int d = kanjiDigit(c); d >= 0) {
+        if (const int d = numeralDigit(c); d >= 0) {
             digit = digit < 0 ? d : digit * 10 + d;
+            if (digit > kLargest)
+                return -1;
             continue;
         }
         const std::int64_t unit = c == u'十' ? 10 : c == u'百' ? 100 : c == u'千' ? 1000 : 10000;
         if (unit == 10000) {
-            total += (section + (digit < 0 ? 0 : digit)) * 10000;
+            if (total)
+                return -1; // 万 twice
+            total = (section + (digit < 0 ? 0 : digit)) * 10000;
             if (total == 0)
                 total = 10000;
+            if (total > kLargest)
+                return -1;
             section = 0;
         } else {
             section += (digit < 0 ? 1 : digit) * unit;
+            if (section > kLargest)
+                return -1;
         }
         digit = -1;
     }
     const std::int64_t value = total + section + (digit < 0 ? 0 : digit);
+    if (value > kLargest)
+        return -1;
     *digits = QString::number(value);
     return value;
+}
+
+// A token of a number: MeCab's 名詞,数 made only of digits and the units
+// numberValue() reads (not 億, 幾 or 数).
+bool isNumeral(const QString &surface, const QStringList &features)
+{
+    if (features.value(1) != u"数" || surface.isEmpty())
+        return false;
+    for (const QChar c : surface)
+        if (numeralDigit(c) < 0 && !QStringView(u"十百千万").contains(c))
+            return false;
+    return true;
 }
 
 // A counter after a number, with the sound changes it makes: `ones[d]` is
@@ -235,6 +262,72 @@ const std::array<Counter, 20> kCounters = {{
     {u"月", u"ガツ", {QStringView(), {}, {}, {}, u"シガツ", {}, {}, u"シチガツ", {}, u"クガツ"}},
     {u"円", u"エン", {QStringView(), {}, {}, {}, u"ヨエン"}},
 }};
+
+// Whether `surface` starts a counter: a number before it is a count (一日
+// ツイタチ), not the start of a name.
+bool startsCounter(const QString &surface)
+{
+    for (const Counter &c : kCounters)
+        if (!surface.isEmpty() && c.written.startsWith(surface))
+            return true;
+    return false;
+}
+
+// Numerals MeCab cut into tokens (10 万, 四 万 十) joined into one number,
+// except where the dictionary knows the run of kanji numerals as the name
+// of a place or a thing, which stop names are: 四万十 シマント, and 八代
+// ヤツシロ, a numeral with the word after it unless that word counts it.
+// `spans`: each token's byte range in `sentence`.
+template <typename Token>
+void joinNumerals(std::vector<Token> &tokens, const std::vector<std::pair<qsizetype, qsizetype>> &spans,
+                  mecab_lattice_t *lattice)
+{
+    std::vector<Token> out;
+    out.reserve(tokens.size());
+    for (std::size_t i = 0; i < tokens.size();) {
+        if (!isNumeral(tokens[i].surface, tokens[i].features)) {
+            out.push_back(std::move(tokens[i++]));
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < tokens.size() && spans[end].first == spans[end - 1].second &&
+               isNumeral(tokens[end].surface, tokens[end].features))
+            ++end;
+        bool digits = false;
+        for (std::size_t k = i; k < end; ++k)
+            for (const QChar c : tokens[k].surface)
+                digits = digits || (c >= u'0' && c <= u'9');
+        const mecab_node_t *name = nullptr;
+        std::size_t nameEnd = end;
+        for (const mecab_node_t *node =
+                 digits ? nullptr : mecab_lattice_get_begin_nodes(lattice, static_cast<size_t>(spans[i].first));
+             node; node = node->bnext) {
+            const QByteArrayView feature(node->feature);
+            if (node->stat != MECAB_NOR_NODE ||
+                !(feature.startsWith("名詞,固有名詞,地域,") || feature.startsWith("名詞,固有名詞,一般,")) ||
+                QString::fromUtf8(node->surface, node->length).size() < 2 || (name && name->wcost <= node->wcost))
+                continue;
+            const qsizetype nodeEnd = spans[i].first + static_cast<qsizetype>(node->length);
+            if (nodeEnd == spans[end - 1].second) {
+                name = node;
+                nameEnd = end;
+            } else if (end < tokens.size() && nodeEnd == spans[end].second && !startsCounter(tokens[end].surface)) {
+                name = node;
+                nameEnd = end + 1;
+            }
+        }
+        Token joined = std::move(tokens[i]);
+        for (std::size_t k = i + 1; k < nameEnd; ++k)
+            joined.surface += tokens[k].surface;
+        if (name) {
+            joined.features = QString::fromUtf8(name->feature).split(u',');
+            joined.known = true;
+        }
+        out.push_back(std::move(joined));
+        i = name ? nameEnd : end;
+    }
+    tokens = std::move(out);
+}
 
 // The kun readings of the directions, as place names read them before 町.
 QStringView directionReading(QChar c)
@@ -552,6 +645,7 @@ QString ReadingConverter::mecabReading(const QString &written) const
     const QByteArray utf8 = text.toUtf8();
     mecab_lattice_set_sentence2(lattice, utf8.constData(), static_cast<size_t>(utf8.size()));
     std::vector<Token> tokens;
+    std::vector<std::pair<qsizetype, qsizetype>> spans; // each token's bytes
     if (mecab_parse_lattice(mecab_->tagger, lattice)) {
         for (const mecab_node_t *node = mecab_lattice_get_bos_node(lattice); node; node = node->next) {
             if (node->stat != MECAB_NOR_NODE && node->stat != MECAB_UNK_NODE)
@@ -584,7 +678,10 @@ QString ReadingConverter::mecabReading(const QString &written) const
             t.known = node->stat == MECAB_NOR_NODE;
             t.spaceBefore = node->rlength > node->length;
             tokens.push_back(std::move(t));
+            const qsizetype begin = node->surface - utf8.constData();
+            spans.emplace_back(begin, begin + static_cast<qsizetype>(node->length));
         }
+        joinNumerals(tokens, spans, lattice);
     }
     mecab_lattice_destroy(lattice);
     if (tokens.empty())

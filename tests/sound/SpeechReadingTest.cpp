@@ -105,6 +105,29 @@ TEST_F(NameReading, NumbersReadWithTheirCountersAndTheirSoundChanges)
                             });
 }
 
+// MeCab cuts numbers into tokens (10 万, 三 百); they read as one number,
+// digits always, kanji numerals unless the dictionary knows them, or them and
+// the word after them, as a name of a place or a thing.
+TEST_F(NameReading, NumeralsReadAsOneNumberExceptInNames)
+{
+    expectReadings(reading, {
+                                {u"10万", u"ジューマン"},
+                                {u"十万", u"ジューマン"},
+                                {u"三百", u"サンビャク"},
+                                {u"二十一", u"ニジューイチ"},
+                                {u"1万5000円", u"イチマンゴセンエン"}, // and the counter after it
+                                {u"一日", u"ツイタチ"},                // a count, though also a place
+                                {u"四万十", u"シマント"},
+                                {u"四万十市", u"シマントシ"},
+                                {u"八代", u"ヤツシロ"}, // the numeral and the word after it
+                                {u"八幡", u"ヤハタ"},
+                                {u"九十九里", u"クジュークリ"},
+                                {u"十日町", u"トーカマチ"},
+                                {u"三宅", u"ミヤケ"},
+                                {u"一宮", u"イチノミヤ"},
+                            });
+}
+
 TEST_F(NameReading, NoLetterSymbolOrKanjiReachesTheVoice)
 {
     expectReadings(reading, {
