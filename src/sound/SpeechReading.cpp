@@ -1,6 +1,7 @@
 #include "sound/SpeechReading.h"
 
 #include "base/MessageService.h"
+#include "sound/KanjiReadings.h"
 
 #include <QDir>
 #include <QFile>
@@ -362,6 +363,29 @@ QString countedReading(std::int64_t value, const QString &digits, const Counter 
            (tens > 1 ? kDigits[static_cast<std::size_t>(tens)].toString() : QString()) + counter.ten.toString();
 }
 
+// A place name MeCab read at `node` that its dictionary also reads other
+// ways (八幡 ヤハタ, ヤワタ, ハチマン): noted for a person to choose.
+void noteOtherNameReadings(mecab_lattice_t *lattice, const mecab_node_t *node, qsizetype begin, const QString &reading,
+                           ReadingConverter::CheckedReading *notes)
+{
+    if (!QByteArrayView(node->feature).startsWith("名詞,固有名詞,地域,"))
+        return;
+    QStringList readings{reading};
+    for (const mecab_node_t *other = mecab_lattice_get_begin_nodes(lattice, static_cast<size_t>(begin)); other;
+         other = other->bnext) {
+        if (other->length != node->length || other->stat != MECAB_NOR_NODE ||
+            !QByteArrayView(other->feature).startsWith("名詞,固有名詞,地域,"))
+            continue;
+        const QString pronunciation = QString::fromUtf8(other->feature).split(u',').value(kPronunciationField);
+        if (pronunciation != u"*" && !pronunciation.isEmpty() && !readings.contains(pronunciation))
+            readings << pronunciation;
+    }
+    if (readings.size() > 1)
+        notes->ambiguous << QStringLiteral("%1（%2）")
+                                .arg(QString::fromUtf8(node->surface, static_cast<qsizetype>(node->length)),
+                                     readings.join(u'・'));
+}
+
 } // namespace
 
 QString numberReading(QStringView digits)
@@ -548,6 +572,15 @@ QString ReadingConverter::reading(const QString &text) const
     return convert(text, true);
 }
 
+ReadingConverter::CheckedReading ReadingConverter::checkedReading(const QString &text) const
+{
+    CheckedReading checked;
+    notes_ = &checked;
+    checked.reading = reading(text);
+    notes_ = nullptr;
+    return checked;
+}
+
 QString ReadingConverter::withDictionaryReadings(const QString &text) const
 {
     return convert(text, false);
@@ -637,7 +670,7 @@ QString ReadingConverter::mecabReading(const QString &written) const
     // Full-width digits and Latin letters, half-width kana: one form each.
     const QString text = withPlaceNameGa(written.normalized(QString::NormalizationForm_KC));
     if (!mecab_)
-        return unknownReading(text);
+        return wordReading(Token{text, {}, false, false});
     // A lattice of its own per call: the tagger keeps no state then.
     mecab_lattice_t *lattice = mecab_model_new_lattice(mecab_->model);
     if (!lattice)
@@ -677,6 +710,9 @@ QString ReadingConverter::mecabReading(const QString &written) const
                     }
             t.known = node->stat == MECAB_NOR_NODE;
             t.spaceBefore = node->rlength > node->length;
+            if (notes_ && t.known)
+                noteOtherNameReadings(lattice, node, node->surface - utf8.constData(),
+                                      t.features.value(kPronunciationField), notes_);
             tokens.push_back(std::move(t));
             const qsizetype begin = node->surface - utf8.constData();
             spans.emplace_back(begin, begin + static_cast<qsizetype>(node->length));
@@ -762,25 +798,58 @@ QString ReadingConverter::wordReading(const Token &t) const
     const QString pronunciation = t.features.value(kPronunciationField);
     if (t.known && t.features.size() > kPronunciationField && pronunciation != u"*")
         return pronunciation;
-    // Kanji MeCab has no word for: each read as the dictionary reads it alone.
+    // Kanji MeCab has no word for: each read as the dictionary reads it
+    // alone, else as KANJIDIC does.
     QString out;
     QString rest;
-    for (const QChar c : t.surface) {
+    for (qsizetype k = 0; k < t.surface.size(); ++k) {
+        const QChar c = t.surface[k];
         if (!isKanji(c)) {
             rest += c;
             continue;
         }
         out += unknownReading(rest);
         rest.clear();
-        out += kanjiReading(c);
+        const QString alone = kanjiReading(c);
+        out += alone.isEmpty() ? guessedKanjiReading(t.surface, k) : alone;
     }
     return out + unknownReading(rest);
+}
+
+QString ReadingConverter::guessedKanjiReading(const QString &word, qsizetype at) const
+{
+    const KanjiReadings &kanjidic = KanjiReadings::installed();
+    const KanjiReadings::Entry *entry = kanjidic.find(word[at].unicode());
+    if (!entry) {
+        if (notes_)
+            notes_->unread << word[at];
+        return {};
+    }
+    // A name reads its kanji alike, in on (音) or in kun (訓): next to a
+    // kanji read in kun (諫早: 早 ハヤ), the kanji takes its first kun
+    // reading (イサ), else its first on reading; kun alone where it has no on
+    // (国字 such as 辻).
+    bool kunBeside = false;
+    for (const qsizetype n : {at - 1, at + 1}) {
+        if (n < 0 || n >= word.size() || !isKanji(word[n]))
+            continue;
+        const KanjiReadings::Entry *beside = kanjidic.find(word[n].unicode());
+        const QString read = kanjiReading(word[n]);
+        if (beside && !read.isEmpty())
+            for (const QString &kun : beside->kun)
+                kunBeside = kunBeside || read.startsWith(kun);
+    }
+    const QString guess =
+        (kunBeside && !entry->kun.isEmpty()) || entry->on.isEmpty() ? entry->kun.value(0) : entry->on.value(0);
+    if (notes_)
+        notes_->guessed << word[at];
+    return guess;
 }
 
 QString ReadingConverter::kanjiReading(QChar kanji) const
 {
     // The commonest of the dictionary's entries for the character alone.
-    mecab_lattice_t *lattice = mecab_model_new_lattice(mecab_->model);
+    mecab_lattice_t *lattice = mecab_ ? mecab_model_new_lattice(mecab_->model) : nullptr;
     if (!lattice)
         return {};
     const QByteArray utf8 = QString(kanji).toUtf8();

@@ -138,12 +138,41 @@ TEST_F(NameReading, NoLetterSymbolOrKanjiReachesTheVoice)
                                 {u"緑ヶ丘", u"ミドリガオカ"},
                                 {u"霞ヶ関", u"カスミガセキ"},
                                 {u"桜ケ丘", u"サクラガオカ"},
-                                {u"閖鑓", u"ヤリ"}, // no word: 鑓 by its own entry, 閖 has none
+                                {u"閖鑓", u"ユリヤリ"}, // no word: 鑓 by its own entry, 閖 by KANJIDIC
                                 {u"美術館・博物館", u"ビジュツカン、ハクブツカン"},
                                 {u"駅前（北口）", u"エキマエキタグチ"},
                                 {u"東口／西口", u"ヒガシグチ、ニシグチ"},
                                 {u"1～3番", u"イチ、サンバン"},
                             });
+}
+
+// A kanji MeCab has no reading of is read as KANJIDIC reads it, never
+// dropped, in kun beside a kanji read in kun, else in on; the reading is told
+// as unsure, and so is a place name the dictionary reads in several ways.
+TEST_F(NameReading, KanjiWithoutAReadingAreReadByKanjidicAndToldAsUnsure)
+{
+    const struct {
+        const char16_t *name, *reading;
+        QStringList guessed, unread, ambiguous;
+    } cases[] = {
+        {u"諫早市", u"イサハヤシ", {QStringLiteral("諫")}, {}, {}}, // 早 ハヤ is kun: 諫 イサ
+        {u"諫早駅前", u"イサハヤエキマエ", {QStringLiteral("諫")}, {}, {}},
+        {u"諫院", u"カンイン", {QStringLiteral("諫")}, {}, {}}, // 院 イン is on
+        {u"閖鑓", u"ユリヤリ", {QStringLiteral("閖")}, {}, {}}, // 閖 has no on reading
+        {u"䨺", u"", {}, {QStringLiteral("䨺")}, {}},           // in neither dictionary
+        {u"八幡", u"ヤハタ", {}, {}, {QStringLiteral("八幡（ヤハタ・ハツマ・ヤワタ・ヤバタ・ハチマン）")}},
+        {u"室蘭駅前", u"ムロランエキマエ", {}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        const ReadingConverter::CheckedReading checked = reading.checkedReading(name);
+        EXPECT_EQ(checked.reading, QString::fromUtf16(c.reading)) << name.toStdString();
+        EXPECT_EQ(checked.reading, reading.reading(name)) << name.toStdString();
+        EXPECT_EQ(checked.guessed, c.guessed) << name.toStdString();
+        EXPECT_EQ(checked.unread, c.unread) << name.toStdString();
+        EXPECT_EQ(checked.ambiguous, c.ambiguous) << name.toStdString();
+        EXPECT_EQ(checked.uncertain(), !(c.guessed.isEmpty() && c.unread.isEmpty() && c.ambiguous.isEmpty()));
+    }
 }
 
 TEST_F(NameReading, PlaceNameSuffixesReadAsStopNamesSayThem)
