@@ -1,3 +1,4 @@
+#include "sound/KanjiReadings.h"
 #include "sound/SpeechReading.h"
 
 #include <QFile>
@@ -88,5 +89,47 @@ void BM_ReadingOfAStopName(benchmark::State &state)
         benchmark::DoNotOptimize(reading.reading(name));
 }
 BENCHMARK(BM_ReadingOfAStopName)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// Names of towns as postal data writes them, with kanji numerals and kanji
+// MeCab has no reading of (read from KANJIDIC, loaded before the loop): the
+// time per name after start.
+void BM_ReadingOfTownNames(benchmark::State &state)
+{
+    ReadingConverter reading;
+    if (!reading.open()) {
+        state.SkipWithError("no MeCab dictionary");
+        return;
+    }
+    const QStringList names = {
+        QStringLiteral("諫早市"),       QStringLiteral("四万十市"),   QStringLiteral("八代"),
+        QStringLiteral("十日町"),       QStringLiteral("九十九里町"), QStringLiteral("閖鑓"),
+        QStringLiteral("南幸町二丁目"), QStringLiteral("10万石"),     QStringLiteral("三百人町")};
+    for (const QString &name : names)
+        benchmark::DoNotOptimize(reading.reading(name));
+    for (auto _ : state)
+        for (const QString &name : names)
+            benchmark::DoNotOptimize(reading.reading(name));
+    state.SetItemsProcessed(state.iterations() * names.size());
+}
+BENCHMARK(BM_ReadingOfTownNames)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// Start: MeCab opened on the IPA dictionary and KANJIDIC's file read.
+void BM_ReadingStart(benchmark::State &state)
+{
+    QFile file(KanjiReadings::defaultPath());
+    if (!file.exists()) {
+        state.SkipWithError("no KANJIDIC");
+        return;
+    }
+    for (auto _ : state) {
+        ReadingConverter reading;
+        benchmark::DoNotOptimize(reading.open());
+        QFile f(KanjiReadings::defaultPath());
+        KanjiReadings kanji;
+        if (f.open(QIODevice::ReadOnly))
+            benchmark::DoNotOptimize(kanji.load(f.read(KanjiReadings::kMaxFileBytes)));
+    }
+}
+BENCHMARK(BM_ReadingStart)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 } // namespace

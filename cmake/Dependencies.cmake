@@ -42,6 +42,15 @@ if(MECAB_CONFIG)
   string(REPLACE "-L" "" MECAB_LIB_HINT "${MECAB_LIB_HINT}")
 endif()
 mirtos_find_library(Mirtos::mecab mecab.h mecab HINT_INC "${MECAB_INC_HINT}" HINT_LIB "${MECAB_LIB_HINT}")
+# The UTF-8 IPA dictionary the readings are made for, in the places Debian
+# (mecab-ipadic-utf8), Fedora and MeCab's own install put it; never the one
+# mecabrc names, which another dictionary package switches.
+find_path(MIRTOS_IPADIC_DIR sys.dic
+  PATHS /var/lib/mecab/dic/ipadic-utf8 /usr/lib64/mecab/dic/ipadic /usr/local/lib/mecab/dic/ipadic
+  NO_DEFAULT_PATH)
+if(NOT MIRTOS_IPADIC_DIR)
+  message(WARNING "No UTF-8 IPA dictionary for MeCab (Debian: mecab-ipadic-utf8); readings fall back to single characters")
+endif()
 
 mirtos_pkg_library(Mirtos::sdl2_mixer SDL2_mixer)
 mirtos_pkg_library(Mirtos::espeak_ng espeak-ng)

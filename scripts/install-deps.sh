@@ -23,6 +23,8 @@ PACKAGES=(
   libsdl2-mixer-dev timgm6mb-soundfont
   # spoken announcements: MeCab readings (IPA dictionary) and eSpeak NG
   libmecab-dev mecab-ipadic-utf8 libespeak-ng-dev espeak-ng-data
+  # readings of single kanji MeCab has no word for (EDRDG's KANJIDIC)
+  kanjidic
   # ticket preview: barcodes drawn with zint, read back in tests with zbar
   libzint-dev libzbar-dev
   # reading GTFS-JP feeds (folders or .zip)

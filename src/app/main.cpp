@@ -308,8 +308,9 @@ int main(int argc, char **argv)
     // is named, as a route set reads it.
     if (cli.reading) {
         ReadingConverter converter;
-        if (!converter.open())
-            printErr(QStringLiteral("MeCab の辞書が見つからないため、漢字は書かれたまま残ります"));
+        // Without the IPA dictionary the readings are guesses: said (the
+        // message goes to stderr here) and told by the exit code.
+        const bool pinned = converter.open();
         QString routeReadings;
         if (!cli.route.isNull() || !cli.tapeDir.isEmpty())
             routeReadings =
@@ -337,7 +338,7 @@ int main(int argc, char **argv)
         }
         std::fflush(stdout);
         setMessageService(nullptr);
-        return allRead ? kExitOk : kExitRefused;
+        return allRead && pinned ? kExitOk : kExitRefused;
     }
 
     // Ends the event loop with `code` once it runs (it may not have started).

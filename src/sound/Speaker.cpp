@@ -22,7 +22,10 @@ public:
         : backend_(backend), reading_(mecabDictionaryDir, std::move(observers.reading)),
           ownDictionary_(readingDictionaryPath), synth_(std::move(observers.synthesised))
     {
-        available_ = reading_.open() && synth_.open();
+        // Without the IPA dictionary the reading falls back to each kanji's
+        // own reading (and says so): still worth speaking.
+        reading_.open();
+        available_ = synth_.open();
         reading_.loadDictionary(ownDictionary_);
         configure(VoiceSettings{});
     }

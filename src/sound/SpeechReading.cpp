@@ -1,6 +1,7 @@
 #include "sound/SpeechReading.h"
 
 #include "base/MessageService.h"
+#include "sound/KanjiReadings.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace mirtos {
@@ -139,9 +141,14 @@ int kanjiDigit(QChar c)
     return static_cast<int>(digits.indexOf(c));
 }
 
-// A number MeCab found (名詞,数): ASCII digits, or kanji numerals either
-// digit by digit (二〇二四) or with their units (二千二十四). -1 if it is
-// neither or too large.
+int numeralDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : kanjiDigit(c);
+}
+
+// A number MeCab found (名詞,数), its tokens joined: ASCII digits, or kanji
+// numerals either digit by digit (二〇二四) or with their units (二千二十四,
+// 10万). -1 if it is neither or too large.
 std::int64_t numberValue(QStringView s, QString *digits)
 {
     if (s.isEmpty())
@@ -149,9 +156,7 @@ std::int64_t numberValue(QStringView s, QString *digits)
     digits->clear();
     bool units = false;
     for (const QChar c : s) {
-        if (c >= u'0' && c <= u'9')
-            *digits += c;
-        else if (const int d = kanjiDigit(c); d >= 0)
+        if (const int d = numeralDigit(c); d >= 0)
             *digits += QChar(u'0' + d);
         else if (QStringView(u"十百千万").contains(c))
             units = true;
@@ -160,27 +165,50 @@ std::int64_t numberValue(QStringView s, QString *digits)
     }
     if (!units)
         return digits->size() <= 12 ? digits->toLongLong() : -1;
-    // 千二百三十四万五千: units multiply the digit before them (one if none).
+    // 千二百三十四万五千: units multiply the digits before them (one if none).
+    constexpr std::int64_t kLargest = 999'999'999'999;
     std::int64_t total = 0, section = 0, digit = -1;
     for (const QChar c : s) {
-        if (const int d = kanjiDigit(c); d >= 0) {
+        if (const int d = numeralDigit(c); d >= 0) {
             digit = digit < 0 ? d : digit * 10 + d;
+            if (digit > kLargest)
+                return -1;
             continue;
         }
         const std::int64_t unit = c == u'十' ? 10 : c == u'百' ? 100 : c == u'千' ? 1000 : 10000;
         if (unit == 10000) {
-            total += (section + (digit < 0 ? 0 : digit)) * 10000;
+            if (total)
+                return -1; // 万 twice
+            total = (section + (digit < 0 ? 0 : digit)) * 10000;
             if (total == 0)
                 total = 10000;
+            if (total > kLargest)
+                return -1;
             section = 0;
         } else {
             section += (digit < 0 ? 1 : digit) * unit;
+            if (section > kLargest)
+                return -1;
         }
         digit = -1;
     }
     const std::int64_t value = total + section + (digit < 0 ? 0 : digit);
+    if (value > kLargest)
+        return -1;
     *digits = QString::number(value);
     return value;
+}
+
+// A token of a number: MeCab's 名詞,数 made only of digits and the units
+// numberValue() reads (not 億, 幾 or 数).
+bool isNumeral(const QString &surface, const QStringList &features)
+{
+    if (features.value(1) != u"数" || surface.isEmpty())
+        return false;
+    for (const QChar c : surface)
+        if (numeralDigit(c) < 0 && !QStringView(u"十百千万").contains(c))
+            return false;
+    return true;
 }
 
 // A counter after a number, with the sound changes it makes: `ones[d]` is
@@ -236,6 +264,72 @@ const std::array<Counter, 20> kCounters = {{
     {u"円", u"エン", {QStringView(), {}, {}, {}, u"ヨエン"}},
 }};
 
+// Whether `surface` starts a counter: a number before it is a count (一日
+// ツイタチ), not the start of a name.
+bool startsCounter(const QString &surface)
+{
+    for (const Counter &c : kCounters)
+        if (!surface.isEmpty() && c.written.startsWith(surface))
+            return true;
+    return false;
+}
+
+// Numerals MeCab cut into tokens (10 万, 四 万 十) joined into one number,
+// except where the dictionary knows the run of kanji numerals as the name
+// of a place or a thing, which stop names are: 四万十 シマント, and 八代
+// ヤツシロ, a numeral with the word after it unless that word counts it.
+// `spans`: each token's byte range in `sentence`.
+template <typename Token>
+void joinNumerals(std::vector<Token> &tokens, const std::vector<std::pair<qsizetype, qsizetype>> &spans,
+                  mecab_lattice_t *lattice)
+{
+    std::vector<Token> out;
+    out.reserve(tokens.size());
+    for (std::size_t i = 0; i < tokens.size();) {
+        if (!isNumeral(tokens[i].surface, tokens[i].features)) {
+            out.push_back(std::move(tokens[i++]));
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < tokens.size() && spans[end].first == spans[end - 1].second &&
+               isNumeral(tokens[end].surface, tokens[end].features))
+            ++end;
+        bool digits = false;
+        for (std::size_t k = i; k < end; ++k)
+            for (const QChar c : tokens[k].surface)
+                digits = digits || (c >= u'0' && c <= u'9');
+        const mecab_node_t *name = nullptr;
+        std::size_t nameEnd = end;
+        for (const mecab_node_t *node =
+                 digits ? nullptr : mecab_lattice_get_begin_nodes(lattice, static_cast<size_t>(spans[i].first));
+             node; node = node->bnext) {
+            const QByteArrayView feature(node->feature);
+            if (node->stat != MECAB_NOR_NODE ||
+                !(feature.startsWith("名詞,固有名詞,地域,") || feature.startsWith("名詞,固有名詞,一般,")) ||
+                QString::fromUtf8(node->surface, node->length).size() < 2 || (name && name->wcost <= node->wcost))
+                continue;
+            const qsizetype nodeEnd = spans[i].first + static_cast<qsizetype>(node->length);
+            if (nodeEnd == spans[end - 1].second) {
+                name = node;
+                nameEnd = end;
+            } else if (end < tokens.size() && nodeEnd == spans[end].second && !startsCounter(tokens[end].surface)) {
+                name = node;
+                nameEnd = end + 1;
+            }
+        }
+        Token joined = std::move(tokens[i]);
+        for (std::size_t k = i + 1; k < nameEnd; ++k)
+            joined.surface += tokens[k].surface;
+        if (name) {
+            joined.features = QString::fromUtf8(name->feature).split(u',');
+            joined.known = true;
+        }
+        out.push_back(std::move(joined));
+        i = name ? nameEnd : end;
+    }
+    tokens = std::move(out);
+}
+
 // The kun readings of the directions, as place names read them before 町.
 QStringView directionReading(QChar c)
 {
@@ -267,6 +361,29 @@ QString countedReading(std::int64_t value, const QString &digits, const Counter 
     const std::int64_t rest = value - tens * 10;
     return (rest ? numberReading(QString::number(rest)) : QString()) +
            (tens > 1 ? kDigits[static_cast<std::size_t>(tens)].toString() : QString()) + counter.ten.toString();
+}
+
+// A place name MeCab read at `node` that its dictionary also reads other
+// ways (八幡 ヤハタ, ヤワタ, ハチマン): noted for a person to choose.
+void noteOtherNameReadings(mecab_lattice_t *lattice, const mecab_node_t *node, qsizetype begin, const QString &reading,
+                           ReadingConverter::CheckedReading *notes)
+{
+    if (!QByteArrayView(node->feature).startsWith("名詞,固有名詞,地域,"))
+        return;
+    QStringList readings{reading};
+    for (const mecab_node_t *other = mecab_lattice_get_begin_nodes(lattice, static_cast<size_t>(begin)); other;
+         other = other->bnext) {
+        if (other->length != node->length || other->stat != MECAB_NOR_NODE ||
+            !QByteArrayView(other->feature).startsWith("名詞,固有名詞,地域,"))
+            continue;
+        const QString pronunciation = QString::fromUtf8(other->feature).split(u',').value(kPronunciationField);
+        if (pronunciation != u"*" && !pronunciation.isEmpty() && !readings.contains(pronunciation))
+            readings << pronunciation;
+    }
+    if (readings.size() > 1)
+        notes->ambiguous << QStringLiteral("%1（%2）")
+                                .arg(QString::fromUtf8(node->surface, static_cast<qsizetype>(node->length)),
+                                     readings.join(u'・'));
 }
 
 } // namespace
@@ -323,31 +440,66 @@ struct ReadingConverter::MeCab {
 };
 
 ReadingConverter::ReadingConverter(QString dictionaryDir, Observer observer)
-    : dictionaryDir_(std::move(dictionaryDir)), observer_(std::move(observer))
+    : dictionaryDir_(dictionaryDir.isEmpty() ? ipadicDir() : std::move(dictionaryDir)), observer_(std::move(observer))
 {}
 
 ReadingConverter::~ReadingConverter() = default;
+
+QString ReadingConverter::ipadicDir()
+{
+    // The readings are made and tested for this dictionary: another one
+    // (UniDic, NAIST-jdic) has its pronunciation elsewhere in the features.
+    static const QString found = [] {
+        QStringList places;
+#ifdef MIRTOS_IPADIC_DIR
+        places << QStringLiteral(MIRTOS_IPADIC_DIR);
+#endif
+        places << QStringLiteral("/var/lib/mecab/dic/ipadic-utf8") << QStringLiteral("/usr/lib64/mecab/dic/ipadic")
+               << QStringLiteral("/usr/local/lib/mecab/dic/ipadic");
+        for (const QString &dir : places)
+            if (QFile::exists(dir + QStringLiteral("/sys.dic")) && QFile::exists(dir + QStringLiteral("/dicrc")))
+                return dir;
+        return QString();
+    }();
+    return found;
+}
 
 bool ReadingConverter::open()
 {
     if (mecab_)
         return true;
-    auto mecab = std::make_unique<MeCab>();
-    if (dictionaryDir_.isEmpty()) {
-        mecab->model = mecab_model_new2("");
-    } else {
-        // An argument list, so a directory with spaces needs no quoting.
-        QByteArray dir = QFile::encodeName(dictionaryDir_);
-        char program[] = "mecab";
-        char option[] = "-d";
-        char *argv[] = {program, option, dir.data()};
-        mecab->model = mecab_model_new(3, argv);
-    }
-    if (!mecab->model)
+    const auto fail = [this](const QString &why) {
+        if (!openFailureReported_)
+            messages().show({MessageKind::Warning, {}, why + QStringLiteral("。読みは文字ごとの読みで代えます"), {}});
+        openFailureReported_ = true;
         return false;
+    };
+    const QString where = dictionaryDir_.isEmpty() ? QStringLiteral("/var/lib/mecab/dic/ipadic-utf8")
+                                                   : QDir::toNativeSeparators(dictionaryDir_);
+    if (dictionaryDir_.isEmpty() || !QFile::exists(dictionaryDir_ + QStringLiteral("/sys.dic")) ||
+        !QFile::exists(dictionaryDir_ + QStringLiteral("/dicrc")))
+        return fail(QStringLiteral("読みの辞書（IPAdic）が見つかりません: %1").arg(where));
+    // The folder's own dicrc as the settings file: neither /etc/mecabrc,
+    // ~/.mecabrc nor $MECABRC can switch the dictionary or add a user one.
+    // An argument list, so a directory with spaces needs no quoting.
+    QByteArray dir = QFile::encodeName(dictionaryDir_);
+    QByteArray rc = QFile::encodeName(dictionaryDir_ + QStringLiteral("/dicrc"));
+    char program[] = "mecab";
+    char rcOption[] = "-r";
+    char dirOption[] = "-d";
+    char *argv[] = {program, rcOption, rc.data(), dirOption, dir.data()};
+    auto mecab = std::make_unique<MeCab>();
+    mecab->model = mecab_model_new(5, argv);
+    if (!mecab->model)
+        return fail(QStringLiteral("読みの辞書（IPAdic）%1 を開けません（%2）")
+                        .arg(where, QString::fromLocal8Bit(mecab_strerror(nullptr))));
+    const mecab_dictionary_info_t *info = mecab_model_dictionary_info(mecab->model);
+    if (!info || !info->charset || QByteArrayView(info->charset).compare("utf-8", Qt::CaseInsensitive) != 0)
+        return fail(QStringLiteral("読みの辞書（IPAdic）%1 は UTF-8 の辞書ではありません").arg(where));
     mecab->tagger = mecab_model_new_tagger(mecab->model);
     if (!mecab->tagger)
-        return false;
+        return fail(QStringLiteral("読みの辞書（IPAdic）%1 を開けません（%2）")
+                        .arg(where, QString::fromLocal8Bit(mecab_strerror(nullptr))));
     mecab_ = std::move(mecab);
     return true;
 }
@@ -418,6 +570,15 @@ QString ReadingConverter::reading(const QString &text) const
     if (observer_)
         observer_(text);
     return convert(text, true);
+}
+
+ReadingConverter::CheckedReading ReadingConverter::checkedReading(const QString &text) const
+{
+    CheckedReading checked;
+    notes_ = &checked;
+    checked.reading = reading(text);
+    notes_ = nullptr;
+    return checked;
 }
 
 QString ReadingConverter::withDictionaryReadings(const QString &text) const
@@ -509,7 +670,7 @@ QString ReadingConverter::mecabReading(const QString &written) const
     // Full-width digits and Latin letters, half-width kana: one form each.
     const QString text = withPlaceNameGa(written.normalized(QString::NormalizationForm_KC));
     if (!mecab_)
-        return unknownReading(text);
+        return wordReading(Token{text, {}, false, false});
     // A lattice of its own per call: the tagger keeps no state then.
     mecab_lattice_t *lattice = mecab_model_new_lattice(mecab_->model);
     if (!lattice)
@@ -517,6 +678,7 @@ QString ReadingConverter::mecabReading(const QString &written) const
     const QByteArray utf8 = text.toUtf8();
     mecab_lattice_set_sentence2(lattice, utf8.constData(), static_cast<size_t>(utf8.size()));
     std::vector<Token> tokens;
+    std::vector<std::pair<qsizetype, qsizetype>> spans; // each token's bytes
     if (mecab_parse_lattice(mecab_->tagger, lattice)) {
         for (const mecab_node_t *node = mecab_lattice_get_bos_node(lattice); node; node = node->next) {
             if (node->stat != MECAB_NOR_NODE && node->stat != MECAB_UNK_NODE)
@@ -548,8 +710,14 @@ QString ReadingConverter::mecabReading(const QString &written) const
                     }
             t.known = node->stat == MECAB_NOR_NODE;
             t.spaceBefore = node->rlength > node->length;
+            if (notes_ && t.known)
+                noteOtherNameReadings(lattice, node, node->surface - utf8.constData(),
+                                      t.features.value(kPronunciationField), notes_);
             tokens.push_back(std::move(t));
+            const qsizetype begin = node->surface - utf8.constData();
+            spans.emplace_back(begin, begin + static_cast<qsizetype>(node->length));
         }
+        joinNumerals(tokens, spans, lattice);
     }
     mecab_lattice_destroy(lattice);
     if (tokens.empty())
@@ -630,25 +798,58 @@ QString ReadingConverter::wordReading(const Token &t) const
     const QString pronunciation = t.features.value(kPronunciationField);
     if (t.known && t.features.size() > kPronunciationField && pronunciation != u"*")
         return pronunciation;
-    // Kanji MeCab has no word for: each read as the dictionary reads it alone.
+    // Kanji MeCab has no word for: each read as the dictionary reads it
+    // alone, else as KANJIDIC does.
     QString out;
     QString rest;
-    for (const QChar c : t.surface) {
+    for (qsizetype k = 0; k < t.surface.size(); ++k) {
+        const QChar c = t.surface[k];
         if (!isKanji(c)) {
             rest += c;
             continue;
         }
         out += unknownReading(rest);
         rest.clear();
-        out += kanjiReading(c);
+        const QString alone = kanjiReading(c);
+        out += alone.isEmpty() ? guessedKanjiReading(t.surface, k) : alone;
     }
     return out + unknownReading(rest);
+}
+
+QString ReadingConverter::guessedKanjiReading(const QString &word, qsizetype at) const
+{
+    const KanjiReadings &kanjidic = KanjiReadings::installed();
+    const KanjiReadings::Entry *entry = kanjidic.find(word[at].unicode());
+    if (!entry) {
+        if (notes_)
+            notes_->unread << word[at];
+        return {};
+    }
+    // A name reads its kanji alike, in on (音) or in kun (訓): next to a
+    // kanji read in kun (諫早: 早 ハヤ), the kanji takes its first kun
+    // reading (イサ), else its first on reading; kun alone where it has no on
+    // (国字 such as 辻).
+    bool kunBeside = false;
+    for (const qsizetype n : {at - 1, at + 1}) {
+        if (n < 0 || n >= word.size() || !isKanji(word[n]))
+            continue;
+        const KanjiReadings::Entry *beside = kanjidic.find(word[n].unicode());
+        const QString read = kanjiReading(word[n]);
+        if (beside && !read.isEmpty())
+            for (const QString &kun : beside->kun)
+                kunBeside = kunBeside || read.startsWith(kun);
+    }
+    const QString guess =
+        (kunBeside && !entry->kun.isEmpty()) || entry->on.isEmpty() ? entry->kun.value(0) : entry->on.value(0);
+    if (notes_)
+        notes_->guessed << word[at];
+    return guess;
 }
 
 QString ReadingConverter::kanjiReading(QChar kanji) const
 {
     // The commonest of the dictionary's entries for the character alone.
-    mecab_lattice_t *lattice = mecab_model_new_lattice(mecab_->model);
+    mecab_lattice_t *lattice = mecab_ ? mecab_model_new_lattice(mecab_->model) : nullptr;
     if (!lattice)
         return {};
     const QByteArray utf8 = QString(kanji).toUtf8();

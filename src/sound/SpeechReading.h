@@ -29,16 +29,23 @@ public:
     // Told every text reading() reads, on the thread that reads it.
     using Observer = std::function<void(const QString &text)>;
 
-    // `dictionaryDir`: a MeCab system dictionary; empty for the one the
+    // `dictionaryDir`: a MeCab system dictionary; empty for the IPA
+    // dictionary the readings are made for (ipadicDir()), never the one the
     // system's mecabrc names. `observer` may be empty.
     explicit ReadingConverter(QString dictionaryDir = {}, Observer observer = {});
     ~ReadingConverter();
     ReadingConverter(const ReadingConverter &) = delete;
     ReadingConverter &operator=(const ReadingConverter &) = delete;
 
-    // Starts MeCab; false when it cannot (no dictionary). Without MeCab,
-    // reading() still applies the reading dictionary and turns kana into
-    // katakana, leaving kanji as they are.
+    // The UTF-8 IPA dictionary's folder: the one found when the program was
+    // built, else the first of the places Debian and MeCab's own install put
+    // it; empty when none holds one.
+    static QString ipadicDir();
+
+    // Starts MeCab on the dictionary folder with that folder's own settings
+    // (no mecabrc, no user dictionary); false when it cannot, said once
+    // through messages(). Without MeCab, reading() still applies the reading
+    // dictionary and turns kana into katakana.
     bool open();
     bool isOpen() const { return static_cast<bool>(mecab_); }
 
@@ -66,6 +73,17 @@ public:
     // engine that reads kanji itself.
     QString withDictionaryReadings(const QString &text) const;
 
+    // A reading and what makes it unsure, for a person to check those first.
+    struct CheckedReading {
+        QString reading;
+        QStringList guessed;   // kanji read by their own reading alone (KANJIDIC)
+        QStringList unread;    // kanji with no reading at all
+        QStringList ambiguous; // names the dictionary reads in several ways: "八幡（ヤハタ・ヤワタ）"
+        bool uncertain() const { return !guessed.isEmpty() || !unread.isEmpty() || !ambiguous.isEmpty(); }
+    };
+    // reading(), with what it was unsure of; same threading rule.
+    CheckedReading checkedReading(const QString &text) const;
+
 private:
     struct MeCab;
     // A word as MeCab found it: its written form and its features.
@@ -82,6 +100,8 @@ private:
     // The reading of tokens[i] as part of a place name (港南町 コーナンチョー).
     static QString placeNameReading(const std::vector<Token> &tokens, std::size_t i, const QString &reading);
     QString kanjiReading(QChar kanji) const;
+    // The reading of word[at], a kanji MeCab has no reading of, from KANJIDIC.
+    QString guessedKanjiReading(const QString &word, qsizetype at) const;
     // Per UTF-16 position of `text` (and its end): whether a word starts there.
     std::vector<bool> wordBoundaries(const QString &text) const;
     std::shared_ptr<const ReadingDictionary> dictionary() const;
@@ -90,6 +110,9 @@ private:
     QString dictionaryDir_;
     const Observer observer_; // fixed from the start: read on any thread
     std::unique_ptr<MeCab> mecab_;
+    bool openFailureReported_ = false;
+    // Set while checkedReading() runs: reading() is called from one thread at a time.
+    mutable CheckedReading *notes_ = nullptr;
     mutable std::mutex dictionaryMutex_;
     std::shared_ptr<const ReadingDictionary> dictionary_ = std::make_shared<ReadingDictionary>();
     std::set<QString> reported_; // the refusals already shown: file and lines

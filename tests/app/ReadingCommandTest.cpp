@@ -16,10 +16,12 @@ struct ReadingRun {
     QString out, err;
 };
 
-ReadingRun runReading(const QStringList &arguments, const QByteArray &input = {})
+ReadingRun runReading(const QStringList &arguments, const QByteArray &input = {}, const QString &mecabrc = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!mecabrc.isEmpty())
+        env.insert(QStringLiteral("MECABRC"), mecabrc);
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the program needs no display of its own
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
     p.setProcessEnvironment(env);
@@ -71,6 +73,23 @@ TEST(ReadingCommand, ReadsStdinLinesWhenGivenNoText)
     const ReadingRun run = runReading({QStringLiteral("--settings-dir"), settings.path()}, "本町\r\n\n市役所前\n次は");
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("ホンチョウ\n\nシヤクショマエ\nツギワ\n"));
+}
+
+// Another dictionary named by mecabrc (as installing UniDic or NAIST-jdic
+// makes the system's do) leaves the readings as they are.
+TEST(ReadingCommand, ReadsTheSameWhateverMecabrcNames)
+{
+    QTemporaryDir settings, other;
+    ASSERT_TRUE(test::writeFile(other.filePath(QStringLiteral("dicrc")), "; not the IPA dictionary\n"));
+    ASSERT_TRUE(test::writeFile(other.filePath(QStringLiteral("sys.dic")), "not a dictionary"));
+    const QString rc = other.filePath(QStringLiteral("mecabrc"));
+    ASSERT_TRUE(test::writeFile(rc, ("dicdir = " + other.path().toUtf8() + "\n").constData()));
+    const ReadingRun run = runReading({QStringLiteral("--settings-dir"), settings.path(), QStringLiteral("室蘭駅前"),
+                                       QStringLiteral("次は、市役所前です。")},
+                                      {}, rc);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("ムロランエキマエ\nツギワ、シヤクショマエデス。\n"));
+    EXPECT_FALSE(run.err.contains(QStringLiteral("辞書"))) << run.err.toStdString();
 }
 
 // What the reading leaves out is told, after the readings of the rest (the

@@ -2,7 +2,10 @@
 
 #include "../TestFiles.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +75,7 @@ void expectReadings(const ReadingConverter &reading, std::initializer_list<NameC
 class NameReading : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(reading.open()) << "the IPA dictionary is installed"; }
-    ReadingConverter reading;
+    ReadingConverter reading{ReadingConverter::ipadicDir()};
 };
 
 TEST_F(NameReading, NumbersReadWithTheirCountersAndTheirSoundChanges)
@@ -102,6 +105,29 @@ TEST_F(NameReading, NumbersReadWithTheirCountersAndTheirSoundChanges)
                             });
 }
 
+// MeCab cuts numbers into tokens (10 万, 三 百); they read as one number,
+// digits always, kanji numerals unless the dictionary knows them, or them and
+// the word after them, as a name of a place or a thing.
+TEST_F(NameReading, NumeralsReadAsOneNumberExceptInNames)
+{
+    expectReadings(reading, {
+                                {u"10万", u"ジューマン"},
+                                {u"十万", u"ジューマン"},
+                                {u"三百", u"サンビャク"},
+                                {u"二十一", u"ニジューイチ"},
+                                {u"1万5000円", u"イチマンゴセンエン"}, // and the counter after it
+                                {u"一日", u"ツイタチ"},                // a count, though also a place
+                                {u"四万十", u"シマント"},
+                                {u"四万十市", u"シマントシ"},
+                                {u"八代", u"ヤツシロ"}, // the numeral and the word after it
+                                {u"八幡", u"ヤハタ"},
+                                {u"九十九里", u"クジュークリ"},
+                                {u"十日町", u"トーカマチ"},
+                                {u"三宅", u"ミヤケ"},
+                                {u"一宮", u"イチノミヤ"},
+                            });
+}
+
 TEST_F(NameReading, NoLetterSymbolOrKanjiReachesTheVoice)
 {
     expectReadings(reading, {
@@ -112,12 +138,41 @@ TEST_F(NameReading, NoLetterSymbolOrKanjiReachesTheVoice)
                                 {u"緑ヶ丘", u"ミドリガオカ"},
                                 {u"霞ヶ関", u"カスミガセキ"},
                                 {u"桜ケ丘", u"サクラガオカ"},
-                                {u"閖鑓", u"ヤリ"}, // no word: 鑓 by its own entry, 閖 has none
+                                {u"閖鑓", u"ユリヤリ"}, // no word: 鑓 by its own entry, 閖 by KANJIDIC
                                 {u"美術館・博物館", u"ビジュツカン、ハクブツカン"},
                                 {u"駅前（北口）", u"エキマエキタグチ"},
                                 {u"東口／西口", u"ヒガシグチ、ニシグチ"},
                                 {u"1～3番", u"イチ、サンバン"},
                             });
+}
+
+// A kanji MeCab has no reading of is read as KANJIDIC reads it, never
+// dropped, in kun beside a kanji read in kun, else in on; the reading is told
+// as unsure, and so is a place name the dictionary reads in several ways.
+TEST_F(NameReading, KanjiWithoutAReadingAreReadByKanjidicAndToldAsUnsure)
+{
+    const struct {
+        const char16_t *name, *reading;
+        QStringList guessed, unread, ambiguous;
+    } cases[] = {
+        {u"諫早市", u"イサハヤシ", {QStringLiteral("諫")}, {}, {}}, // 早 ハヤ is kun: 諫 イサ
+        {u"諫早駅前", u"イサハヤエキマエ", {QStringLiteral("諫")}, {}, {}},
+        {u"諫院", u"カンイン", {QStringLiteral("諫")}, {}, {}}, // 院 イン is on
+        {u"閖鑓", u"ユリヤリ", {QStringLiteral("閖")}, {}, {}}, // 閖 has no on reading
+        {u"䨺", u"", {}, {QStringLiteral("䨺")}, {}},           // in neither dictionary
+        {u"八幡", u"ヤハタ", {}, {}, {QStringLiteral("八幡（ヤハタ・ハツマ・ヤワタ・ヤバタ・ハチマン）")}},
+        {u"室蘭駅前", u"ムロランエキマエ", {}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        const ReadingConverter::CheckedReading checked = reading.checkedReading(name);
+        EXPECT_EQ(checked.reading, QString::fromUtf16(c.reading)) << name.toStdString();
+        EXPECT_EQ(checked.reading, reading.reading(name)) << name.toStdString();
+        EXPECT_EQ(checked.guessed, c.guessed) << name.toStdString();
+        EXPECT_EQ(checked.unread, c.unread) << name.toStdString();
+        EXPECT_EQ(checked.ambiguous, c.ambiguous) << name.toStdString();
+        EXPECT_EQ(checked.uncertain(), !(c.guessed.isEmpty() && c.unread.isEmpty() && c.ambiguous.isEmpty()));
+    }
 }
 
 TEST_F(NameReading, PlaceNameSuffixesReadAsStopNamesSayThem)
@@ -132,6 +187,40 @@ TEST_F(NameReading, PlaceNameSuffixesReadAsStopNamesSayThem)
                                 {u"千代の台団地", u"チヨノダイダンチ"},
                                 {u"室蘭駅前", u"ムロランエキマエ"},
                             });
+}
+
+// The readings are made for the IPA dictionary: a mecabrc naming another
+// dictionary folder and a user dictionary, as installing UniDic or NAIST-jdic
+// makes /etc/mecabrc do, changes none of them.
+TEST(PinnedDictionaryTest, AnotherMecabrcChangesNoReading)
+{
+    ASSERT_FALSE(ReadingConverter::ipadicDir().isEmpty()) << "mecab-ipadic-utf8 is installed";
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("unidic"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(test::writeFile(other + QStringLiteral("/dicrc"), "; not the IPA dictionary\n"));
+    ASSERT_TRUE(test::writeFile(other + QStringLiteral("/sys.dic"), "not a dictionary"));
+    const QString rc = dir.filePath(QStringLiteral("mecabrc"));
+    ASSERT_TRUE(test::writeFile(
+        rc, ("dicdir = " + other.toUtf8() + "\nuserdic = " + dir.filePath(QStringLiteral("user.dic")).toUtf8() + "\n")
+                .constData()));
+    const QByteArray saved = qgetenv("MECABRC");
+    const bool wasSet = qEnvironmentVariableIsSet("MECABRC");
+    qputenv("MECABRC", QFile::encodeName(rc));
+    {
+        ReadingConverter reading;
+        EXPECT_TRUE(reading.open());
+        expectReadings(reading, {
+                                    {u"次は、市役所前です。", u"ツギワ、シヤクショマエデス。"},
+                                    {u"室蘭駅前", u"ムロランエキマエ"},
+                                    {u"末吉橋", u"スエヨシバシ"},
+                                    {u"3番", u"サンバン"},
+                                });
+    }
+    if (wasSet)
+        qputenv("MECABRC", saved);
+    else
+        qunsetenv("MECABRC");
 }
 
 TEST(DonanbusReadingTest, AlmostAllStopNamesReadAsTheFeedReadsThem)

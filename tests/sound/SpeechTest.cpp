@@ -330,18 +330,25 @@ TEST_F(Reading, TheSampleDictionaryFixesTheSampleRoute)
 TEST(ReadingWithoutMeCabTest, DoesNotOpenYetReadsKanaAndTheDictionary)
 {
     QTemporaryDir dir;
-    ReadingConverter reading(dir.filePath(QStringLiteral("no dictionary")));
+    const QString missing = dir.filePath(QStringLiteral("no dictionary"));
+    ReadingConverter reading(missing);
+    test::RecordingMessages shown;
+    EXPECT_FALSE(reading.open());
     EXPECT_FALSE(reading.open());
     EXPECT_FALSE(reading.isOpen());
+    ASSERT_EQ(shown.shown.size(), 1u) << "said once";
+    EXPECT_EQ(shown.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(shown.shown[0].text,
+              QStringLiteral("読みの辞書（IPAdic）が見つかりません: %1。読みは文字ごとの読みで代えます").arg(missing));
     const QString path = dir.filePath(QStringLiteral("readings.txt"));
     ASSERT_TRUE(test::writeFile(path, "市役所前,シヤクショマエ\n"));
     reading.loadDictionary(path);
     EXPECT_EQ(reading.reading(QStringLiteral("つぎは市役所前")), QStringLiteral("ツギハシヤクショマエ"));
     reading.loadDictionaryData("本町,ホンチョウ\n");
     EXPECT_EQ(reading.reading(QStringLiteral("本町")), QStringLiteral("ホンチョウ"));
-    // The entry is a whole run of kanji only; kanji nobody can read are
-    // never passed on.
-    EXPECT_EQ(reading.reading(QStringLiteral("橋本町")), QString());
+    // The entry is a whole run of kanji only; the others are read one by
+    // one as KANJIDIC reads them, and none is passed on as written.
+    EXPECT_EQ(reading.reading(QStringLiteral("橋本町")), QStringLiteral("キョウホンチョウ"));
 }
 
 class Synth : public ::testing::Test {
@@ -639,7 +646,8 @@ TEST_F(SpeakerOnTheMixer, StatusTellsWhenTheEngineCouldNotSpeak)
         bool available;
         int atOnce, atEnd;
     } cases[] = {
-        {"no MeCab dictionary", dir.filePath(QStringLiteral("none")), kSampleLine, false, false, -1, -1},
+        {"no MeCab dictionary: each kanji read alone", dir.filePath(QStringLiteral("none")), kSampleLine, false, true,
+         0, 0},
         {"nothing to say", QString(), QStringLiteral("、。"), false, true, 0, -1},
         {"a back end without raw samples", QString(), kSampleLine, true, true, 0, -1},
         {"a line spoken", QString(), QStringLiteral("次は。"), false, true, 0, 0},

@@ -263,6 +263,37 @@ TEST_F(StationFeed, EveryStopsNameIsListedInFileOrder)
 // The two real feeds. A stop with a parent station is the answer key for
 // the names without one: its own name without the platform must be its
 // station's name. The names were tuned on rinko; donanbus was held out.
+// Names whose spoken reading is a guess are listed for the data author: a
+// kanji read by its own reading, a place read several ways. A name the feed
+// reads (ja-Hrkt) is not, nor one MeCab knows for sure.
+TEST(GtfsStopName, TheReportListsTheNamesWhoseReadingIsAGuess)
+{
+    QTemporaryDir dir;
+    const QString feed = dir.filePath(QStringLiteral("feed"));
+    ASSERT_TRUE(QDir().mkpath(feed));
+    const std::vector<std::pair<const char *, QByteArray>> files = {
+        {"routes.txt", "route_id,route_short_name,route_long_name\r\nR,7,試験線\r\n"},
+        {"trips.txt", "route_id,service_id,trip_id\r\nR,S,T\r\n"},
+        {"stops.txt", "stop_id,stop_name\r\nA,諫早駅前\r\nB,南幸町\r\nC,八幡\r\nD,市役所前\r\n"},
+        {"stop_times.txt", "trip_id,arrival_time,departure_time,stop_id,stop_sequence\r\n"
+                           "T,7:00:00,7:00:00,A,1\r\nT,7:05:00,7:05:00,B,2\r\nT,7:10:00,7:10:00,C,3\r\n"
+                           "T,7:15:00,7:15:00,D,4\r\n"},
+        {"translations.txt", "table_name,field_name,language,translation,record_id,field_value\r\n"
+                             "stops,stop_name,ja-Hrkt,やわた,C,\r\n"},
+        {"fare_attributes.txt", "fare_id,price,currency_type,payment_method,transfers\r\nF,210,JPY,0,0\r\n"},
+        {"fare_rules.txt", "fare_id,route_id,origin_id,destination_id,contains_id\r\nF,R,,,\r\n"},
+    };
+    for (const auto &[name, data] : files)
+        ASSERT_TRUE(writeFile(QDir(feed).filePath(QString::fromLatin1(name)), data));
+    const ToolRun r = hy3({QStringLiteral("gtfs-import"), feed, QStringLiteral("--route"), QStringLiteral("R"),
+                           QStringLiteral("-o"), dir.filePath(QStringLiteral("out"))});
+    ASSERT_EQ(r.code, hy3::kGtfsClean) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(linesFrom(r.out, QStringLiteral("注: 読み")),
+              QStringList({QStringLiteral("注: 読みを確かめてください: 諫早駅前（イサハヤエキマエ？ 諫 を字の読みで）"),
+                           QStringLiteral("注: 読みを確かめてください: 南幸町（ナンコーチョー？ 辞書の読み "
+                                          "南幸（ナンコー・ミナミサイワイ））")}));
+}
+
 TEST(GtfsStopName, TheRealFeedsNameEveryStopAfterItsStation)
 {
     const struct {

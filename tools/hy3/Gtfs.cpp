@@ -8,6 +8,7 @@
 #include "farefile/Romaji.h"
 #include "farefile/StopNames.h"
 #include "farefile/TripTimes.h"
+#include "sound/SpeechReading.h"
 
 #include <QDir>
 #include <QFile>
@@ -1069,6 +1070,36 @@ struct Report {
     }
     void note(const QString &s) { lines << QStringLiteral("注: ") + s; }
 };
+
+// Stop names whose spoken reading is a guess: a kanji read by its own
+// reading (KANJIDIC), one with none, or a place name the dictionary reads in
+// several ways. The feed's readings (`readings`, as readings.txt holds them)
+// win, so only what they leave is checked; the few listed are for the data
+// author to hear first and put right in readings.txt.
+void noteUncertainReadings(const std::vector<QString> &names, const QByteArray &readings, Report &report)
+{
+    ReadingConverter converter;
+    (void)converter.open(); // without the IPA dictionary it says so, and more names are guesses
+    converter.loadDictionaryData(readings);
+    QSet<QString> seen;
+    for (const QString &name : names) {
+        if (seen.contains(name))
+            continue;
+        seen.insert(name);
+        const ReadingConverter::CheckedReading checked = converter.checkedReading(name);
+        if (!checked.uncertain())
+            continue;
+        QStringList why;
+        if (!checked.guessed.isEmpty())
+            why << QStringLiteral("%1 を字の読みで").arg(checked.guessed.join(u'、'));
+        if (!checked.unread.isEmpty())
+            why << QStringLiteral("%1 は読めません").arg(checked.unread.join(u'、'));
+        if (!checked.ambiguous.isEmpty())
+            why << QStringLiteral("辞書の読み %1").arg(checked.ambiguous.join(u'、'));
+        report.note(
+            QStringLiteral("読みを確かめてください: %1（%2？ %3）").arg(name, checked.reading, why.join(u'、')));
+    }
+}
 
 // --- fares ---
 
@@ -2456,6 +2487,7 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
         readings += (surface + u',' + reading).toUtf8() + '\n';
         ++readingCount;
     }
+    noteUncertainReadings(stops.names, readings, report);
 
     // The names in the other languages, one line a stop of the fare file.
     StopNames routeNames;
