@@ -149,6 +149,32 @@ QString spokenTapeText(const TapeLine &line, const TapeFareOf &fareOf)
                              said.join(QStringLiteral("、")));
 }
 
+std::optional<QString> parseEnglishField(QStringView field)
+{
+    qsizetype equals = -1;
+    for (qsizetype i = 0; i < field.size() && equals < 0; ++i)
+        if (field[i] == u'=' || field[i] == u'\uFF1D')
+            equals = i;
+    if (equals < 0)
+        return std::nullopt;
+    // Full-width letters in the keyword read as their ASCII forms.
+    const QString keyword = field.left(equals).toString().normalized(QString::NormalizationForm_KC).trimmed();
+    if (keyword.compare(QLatin1StringView("en"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return field.sliced(equals + 1).trimmed().toString();
+}
+
+QString englishLineText(const TapeLine &line, bool steps, const EnglishStop &stop)
+{
+    if (line.English)
+        return cutToSpokenLength(*line.English);
+    const QString name = stop.name.trimmed();
+    if (!steps || name.isEmpty())
+        return {};
+    return cutToSpokenLength(stop.last ? QStringLiteral("The next stop is %1, the last stop.").arg(name)
+                                       : QStringLiteral("The next stop is %1.").arg(name));
+}
+
 std::optional<TapeEncoding> tapeFileEncoding(QByteArrayView data)
 {
     if (data.startsWith(kUtf8Bom))
@@ -198,6 +224,15 @@ std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vec
             line.Fares = std::move(read.fares);
             if (!read.error.isEmpty() && fareErrors)
                 fareErrors->push_back({rec.line, std::move(read.error)});
+        }
+        if (rec.fields.size() > 4) {
+            const QByteArray &field = rec.fields[4];
+            line.English = parseEnglishField(utf8 ? QString::fromUtf8(field) : fromCp932(field));
+            if (line.English && line.English->size() > kMaxSpokenLength) {
+                line.English = cutToSpokenLength(*line.English);
+                if (cutLines && (cutLines->empty() || cutLines->back() != rec.line))
+                    cutLines->push_back(rec.line);
+            }
         }
         lines.push_back(std::move(line));
     }

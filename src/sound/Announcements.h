@@ -32,8 +32,32 @@ struct TapeLine {
     std::int16_t StepFlag = 0;      // 1: the stop display steps along
     std::int16_t SndFlag = 0;       // 1 to 3: which pre-announcement sound
     std::optional<TapeFares> Fares; // the fourth field; none: the text alone
+    // The fifth field's English line (parseEnglishField); none: the one made
+    // from the stop's English name, empty: no English line.
+    std::optional<QString> English;
     friend bool operator==(const TapeLine &, const TapeLine &) = default;
 };
+
+// A line's English field, "en=The next stop is Kawasaki Station West Exit.":
+// "en=" (without regard to case, spaces around it and full-width forms
+// allowed), then what is spoken in English after the line, in place of the
+// sentence made from the stop's English name; "en=" alone gives the line no
+// English. Any other field reads as none, so older files read as before.
+std::optional<QString> parseEnglishField(QStringView field);
+
+// The stop a line that steps the board brings it to, as its English line
+// names it: the English name (empty when the route has none) and whether it
+// is the route's last stop.
+struct EnglishStop {
+    QString name;
+    bool last = false;
+};
+
+// What is spoken in English after `line`: its own English field when it has
+// one; for a line that steps the board (`steps`), "The next stop is
+// <name>." (at the last stop "The next stop is <name>, the last stop.");
+// otherwise, and without a name, nothing. Cut at kMaxSpokenLength.
+QString englishLineText(const TapeLine &line, bool steps, const EnglishStop &stop);
 
 // A line's fare field, "fare=adult+child@3": "fare=", then kind names
 // (fareKindName, without regard to case) joined by "+", then "@" and the
@@ -76,11 +100,12 @@ enum class TapeEncoding { Cp932, Utf8 };
 std::optional<TapeEncoding> tapeFileEncoding(QByteArrayView data);
 
 // Reads an announcement file in the encoding tapeFileEncoding finds, CR LF
-// or LF line ends, three CSV fields a line and an optional fourth, the fare
-// field (parseTapeFares); fields after it are not read. A missing or
-// non-numeric flag reads as 0. A text longer than kMaxSpokenLength is cut
-// there; `cutLines`, when given, receives the file lines those records start
-// on. A fare field that does not read leaves the line without fares and is
+// or LF line ends, three CSV fields a line, an optional fourth, the fare
+// field (parseTapeFares), and an optional fifth, the English field
+// (parseEnglishField); fields after it are not read. A missing or
+// non-numeric flag reads as 0. A text or English line longer than
+// kMaxSpokenLength is cut there; `cutLines`, when given, receives the file
+// lines those records start on. A fare field that does not read leaves the line without fares and is
 // put in `fareErrors`, when given. Nothing on a CSV error or an unknown
 // encoding.
 std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vector<int> *cutLines = nullptr,

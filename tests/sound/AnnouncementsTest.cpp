@@ -62,11 +62,11 @@ TEST(TapeFile, FieldsQuotesLineEndsAndShiftJis)
     const auto lines = parseTapeFile(data);
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), 4u);
-    EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("次は、駅前です。"), 1, 2, std::nullopt}));
-    EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("お降りの方は、\"ボタン\"を"), 0, 1, std::nullopt}));
-    EXPECT_EQ((*lines)[2], (TapeLine{QStringLiteral("テキストだけ"), 0, 0, std::nullopt}))
+    EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("次は、駅前です。"), 1, 2, std::nullopt, std::nullopt}));
+    EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("お降りの方は、\"ボタン\"を"), 0, 1, std::nullopt, std::nullopt}));
+    EXPECT_EQ((*lines)[2], (TapeLine{QStringLiteral("テキストだけ"), 0, 0, std::nullopt, std::nullopt}))
         << "missing fields read as 0";
-    EXPECT_EQ((*lines)[3], (TapeLine{QString(), 0, 3, std::nullopt}));
+    EXPECT_EQ((*lines)[3], (TapeLine{QString(), 0, 3, std::nullopt, std::nullopt}));
     EXPECT_FALSE(parseTapeFile("\"never closed,1,1\r\n"));
     const auto bom = parseTapeFile("\xEF\xBB\xBF\xE6\xAC\xA1,1,0\n");
     ASSERT_TRUE(bom);
@@ -159,15 +159,16 @@ TEST(TapeFareField, ReadFromTheFileWithTheLinesOfTheFaults)
         const auto lines = parseTapeFile(bytes, nullptr, &errors);
         ASSERT_TRUE(lines) << encoding;
         ASSERT_EQ(lines->size(), 7u) << encoding;
-        EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("三つの欄"), 1, 2, std::nullopt})) << encoding;
-        EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("空の四つ目"), 1, 2, std::nullopt})) << encoding;
-        EXPECT_EQ((*lines)[2],
-                  (TapeLine{QStringLiteral("整理券3番の方"), 0, 1, TapeFares{{FareKind::Adult, FareKind::Child}, 3}}))
+        EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("三つの欄"), 1, 2, std::nullopt, std::nullopt})) << encoding;
+        EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("空の四つ目"), 1, 2, std::nullopt, std::nullopt})) << encoding;
+        EXPECT_EQ((*lines)[2], (TapeLine{QStringLiteral("整理券3番の方"), 0, 1,
+                                         TapeFares{{FareKind::Adult, FareKind::Child}, 3}, std::nullopt}))
             << encoding;
-        EXPECT_EQ((*lines)[3], (TapeLine{QStringLiteral("二行に\r\nわたる"), 1, 0, std::nullopt})) << encoding;
+        EXPECT_EQ((*lines)[3], (TapeLine{QStringLiteral("二行に\r\nわたる"), 1, 0, std::nullopt, std::nullopt}))
+            << encoding;
         EXPECT_EQ((*lines)[4].Fares, (TapeFares{{FareKind::Ic}, 2})) << encoding;
         EXPECT_EQ((*lines)[5].Fares, (TapeFares{{FareKind::ChildIc}, 5})) << encoding;
-        EXPECT_EQ((*lines)[6], (TapeLine{QStringLiteral("種類違い"), 0, 3, std::nullopt})) << encoding;
+        EXPECT_EQ((*lines)[6], (TapeLine{QStringLiteral("種類違い"), 0, 3, std::nullopt, std::nullopt})) << encoding;
         EXPECT_EQ(
             errors,
             (std::vector<TapeFareError>{
@@ -175,6 +176,117 @@ TEST(TapeFareField, ReadFromTheFileWithTheLinesOfTheFaults)
                 {8, QStringLiteral("運賃の種類「kid」はありません（adult、child、ic、childIc のどれかです）。")}}))
             << encoding;
     }
+}
+
+TEST(TapeEnglishField, FormsThatReadAndFormsThatDoNot)
+{
+    const struct {
+        const char *field;
+        std::optional<const char *> english; // none: the sentence made from the stop's name
+    } cases[] = {
+        {"en=The next stop is Kawasaki Station West Exit.", "The next stop is Kawasaki Station West Exit."},
+        {" EN = Thank you for riding. ", "Thank you for riding." /* case and spaces */},
+        {"ｅｎ＝Please hold on.", "Please hold on." /* the keyword typed full-width */},
+        {"en=a=b", "a=b" /* the first "=" ends the keyword */},
+        {"en=", "" /* no English for this line */},
+        {"en=   ", ""},
+        {"", std::nullopt},
+        {"The next stop is Kawasaki.", std::nullopt /* no keyword: read as before, not at all */},
+        {"eng=Hello.", std::nullopt},
+        {"fare=adult@3", std::nullopt},
+        {"memo", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QString> read = parseEnglishField(QString::fromUtf8(c.field));
+        const std::optional<QString> want =
+            c.english ? std::optional<QString>(QString::fromUtf8(*c.english)) : std::nullopt;
+        EXPECT_EQ(read, want) << c.field;
+    }
+}
+
+// The fifth field in a file: lines without it read as before; it comes
+// after the fare field, which may be empty; a sixth field is not read.
+TEST(TapeEnglishField, ReadFromTheFifthFieldOfTheFile)
+{
+    const QString text = QStringLiteral("次は、川崎駅西口です。,1,0\r\n"
+                                        "次は、市役所前です。,1,0,,en=The next stop is City Hall.\r\n"
+                                        "整理券3番の方,0,1,fare=adult@3,\"en=Ticket 3, please.\"\r\n"
+                                        "英語なし,1,0,,en=\r\n"
+                                        "読まない,1,0,,memo,en=Not read.\r\n"
+                                        "六つ目,0,0,,en=Read.,en=Not read.\r\n");
+    for (const QByteArray &bytes : {toCp932(text), text.toUtf8()}) {
+        const char *encoding = bytes == text.toUtf8() ? "UTF-8" : "Shift-JIS";
+        std::vector<TapeFareError> errors;
+        const auto lines = parseTapeFile(bytes, nullptr, &errors);
+        ASSERT_TRUE(lines) << encoding;
+        ASSERT_EQ(lines->size(), 6u) << encoding;
+        EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("次は、川崎駅西口です。"), 1, 0, std::nullopt, std::nullopt}))
+            << encoding;
+        EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("次は、市役所前です。"), 1, 0, std::nullopt,
+                                         QStringLiteral("The next stop is City Hall.")}))
+            << encoding;
+        EXPECT_EQ((*lines)[2], (TapeLine{QStringLiteral("整理券3番の方"), 0, 1, TapeFares{{FareKind::Adult}, 3},
+                                         QStringLiteral("Ticket 3, please.")}))
+            << encoding;
+        EXPECT_EQ((*lines)[3].English, QString()) << encoding;
+        EXPECT_EQ((*lines)[4].English, std::nullopt) << encoding;
+        EXPECT_EQ((*lines)[5].English, QStringLiteral("Read.")) << encoding;
+        EXPECT_TRUE(errors.empty()) << encoding;
+    }
+    // An overlong English line is cut and reported with its line, once.
+    std::vector<int> cut;
+    const QByteArray longLine = "a,1,0,,en=" + QByteArray(kMaxSpokenLength + 5, 'x');
+    const auto lines = parseTapeFile("short,0,0\r\n" + longLine + "\r\n", &cut);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ((*lines)[1].English->size(), kMaxSpokenLength);
+    EXPECT_EQ(cut, std::vector<int>{2});
+}
+
+TEST(TapeEnglishText, TheStopsSentenceTheLinesOwnOrNone)
+{
+    const auto line = [](std::optional<QString> english) {
+        return TapeLine{QStringLiteral("次は、市役所前です。"), 1, 0, std::nullopt, std::move(english)};
+    };
+    const struct {
+        const char *what;
+        TapeLine line;
+        bool steps;
+        EnglishStop stop;
+        const char *spoken;
+    } cases[] = {
+        {"a stop on the way",
+         line(std::nullopt),
+         true,
+         {QStringLiteral("City Hall"), false},
+         "The next stop is City Hall."},
+        {"the last stop",
+         line(std::nullopt),
+         true,
+         {QStringLiteral("Okanoue Terminal"), true},
+         "The next stop is Okanoue Terminal, the last stop."},
+        {"spaces around the name",
+         line(std::nullopt),
+         true,
+         {QStringLiteral(" City Hall "), false},
+         "The next stop is City Hall."},
+        {"no English name", line(std::nullopt), true, {QString(), false}, ""},
+        {"a name of spaces", line(std::nullopt), true, {QStringLiteral("  "), true}, ""},
+        {"a line that does not step", line(std::nullopt), false, {QStringLiteral("City Hall"), false}, ""},
+        {"the line's own",
+         line(QStringLiteral("This bus goes to City Hall.")),
+         true,
+         {QStringLiteral("City Hall"), false},
+         "This bus goes to City Hall."},
+        {"its own, on a line that does not step",
+         line(QStringLiteral("Thank you for riding.")),
+         false,
+         {},
+         "Thank you for riding."},
+        {"its own, even without a name", line(QStringLiteral("Next, City Hall.")), true, {}, "Next, City Hall."},
+        {"its own is empty: none", line(QString()), true, {QStringLiteral("City Hall"), false}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(englishLineText(c.line, c.steps, c.stop), QString::fromUtf8(c.spoken)) << c.what;
 }
 
 class Tape : public ::testing::Test {
@@ -412,14 +524,14 @@ TEST(TapeSpokenText, TheFaresFollowTheTextNamedAsRidersHearThem)
         {"no fare field", "整理券3番の方", std::nullopt, "整理券3番の方"},
     };
     for (const auto &c : cases) {
-        const TapeLine line{QString::fromUtf8(c.text), 0, 0, c.fares};
+        const TapeLine line{QString::fromUtf8(c.text), 0, 0, c.fares, std::nullopt};
         EXPECT_EQ(spokenTapeText(line, fareOf), QString::fromUtf8(c.spoken)) << c.what;
     }
-    EXPECT_EQ(spokenTapeText(TapeLine{QStringLiteral("運賃は"), 0, 0, TapeFares{{K::Adult}, 3}}, {}),
+    EXPECT_EQ(spokenTapeText(TapeLine{QStringLiteral("運賃は"), 0, 0, TapeFares{{K::Adult}, 3}, std::nullopt}, {}),
               QStringLiteral("運賃は"))
         << "no fares without a source";
     const QString longest(kMaxSpokenLength - 4, u'あ');
-    EXPECT_EQ(spokenTapeText(TapeLine{longest, 0, 0, TapeFares{{K::Adult}, 3}}, fareOf),
+    EXPECT_EQ(spokenTapeText(TapeLine{longest, 0, 0, TapeFares{{K::Adult}, 3}, std::nullopt}, fareOf),
               longest + QStringLiteral("、大人 "))
         << "cut as the speaker cuts it";
 }
