@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace mirtos {
 
@@ -377,21 +378,94 @@ void Announcements::SpeakTapeLine(int position, int rowsAhead)
 {
     if (!speaker_ || position < 1 || position > GetTapeCount())
         return;
+    stopEnglish();
     speaker_->stop();
-    // The one place the spoken text is made: the speaker and the captions
-    // (lineSpoken) get the same.
+    // The one place the spoken texts are made: the speakers and the
+    // captions (lineSpoken) get the same.
+    const TapeLine &line = lines_[static_cast<std::size_t>(position - 1)];
     TapeFareOf fareOf;
     if (fareShown)
         fareOf = [this, rowsAhead](FareKind kind, int ticket) { return fareShown(kind, ticket, rowsAhead); };
-    spokenText_ = spokenTapeText(lines_[static_cast<std::size_t>(position - 1)], fareOf);
+    spokenText_ = spokenTapeText(line, fareOf);
+    if (options_.EnglishAnnouncements != 0 && english_)
+        englishToCome_ =
+            englishLineText(line, line.StepFlag == 1, englishStop ? englishStop(rowsAhead) : EnglishStop{});
     speaker_->speak(spokenText_);
-    if (speaker_->status() == -1)
+    if (speaker_->status() == -1) {
         speaker_->stop();
+        // Nothing was heard: the English line need not wait for it.
+        japaneseEnded();
+    }
+}
+
+void Announcements::setSpeaker(Speaker *speaker)
+{
+    speaker_ = speaker;
+    if (speaker_)
+        speaker_->lineEnded = [this, alive = std::weak_ptr<int>(alive_)] {
+            if (alive.lock())
+                japaneseEnded();
+        };
+}
+
+void Announcements::japaneseEnded()
+{
+    if (englishToCome_.isEmpty() || englishPause_ || !english_)
+        return;
+    englishPause_ = clock().callAfter(kEnglishPause, [this, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.lock())
+            return;
+        englishPause_ = 0;
+        speakEnglish();
+    });
+}
+
+void Announcements::speakEnglish()
+{
+    englishSpoken_ = std::exchange(englishToCome_, QString());
+    if (!english_ || englishSpoken_.isEmpty())
+        return;
+    english_->speak(englishSpoken_);
+    if (english_->status() == -1)
+        english_->stop();
+}
+
+void Announcements::cancelEnglish()
+{
+    englishToCome_.clear();
+    if (englishPause_)
+        clock().cancel(englishPause_);
+    englishPause_ = 0;
+}
+
+void Announcements::stopEnglish()
+{
+    cancelEnglish();
+    if (english_)
+        english_->stop();
+}
+
+bool Announcements::Speaking() const
+{
+    return (speaker_ && speaker_->speaking()) || englishPause_ != 0 || (english_ && english_->speaking());
+}
+
+bool Announcements::preparing() const
+{
+    return (speaker_ && speaker_->preparing()) || (english_ && english_->preparing());
+}
+
+QString Announcements::lineSpoken() const
+{
+    if (english_ && english_->speaking())
+        return englishSpoken_;
+    return speaker_ && speaker_->speaking() ? spokenText_ : QString();
 }
 
 void Announcements::StopSpeech()
 {
     ++lineSerial_;
+    stopEnglish();
     if (speaker_)
         speaker_->stop();
 }
@@ -399,14 +473,20 @@ void Announcements::StopSpeech()
 void Announcements::fadeOutSpeech(std::chrono::milliseconds length)
 {
     ++lineSerial_;
+    cancelEnglish();
     if (speaker_)
         speaker_->fadeOut(length);
+    if (english_)
+        english_->fadeOut(length);
 }
 
 void Announcements::ReleaseSpeech()
 {
     StopSpeech();
+    if (speaker_)
+        speaker_->lineEnded = {};
     speaker_ = nullptr;
+    english_ = nullptr;
     available_ = false;
 }
 

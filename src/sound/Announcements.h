@@ -2,6 +2,7 @@
 // The route's announcements: <route>tp.csv read into a list, and the panel's
 // "送り" / "戻し" / "■" / "調整" acting on it through a speech engine.
 
+#include "base/Clock.h"
 #include "farefile/FareKind.h"
 #include "settings/Options.h"
 #include "sound/SoundPlayer.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -113,9 +115,10 @@ std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vec
 
 class Announcements {
 public:
-    Announcements(const Options &options, Speaker *speaker, SoundPlayer &player)
-        : options_(options), speaker_(speaker), player_(player)
-    {}
+    Announcements(const Options &options, Speaker *speaker, SoundPlayer &player) : options_(options), player_(player)
+    {
+        setSpeaker(speaker);
+    }
 
     // The group on the panel: told as its state below changes.
     std::function<void(bool)> setGroupEnabled;
@@ -142,7 +145,16 @@ public:
     enum class LineStep { ToCome, Made };
 
     // The engine, before InitSpeech.
-    void setSpeaker(Speaker *speaker) { speaker_ = speaker; }
+    void setSpeaker(Speaker *speaker);
+    // The English voice (null: none). With Options::EnglishAnnouncements on,
+    // a line is followed, kEnglishPause after it has ended by itself, by its
+    // English line (englishLineText); a line stopped, faded out or cut off
+    // by the next one takes its English line with it.
+    void setEnglishSpeaker(Speaker *speaker) { english_ = speaker; }
+    static constexpr std::chrono::milliseconds kEnglishPause{300};
+    // The stop the board shows `rowsAhead` rows (-1, 0 or 1) past the one it
+    // shows now, as an English line names it. Unset, no stop has a name.
+    std::function<EnglishStop(int rowsAhead)> englishStop;
 
     // At start-up: the group as the engine allows.
     void InitSpeech();
@@ -175,11 +187,14 @@ public:
     // The position of the `steps`-th line that steps the board (0 for none
     // yet); -1 when the list has fewer such lines.
     int TapePosOfStep(int steps) const;
-    // Whether a line is being spoken.
-    bool Speaking() const { return speaker_ && speaker_->speaking(); }
-    // The text of the line being spoken, its fares included; empty when
-    // none is.
-    QString lineSpoken() const { return Speaking() ? spokenText_ : QString(); }
+    // Whether a line is being spoken, its English line with the pause
+    // before it included.
+    bool Speaking() const;
+    // Whether a voice is making a line's samples, not yet on the mixer.
+    bool preparing() const;
+    // The text of the line being spoken, its fares included, or of its
+    // English line; empty when none is (in the pause too).
+    QString lineSpoken() const;
     int GetTapeCount() const { return static_cast<int>(lines_.size()); }
     bool SpeechAvailable() const { return available_; }
     const std::vector<TapeLine> &lines() const { return lines_; }
@@ -188,13 +203,25 @@ private:
     // `rowsAhead`: the step the board is still to make with this line.
     void SpeakTapeLine(int position, int rowsAhead);
     void playThenSpeak(const QString &sound, const QString &channel, int rowsAhead, std::function<void()> done);
+    // The Japanese line is over by itself: its English line follows.
+    void japaneseEnded();
+    void speakEnglish();
+    // Drops the English line to come and ends the one spoken.
+    void stopEnglish();
+    void cancelEnglish();
 
     const Options &options_;
-    Speaker *speaker_;
+    Speaker *speaker_ = nullptr;
+    Speaker *english_ = nullptr;
     SoundPlayer &player_;
     std::vector<TapeLine> lines_;
     int pos_ = 0;
-    QString spokenText_;           // the line last given to the speaker
+    QString spokenText_;    // the line last given to the speaker
+    QString englishToCome_; // the English line of the Japanese one spoken
+    QString englishSpoken_; // the line last given to the English voice
+    Clock::TimerId englishPause_ = 0;
+    // The speaker's end and the pause's timer do nothing once this is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::uint64_t lineSerial_ = 0; // the line a waiting sound will speak
     bool available_ = false;
     bool groupOn_ = false;

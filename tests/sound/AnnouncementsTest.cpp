@@ -21,6 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr auto kEnglishPauseLess = Announcements::kEnglishPause - 1ms;
+
 class FakeSpeaker final : public Speaker {
 public:
     explicit FakeSpeaker(QStringList &log) : log_(log) {}
@@ -581,6 +583,211 @@ TEST_F(Tape, NoEngineMeansUnavailableAndAFailedSpeechIsStopped)
     const int stopsBefore = speaker.stops;
     tape.TapeNext();
     EXPECT_EQ(speaker.stops, stopsBefore + 2) << "stopped before speaking, and again at status -1";
+}
+
+// A voice whose line lasts until the test ends it, told in a shared log.
+class LineSpeaker final : public Speaker {
+public:
+    LineSpeaker(QStringList &log, QString name) : log_(log), name_(std::move(name)) {}
+    bool available() const override { return true; }
+    void speak(const QString &text) override
+    {
+        talking = !failing;
+        log_ << name_ + u' ' + text;
+    }
+    void stop() override { talking = false; }
+    void fadeOut(std::chrono::milliseconds) override
+    {
+        if (talking)
+            log_ << name_ + QStringLiteral(" fades");
+        fading = talking;
+    }
+    int status() const override { return failing ? -1 : 0; }
+    bool speaking() const override { return talking; }
+    // The line plays to its end (a fade ends it without a word).
+    void finish()
+    {
+        talking = false;
+        if (!std::exchange(fading, false))
+            tellLineEnded();
+    }
+    bool talking = false, fading = false, failing = false;
+
+private:
+    QStringList &log_;
+    QString name_;
+};
+
+// With English announcements on, each line's English line follows once the
+// Japanese one has ended by itself and kEnglishPause has passed.
+class EnglishTape : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("7tp.csv")),
+                                    toCp932(QStringLiteral("ご乗車ありがとうございます,0,0\r\n"
+                                                           "次は一番,1,0\r\n"
+                                                           "次は二番,1,0,,\"en=Next, number two.\"\r\n"
+                                                           "次は終点,1,0\r\n"))));
+        options.EnglishAnnouncements = 1;
+        tape.setEnglishSpeaker(&english);
+        tape.englishStop = [this](int rowsAhead) {
+            const int stop = row + rowsAhead;
+            return EnglishStop{names.value(stop), stop == names.size() - 1};
+        };
+        tape.InitSpeech();
+        tape.LoadTapeData(dir.path() + u'/', QStringLiteral("7"));
+        ASSERT_EQ(tape.GetTapeCount(), 4);
+    }
+    // Back before the first stepping line, at the first stop.
+    void restart()
+    {
+        tape.SetTapePos(1);
+        row = 0;
+    }
+    // 送り: the line, and the board's step when it has the flag.
+    void next()
+    {
+        tape.TapeNext();
+        row += tape.GetTapeStepFlag(tape.GetTapePos()) == 1;
+    }
+
+    QTemporaryDir dir;
+    QStringList log;
+    ManualClock time;
+    ScopedClock useTime{time};
+    test::FakeSoundBackend backend;
+    SoundPlayer player{backend};
+    Options options;
+    LineSpeaker japanese{log, QStringLiteral("ja")};
+    LineSpeaker english{log, QStringLiteral("en")};
+    Announcements tape{options, &japanese, player};
+    QStringList names{QStringLiteral("Start"), QStringLiteral("Number One"), QStringLiteral("Number Two"),
+                      QStringLiteral("Terminal")};
+    int row = 0;
+};
+
+TEST_F(EnglishTape, EachLineIsFollowedByItsEnglishLineAfterThePause)
+{
+    const struct {
+        const char *japanese;
+        const char *english; // "": none follows
+    } lines[] = {
+        {"ja ご乗車ありがとうございます", "" /* a line that steps nothing names no stop */},
+        {"ja 次は一番", "en The next stop is Number One."},
+        {"ja 次は二番", "en Next, number two." /* the file's own */},
+        {"ja 次は終点", "en The next stop is Terminal, the last stop."},
+    };
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.japanese);
+        log.clear();
+        next();
+        EXPECT_EQ(log, QStringList{QString::fromUtf8(l.japanese)});
+        EXPECT_EQ(tape.lineSpoken(), QString::fromUtf8(l.japanese).mid(3));
+        time.advance(5s);
+        EXPECT_EQ(log.size(), 1) << "the English line waits for the Japanese one";
+        japanese.finish();
+        EXPECT_EQ(tape.Speaking(), *l.english != 0) << "the pause belongs to the line";
+        EXPECT_EQ(tape.lineSpoken(), QString()) << "nothing is heard in the pause";
+        time.advance(kEnglishPauseLess);
+        EXPECT_EQ(log.size(), 1) << "not before the pause is over";
+        time.advance(1ms);
+        if (!*l.english) {
+            EXPECT_EQ(log.size(), 1);
+            continue;
+        }
+        EXPECT_EQ(log.value(1), QString::fromUtf8(l.english));
+        EXPECT_EQ(tape.lineSpoken(), QString::fromUtf8(l.english).mid(3)) << "the captions show the English line";
+        EXPECT_TRUE(tape.Speaking());
+        english.finish();
+        EXPECT_FALSE(tape.Speaking());
+    }
+}
+
+TEST_F(EnglishTape, NoneWhenOffWithoutANameOrWithoutAVoice)
+{
+    const struct {
+        const char *what;
+        bool on;
+        bool named;
+        bool voice;
+    } cases[] = {
+        {"off, as by default", false, true, true},
+        {"no English name for the stop", true, false, true},
+        {"no English voice", true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        options.EnglishAnnouncements = c.on ? 1 : 0;
+        tape.setEnglishSpeaker(c.voice ? &english : nullptr);
+        if (!c.named)
+            names = QStringList{QString(), QString(), QString(), QString()};
+        restart();
+        log.clear();
+        next();
+        japanese.finish();
+        EXPECT_FALSE(tape.Speaking());
+        time.advance(1s);
+        EXPECT_EQ(log, QStringList{QStringLiteral("ja 次は一番")});
+    }
+}
+
+// A line that does not end by itself takes its English line with it; an
+// English line still spoken ends with the next line, or fades with the
+// Japanese at a drive's departure.
+TEST_F(EnglishTape, StoppedFadedOrCutOffLinesTakeTheirEnglishWithThem)
+{
+    restart();
+    const struct {
+        const char *what;
+        std::function<void(Announcements &)> during; // while the Japanese line speaks
+    } cases[] = {
+        {"■", [](Announcements &t) { t.StopSpeech(); }},
+        {"a departure's fade", [](Announcements &t) { t.fadeOutSpeech(300ms); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        log.clear();
+        next();
+        c.during(tape);
+        japanese.finish();
+        time.advance(1s);
+        EXPECT_EQ(log.filter(QStringLiteral("en ")), QStringList{});
+        EXPECT_FALSE(tape.Speaking());
+    }
+
+    // In the pause, then while English speaks.
+    restart();
+    next();
+    japanese.finish();
+    tape.StopSpeech();
+    time.advance(1s);
+    EXPECT_FALSE(tape.Speaking()) << "■ in the pause";
+    restart();
+    next();
+    japanese.finish();
+    time.advance(kEnglishPauseLess + 1ms);
+    ASSERT_TRUE(english.talking);
+    log.clear();
+    tape.fadeOutSpeech(300ms);
+    EXPECT_EQ(log, QStringList{QStringLiteral("en fades")});
+    english.finish();
+    next();
+    EXPECT_FALSE(english.talking);
+    english.talking = true;
+    next();
+    EXPECT_FALSE(english.talking) << "the next line cuts the English line off";
+}
+
+TEST_F(EnglishTape, AJapaneseLineThatCouldNotBeSpokenStillHasItsEnglishLine)
+{
+    japanese.failing = true;
+    restart();
+    next();
+    time.advance(kEnglishPauseLess + 1ms);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("ja 次は一番"), QStringLiteral("en The next stop is Number One.")}));
 }
 
 // The chime before a line plays on the real mixer, synchronously.
