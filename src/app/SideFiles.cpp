@@ -13,6 +13,7 @@ namespace {
 constexpr char kBoardView[] = ".board.ini";
 constexpr char kRemoteOptions[] = ".remote.ini";
 constexpr char kRecordOptions[] = ".record.ini";
+constexpr char kAnnouncementOptions[] = ".announce.ini";
 
 // Writes `value` to `path`, then calls `done` with whether it was written; a
 // failure is told first with `what` naming the file's content.
@@ -44,6 +45,7 @@ void SideFiles::removeStaleTemporaries() const
     mirtos::removeStaleTemporaries(writePath(kBoardView));
     mirtos::removeStaleTemporaries(writePath(kRemoteOptions));
     mirtos::removeStaleTemporaries(writePath(kRecordOptions));
+    mirtos::removeStaleTemporaries(writePath(kAnnouncementOptions));
 }
 
 std::optional<BoardView> SideFiles::loadBoardView() const
@@ -66,6 +68,18 @@ LiveRecordOptions SideFiles::loadRecordOptions() const
     LiveRecordOptions options;
     options.load(readPath(kRecordOptions));
     return options;
+}
+
+AnnouncementOptions SideFiles::loadAnnouncementOptions() const
+{
+    AnnouncementOptions options;
+    options.load(readPath(kAnnouncementOptions));
+    return options;
+}
+
+void SideFiles::saveAnnouncementOptions(const AnnouncementOptions &options) const
+{
+    saveThen(options, writePath(kAnnouncementOptions), QStringLiteral("放送の設定"), [](bool) {});
 }
 
 void SideFiles::saveRecordOptions(const LiveRecordOptions &options, std::function<void(bool saved)> done) const
