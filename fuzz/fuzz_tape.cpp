@@ -1,6 +1,7 @@
 // Any bytes as an announcement list (<route>tp.csv): reading must never
-// fault, every line it makes comes from a record of the text, and a fare
-// field gives fares a board can show or a reason, never both.
+// fault, every line it makes comes from a record of the text, a fare field
+// gives fares a board can show or a reason, never both, and an English
+// line is no longer than a spoken text.
 #include "sound/Announcements.h"
 
 #include <algorithm>
@@ -19,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!lines)
         return 0;
     for (const mirtos::TapeLine &line : *lines) {
+        if (line.English && (line.English->size() > mirtos::kMaxSpokenLength ||
+                             mirtos::englishLineText(line, true, {}) != *line.English))
+            std::abort();
         if (!line.Fares)
             continue;
         const std::vector<mirtos::FareKind> &kinds = line.Fares->kinds;

@@ -1,8 +1,9 @@
-// Any bytes as the voice settings file, the board's view file and the
-// recording options' file (small INI files read the same way, so one
-// target serves them all): reading must never fault, and what each keeps
+// Any bytes as the voice settings file, the board's view file, the
+// recording options' file and the announcements' options file (small INI
+// files read the same way, so one target serves them all): reading must never fault, and what each keeps
 // is always inside its ranges.
 #include "board/BoardView.h"
+#include "settings/AnnouncementOptions.h"
 #include "settings/LiveRecordOptions.h"
 #include "sound/Speaker.h"
 
@@ -37,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool viewRead = view.load(path);
     mirtos::LiveRecordOptions record;
     const bool recordRead = record.load(path);
+    mirtos::AnnouncementOptions announcements;
+    const bool announcementsRead = announcements.load(path);
     QFile::remove(path);
     if (!read || !(settings == settings.clamped()))
         std::abort();
@@ -45,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A canvas read is one the options allow as it is.
     record.format = mirtos::LiveRecordOptions::Format::Folder;
     if (!recordRead || record.canvas != record.canvasWritten())
+        std::abort();
+    if (!announcementsRead)
         std::abort();
     return 0;
 }

@@ -250,6 +250,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         frameStats, reading,  drive,     interval,        speed,    remote, help,      waitForVoice, subtitles,
         canvas,     fareKind, fareCycle, fareCycleSeconds};
     parser.addOptions(ours);
+    const QCommandLineOption englishAnnouncements(
+        QStringLiteral("english-announcements"),
+        QStringLiteral("この実行では放送の後に英語の放送を続ける (English announcements after the Japanese ones)"));
+    parser.addOption(englishAnnouncements);
     QHash<QString, QString> valueNames; // the options that take a value
     for (const QCommandLineOption &o : ours)
         if (!o.valueName().isEmpty())
@@ -393,6 +397,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
                 QStringLiteral("--steps には 0 以上の整数を指定してください"));
     out.drive = parser.isSet(drive);
     out.waitForVoice = parser.isSet(waitForVoice);
+    out.englishAnnouncements = parser.isSet(englishAnnouncements);
     out.encoding.subtitles = parser.isSet(subtitles);
     wholeNumber(interval, out.interval, 1, 3600,
                 QStringLiteral("--interval には 1 から 3600 までの秒数を整数で指定してください"));

@@ -65,6 +65,8 @@ struct CommandLine {
     int interval = 30;
     int speed = 1;
     bool waitForVoice = false;
+    // Each announcement followed by its English line, for this run.
+    bool englishAnnouncements = false;
     // --remote: the remote control's server on this port for this run (0:
     // a free port the system picks), whatever the options say.
     std::optional<int> remotePort;

@@ -198,11 +198,16 @@ bool Recorder::writeBesideVideo()
     return false;
 }
 
+bool Recorder::preparing() const
+{
+    return (speaker_ && speaker_->preparing()) || sim_.announcements().preparing();
+}
+
 bool Recorder::quiet() const
 {
     if (sim_.controls().announcing() || sim_.announcements().Speaking())
         return false;
-    if (speaker_ && speaker_->preparing())
+    if (preparing())
         return false;
     return !mixer_.soundsAfter(clock_.now());
 }
@@ -213,7 +218,7 @@ void Recorder::tick()
         return;
     // A line being made into speech starts at the sample it was asked for:
     // time stands still until its samples are there.
-    if (speaker_ && speaker_->preparing())
+    if (preparing())
         return later(1);
     const Clock::TimePoint target = frameTime(frame_);
     // Every call due by this frame runs at its own time, the events it posts

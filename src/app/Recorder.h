@@ -139,6 +139,9 @@ private:
     bool writeBesideVideo();
     // Nothing more to be heard: no announcement to come or spoken, no sound playing.
     bool quiet() const;
+    // A voice (the speaker's, or the announcements' English one) is making
+    // the samples of a line asked for.
+    bool preparing() const;
     void endAfterDwellOf(int row);
     bool writeFrame();
     bool writeAudioUpTo(std::int64_t sample);

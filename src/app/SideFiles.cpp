@@ -14,6 +14,7 @@ constexpr char kBoardView[] = ".board.ini";
 constexpr char kRemoteOptions[] = ".remote.ini";
 constexpr char kRecordOptions[] = ".record.ini";
 constexpr char kFareKindOptions[] = ".fares.ini";
+constexpr char kAnnouncementOptions[] = ".announce.ini";
 
 // Writes `value` to `path`, then calls `done` with whether it was written; a
 // failure is told first with `what` naming the file's content.
@@ -46,6 +47,7 @@ void SideFiles::removeStaleTemporaries() const
     mirtos::removeStaleTemporaries(writePath(kRemoteOptions));
     mirtos::removeStaleTemporaries(writePath(kRecordOptions));
     mirtos::removeStaleTemporaries(writePath(kFareKindOptions));
+    mirtos::removeStaleTemporaries(writePath(kAnnouncementOptions));
 }
 
 std::optional<BoardView> SideFiles::loadBoardView() const
@@ -68,6 +70,18 @@ LiveRecordOptions SideFiles::loadRecordOptions() const
     LiveRecordOptions options;
     options.load(readPath(kRecordOptions));
     return options;
+}
+
+AnnouncementOptions SideFiles::loadAnnouncementOptions() const
+{
+    AnnouncementOptions options;
+    options.load(readPath(kAnnouncementOptions));
+    return options;
+}
+
+void SideFiles::saveAnnouncementOptions(const AnnouncementOptions &options) const
+{
+    saveThen(options, writePath(kAnnouncementOptions), QStringLiteral("放送の設定"), [](bool) {});
 }
 
 void SideFiles::saveRecordOptions(const LiveRecordOptions &options, std::function<void(bool saved)> done) const

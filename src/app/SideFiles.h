@@ -1,13 +1,14 @@
 #pragma once
 // The small files kept beside the settings file: the board's view
-// (<base>.board.ini), the remote control's options (<base>.remote.ini) and
-// the 「録画」 toggle's (<base>.record.ini) and the kinds of fare shown
-// (<base>.fares.ini).
+// (<base>.board.ini), the remote control's options (<base>.remote.ini), the
+// 「録画」 toggle's (<base>.record.ini), the kinds of fare shown
+// (<base>.fares.ini) and the announcements' options (<base>.announce.ini).
 // Each is read from the folder the settings are read from and written to
 // the one they are written to, through a temporary file.
 
 #include "app/SettingsStore.h"
 #include "board/BoardView.h"
+#include "settings/AnnouncementOptions.h"
 #include "settings/FareKindOptions.h"
 #include "settings/LiveRecordOptions.h"
 #include "settings/RemoteOptions.h"
@@ -30,6 +31,7 @@ public:
     RemoteOptions loadRemoteOptions() const;
     LiveRecordOptions loadRecordOptions() const;
     FareKindOptions loadFareKindOptions() const;
+    AnnouncementOptions loadAnnouncementOptions() const;
     // Saves the view, then the remote and fare-kind options when given (they
     // are written only once changed), then calls `done` with whether every
     // file was written; a failure is told first and `done` waits for its box.
@@ -42,6 +44,8 @@ public:
               const std::optional<FareKindOptions> &fareKinds, std::function<void(bool saved)> done) const;
     // Saves the remote options alone, now; a failure is told.
     void saveRemoteOptions(const RemoteOptions &remote, std::function<void(bool saved)> done = {}) const;
+    // Saves the announcements' options alone, now; a failure is told.
+    void saveAnnouncementOptions(const AnnouncementOptions &options) const;
     // Saves the recording's options, then calls `done` as save() does.
     void saveRecordOptions(const LiveRecordOptions &options, std::function<void(bool saved)> done) const;
 

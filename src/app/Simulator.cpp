@@ -5,6 +5,7 @@
 #include "app/SpokenFares.h"
 #include "app/TripTimesFor.h"
 #include "app/VersionBox.h"
+#include "base/Language.h"
 #include "base/MessageService.h"
 #include "base/WindowPlacement.h"
 #include "board/PanelPicture.h"
@@ -23,6 +24,16 @@
 #include <QScreen>
 
 namespace mirtos {
+
+namespace {
+
+// A stop's English name from the route's names file; 0-based row.
+QString englishNameOfRow(const RouteState &route, int row)
+{
+    return route.stopNames().name(row + 1, Language::En);
+}
+
+} // namespace
 
 Simulator::Simulator(SoundPlayer &player, QObject *parent)
     : QObject(parent), player_(player), options_(Options::atCreation(QDate::currentDate())),
@@ -76,6 +87,14 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     display_.drawTicket = [this](QImage &picture, const QString &stop, const QString &date, const QString &time,
                                  std::int32_t routeNo, std::int16_t ticket, std::int16_t row, std::int16_t company) {
         QV4_DrawSeiriken(options_.SeiriPlgPath, picture, stop, date, time, routeNo, ticket, row, company);
+    };
+    englishStopName = [this](int row) { return englishNameOfRow(route_, row); };
+    // The stop a line steps the board to, for its English line.
+    tape_.englishStop = [this](int rowsAhead) {
+        const int row = route_.CurRow + rowsAhead;
+        if (row < 0 || row >= route_.RowCount || !englishStopName)
+            return EnglishStop{};
+        return EnglishStop{englishStopName(row), row == route_.RowCount - 1};
     };
     ReleaseSpeech = [this] { tape_.ReleaseSpeech(); };
     panelCommands_.shownAgain = [this] { tape_.showGroupAgain(); };
@@ -224,6 +243,15 @@ void Simulator::SetDefaults()
 {
     // The record and its dialog exist before any default is written.
     optionsControl_.create();
+    // The announcements' options have a file of their own, written once
+    // 「OK」 leaves them changed (a command line's choice for the run stays
+    // unsaved while the dialog leaves it as it was).
+    connect(optionsDialog(), &OptionsDialog::closedWithOk, this, [this] {
+        const AnnouncementOptions now{options_.EnglishAnnouncements != 0};
+        if (now.english == englishAtOpen_)
+            return;
+        sideFiles_.saveAnnouncementOptions(now);
+    });
     if (createOptionsDialog)
         createOptionsDialog();
     options_.AutoSeiriNum = 1;
@@ -270,6 +298,9 @@ void Simulator::start(bool showWindows)
     if (LoadSettings)
         LoadSettings();
     optionsControl_.setRemote(sideFiles_.loadRemoteOptions());
+    options_.EnglishAnnouncements = sideFiles_.loadAnnouncementOptions().english ? 1 : 0;
+    if (OptionsDialog *dialog = optionsDialog())
+        dialog->showOptions();
     live_->setSavedOptions(sideFiles_.loadRecordOptions());
     optionsControl_.setFareKinds(sideFiles_.loadFareKindOptions());
     chooseFareKinds(optionsControl_.fareKinds());

@@ -63,6 +63,11 @@ public:
     Announcements &announcements() { return tape_; }
     // The speech engine the announcements use; set before start().
     void setSpeaker(Speaker *speaker);
+    // The English voice of the English announcements (null: none).
+    void setEnglishSpeaker(Speaker *speaker) { tape_.setEnglishSpeaker(speaker); }
+    // The English name of the route's 0-based `row`, which the English
+    // announcements speak; empty when the stop has none. Tests replace it.
+    std::function<QString(int row)> englishStopName;
 
     // The executable's base name: it names the board's title and the
     // settings file.
@@ -120,7 +125,11 @@ public:
     std::array<OleColor, 17> &CustColors() { return custColors_; }
     // "設定...": the dialog over a disabled board and panel, then the stop
     // name redrawn.
-    void showOptionsDialog(std::function<void()> closed = {}) { optionsControl_.show(std::move(closed)); }
+    void showOptionsDialog(std::function<void()> closed = {})
+    {
+        englishAtOpen_ = options_.EnglishAnnouncements != 0;
+        optionsControl_.show(std::move(closed));
+    }
 
     // The settings file and the record it holds.
     SettingsStore &store() { return store_; }
@@ -182,6 +191,7 @@ private:
     std::array<OleColor, 17> custColors_{};
     SettingsStore store_{options_, custColors_, *board_, *panel_, baseName() + QStringLiteral(".in4")};
     SideFiles sideFiles_{store_, baseName()};
+    bool englishAtOpen_ = false; // the English announcements when the options dialog opened
     PanelControls controls_{{*panel_, *board_, queue_, model_, keypad_, display_, routeSet_, panelCommands_, tape_}};
     CommandBinding binding_{model_};
     OptionsControl optionsControl_{{options_, custColors_, *board_, *panel_, model_, route_}};

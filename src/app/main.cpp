@@ -252,17 +252,24 @@ int main(int argc, char **argv)
     removeStaleTemporaries(voiceFile); // left by a save that was killed
     VoiceSettings voice;
     voice.load(settingsFolder.filePath(Simulator::baseName() + QStringLiteral(".voice.ini")));
-    std::unique_ptr<Speaker> speaker;
+    std::unique_ptr<Speaker> speaker, englishSpeaker;
     if (audio || recordedSound) {
         speaker = makeJapaneseSpeaker(sound, readings);
         speaker->configure(voice);
         sim.setSpeaker(speaker.get());
+        // The English line after each announcement, with the same rate,
+        // pitch and volume, when its voice is installed.
+        englishSpeaker = makeEnglishSpeaker(sound);
+        englishSpeaker->configure(voice);
+        if (englishSpeaker->available())
+            sim.setEnglishSpeaker(englishSpeaker.get());
     }
     if (audio) {
         sim.ShowVoiceDlg = [&] {
             ShowVoiceDlg(&sim.panel(), voice, speaker.get(), [&](const VoiceSettings &chosen) {
                 voice = chosen;
                 speaker->configure(voice);
+                englishSpeaker->configure(voice);
                 saveVoiceSettings(voice, voiceFile);
             });
         };
@@ -295,6 +302,8 @@ int main(int argc, char **argv)
                                                                      : cli.fareCycle;
         kinds.choose(chosen, cli.fareCycleSeconds ? std::chrono::seconds(*cli.fareCycleSeconds) : kinds.perKind());
     }
+    if (cli.englishAnnouncements)
+        sim.options().EnglishAnnouncements = 1;
     if (cli.lateNight) {
         CommandArgs on;
         on.on = true;

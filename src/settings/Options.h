@@ -57,6 +57,9 @@ struct Options {
     i16 PreTapeSndByFlag = 0;
     QString PreTapeSnd;
     std::array<QString, 4> PreTapeSndByValue; // [1] to [3] are used
+    // 1: each line is followed by its English line. Not in the settings
+    // file: kept beside it (<base>.announce.ini).
+    i16 EnglishAnnouncements = 0;
 
     i16 UseSeiriPrev = 0;
     QString SeiriPlgPath;

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace mirtos {
 
@@ -153,6 +154,32 @@ QString spokenTapeText(const TapeLine &line, const TapeFareOf &fareOf)
                              said.join(QStringLiteral("、")));
 }
 
+std::optional<QString> parseEnglishField(QStringView field)
+{
+    qsizetype equals = -1;
+    for (qsizetype i = 0; i < field.size() && equals < 0; ++i)
+        if (field[i] == u'=' || field[i] == u'\uFF1D')
+            equals = i;
+    if (equals < 0)
+        return std::nullopt;
+    // Full-width letters in the keyword read as their ASCII forms.
+    const QString keyword = field.left(equals).toString().normalized(QString::NormalizationForm_KC).trimmed();
+    if (keyword.compare(QLatin1StringView("en"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return field.sliced(equals + 1).trimmed().toString();
+}
+
+QString englishLineText(const TapeLine &line, bool steps, const EnglishStop &stop)
+{
+    if (line.English)
+        return cutToSpokenLength(*line.English);
+    const QString name = stop.name.trimmed();
+    if (!steps || name.isEmpty())
+        return {};
+    return cutToSpokenLength(stop.last ? QStringLiteral("The next stop is %1, the last stop.").arg(name)
+                                       : QStringLiteral("The next stop is %1.").arg(name));
+}
+
 std::optional<TapeEncoding> tapeFileEncoding(QByteArrayView data)
 {
     if (data.startsWith(kUtf8Bom))
@@ -202,6 +229,15 @@ std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vec
             line.Fares = std::move(read.fares);
             if (!read.error.isEmpty() && fareErrors)
                 fareErrors->push_back({rec.line, std::move(read.error)});
+        }
+        if (rec.fields.size() > 4) {
+            const QByteArray &field = rec.fields[4];
+            line.English = parseEnglishField(utf8 ? QString::fromUtf8(field) : fromCp932(field));
+            if (line.English && line.English->size() > kMaxSpokenLength) {
+                line.English = cutToSpokenLength(*line.English);
+                if (cutLines && (cutLines->empty() || cutLines->back() != rec.line))
+                    cutLines->push_back(rec.line);
+            }
         }
         lines.push_back(std::move(line));
     }
@@ -346,21 +382,94 @@ void Announcements::SpeakTapeLine(int position, int rowsAhead)
 {
     if (!speaker_ || position < 1 || position > GetTapeCount())
         return;
+    stopEnglish();
     speaker_->stop();
-    // The one place the spoken text is made: the speaker and the captions
-    // (lineSpoken) get the same.
+    // The one place the spoken texts are made: the speakers and the
+    // captions (lineSpoken) get the same.
+    const TapeLine &line = lines_[static_cast<std::size_t>(position - 1)];
     TapeFareOf fareOf;
     if (fareShown)
         fareOf = [this, rowsAhead](FareKind kind, int ticket) { return fareShown(kind, ticket, rowsAhead); };
-    spokenText_ = spokenTapeText(lines_[static_cast<std::size_t>(position - 1)], fareOf);
+    spokenText_ = spokenTapeText(line, fareOf);
+    if (options_.EnglishAnnouncements != 0 && english_)
+        englishToCome_ =
+            englishLineText(line, line.StepFlag == 1, englishStop ? englishStop(rowsAhead) : EnglishStop{});
     speaker_->speak(spokenText_);
-    if (speaker_->status() == -1)
+    if (speaker_->status() == -1) {
         speaker_->stop();
+        // Nothing was heard: the English line need not wait for it.
+        japaneseEnded();
+    }
+}
+
+void Announcements::setSpeaker(Speaker *speaker)
+{
+    speaker_ = speaker;
+    if (speaker_)
+        speaker_->lineEnded = [this, alive = std::weak_ptr<int>(alive_)] {
+            if (alive.lock())
+                japaneseEnded();
+        };
+}
+
+void Announcements::japaneseEnded()
+{
+    if (englishToCome_.isEmpty() || englishPause_ || !english_)
+        return;
+    englishPause_ = clock().callAfter(kEnglishPause, [this, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.lock())
+            return;
+        englishPause_ = 0;
+        speakEnglish();
+    });
+}
+
+void Announcements::speakEnglish()
+{
+    englishSpoken_ = std::exchange(englishToCome_, QString());
+    if (!english_ || englishSpoken_.isEmpty())
+        return;
+    english_->speak(englishSpoken_);
+    if (english_->status() == -1)
+        english_->stop();
+}
+
+void Announcements::cancelEnglish()
+{
+    englishToCome_.clear();
+    if (englishPause_)
+        clock().cancel(englishPause_);
+    englishPause_ = 0;
+}
+
+void Announcements::stopEnglish()
+{
+    cancelEnglish();
+    if (english_)
+        english_->stop();
+}
+
+bool Announcements::Speaking() const
+{
+    return (speaker_ && speaker_->speaking()) || englishPause_ != 0 || (english_ && english_->speaking());
+}
+
+bool Announcements::preparing() const
+{
+    return (speaker_ && speaker_->preparing()) || (english_ && english_->preparing());
+}
+
+QString Announcements::lineSpoken() const
+{
+    if (english_ && english_->speaking())
+        return englishSpoken_;
+    return speaker_ && speaker_->speaking() ? spokenText_ : QString();
 }
 
 void Announcements::StopSpeech()
 {
     ++lineSerial_;
+    stopEnglish();
     if (speaker_)
         speaker_->stop();
 }
@@ -368,14 +477,20 @@ void Announcements::StopSpeech()
 void Announcements::fadeOutSpeech(std::chrono::milliseconds length)
 {
     ++lineSerial_;
+    cancelEnglish();
     if (speaker_)
         speaker_->fadeOut(length);
+    if (english_)
+        english_->fadeOut(length);
 }
 
 void Announcements::ReleaseSpeech()
 {
     StopSpeech();
+    if (speaker_)
+        speaker_->lineEnded = {};
     speaker_ = nullptr;
+    english_ = nullptr;
     available_ = false;
 }
 

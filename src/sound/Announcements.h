@@ -2,6 +2,7 @@
 // The route's announcements: <route>tp.csv read into a list, and the panel's
 // "送り" / "戻し" / "■" / "調整" acting on it through a speech engine.
 
+#include "base/Clock.h"
 #include "farefile/FareKind.h"
 #include "settings/Options.h"
 #include "sound/SoundPlayer.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,8 +34,32 @@ struct TapeLine {
     std::int16_t StepFlag = 0;      // 1: the stop display steps along
     std::int16_t SndFlag = 0;       // 1 to 3: which pre-announcement sound
     std::optional<TapeFares> Fares; // the fourth field; none: the text alone
+    // The fifth field's English line (parseEnglishField); none: the one made
+    // from the stop's English name, empty: no English line.
+    std::optional<QString> English;
     friend bool operator==(const TapeLine &, const TapeLine &) = default;
 };
+
+// A line's English field, "en=The next stop is Kawasaki Station West Exit.":
+// "en=" (without regard to case, spaces around it and full-width forms
+// allowed), then what is spoken in English after the line, in place of the
+// sentence made from the stop's English name; "en=" alone gives the line no
+// English. Any other field reads as none, so older files read as before.
+std::optional<QString> parseEnglishField(QStringView field);
+
+// The stop a line that steps the board brings it to, as its English line
+// names it: the English name (empty when the route has none) and whether it
+// is the route's last stop.
+struct EnglishStop {
+    QString name;
+    bool last = false;
+};
+
+// What is spoken in English after `line`: its own English field when it has
+// one; for a line that steps the board (`steps`), "The next stop is
+// <name>." (at the last stop "The next stop is <name>, the last stop.");
+// otherwise, and without a name, nothing. Cut at kMaxSpokenLength.
+QString englishLineText(const TapeLine &line, bool steps, const EnglishStop &stop);
 
 // A line's fare field, "fare=adult+child@3": "fare=", then kind names
 // (fareKindName, without regard to case) joined by "+", then "@" and the
@@ -76,11 +102,12 @@ enum class TapeEncoding { Cp932, Utf8 };
 std::optional<TapeEncoding> tapeFileEncoding(QByteArrayView data);
 
 // Reads an announcement file in the encoding tapeFileEncoding finds, CR LF
-// or LF line ends, three CSV fields a line and an optional fourth, the fare
-// field (parseTapeFares); fields after it are not read. A missing or
-// non-numeric flag reads as 0. A text longer than kMaxSpokenLength is cut
-// there; `cutLines`, when given, receives the file lines those records start
-// on. A fare field that does not read leaves the line without fares and is
+// or LF line ends, three CSV fields a line, an optional fourth, the fare
+// field (parseTapeFares), and an optional fifth, the English field
+// (parseEnglishField); fields after it are not read. A missing or
+// non-numeric flag reads as 0. A text or English line longer than
+// kMaxSpokenLength is cut there; `cutLines`, when given, receives the file
+// lines those records start on. A fare field that does not read leaves the line without fares and is
 // put in `fareErrors`, when given. Nothing on a CSV error or an unknown
 // encoding.
 std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vector<int> *cutLines = nullptr,
@@ -88,9 +115,10 @@ std::optional<std::vector<TapeLine>> parseTapeFile(QByteArrayView data, std::vec
 
 class Announcements {
 public:
-    Announcements(const Options &options, Speaker *speaker, SoundPlayer &player)
-        : options_(options), speaker_(speaker), player_(player)
-    {}
+    Announcements(const Options &options, Speaker *speaker, SoundPlayer &player) : options_(options), player_(player)
+    {
+        setSpeaker(speaker);
+    }
 
     // The group on the panel: told as its state below changes.
     std::function<void(bool)> setGroupEnabled;
@@ -117,7 +145,16 @@ public:
     enum class LineStep { ToCome, Made };
 
     // The engine, before InitSpeech.
-    void setSpeaker(Speaker *speaker) { speaker_ = speaker; }
+    void setSpeaker(Speaker *speaker);
+    // The English voice (null: none). With Options::EnglishAnnouncements on,
+    // a line is followed, kEnglishPause after it has ended by itself, by its
+    // English line (englishLineText); a line stopped, faded out or cut off
+    // by the next one takes its English line with it.
+    void setEnglishSpeaker(Speaker *speaker) { english_ = speaker; }
+    static constexpr std::chrono::milliseconds kEnglishPause{300};
+    // The stop the board shows `rowsAhead` rows (-1, 0 or 1) past the one it
+    // shows now, as an English line names it. Unset, no stop has a name.
+    std::function<EnglishStop(int rowsAhead)> englishStop;
 
     // At start-up: the group as the engine allows.
     void InitSpeech();
@@ -150,11 +187,14 @@ public:
     // The position of the `steps`-th line that steps the board (0 for none
     // yet); -1 when the list has fewer such lines.
     int TapePosOfStep(int steps) const;
-    // Whether a line is being spoken.
-    bool Speaking() const { return speaker_ && speaker_->speaking(); }
-    // The text of the line being spoken, its fares included; empty when
-    // none is.
-    QString lineSpoken() const { return Speaking() ? spokenText_ : QString(); }
+    // Whether a line is being spoken, its English line with the pause
+    // before it included.
+    bool Speaking() const;
+    // Whether a voice is making a line's samples, not yet on the mixer.
+    bool preparing() const;
+    // The text of the line being spoken, its fares included, or of its
+    // English line; empty when none is (in the pause too).
+    QString lineSpoken() const;
     int GetTapeCount() const { return static_cast<int>(lines_.size()); }
     bool SpeechAvailable() const { return available_; }
     const std::vector<TapeLine> &lines() const { return lines_; }
@@ -163,13 +203,25 @@ private:
     // `rowsAhead`: the step the board is still to make with this line.
     void SpeakTapeLine(int position, int rowsAhead);
     void playThenSpeak(const QString &sound, const QString &channel, int rowsAhead, std::function<void()> done);
+    // The Japanese line is over by itself: its English line follows.
+    void japaneseEnded();
+    void speakEnglish();
+    // Drops the English line to come and ends the one spoken.
+    void stopEnglish();
+    void cancelEnglish();
 
     const Options &options_;
-    Speaker *speaker_;
+    Speaker *speaker_ = nullptr;
+    Speaker *english_ = nullptr;
     SoundPlayer &player_;
     std::vector<TapeLine> lines_;
     int pos_ = 0;
-    QString spokenText_;           // the line last given to the speaker
+    QString spokenText_;    // the line last given to the speaker
+    QString englishToCome_; // the English line of the Japanese one spoken
+    QString englishSpoken_; // the line last given to the English voice
+    Clock::TimerId englishPause_ = 0;
+    // The speaker's end and the pause's timer do nothing once this is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::uint64_t lineSerial_ = 0; // the line a waiting sound will speak
     bool available_ = false;
     bool groupOn_ = false;

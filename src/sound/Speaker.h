@@ -14,6 +14,11 @@ namespace mirtos {
 
 // The mixer channel speech plays on; 0 to 3 are the event sounds.
 inline constexpr int kSpeechChannel = 4;
+// The channel of the English line that follows a Japanese one.
+inline constexpr int kEnglishSpeechChannel = 5;
+// The eSpeak NG voice English lines are spoken in: named, never the
+// machine's default.
+inline constexpr const char *kEnglishVoice = "en-us";
 
 // The longest text spoken, in UTF-16 code units: a line of a few minutes.
 // Longer texts are cut, so reading and synthesis stay bounded.
@@ -51,6 +56,18 @@ public:
     // The announcement folder of the route set: its readings.txt joins the
     // reading dictionary, its entries winning, read again at each call.
     virtual void useRouteFolder(const QString &) {}
+
+    // Told on the interface thread when the line last given to speak() is
+    // over by itself: played to its end, or failed on its way to the mixer;
+    // never after stop() or fadeOut(). May be empty.
+    std::function<void()> lineEnded;
+
+protected:
+    void tellLineEnded() const
+    {
+        if (lineEnded)
+            lineEnded();
+    }
 };
 
 // The reading dictionary's name in a folder.
@@ -72,5 +89,10 @@ std::unique_ptr<Speaker> makeJapaneseSpeaker(SoundBackend &backend, const QStrin
 // for a machine with another dictionary, or none, and told what it does.
 std::unique_ptr<Speaker> makeJapaneseSpeaker(SoundBackend &backend, const QString &readingDictionaryPath,
                                              const QString &mecabDictionaryDir, SpeakerObservers observers = {});
+
+// eSpeak NG's kEnglishVoice through the given back end, on mixer channel 5:
+// the text is spoken as written, with the voice settings' rate, pitch and
+// volume. Not available() when the voice is not installed.
+std::unique_ptr<Speaker> makeEnglishSpeaker(SoundBackend &backend);
 
 } // namespace mirtos

@@ -43,7 +43,7 @@ int startEspeak()
     if (g_sampleRate == 0) {
         // Without the option a missing data directory ends the whole program.
         const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-        if (rate > 0 && espeak_SetVoiceByName("ja") == EE_OK) {
+        if (rate > 0) {
             espeak_SetSynthCallback(&collect);
             g_sampleRate = rate;
         } else {
@@ -53,18 +53,34 @@ int startEspeak()
     return g_sampleRate;
 }
 
+// The voice eSpeak speaks in now; empty before the first is chosen.
+QByteArray g_voice;
+
+// Under g_espeakMutex, after startEspeak(): the voice is global too, and
+// choosing it again costs a load of its data.
+bool useVoice(const QByteArray &voice)
+{
+    if (voice == g_voice)
+        return true;
+    if (voice.isEmpty() || espeak_SetVoiceByName(voice.constData()) != EE_OK)
+        return false;
+    g_voice = voice;
+    return true;
+}
+
 // The loudest eSpeak speaks without clipping.
 constexpr int kEspeakLoudest = 100;
 
 struct Parameters {
     int rate, pitch, volume;
+    QByteArray voice;
 };
 
 std::vector<std::int16_t> synthesiseNow(const QByteArray &utf8, const Parameters &p, const std::atomic<bool> &cancel,
                                         const std::atomic<bool> *alsoCancel)
 {
     std::lock_guard lock(g_espeakMutex);
-    if (startEspeak() <= 0 || utf8.isEmpty())
+    if (startEspeak() <= 0 || utf8.isEmpty() || !useVoice(p.voice))
         return {};
     // The parameters are global too: set them for every synthesis.
     espeak_SetParameter(espeakRATE, p.rate, 0);
@@ -97,7 +113,8 @@ std::vector<std::int16_t> synthesiseNow(const QByteArray &utf8, const Parameters
 
 } // namespace
 
-SpeechSynth::SpeechSynth(Observer observer) : observer_(std::move(observer)), context_(std::make_unique<QObject>())
+SpeechSynth::SpeechSynth(Observer observer, QByteArray voice)
+    : observer_(std::move(observer)), voice_(std::move(voice)), context_(std::make_unique<QObject>())
 {
     worker_ = std::thread([this] { work(); });
 }
@@ -159,9 +176,10 @@ bool SpeechSynth::open()
 {
     std::promise<int> started;
     std::future<int> rate = started.get_future();
-    post({[&started](const std::atomic<bool> &) {
+    post({[this, &started](const std::atomic<bool> &) {
               std::lock_guard lock(g_espeakMutex);
-              started.set_value(startEspeak());
+              const int engineRate = startEspeak();
+              started.set_value(engineRate > 0 && useVoice(voice_) ? engineRate : -1);
           },
           [&started] { started.set_value(-1); }, nullptr});
     const int r = rate.get();
@@ -173,7 +191,7 @@ std::vector<std::int16_t> SpeechSynth::synthesise(const QString &kana, const std
 {
     std::promise<std::vector<std::int16_t>> made;
     std::future<std::vector<std::int16_t>> samples = made.get_future();
-    const Parameters p{rate_.load(), pitch_.load(), volume_.load()};
+    const Parameters p{rate_.load(), pitch_.load(), volume_.load(), voice_};
     post({[&made, &cancel, p, utf8 = kana.toUtf8()](const std::atomic<bool> &own) {
               made.set_value(synthesiseNow(utf8, p, own, &cancel));
           },
@@ -190,7 +208,7 @@ void SpeechSynth::speakAsync(const QString &text, std::function<QString(const QS
                              std::function<void(std::vector<std::int16_t>)> done)
 {
     const std::uint64_t epoch = epoch_.load();
-    const Parameters p{rate_.load(), pitch_.load(), volume_.load()};
+    const Parameters p{rate_.load(), pitch_.load(), volume_.load(), voice_};
     QObject *context = context_.get();
     post({[this, context, epoch, p, done = std::move(done), text,
            toKana = std::move(toKana)](const std::atomic<bool> &own) {

@@ -1,10 +1,12 @@
 #pragma once
-// eSpeak NG's Japanese voice, synthesising katakana into memory.
+// eSpeak NG's Japanese voice, synthesising katakana into memory, or another
+// of its voices named for the synthesiser.
 //
 // eSpeak keeps its state in globals and is not thread-safe, and a long text
 // takes a while: every eSpeak call runs on the worker thread each synthesiser
 // owns (serialised across synthesisers), never on the caller's thread.
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -28,14 +30,15 @@ public:
     using Observer = std::function<void(const QString &kana, bool cancelled)>;
 
     // Create on the user-interface thread: speakAsync() reports back to it.
-    // `observer` may be empty.
-    explicit SpeechSynth(Observer observer = {});
+    // `observer` may be empty. `voice` is the eSpeak NG voice every text is
+    // spoken in, named in full so that no machine's default is used.
+    explicit SpeechSynth(Observer observer = {}, QByteArray voice = "ja");
     ~SpeechSynth();
     SpeechSynth(const SpeechSynth &) = delete;
     SpeechSynth &operator=(const SpeechSynth &) = delete;
 
-    // Starts eSpeak NG with the "ja" voice, once per process; waits for the
-    // worker (a few ms). False when the engine or the voice is missing.
+    // Starts eSpeak NG, once per process, and looks for the voice; waits for
+    // the worker (a few ms). False when the engine or the voice is missing.
     bool open();
     int sampleRate() const { return sampleRate_; }
 
@@ -75,7 +78,8 @@ private:
             observer_(kana, cancelled);
     }
 
-    const Observer observer_;          // fixed before the worker starts
+    const Observer observer_; // fixed before the worker starts
+    const QByteArray voice_;
     std::unique_ptr<QObject> context_; // where `done` is queued to
     std::atomic<int> rate_{175};
     std::atomic<int> pitch_{50};

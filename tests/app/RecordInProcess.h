@@ -12,10 +12,10 @@
 namespace mirtos::test {
 
 // The recorder's exit code; -1 when the writer did not open (why in `error`).
+// The track is mixed by `mixer`, which the voices may play on.
 inline int recordInProcess(SimulatorHarness &h, const RecordOptions &options, Speaker *voice, QSize frame,
-                           QString *error)
+                           QString *error, OfflineMixer &mixer)
 {
-    OfflineMixer mixer;
     auto writer = openMediaWriter(options, frame, mixer.sampleRate(), error);
     if (!writer)
         return -1;
@@ -27,6 +27,13 @@ inline int recordInProcess(SimulatorHarness &h, const RecordOptions &options, Sp
     for (long i = 0; code < 0 && i < 100'000'000; ++i)
         QCoreApplication::processEvents();
     return code;
+}
+
+inline int recordInProcess(SimulatorHarness &h, const RecordOptions &options, Speaker *voice, QSize frame,
+                           QString *error)
+{
+    OfflineMixer mixer;
+    return recordInProcess(h, options, voice, frame, error, mixer);
 }
 
 } // namespace mirtos::test

@@ -24,6 +24,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -260,6 +261,151 @@ TEST(RecordRun, SubtitlesNameTheStopAndWhatIsSpoken)
                          "7000 7300 市役所前\n次は、中央一丁目です。\n"
                          "7300 8800 市役所前\n次は、市役所前です。\n"
                          "8800 9000 市役所前\n"));
+}
+
+// A voice that plays a square wave of its own level and length on its
+// channel of the recording's mixer, at once, and tells when it has ended.
+class ToneSpeaker final : public Speaker {
+public:
+    ToneSpeaker(OfflineMixer &mixer, int channel, std::int16_t level, Clock::Duration length)
+        : mixer_(mixer), channel_(channel), level_(level), length_(length)
+    {}
+    bool available() const override { return true; }
+    void speak(const QString &text) override
+    {
+        stop();
+        spoken << text;
+        const auto samples = static_cast<std::size_t>(std::chrono::duration<double>(length_).count() * kRate);
+        std::vector<std::int16_t> tone(samples);
+        for (std::size_t i = 0; i < samples; ++i)
+            tone[i] = (i / 24) % 2 == 0 ? level_ : static_cast<std::int16_t>(-level_);
+        talking = mixer_.playPcm(channel_, tone, kRate, [this] {
+            talking = false;
+            tellLineEnded();
+        });
+    }
+    void stop() override
+    {
+        mixer_.close(channel_);
+        talking = false;
+    }
+    int status() const override { return 0; }
+    bool speaking() const override { return talking; }
+
+    static constexpr int kRate = 48000;
+    QStringList spoken;
+    bool talking = false;
+
+private:
+    OfflineMixer &mixer_;
+    int channel_;
+    std::int16_t level_;
+    Clock::Duration length_;
+};
+
+// The left channel of a folder recording's audio.wav.
+std::vector<std::int16_t> leftChannel(const QString &wav)
+{
+    const QByteArray bytes = test::readFile(wav);
+    std::vector<std::int16_t> left;
+    for (qsizetype i = 44; i + 3 < bytes.size(); i += 4)
+        left.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                 (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
+    return left;
+}
+
+// English announcements in a recording on the manual clock, 10 s a stop,
+// Japanese lines of 1.5 s, English lines of 1 s: the first stop shows at
+// 3 s and the drive leaves it at 13 s with the welcome (13 to 14.5 s),
+// then the line that steps to the second stop (14.5 to 16 s); its English
+// line starts 0.3 s after, at 16.3 s, sample 782 400 at 48 kHz, and the
+// subtitles show its text while it is heard.
+TEST(RecordRun, TheEnglishLineIsMixedAtItsSampleAfterTheJapaneseOne)
+{
+    using namespace std::chrono_literals;
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "the folder's WAV" : "the video's subtitles");
+        test::SimulatorHarness h;
+        OfflineMixer mixer;
+        ASSERT_TRUE(mixer.ready());
+        ToneSpeaker japanese(mixer, kSpeechChannel, 4000, 1500ms);
+        ToneSpeaker english(mixer, kEnglishSpeechChannel, 12000, 1s);
+        h.sim.setEnglishSpeaker(&english);
+        h.sim.englishStopName = [](int row) { return QStringLiteral("Stop %1").arg(row + 1); };
+        h.startOnSample(&japanese);
+        h.sim.options().EnglishAnnouncements = 1;
+        h.sim.drive().setInterval(10s);
+        h.sim.keypad().RouteField = QStringLiteral("1");
+        h.sim.keypad().SectionField = QStringLiteral("1");
+        QTemporaryDir dir;
+        RecordOptions options;
+        options.folder = folder;
+        options.path = folder ? dir.filePath(QStringLiteral("frames/")) : dir.filePath(QStringLiteral("trip.mp4"));
+        options.encoding.subtitles = !folder;
+        options.drive = true;
+        options.duration = 18;
+        QString error;
+        ASSERT_EQ(test::recordInProcess(h, options, &japanese, recordingFrameSize(1), &error, mixer), 0)
+            << error.toStdString();
+        EXPECT_EQ(english.spoken, QStringList{QStringLiteral("The next stop is Stop 2.")})
+            << "the welcome steps nothing and names no stop";
+        if (folder) {
+            const std::vector<std::int16_t> track =
+                leftChannel(QDir(options.path).filePath(QStringLiteral("audio.wav")));
+            ASSERT_EQ(track.size(), 18u * 48000);
+            const auto loud =
+                std::find_if(track.begin(), track.end(), [](std::int16_t v) { return std::abs(v) > 8000; });
+            ASSERT_NE(loud, track.end());
+            EXPECT_EQ(loud - track.begin(), 782400) << "16.3 s";
+            const auto japaneseEnd =
+                std::find_if(std::make_reverse_iterator(loud), track.rend(), [](std::int16_t v) { return v != 0; });
+            EXPECT_EQ(japaneseEnd.base() - track.begin(), 768000) << "the Japanese line ends at 16 s";
+            EXPECT_EQ(std::count_if(loud, track.end(), [](std::int16_t v) { return std::abs(v) > 8000; }), 48000)
+                << "one second of English, whole";
+        } else {
+            const QString srt = QString::fromUtf8(test::readFile(dir.filePath(QStringLiteral("trip.srt"))));
+            EXPECT_TRUE(
+                srt.contains(QStringLiteral("00:00:14,500 --> 00:00:16,000\n中央一丁目\n次は、中央一丁目です。\n")))
+                << srt.toStdString();
+            EXPECT_TRUE(
+                srt.contains(QStringLiteral("00:00:16,300 --> 00:00:17,300\n中央一丁目\nThe next stop is Stop 2.\n")))
+                << srt.toStdString();
+        }
+    }
+}
+
+// The program's own voices with --english-announcements: a line of the
+// announcement file with its own English line is followed by it, spoken
+// by eSpeak NG's en-us voice and shown in the subtitles while heard.
+TEST(RecordRun, TheCommandLineTurnsEnglishAnnouncementsOn)
+{
+    QTemporaryDir dir, tapes;
+    ASSERT_TRUE(
+        test::writeFile(QDir(tapes.path()).filePath(QStringLiteral("1tp.csv")),
+                        QStringLiteral("次は、中央一丁目です。,1,0,,en=The next stop is Chuo Itchome.\r\n").toUtf8()));
+    const QString mp4 = dir.filePath(QStringLiteral("trip.mp4"));
+    const QStringList common{QStringLiteral("--sample"),
+                             QStringLiteral("--tape-dir"),
+                             tapes.path(),
+                             QStringLiteral("--route"),
+                             QStringLiteral("1"),
+                             QStringLiteral("--drive"),
+                             QStringLiteral("--interval"),
+                             QStringLiteral("10"),
+                             QStringLiteral("--until-stop"),
+                             QStringLiteral("2"),
+                             QStringLiteral("--subtitles"),
+                             QStringLiteral("--record"),
+                             mp4};
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off, as by default");
+        const ProgramResult run =
+            runForRecording(common + (on ? QStringList{QStringLiteral("--english-announcements")} : QStringList{}));
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const QString srt = QString::fromUtf8(test::readFile(dir.filePath(QStringLiteral("trip.srt"))));
+        EXPECT_EQ(srt.contains(QStringLiteral("\n中央一丁目\nThe next stop is Chuo Itchome.\n")), on)
+            << srt.toStdString();
+    }
 }
 
 // The speed shortens the trip's time, not the lamp test: a stop every

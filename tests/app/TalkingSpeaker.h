@@ -1,6 +1,7 @@
 #pragma once
 // A voice for program tests: it speaks until the test says the line is over,
-// or, given a line length, for that long on the clock in force.
+// or, given a line length, for that long on the clock in force, and then
+// tells lineEnded (a fade ends it without a word).
 
 #include "base/Clock.h"
 #include "sound/Speaker.h"
@@ -25,6 +26,7 @@ public:
             lineEnd_ = clock().callAfter(*lineLength, [this] {
                 lineEnd_ = 0;
                 talking = false;
+                tellLineEnded();
             });
     }
     void stop() override

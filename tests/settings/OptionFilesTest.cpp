@@ -1,7 +1,9 @@
-// The small files kept beside the settings file, the board's view and the
-// remote control's options, are saved and read back through the same steps;
+// The small files kept beside the settings file, the board's view, the
+// remote control's options and the announcements' options, are saved and
+// read back through the same steps;
 // each file's own values and damaged texts are tested beside its code.
 #include "board/BoardView.h"
+#include "settings/AnnouncementOptions.h"
 #include "settings/RemoteOptions.h"
 
 #include "../TestFiles.h"
@@ -50,6 +52,13 @@ template <> struct OptionFileOf<RemoteOptions> {
     static constexpr const char *kDefaultText = "[remote]\nenabled=false\nport=8080\nlan=false\n";
 };
 
+template <> struct OptionFileOf<AnnouncementOptions> {
+    static constexpr const char *kName = "mirtos.announce.ini";
+    static AnnouncementOptions changed() { return {true}; }
+    static constexpr const char *kChangedText = "[announcements]\nenglish=true\n";
+    static constexpr const char *kDefaultText = "[announcements]\nenglish=false\n";
+};
+
 template <typename T> class OptionFile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -60,10 +69,12 @@ protected:
 struct OptionFileName {
     template <typename T> static std::string GetName(int)
     {
-        return std::is_same_v<T, BoardView> ? "BoardView" : "RemoteOptions";
+        return std::is_same_v<T, BoardView>       ? "BoardView"
+               : std::is_same_v<T, RemoteOptions> ? "RemoteOptions"
+                                                  : "AnnouncementOptions";
     }
 };
-using OptionFileTypes = ::testing::Types<BoardView, RemoteOptions>;
+using OptionFileTypes = ::testing::Types<BoardView, RemoteOptions, AnnouncementOptions>;
 TYPED_TEST_SUITE(OptionFile, OptionFileTypes, OptionFileName);
 
 TYPED_TEST(OptionFile, SavedValuesComeBackAsTheyWere)

@@ -255,6 +255,7 @@ TEST_F(OptionsDialogTest, UserEditsReachTheRecordAtOnceAndOnlyTheirField)
         {"PanelUserFile1", click, [](Options &o) { o.PanelUser[1] = 1; }},
         {"PanelUserBuiltin1", click, [](Options &o) { o.PanelUser[1] = 0; }},
         {"UseSeiriPrev", click, [](Options &o) { o.UseSeiriPrev = 1; }},
+        {"EnglishAnnouncements", click, [](Options &o) { o.EnglishAnnouncements = 1; }},
         {"SeiriDateMode2", click, [](Options &o) { o.SeiriDateMode = 2; }},
         // The wrapped text is part of the radio: a click on it picks it.
         {"StepSndByColumn1", [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(300, 15)); },

@@ -21,6 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr auto kEnglishPauseLess = Announcements::kEnglishPause - 1ms;
+
 class FakeSpeaker final : public Speaker {
 public:
     explicit FakeSpeaker(QStringList &log) : log_(log) {}
@@ -62,11 +64,11 @@ TEST(TapeFile, FieldsQuotesLineEndsAndShiftJis)
     const auto lines = parseTapeFile(data);
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), 4u);
-    EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("次は、駅前です。"), 1, 2, std::nullopt}));
-    EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("お降りの方は、\"ボタン\"を"), 0, 1, std::nullopt}));
-    EXPECT_EQ((*lines)[2], (TapeLine{QStringLiteral("テキストだけ"), 0, 0, std::nullopt}))
+    EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("次は、駅前です。"), 1, 2, std::nullopt, std::nullopt}));
+    EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("お降りの方は、\"ボタン\"を"), 0, 1, std::nullopt, std::nullopt}));
+    EXPECT_EQ((*lines)[2], (TapeLine{QStringLiteral("テキストだけ"), 0, 0, std::nullopt, std::nullopt}))
         << "missing fields read as 0";
-    EXPECT_EQ((*lines)[3], (TapeLine{QString(), 0, 3, std::nullopt}));
+    EXPECT_EQ((*lines)[3], (TapeLine{QString(), 0, 3, std::nullopt, std::nullopt}));
     EXPECT_FALSE(parseTapeFile("\"never closed,1,1\r\n"));
     const auto bom = parseTapeFile("\xEF\xBB\xBF\xE6\xAC\xA1,1,0\n");
     ASSERT_TRUE(bom);
@@ -159,15 +161,16 @@ TEST(TapeFareField, ReadFromTheFileWithTheLinesOfTheFaults)
         const auto lines = parseTapeFile(bytes, nullptr, &errors);
         ASSERT_TRUE(lines) << encoding;
         ASSERT_EQ(lines->size(), 7u) << encoding;
-        EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("三つの欄"), 1, 2, std::nullopt})) << encoding;
-        EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("空の四つ目"), 1, 2, std::nullopt})) << encoding;
-        EXPECT_EQ((*lines)[2],
-                  (TapeLine{QStringLiteral("整理券3番の方"), 0, 1, TapeFares{{FareKind::Adult, FareKind::Child}, 3}}))
+        EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("三つの欄"), 1, 2, std::nullopt, std::nullopt})) << encoding;
+        EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("空の四つ目"), 1, 2, std::nullopt, std::nullopt})) << encoding;
+        EXPECT_EQ((*lines)[2], (TapeLine{QStringLiteral("整理券3番の方"), 0, 1,
+                                         TapeFares{{FareKind::Adult, FareKind::Child}, 3}, std::nullopt}))
             << encoding;
-        EXPECT_EQ((*lines)[3], (TapeLine{QStringLiteral("二行に\r\nわたる"), 1, 0, std::nullopt})) << encoding;
+        EXPECT_EQ((*lines)[3], (TapeLine{QStringLiteral("二行に\r\nわたる"), 1, 0, std::nullopt, std::nullopt}))
+            << encoding;
         EXPECT_EQ((*lines)[4].Fares, (TapeFares{{FareKind::Ic}, 2})) << encoding;
         EXPECT_EQ((*lines)[5].Fares, (TapeFares{{FareKind::ChildIc}, 5})) << encoding;
-        EXPECT_EQ((*lines)[6], (TapeLine{QStringLiteral("種類違い"), 0, 3, std::nullopt})) << encoding;
+        EXPECT_EQ((*lines)[6], (TapeLine{QStringLiteral("種類違い"), 0, 3, std::nullopt, std::nullopt})) << encoding;
         EXPECT_EQ(
             errors,
             (std::vector<TapeFareError>{
@@ -175,6 +178,117 @@ TEST(TapeFareField, ReadFromTheFileWithTheLinesOfTheFaults)
                 {8, QStringLiteral("運賃の種類「kid」はありません（adult、child、ic、childIc のどれかです）。")}}))
             << encoding;
     }
+}
+
+TEST(TapeEnglishField, FormsThatReadAndFormsThatDoNot)
+{
+    const struct {
+        const char *field;
+        std::optional<const char *> english; // none: the sentence made from the stop's name
+    } cases[] = {
+        {"en=The next stop is Kawasaki Station West Exit.", "The next stop is Kawasaki Station West Exit."},
+        {" EN = Thank you for riding. ", "Thank you for riding." /* case and spaces */},
+        {"ｅｎ＝Please hold on.", "Please hold on." /* the keyword typed full-width */},
+        {"en=a=b", "a=b" /* the first "=" ends the keyword */},
+        {"en=", "" /* no English for this line */},
+        {"en=   ", ""},
+        {"", std::nullopt},
+        {"The next stop is Kawasaki.", std::nullopt /* no keyword: read as before, not at all */},
+        {"eng=Hello.", std::nullopt},
+        {"fare=adult@3", std::nullopt},
+        {"memo", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QString> read = parseEnglishField(QString::fromUtf8(c.field));
+        const std::optional<QString> want =
+            c.english ? std::optional<QString>(QString::fromUtf8(*c.english)) : std::nullopt;
+        EXPECT_EQ(read, want) << c.field;
+    }
+}
+
+// The fifth field in a file: lines without it read as before; it comes
+// after the fare field, which may be empty; a sixth field is not read.
+TEST(TapeEnglishField, ReadFromTheFifthFieldOfTheFile)
+{
+    const QString text = QStringLiteral("次は、川崎駅西口です。,1,0\r\n"
+                                        "次は、市役所前です。,1,0,,en=The next stop is City Hall.\r\n"
+                                        "整理券3番の方,0,1,fare=adult@3,\"en=Ticket 3, please.\"\r\n"
+                                        "英語なし,1,0,,en=\r\n"
+                                        "読まない,1,0,,memo,en=Not read.\r\n"
+                                        "六つ目,0,0,,en=Read.,en=Not read.\r\n");
+    for (const QByteArray &bytes : {toCp932(text), text.toUtf8()}) {
+        const char *encoding = bytes == text.toUtf8() ? "UTF-8" : "Shift-JIS";
+        std::vector<TapeFareError> errors;
+        const auto lines = parseTapeFile(bytes, nullptr, &errors);
+        ASSERT_TRUE(lines) << encoding;
+        ASSERT_EQ(lines->size(), 6u) << encoding;
+        EXPECT_EQ((*lines)[0], (TapeLine{QStringLiteral("次は、川崎駅西口です。"), 1, 0, std::nullopt, std::nullopt}))
+            << encoding;
+        EXPECT_EQ((*lines)[1], (TapeLine{QStringLiteral("次は、市役所前です。"), 1, 0, std::nullopt,
+                                         QStringLiteral("The next stop is City Hall.")}))
+            << encoding;
+        EXPECT_EQ((*lines)[2], (TapeLine{QStringLiteral("整理券3番の方"), 0, 1, TapeFares{{FareKind::Adult}, 3},
+                                         QStringLiteral("Ticket 3, please.")}))
+            << encoding;
+        EXPECT_EQ((*lines)[3].English, QString()) << encoding;
+        EXPECT_EQ((*lines)[4].English, std::nullopt) << encoding;
+        EXPECT_EQ((*lines)[5].English, QStringLiteral("Read.")) << encoding;
+        EXPECT_TRUE(errors.empty()) << encoding;
+    }
+    // An overlong English line is cut and reported with its line, once.
+    std::vector<int> cut;
+    const QByteArray longLine = "a,1,0,,en=" + QByteArray(kMaxSpokenLength + 5, 'x');
+    const auto lines = parseTapeFile("short,0,0\r\n" + longLine + "\r\n", &cut);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ((*lines)[1].English->size(), kMaxSpokenLength);
+    EXPECT_EQ(cut, std::vector<int>{2});
+}
+
+TEST(TapeEnglishText, TheStopsSentenceTheLinesOwnOrNone)
+{
+    const auto line = [](std::optional<QString> english) {
+        return TapeLine{QStringLiteral("次は、市役所前です。"), 1, 0, std::nullopt, std::move(english)};
+    };
+    const struct {
+        const char *what;
+        TapeLine line;
+        bool steps;
+        EnglishStop stop;
+        const char *spoken;
+    } cases[] = {
+        {"a stop on the way",
+         line(std::nullopt),
+         true,
+         {QStringLiteral("City Hall"), false},
+         "The next stop is City Hall."},
+        {"the last stop",
+         line(std::nullopt),
+         true,
+         {QStringLiteral("Okanoue Terminal"), true},
+         "The next stop is Okanoue Terminal, the last stop."},
+        {"spaces around the name",
+         line(std::nullopt),
+         true,
+         {QStringLiteral(" City Hall "), false},
+         "The next stop is City Hall."},
+        {"no English name", line(std::nullopt), true, {QString(), false}, ""},
+        {"a name of spaces", line(std::nullopt), true, {QStringLiteral("  "), true}, ""},
+        {"a line that does not step", line(std::nullopt), false, {QStringLiteral("City Hall"), false}, ""},
+        {"the line's own",
+         line(QStringLiteral("This bus goes to City Hall.")),
+         true,
+         {QStringLiteral("City Hall"), false},
+         "This bus goes to City Hall."},
+        {"its own, on a line that does not step",
+         line(QStringLiteral("Thank you for riding.")),
+         false,
+         {},
+         "Thank you for riding."},
+        {"its own, even without a name", line(QStringLiteral("Next, City Hall.")), true, {}, "Next, City Hall."},
+        {"its own is empty: none", line(QString()), true, {QStringLiteral("City Hall"), false}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(englishLineText(c.line, c.steps, c.stop), QString::fromUtf8(c.spoken)) << c.what;
 }
 
 class Tape : public ::testing::Test {
@@ -414,14 +528,14 @@ TEST(TapeSpokenText, TheFaresFollowTheTextNamedAsRidersHearThem)
         {"no fare field", "整理券3番の方", std::nullopt, "整理券3番の方"},
     };
     for (const auto &c : cases) {
-        const TapeLine line{QString::fromUtf8(c.text), 0, 0, c.fares};
+        const TapeLine line{QString::fromUtf8(c.text), 0, 0, c.fares, std::nullopt};
         EXPECT_EQ(spokenTapeText(line, fareOf), QString::fromUtf8(c.spoken)) << c.what;
     }
-    EXPECT_EQ(spokenTapeText(TapeLine{QStringLiteral("運賃は"), 0, 0, TapeFares{{K::Adult}, 3}}, {}),
+    EXPECT_EQ(spokenTapeText(TapeLine{QStringLiteral("運賃は"), 0, 0, TapeFares{{K::Adult}, 3}, std::nullopt}, {}),
               QStringLiteral("運賃は"))
         << "no fares without a source";
     const QString longest(kMaxSpokenLength - 4, u'あ');
-    EXPECT_EQ(spokenTapeText(TapeLine{longest, 0, 0, TapeFares{{K::Adult}, 3}}, fareOf),
+    EXPECT_EQ(spokenTapeText(TapeLine{longest, 0, 0, TapeFares{{K::Adult}, 3}, std::nullopt}, fareOf),
               longest + QStringLiteral("、大人 "))
         << "cut as the speaker cuts it";
 }
@@ -471,6 +585,211 @@ TEST_F(Tape, NoEngineMeansUnavailableAndAFailedSpeechIsStopped)
     const int stopsBefore = speaker.stops;
     tape.TapeNext();
     EXPECT_EQ(speaker.stops, stopsBefore + 2) << "stopped before speaking, and again at status -1";
+}
+
+// A voice whose line lasts until the test ends it, told in a shared log.
+class LineSpeaker final : public Speaker {
+public:
+    LineSpeaker(QStringList &log, QString name) : log_(log), name_(std::move(name)) {}
+    bool available() const override { return true; }
+    void speak(const QString &text) override
+    {
+        talking = !failing;
+        log_ << name_ + u' ' + text;
+    }
+    void stop() override { talking = false; }
+    void fadeOut(std::chrono::milliseconds) override
+    {
+        if (talking)
+            log_ << name_ + QStringLiteral(" fades");
+        fading = talking;
+    }
+    int status() const override { return failing ? -1 : 0; }
+    bool speaking() const override { return talking; }
+    // The line plays to its end (a fade ends it without a word).
+    void finish()
+    {
+        talking = false;
+        if (!std::exchange(fading, false))
+            tellLineEnded();
+    }
+    bool talking = false, fading = false, failing = false;
+
+private:
+    QStringList &log_;
+    QString name_;
+};
+
+// With English announcements on, each line's English line follows once the
+// Japanese one has ended by itself and kEnglishPause has passed.
+class EnglishTape : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("7tp.csv")),
+                                    toCp932(QStringLiteral("ご乗車ありがとうございます,0,0\r\n"
+                                                           "次は一番,1,0\r\n"
+                                                           "次は二番,1,0,,\"en=Next, number two.\"\r\n"
+                                                           "次は終点,1,0\r\n"))));
+        options.EnglishAnnouncements = 1;
+        tape.setEnglishSpeaker(&english);
+        tape.englishStop = [this](int rowsAhead) {
+            const int stop = row + rowsAhead;
+            return EnglishStop{names.value(stop), stop == names.size() - 1};
+        };
+        tape.InitSpeech();
+        tape.LoadTapeData(dir.path() + u'/', QStringLiteral("7"));
+        ASSERT_EQ(tape.GetTapeCount(), 4);
+    }
+    // Back before the first stepping line, at the first stop.
+    void restart()
+    {
+        tape.SetTapePos(1);
+        row = 0;
+    }
+    // 送り: the line, and the board's step when it has the flag.
+    void next()
+    {
+        tape.TapeNext();
+        row += tape.GetTapeStepFlag(tape.GetTapePos()) == 1;
+    }
+
+    QTemporaryDir dir;
+    QStringList log;
+    ManualClock time;
+    ScopedClock useTime{time};
+    test::FakeSoundBackend backend;
+    SoundPlayer player{backend};
+    Options options;
+    LineSpeaker japanese{log, QStringLiteral("ja")};
+    LineSpeaker english{log, QStringLiteral("en")};
+    Announcements tape{options, &japanese, player};
+    QStringList names{QStringLiteral("Start"), QStringLiteral("Number One"), QStringLiteral("Number Two"),
+                      QStringLiteral("Terminal")};
+    int row = 0;
+};
+
+TEST_F(EnglishTape, EachLineIsFollowedByItsEnglishLineAfterThePause)
+{
+    const struct {
+        const char *japanese;
+        const char *english; // "": none follows
+    } lines[] = {
+        {"ja ご乗車ありがとうございます", "" /* a line that steps nothing names no stop */},
+        {"ja 次は一番", "en The next stop is Number One."},
+        {"ja 次は二番", "en Next, number two." /* the file's own */},
+        {"ja 次は終点", "en The next stop is Terminal, the last stop."},
+    };
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.japanese);
+        log.clear();
+        next();
+        EXPECT_EQ(log, QStringList{QString::fromUtf8(l.japanese)});
+        EXPECT_EQ(tape.lineSpoken(), QString::fromUtf8(l.japanese).mid(3));
+        time.advance(5s);
+        EXPECT_EQ(log.size(), 1) << "the English line waits for the Japanese one";
+        japanese.finish();
+        EXPECT_EQ(tape.Speaking(), *l.english != 0) << "the pause belongs to the line";
+        EXPECT_EQ(tape.lineSpoken(), QString()) << "nothing is heard in the pause";
+        time.advance(kEnglishPauseLess);
+        EXPECT_EQ(log.size(), 1) << "not before the pause is over";
+        time.advance(1ms);
+        if (!*l.english) {
+            EXPECT_EQ(log.size(), 1);
+            continue;
+        }
+        EXPECT_EQ(log.value(1), QString::fromUtf8(l.english));
+        EXPECT_EQ(tape.lineSpoken(), QString::fromUtf8(l.english).mid(3)) << "the captions show the English line";
+        EXPECT_TRUE(tape.Speaking());
+        english.finish();
+        EXPECT_FALSE(tape.Speaking());
+    }
+}
+
+TEST_F(EnglishTape, NoneWhenOffWithoutANameOrWithoutAVoice)
+{
+    const struct {
+        const char *what;
+        bool on;
+        bool named;
+        bool voice;
+    } cases[] = {
+        {"off, as by default", false, true, true},
+        {"no English name for the stop", true, false, true},
+        {"no English voice", true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        options.EnglishAnnouncements = c.on ? 1 : 0;
+        tape.setEnglishSpeaker(c.voice ? &english : nullptr);
+        if (!c.named)
+            names = QStringList{QString(), QString(), QString(), QString()};
+        restart();
+        log.clear();
+        next();
+        japanese.finish();
+        EXPECT_FALSE(tape.Speaking());
+        time.advance(1s);
+        EXPECT_EQ(log, QStringList{QStringLiteral("ja 次は一番")});
+    }
+}
+
+// A line that does not end by itself takes its English line with it; an
+// English line still spoken ends with the next line, or fades with the
+// Japanese at a drive's departure.
+TEST_F(EnglishTape, StoppedFadedOrCutOffLinesTakeTheirEnglishWithThem)
+{
+    restart();
+    const struct {
+        const char *what;
+        std::function<void(Announcements &)> during; // while the Japanese line speaks
+    } cases[] = {
+        {"■", [](Announcements &t) { t.StopSpeech(); }},
+        {"a departure's fade", [](Announcements &t) { t.fadeOutSpeech(300ms); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        log.clear();
+        next();
+        c.during(tape);
+        japanese.finish();
+        time.advance(1s);
+        EXPECT_EQ(log.filter(QStringLiteral("en ")), QStringList{});
+        EXPECT_FALSE(tape.Speaking());
+    }
+
+    // In the pause, then while English speaks.
+    restart();
+    next();
+    japanese.finish();
+    tape.StopSpeech();
+    time.advance(1s);
+    EXPECT_FALSE(tape.Speaking()) << "■ in the pause";
+    restart();
+    next();
+    japanese.finish();
+    time.advance(kEnglishPauseLess + 1ms);
+    ASSERT_TRUE(english.talking);
+    log.clear();
+    tape.fadeOutSpeech(300ms);
+    EXPECT_EQ(log, QStringList{QStringLiteral("en fades")});
+    english.finish();
+    next();
+    EXPECT_FALSE(english.talking);
+    english.talking = true;
+    next();
+    EXPECT_FALSE(english.talking) << "the next line cuts the English line off";
+}
+
+TEST_F(EnglishTape, AJapaneseLineThatCouldNotBeSpokenStillHasItsEnglishLine)
+{
+    japanese.failing = true;
+    restart();
+    next();
+    time.advance(kEnglishPauseLess + 1ms);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("ja 次は一番"), QStringLiteral("en The next stop is Number One.")}));
 }
 
 // The chime before a line plays on the real mixer, synchronously.

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -602,6 +603,106 @@ public:
     }
     std::vector<std::vector<std::int16_t>> samples;
 };
+
+// eSpeak's voice is global: each synthesiser speaks in its own, whichever
+// spoke last, and a voice that is not installed is refused, never replaced
+// by the machine's default.
+TEST_F(Synth, EachSynthesiserSpeaksInItsOwnNamedVoice)
+{
+    SpeechSynth english({}, kEnglishVoice);
+    ASSERT_TRUE(english.open()) << "espeak-ng-data with the " << kEnglishVoice << " voice is installed";
+    EXPECT_FALSE(SpeechSynth({}, "no-such-voice").open());
+    const QString line = QStringLiteral("The next stop is City Hall.");
+    const std::vector<std::int16_t> first = english.synthesise(line, never);
+    const std::vector<std::int16_t> inJapanese = synth.synthesise(line, never);
+    const std::vector<std::int16_t> again = english.synthesise(line, never);
+    ASSERT_FALSE(first.empty() || inJapanese.empty());
+    // eSpeak's voicing varies by a few samples from one synthesis to the
+    // next; another voice reads the line at a length of its own.
+    const auto near = [](const std::vector<std::int16_t> &a, const std::vector<std::int16_t> &b) {
+        return std::abs(static_cast<double>(a.size()) - static_cast<double>(b.size())) < 0.02 * b.size();
+    };
+    EXPECT_TRUE(near(again, first)) << "English again after the Japanese voice spoke: " << again.size() << " samples, "
+                                    << first.size() << " before";
+    EXPECT_FALSE(near(inJapanese, first)) << "the Japanese synthesiser keeps its own voice";
+    const double s = seconds(first, english.sampleRate());
+    EXPECT_GT(s, 1.0);
+    EXPECT_LT(s, 3.5);
+}
+
+// Keeps each line's end for the test to give, and fades by ending at once.
+class EndingBackend final : public SoundBackend {
+public:
+    bool open(int, const QString &) override { return false; }
+    void play(int, std::function<void()>) override {}
+    void close(int channel) override { ends.erase(channel); }
+    bool playPcm(int channel, const std::vector<std::int16_t> &mono, int, std::function<void()> ended) override
+    {
+        played.push_back(channel);
+        if (mono.empty())
+            return false;
+        ends[channel] = std::move(ended);
+        return true;
+    }
+    bool fadeOut(int channel, std::chrono::milliseconds) override { return ends.count(channel) != 0; }
+    void end(int channel)
+    {
+        auto fn = std::move(ends.at(channel));
+        ends.erase(channel);
+        fn();
+    }
+    std::map<int, std::function<void()>> ends;
+    std::vector<int> played;
+};
+
+// Both voices tell when a line is over by itself, on their own channels;
+// a line stopped or faded out is not told.
+TEST(SpeakerLineEnd, ToldWhenALineEndsByItselfOnly)
+{
+    const struct {
+        const char *what;
+        bool english;
+        int channel;
+        const char *line;
+    } voices[] = {
+        {"Japanese", false, kSpeechChannel, "次は。"},
+        {"English", true, kEnglishSpeechChannel, "The next stop is City Hall."},
+    };
+    for (const auto &v : voices) {
+        SCOPED_TRACE(v.what);
+        EndingBackend backend;
+        std::unique_ptr<Speaker> speaker =
+            v.english ? makeEnglishSpeaker(backend) : makeJapaneseSpeaker(backend, sampleDictionary());
+        ASSERT_TRUE(speaker->available());
+        int ended = 0;
+        speaker->lineEnded = [&] { ++ended; };
+        const auto onTheMixer = [&] { return test::runUntil([&] { return backend.ends.count(v.channel) != 0; }); };
+
+        speaker->speak(QString::fromUtf8(v.line));
+        ASSERT_TRUE(onTheMixer());
+        EXPECT_EQ(backend.played, std::vector<int>{v.channel});
+        EXPECT_EQ(ended, 0);
+        backend.end(v.channel);
+        EXPECT_EQ(ended, 1) << "played to its end";
+        EXPECT_FALSE(speaker->speaking());
+
+        speaker->speak(QString::fromUtf8(v.line));
+        ASSERT_TRUE(onTheMixer());
+        speaker->fadeOut(std::chrono::milliseconds(300));
+        EXPECT_TRUE(speaker->speaking()) << "until the fade is over";
+        backend.end(v.channel);
+        EXPECT_FALSE(speaker->speaking());
+        speaker->speak(QString::fromUtf8(v.line));
+        speaker->stop();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ended, 1) << "neither the fade nor the stop is an end of its own";
+
+        // A line with nothing to say fails on its way: over all the same.
+        speaker->speak(QStringLiteral("。"));
+        EXPECT_TRUE(test::runUntil([&] { return ended == 2; }));
+        EXPECT_EQ(speaker->status(), -1);
+    }
+}
 
 TEST(SpeakerReadingTest, MadeOnTheWorkerAndCutToTheLimit)
 {

@@ -19,7 +19,8 @@
 //           StepSndSync0/1, StepSndByColumn0/1, StepSndColumn (with its
 //           sentence's labels StepSndColumnText and StepSndColumnTail),
 //           PreTapeSndSync0/1, PreTapeSndByFlag0/1 (radios and list);
-//           StepSndSelector, PreTapeSndSelector (bring a box to the front)
+//           StepSndSelector, PreTapeSndSelector (bring a box to the front);
+//           EnglishAnnouncements
 //   page 5: UseSeiriPrev, SeiriPlgPath, SeiriPlgChoose, SeiriPlgClear,
 //           SeiriPlgProperties, SeiriPlgComment, SeiriDateMode0..2,
 //           SeiriFixedDate (the date field), SeiriFixedDateChoose; the
@@ -877,6 +878,8 @@ struct OptionsDialog::Ui {
         which->setId(preSelector, 1);
         stepSelector->setChecked(true);
         QObject::connect(which, &QButtonGroup::idClicked, boxes, &QStackedWidget::setCurrentIndex);
+        check(p, QStringLiteral("英語の放送を続ける"), {376, 76, 0, 0}, o.EnglishAnnouncements,
+              QStringLiteral("EnglishAnnouncements"));
 
         auto *step = new QGroupBox(QStringLiteral("送り・戻し時のサウンド"));
         step->setObjectName(QStringLiteral("StepSndBox"));
