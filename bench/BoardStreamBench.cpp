@@ -57,7 +57,7 @@ void BM_BoardStreamScrollingSecond(benchmark::State &state)
     BoardRenderer renderer([&board] { return board.scene(); });
     QPointer<BoardStream> stream;
     BoardStream::Options options;
-    options.scale = 2;
+    options.size = BoardScene::logicalSize() * 2;
     QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
         while (QWebSocket *socket = server.nextPendingConnection()) {
             renderer.addStreamClient(socket, options);

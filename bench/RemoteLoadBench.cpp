@@ -228,7 +228,7 @@ void BM_RemoteUnderLoad(benchmark::State &state)
     }
 
     BoardStream::Options look;
-    look.scale = scale;
+    look.size = BoardScene::logicalSize() * scale;
     QWebSocketServer streams(QStringLiteral("bench"), QWebSocketServer::NonSecureMode);
     streams.setMaxPendingConnections(1000);
     if (!streams.listen(QHostAddress::LocalHost, 0)) {

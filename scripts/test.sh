@@ -32,9 +32,10 @@ else
   build_dir=build
   # Line tables are enough for test failures, and -O1 runs every test fast
   # enough while costing a sixth less to build than -O2. The benchmarks
-  # build optimised in a tree of their own (scripts/bench.sh).
+  # are built here too, not run, so a change that breaks them shows; they
+  # are timed optimised in a tree of their own (scripts/bench.sh).
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
-    -DMIRTOS_BUILD_BENCH=OFF
+    -DMIRTOS_BUILD_BENCH=ON
 fi
 cmake --build "$build_dir"
 # No test depends on another or on the wall clock: one per core.
