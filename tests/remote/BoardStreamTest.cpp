@@ -27,6 +27,9 @@ using Background = BoardScene::Background;
 
 const QString kScrollingName = QStringLiteral("県立ミルトス記念公園・美術館前");
 constexpr Clock::Duration kFrame = Clock::Duration(1'000'000'000 / 30);
+// The waits below only catch a hang: painting and sending a scale-8 board
+// under the sanitizers on a loaded machine takes seconds.
+constexpr int kPatience = 60000;
 
 // One message as the board page reads it.
 struct StreamMessage {
@@ -146,7 +149,7 @@ protected:
     void connectClient()
     {
         client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/board").arg(server.serverPort())));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !received.empty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !received.empty(); }, kPatience));
     }
     // Waits for the frame being painted and every message sent to the one page.
     void receiveAll()
@@ -156,7 +159,7 @@ protected:
             [this] {
                 return stream && !stream->painting() && static_cast<qint64>(received.size()) == stream->framesSent();
             },
-            5000));
+            kPatience));
     }
     // One frame's time, and what it sent.
     void nextFrame()
@@ -201,7 +204,7 @@ TEST_F(BoardStreamTest, FirstMessageIsTheWholeBoardAtItsSize)
         const QImage want = fresh();
         EXPECT_EQ(m.image.convertToFormat(want.format()), want);
         client.close();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !stream; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !stream; }, kPatience));
     }
 }
 
@@ -284,7 +287,7 @@ TEST_F(BoardStreamTest, SendsOnlyWhatChanged)
         EXPECT_EQ(stream->framesPainted(), painted) << "nothing moved: nothing painted";
         EXPECT_EQ(picture, fresh());
         client.close();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !stream; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !stream; }, kPatience));
     }
 }
 
@@ -305,7 +308,7 @@ TEST_F(BoardStreamTest, PagesOfOneLookShareEachFrame)
     ASSERT_TRUE(stream);
     const qint64 painted = stream->framesPainted();
     other.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/board").arg(server.serverPort())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.empty(); }, kPatience));
     EXPECT_EQ(stream->framesPainted(), painted);
     EXPECT_EQ(stream->clientCount(), 2);
     QImage picture = decodeMessage(second.front()).image.convertToFormat(QImage::Format_RGB32);
@@ -318,7 +321,7 @@ TEST_F(BoardStreamTest, PagesOfOneLookShareEachFrame)
         time.advance(kFrame);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !stream->painting() && first.size() == firstBefore + 1 && second.size() == secondBefore + 1; },
-            5000))
+            kPatience))
             << frame;
         EXPECT_EQ(stream->framesPainted(), before + 1) << frame;
         EXPECT_EQ(first.back(), second.back()) << frame;
@@ -332,7 +335,7 @@ TEST_F(BoardStreamTest, PagesOfOneLookShareEachFrame)
     QWebSocket small;
     QObject::connect(&small, &QWebSocket::binaryMessageReceived, [&](const QByteArray &m) { third.push_back(m); });
     small.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/board").arg(server.serverPort())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !third.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !third.empty(); }, kPatience));
     EXPECT_EQ(renderer.streamCount(), 2);
     EXPECT_EQ(decodeMessage(third.front()).rect, QRect(0, 0, 614, 304));
 }
@@ -344,7 +347,7 @@ TEST_F(BoardStreamTest, NoFramesOnceTheSocketIsGone)
     connectClient();
     EXPECT_GT(time.pendingCount(), before);
     client.close();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !stream; }, 5000)) << "the stream goes with its socket";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !stream; }, kPatience)) << "the stream goes with its socket";
     EXPECT_EQ(time.pendingCount(), before) << "no frame timer is left";
     time.advance(1s);
 }
@@ -365,16 +368,18 @@ TEST_F(BoardStreamTest, LeavesFramesOutForABusyPage)
     };
     connectClient();
     SlowPage slow(server.serverPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stream && stream->clientCount() == 2 && !stream->painting(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return stream && stream->clientCount() == 2 && !stream->painting(); }, kPatience));
     for (int frame = 0; frame < 200 && stream->framesSkipped() == 0; ++frame) {
         const std::size_t before = received.size();
         time.advance(kFrame);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !stream->painting() && received.size() > before; }, 20000)) << frame;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !stream->painting() && received.size() > before; }, kPatience))
+            << frame;
     }
     ASSERT_GT(stream->framesSkipped(), 0) << "the busy page was never left out";
     const std::size_t before = received.size();
     time.advance(kFrame);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !stream->painting() && received.size() > before; }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stream->painting() && received.size() > before; }, kPatience))
         << "the other page still gets its frames";
 
     changing = false;
