@@ -14,6 +14,7 @@ public:
     std::int16_t tsugiwaMode() const override { return board_.ChimeiCtl()->strip().properties().TsugiwaMode; }
     void setTsugiwaMode(std::int16_t mode) override { board_.ChimeiCtl()->strip().setTsugiwaMode(mode); }
     void setChimei(const QString &text) override { board_.ChimeiCtl()->SetChimei(text); }
+    void setStripLanguage(Language language) override { (void)language; }
     void stopClock() override
     {
         board_.clockTimer().setEnabled(false);

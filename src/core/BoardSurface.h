@@ -2,6 +2,7 @@
 // What the fare operation core writes to on the board: its cells, its strip
 // and its clock. The board window implements it; tests record.
 
+#include "base/Language.h"
 #include "board/DegitCell.h"
 
 #include <QString>
@@ -20,6 +21,9 @@ public:
     virtual std::int16_t tsugiwaMode() const = 0;
     virtual void setTsugiwaMode(std::int16_t mode) = 0;
     virtual void setChimei(const QString &text) = 0;
+    // The language the strip's next text is in: its prefix (「次は」,
+    // "Next", 「下一站」, 「다음은」 and their 終点 forms) and its glyphs.
+    virtual void setStripLanguage(Language language) = 0;
     // The clock: stopped with both cells emptied, or started when its
     // hours cell is visible.
     virtual void stopClock() = 0;

@@ -34,10 +34,16 @@ public:
         chimei = text;
         log_ << QStringLiteral("chimei %1 (mode %2)").arg(text).arg(mode);
     }
+    void setStripLanguage(Language l) override
+    {
+        language = l;
+        log_ << QStringLiteral("language %1").arg(languageCode(l));
+    }
     void stopClock() override { log_ << QStringLiteral("clock stop"); }
     void startClockIfShown() override { log_ << QStringLiteral("clock start"); }
 
     std::array<DegitValue, 41> cells{};
+    Language language = Language::Ja;
     std::int16_t mode = 0;
     QString chimei;
 
