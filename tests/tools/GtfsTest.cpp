@@ -1052,6 +1052,11 @@ TEST_F(GtfsImport, HostileZipsAreRefusedNamingTheFileAndTheCap)
          QStringLiteral("stops.txt という名前の項目が 2 つあります（stops.txt と copy/stops.txt）")},
         {"an entry that is a link", linked, {}, QStringLiteral("stops.txt は通常のファイルではありません")},
         {"folders in names are not followed", kept, {}, {}},
+        {"inflating past real tables' ratio",
+         bombed,
+         {qint64{1} << 30, qint64{1} << 30, qint64{1} << 30, 200, qint64{1} << 20},
+         QStringLiteral("stop_times.txt は圧縮された大きさの 200 倍より大きく展開されます。壊れた zip か zip 爆弾"
+                        "です")},
         {"kept past its cap",
          bombed,
          {qint64{512} << 20, qint64{1} << 30, qint64{1} << 20},
@@ -1102,9 +1107,9 @@ TEST_F(GtfsImport, FolderFeedsReadOnlyRegularFilesOfBoundedSize)
         {"oversized (sparse) file", "stop_times.txt",
          [](const QString &path) {
              QFile f(path);
-             return f.open(QIODevice::ReadWrite) && f.resize((qint64{512} << 20) + 1);
+             return f.open(QIODevice::ReadWrite) && f.resize((qint64{4} << 30) + 1);
          },
-         QStringLiteral("%1 はフィードの 1 ファイルの上限（512 MB）を超えています")},
+         QStringLiteral("%1 はフィードの 1 ファイルの上限（4 GB）を超えています")},
         {"FIFO", "stop_times.txt",
          [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
          QStringLiteral("%1 は通常のファイルではありません")},

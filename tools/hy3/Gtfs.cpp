@@ -2,6 +2,7 @@
 
 #include "base/Cp932.h"
 #include "base/Csv.h"
+#include "base/CsvStream.h"
 #include "base/SafeFile.h"
 #include "farefile/FareFile.h"
 #include "farefile/FareKind.h"
@@ -27,6 +28,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,7 +47,7 @@ struct FeedError {
     QString message;
 };
 
-constexpr qsizetype kChunkBytes = 64 * 1024;
+constexpr qsizetype kChunkBytes = qsizetype{1} << 20;
 constexpr qsizetype kMaxRecordBytes = 64 * 1024; // real records are under 1 KB
 
 QString sizeText(qint64 bytes)
@@ -89,8 +93,6 @@ int openNonBlocking(const QString &path)
 // file name, whatever folders its name holds, and never leaves memory.
 class FeedFiles {
 public:
-    using Sink = std::function<void(QByteArrayView)>;
-
     FeedFiles(const QString &path, const GtfsLimits &limits) : path_(path), limits_(limits)
     {
         Descriptor fd(openNonBlocking(path));
@@ -150,13 +152,14 @@ public:
     FeedFiles(const FeedFiles &) = delete;
     FeedFiles &operator=(const FeedFiles &) = delete;
 
-    // Hands the bytes of `name` to `sink` piece by piece; false when the feed
-    // has no such file.
-    bool read(const char *name, const Sink &sink)
+    // Reads `name` as CSV, handing `body` the stream of its records; false
+    // when the feed has no such file. Each file is read once, in pieces, its
+    // bytes counted against the caps as they come.
+    bool readCsv(const char *name, const std::function<void(CsvStream &)> &body)
     {
         const QString file = QString::fromLatin1(name);
         if (zip_)
-            return readEntry(name, file, sink);
+            return readEntry(name, file, body);
         const QString filePath = QDir(path_).filePath(file);
         Descriptor fd(openNonBlocking(filePath));
         if (fd.get() < 0) {
@@ -169,22 +172,23 @@ public:
             throw FeedError{QStringLiteral("%1 を開けません（%2）").arg(filePath, systemError())};
         if (!S_ISREG(st.st_mode))
             throw FeedError{QStringLiteral("%1 は通常のファイルではありません").arg(filePath)};
-        std::vector<char> buffer(static_cast<std::size_t>(kChunkBytes));
         qint64 total = 0;
         count(filePath, total, st.st_size); // refused before reading when it says it is too large
         total = 0;
-        for (;;) {
-            const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw FeedError{QStringLiteral("%1 を読めません（%2）").arg(filePath, systemError())};
-            }
-            if (got == 0)
-                break;
-            count(filePath, total, got); // the file may grow while it is read
-            sink(QByteArrayView(buffer.data(), got));
-        }
+        CsvStream csv(
+            [&](char *into, qsizetype room) -> qsizetype {
+                for (;;) {
+                    const ssize_t got = ::read(fd.get(), into, static_cast<std::size_t>(room));
+                    if (got < 0 && errno == EINTR)
+                        continue;
+                    if (got < 0)
+                        throw FeedError{QStringLiteral("%1 を読めません（%2）").arg(filePath, systemError())};
+                    count(filePath, total, got); // the file may grow while it is read
+                    return got;
+                }
+            },
+            kMaxRecordBytes, kChunkBytes);
+        body(csv);
         inflated_ += total;
         return true;
     }
@@ -198,6 +202,7 @@ public:
                                 .arg(path_, file, sizeText(limits_.keptBytes))};
     }
     void release(qint64 bytes) { kept_ -= bytes; }
+    qint64 kept() const { return kept_; }
 
 private:
     // Adds `more` to the `total` of `file` read so far.
@@ -236,7 +241,7 @@ private:
         return found;
     }
 
-    bool readEntry(const char *name, const QString &file, const Sink &sink)
+    bool readEntry(const char *name, const QString &file, const std::function<void(CsvStream &)> &body)
     {
         const std::optional<zip_uint64_t> index = locate(name, file);
         if (!index)
@@ -256,23 +261,37 @@ private:
         qint64 total = 0;
         zip_stat_t st;
         zip_stat_init(&st);
+        const bool stated = zip_stat_index(zip_, *index, 0, &st) == 0;
         // A size the entry admits to is refused before anything is inflated.
-        if (zip_stat_index(zip_, *index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+        if (stated && (st.valid & ZIP_STAT_SIZE))
             count(where, total, static_cast<qint64>(std::min<zip_uint64_t>(st.size, zip_uint64_t{1} << 62)));
         total = 0;
+        // Text that inflates far more than real tables do is a bomb, whatever
+        // size it admits to.
+        qint64 inflatedCap = limits_.fileBytes;
+        if (stated && (st.valid & ZIP_STAT_COMP_SIZE))
+            inflatedCap = std::max(limits_.ratioFreeBytes,
+                                   static_cast<qint64>(std::min<zip_uint64_t>(st.comp_size, zip_uint64_t{1} << 40)) *
+                                       std::max<qint64>(limits_.inflateRatio, 1));
         const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> f(zip_fopen_index(zip_, *index, 0), zip_fclose);
         if (!f)
             throw fail();
-        std::vector<char> buffer(static_cast<std::size_t>(kChunkBytes));
-        for (;;) {
-            const zip_int64_t got = zip_fread(f.get(), buffer.data(), buffer.size());
-            if (got < 0)
-                throw fail();
-            if (got == 0)
-                break;
-            count(where, total, got); // what it inflates to, whatever it admits to
-            sink(QByteArrayView(buffer.data(), static_cast<qsizetype>(got)));
-        }
+        CsvStream csv(
+            [&](char *into, qsizetype room) -> qsizetype {
+                const zip_int64_t got = zip_fread(f.get(), into, static_cast<zip_uint64_t>(room));
+                if (got < 0)
+                    throw fail();
+                count(where, total, got); // what it inflates to, whatever it admits to
+                if (total > inflatedCap)
+                    throw FeedError{
+                        QStringLiteral(
+                            "%1 は圧縮された大きさの %2 倍より大きく展開されます。壊れた zip か zip 爆弾です")
+                            .arg(where)
+                            .arg(limits_.inflateRatio)};
+                return static_cast<qsizetype>(got);
+            },
+            kMaxRecordBytes, kChunkBytes);
+        body(csv);
         inflated_ += total;
         return true;
     }
@@ -282,6 +301,12 @@ private:
     zip_t *zip_ = nullptr;
     qint64 inflated_ = 0; // all files read so far
     qint64 kept_ = 0;
+};
+
+// One record of a table, its fields views into the reader's buffer.
+struct Row {
+    const CsvStream &csv;
+    int line;
 };
 
 // One CSV file of the feed, its columns found by name.
@@ -297,25 +322,18 @@ struct Table {
             throw FeedError{QStringLiteral("%1 に %2 の列がありません").arg(name, QString::fromLatin1(c))};
         return i;
     }
-    static QByteArray field(const CsvRecord &r, int c)
-    {
-        return c >= 0 && c < r.fields.size() ? r.fields[c] : QByteArray();
-    }
-    // What holding the record's fields costs at most, overheads included.
-    static qint64 cost(const CsvRecord &r)
+    static QByteArrayView view(const Row &r, int c) { return r.csv.field(c); }
+    static QByteArray field(const Row &r, int c) { return r.csv.field(c).toByteArray(); }
+    // What keeping the record's fields holds: their text and, for each, a
+    // string's header and heap block.
+    static qint64 cost(const Row &r)
     {
         qint64 bytes = 0;
-        for (const QByteArray &f : r.fields)
-            bytes += f.size();
-        return 3 * bytes + 64 * (r.fields.size() + 2);
+        for (qsizetype i = 0; i < r.csv.size(); ++i)
+            bytes += r.csv.field(i).size();
+        return 2 * bytes + 48 * (r.csv.size() + 1);
     }
 };
-
-// The CSV reader's own words follow in brackets.
-FeedError csvError(const QString &table, int line, const QString &why)
-{
-    return FeedError{QStringLiteral("%1:%2: CSV として読めません（%3）").arg(table).arg(line).arg(why)};
-}
 
 FeedError tooLongRecord(const QString &table, int line)
 {
@@ -323,66 +341,35 @@ FeedError tooLongRecord(const QString &table, int line)
         QStringLiteral("%1:%2: %3 バイトより長いレコードがあります").arg(table).arg(line).arg(kMaxRecordBytes)};
 }
 
-// Every table is read through this: a record past kMaxRecordBytes refuses it.
-void checkRecordSize(const QString &table, const CsvRecord &r)
-{
-    qsizetype bytes = 0;
-    for (const QByteArray &f : r.fields)
-        bytes += f.size();
-    if (bytes > kMaxRecordBytes)
-        throw tooLongRecord(table, r.line);
-}
-
 // Streams `name` through `header`, called once with the columns (none when
 // the file is missing or empty), and `row`, called for each later record.
+// A record past kMaxRecordBytes refuses the file.
 void readTable(FeedFiles &feed, const char *name, bool required, const std::function<void(const Table &)> &header,
-               const std::function<void(const Table &, const CsvRecord &)> &row)
+               const std::function<void(const Table &, const Row &)> &row)
 {
     Table t;
     t.name = QString::fromLatin1(name);
     bool headed = false;
-    CsvReader csv(CsvMode::Lenient, [&](CsvRecord &&r) {
-        checkRecordSize(t.name, r);
-        if (headed) {
-            row(t, r);
-            return;
+    const bool found = feed.readCsv(name, [&](CsvStream &csv) {
+        while (csv.next()) {
+            const Row r{csv, csv.line()};
+            if (headed) {
+                row(t, r);
+                continue;
+            }
+            for (int i = 0; i < csv.size(); ++i) {
+                const QByteArray column = Table::field(r, i);
+                if (!t.columns.contains(column))
+                    t.columns.insert(column, i);
+            }
+            headed = true;
+            header(t);
         }
-        for (int i = 0; i < r.fields.size(); ++i)
-            if (!t.columns.contains(r.fields[i]))
-                t.columns.insert(r.fields[i], i);
-        headed = true;
-        header(t);
-    });
-    const auto check = [&](bool ok) {
-        if (!ok)
-            throw csvError(t.name, csv.errorLine(), csv.error());
-        if (csv.pendingBytes() > kMaxRecordBytes)
-            throw tooLongRecord(t.name, csv.pendingLine());
-    };
-    QByteArray head; // the first bytes, until a byte order mark can be told
-    bool started = false;
-    const auto start = [&] {
-        started = true;
-        QByteArrayView body(head);
-        if (body.startsWith("\xEF\xBB\xBF"))
-            body = body.sliced(3);
-        check(csv.feed(body));
-        head.clear();
-    };
-    const bool found = feed.read(name, [&](QByteArrayView chunk) {
-        if (started) {
-            check(csv.feed(chunk));
-            return;
-        }
-        head += chunk;
-        if (head.size() >= 3)
-            start();
+        if (csv.tooLong())
+            throw tooLongRecord(t.name, csv.line());
     });
     if (!found && required)
         throw FeedError{QStringLiteral("フィードに %1 がありません").arg(t.name)};
-    if (!started)
-        start();
-    check(csv.finish());
     if (!headed)
         header(t);
 }
@@ -398,26 +385,27 @@ constexpr int kMaxHours = 99;
 
 // GTFS allows 25:10:00 and, in GTFS-JP feeds, 6:28:00. Minutes and seconds
 // are below 60; hours below 100 (a service day runs past midnight, not for days).
-int secondsOf(const QByteArray &time)
+int secondsOf(QByteArrayView time)
 {
-    const QByteArray t = time.trimmed();
+    const QByteArrayView t = time.trimmed();
     if (t.isEmpty())
         return kNoTime;
-    const QList<QByteArray> parts = t.split(':');
-    if (parts.size() != 3)
-        return kBadTime;
-    int total = 0;
-    for (int i = 0; i < 3; ++i) {
-        const QByteArray &p = parts[i];
-        if (p.isEmpty() || p.size() > 2 ||
+    int total = 0, parts = 0;
+    for (qsizetype at = 0; at <= t.size(); ++parts) {
+        qsizetype end = t.indexOf(':', at);
+        if (end < 0)
+            end = t.size();
+        const QByteArrayView p = t.sliced(at, end - at);
+        if (parts == 3 || p.isEmpty() || p.size() > 2 ||
             !std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return kBadTime;
-        const int v = p.toInt();
-        if (v > (i == 0 ? kMaxHours : 59))
+        const int v = p.size() == 1 ? p[0] - '0' : (p[0] - '0') * 10 + (p[1] - '0');
+        if (v > (parts == 0 ? kMaxHours : 59))
             return kBadTime;
         total = total * 60 + v;
+        at = end + 1;
     }
-    return total;
+    return parts == 3 ? total : kBadTime;
 }
 
 QString clockText(int seconds)
@@ -455,7 +443,7 @@ std::vector<Route> loadRoutes(FeedFiles &feed)
             longName = t.column("route_long_name");
             network = t.column("network_id");
         },
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             feed.keep(Table::cost(r), t.name);
             routes.push_back({Table::field(r, id), text(Table::field(r, shortName)), text(Table::field(r, longName)),
                               Table::field(r, network).trimmed()});
@@ -554,7 +542,7 @@ QHash<QByteArray, Stop> loadStops(FeedFiles &feed, std::vector<QByteArray> *orde
             parent = t.column("parent_station");
             type = t.column("location_type");
         },
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             const QByteArray stopId = Table::field(r, id);
             feed.keep(Table::cost(r), t.name);
             if (order && !stops.contains(stopId)) {
@@ -614,7 +602,7 @@ Names loadNames(FeedFiles &feed, const QHash<QByteArray, Stop> &stops)
                 value = t.column("field_value");
             }
         },
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             if (form == ByText) {
                 const QByteArray l = Table::field(r, lang);
                 const QString key = text(Table::field(r, id)).trimmed(),
@@ -762,27 +750,60 @@ struct Pattern {
     int firstDeparture = -1; // seconds; -1 when no trip gives a time
 };
 
+// One call of a trip, as stop_times.txt gives it.
+struct TimedCall {
+    qint32 sequence = 0;
+    QByteArray stop;
+    int arrival = kNoTime, departure = kNoTime; // kNoTime also for a time that is not one
+    bool timepoint = true;                      // timepoint 0: the times are approximate
+    double distance = -1;                       // shape_dist_traveled; negative when not given
+};
+
+// What stop_times.txt gives for the trips asked for: each route's distinct
+// stop sequences, and the calls of each pattern's first trip and of one
+// trip named, in stop_sequence order (ties keep their file order).
+struct StopTimes {
+    QHash<QByteArray, std::vector<Pattern>> patterns;
+    QHash<QByteArray, std::vector<TimedCall>> calls;
+};
+
 constexpr int kMaxReportedTimes = 20;
 
-// Each route's distinct stop sequences, in the order their first trip has
-// in trips.txt. `onlyRoute` empty: every route. Times that are not times go
-// to `doubts`, the first few with their line.
-QHash<QByteArray, std::vector<Pattern>> loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, QStringList &doubts)
+// Text keys looked up by a view of the reader's buffer, without a copy.
+struct ViewHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using ViewIndex = std::unordered_map<std::string, qint32, ViewHash, std::equal_to<>>;
+
+std::string_view viewOf(QByteArrayView v)
 {
-    struct Trip {
-        QByteArray route, id;
-        qint32 firstSequence = 0;
-        int firstTime = kNoTime; // at the lowest sequence, the first such row
-        bool called = false;
-    };
-    // Compact: a feed may hold millions of stop times.
-    struct Call {
-        qint32 sequence;
-        qint32 stop; // index in stopIds
-    };
-    constexpr qint64 kCallCost = 2 * qint64{sizeof(Call)}; // with the vectors' spare room
-    std::vector<Trip> trips;
-    QHash<QByteArray, int> tripIndex;
+    return {v.data(), static_cast<std::size_t>(v.size())};
+}
+
+// What a key of a ViewIndex holds: its text, the node and the bucket.
+qint64 indexCost(qsizetype keyBytes)
+{
+    return keyBytes + 80;
+}
+
+// Thrown inside loadPatterns when a trip's rows come back after another's.
+struct Interleaved {};
+
+// Patterns are numbered per route in the order their first trip has in
+// trips.txt; `onlyRoute` empty: every route. stop_times.txt is read once:
+// as real feeds write it, each trip's rows together, so that a trip is
+// settled when the next begins and only its own rows are held. A feed whose
+// trips' rows are interleaved is read a second time, holding every trip's
+// rows to the end. Times that are not times go to `doubts`, the first few
+// with their line.
+StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByteArray &wantedTrip, QStringList &doubts)
+{
+    std::vector<QByteArray> routeIds; // of the trips kept
+    QHash<QByteArray, qint32> routeIndex;
+    std::vector<qint32> tripRoute;
+    std::vector<QByteArray> tripIds;
+    ViewIndex tripIndex;
     {
         int route = -1, id = -1;
         readTable(
@@ -791,21 +812,102 @@ QHash<QByteArray, std::vector<Pattern>> loadPatterns(FeedFiles &feed, const QByt
                 route = t.required("route_id");
                 id = t.required("trip_id");
             },
-            [&](const Table &t, const CsvRecord &r) {
-                const QByteArray routeId = Table::field(r, route), tripId = Table::field(r, id);
-                if ((!onlyRoute.isEmpty() && routeId != onlyRoute) || tripIndex.contains(tripId))
+            [&](const Table &t, const Row &r) {
+                const QByteArrayView routeId = Table::view(r, route), tripId = Table::view(r, id);
+                if ((!onlyRoute.isEmpty() && routeId != onlyRoute) || tripIndex.count(viewOf(tripId)))
                     return;
-                feed.keep(Table::cost(r) + qint64{sizeof(Trip)} + 2 * qint64{sizeof(std::vector<Call>)}, t.name);
-                tripIndex.insert(tripId, static_cast<int>(trips.size()));
-                trips.push_back({routeId, tripId});
+                auto known = routeIndex.constFind(routeId.toByteArray());
+                if (known == routeIndex.cend()) {
+                    feed.keep(2 * routeId.size() + 96, t.name);
+                    known = routeIndex.insert(routeId.toByteArray(), static_cast<qint32>(routeIds.size()));
+                    routeIds.push_back(routeId.toByteArray());
+                }
+                feed.keep(indexCost(tripId.size()) + tripId.size() + 40, t.name);
+                tripIndex.emplace(std::string(viewOf(tripId)), static_cast<qint32>(tripIds.size()));
+                tripIds.push_back(tripId.toByteArray());
+                tripRoute.push_back(*known);
             });
     }
-    std::vector<std::vector<Call>> calls(trips.size());
+    const qint32 wanted = [&] {
+        const auto it = tripIndex.find(viewOf(wantedTrip));
+        return wantedTrip.isEmpty() || it == tripIndex.end() ? -1 : it->second;
+    }();
+
+    // A call as read, before its trip is settled.
+    struct Call {
+        qint32 sequence, stop; // stop: index in stopIds
+        qint32 arrival, departure;
+        double distance;
+        bool timepoint;
+    };
+    struct Seen {
+        qint32 route;
+        std::vector<qint32> stops;
+        std::vector<qint32> trips; // in the order they were settled
+        qint32 firstTrip;          // in trips.txt
+        int firstDeparture = -1;
+    };
+    const qint32 tripCount = static_cast<qint32>(tripIds.size());
     std::vector<QByteArray> stopIds;
-    QHash<QByteArray, qint32> stopIndex;
-    int badTimes = 0;
-    {
-        int trip = -1, stop = -1, sequence = -1, departure = -1, arrival = -1;
+    ViewIndex stopIndex;
+    std::vector<Seen> seen;
+    QHash<QByteArray, qint32> seenIndex; // route and stop sequence -> index in seen
+    QHash<qint32, std::vector<TimedCall>> keptCalls;
+
+    const auto readOnce = [&](bool holdAll) {
+        std::vector<std::vector<Call>> calls(static_cast<std::size_t>(tripCount));
+        std::vector<char> settled(static_cast<std::size_t>(tripCount), 0);
+        const auto settle = [&](qint32 trip) {
+            std::vector<Call> &c = calls[static_cast<std::size_t>(trip)];
+            settled[static_cast<std::size_t>(trip)] = 1;
+            if (c.empty())
+                return;
+            std::stable_sort(c.begin(), c.end(), [](const Call &a, const Call &b) { return a.sequence < b.sequence; });
+            // The time at the lowest sequence, the first such row.
+            const Call *first = &c.front();
+            const int start = first->departure >= 0 ? first->departure : first->arrival >= 0 ? first->arrival : -1;
+            const qint32 route = tripRoute[static_cast<std::size_t>(trip)];
+            QByteArray key(reinterpret_cast<const char *>(&route), sizeof route);
+            for (const Call &call : c)
+                key.append(reinterpret_cast<const char *>(&call.stop), sizeof call.stop);
+            qint32 index = seenIndex.value(key, -1);
+            if (index < 0) {
+                feed.keep(2 * key.size() + qint64{sizeof(Seen)} + 4 * static_cast<qint64>(c.size()) + 96,
+                          QStringLiteral("stop_times.txt"));
+                index = static_cast<qint32>(seen.size());
+                seenIndex.insert(key, index);
+                Seen s{route, {}, {}, trip};
+                for (const Call &call : c)
+                    s.stops.push_back(call.stop);
+                seen.push_back(std::move(s));
+            }
+            Seen &s = seen[static_cast<std::size_t>(index)];
+            feed.keep(8, QStringLiteral("stop_times.txt"));
+            s.trips.push_back(trip);
+            if (start >= 0 && (s.firstDeparture < 0 || start < s.firstDeparture))
+                s.firstDeparture = start;
+            const bool firstOfPattern = s.trips.size() == 1 || trip < s.firstTrip;
+            if (firstOfPattern)
+                s.firstTrip = trip;
+            if (firstOfPattern || trip == wanted) {
+                std::vector<TimedCall> timed;
+                timed.reserve(c.size());
+                for (const Call &call : c)
+                    timed.push_back({call.sequence, stopIds[static_cast<std::size_t>(call.stop)],
+                                     std::max(call.arrival, kNoTime), std::max(call.departure, kNoTime), call.timepoint,
+                                     call.distance});
+                feed.keep(qint64{sizeof(TimedCall)} * static_cast<qint64>(c.size()) + 64,
+                          QStringLiteral("stop_times.txt"));
+                keptCalls.insert(trip, std::move(timed));
+            }
+            feed.release(qint64{sizeof(Call)} * static_cast<qint64>(c.capacity()));
+            std::vector<Call>().swap(c);
+        };
+
+        int badTimes = 0;
+        qint32 current = -1;
+        std::string currentId;
+        int trip = -1, stop = -1, sequence = -1, departure = -1, arrival = -1, timepoint = -1, distance = -1;
         readTable(
             feed, "stop_times.txt", true,
             [&](const Table &t) {
@@ -814,21 +916,36 @@ QHash<QByteArray, std::vector<Pattern>> loadPatterns(FeedFiles &feed, const QByt
                 sequence = t.required("stop_sequence");
                 departure = t.column("departure_time");
                 arrival = t.column("arrival_time");
+                timepoint = t.column("timepoint");
+                // The first GTFS-JP feeds name it shape_dist_travel.
+                distance = t.column("shape_dist_traveled");
+                if (distance < 0)
+                    distance = t.column("shape_dist_travel");
             },
-            [&](const Table &t, const CsvRecord &r) {
-                const int index = tripIndex.value(Table::field(r, trip), -1);
-                if (index < 0)
+            [&](const Table &t, const Row &r) {
+                const std::string_view tripId = viewOf(Table::view(r, trip));
+                if (tripId != currentId) {
+                    const auto it = tripIndex.find(tripId);
+                    const qint32 next = it == tripIndex.end() ? -1 : it->second;
+                    if (next >= 0 && settled[static_cast<std::size_t>(next)])
+                        throw Interleaved{};
+                    if (current >= 0 && !holdAll)
+                        settle(current);
+                    current = next;
+                    currentId.assign(tripId);
+                }
+                if (current < 0)
                     return;
                 bool ok = false;
-                const QByteArray seqText = Table::field(r, sequence);
+                const QByteArrayView seqText = Table::view(r, sequence);
                 const int seq = seqText.toInt(&ok);
                 if (!ok)
                     throw FeedError{
                         QStringLiteral("stop_times.txt:%1: stop_sequence「%2」が 32 ビットに収まる整数ではありません")
                             .arg(r.line)
-                            .arg(text(seqText))};
+                            .arg(text(seqText.toByteArray()))};
                 const auto timeOf = [&](int column, const char *name) {
-                    const int time = secondsOf(Table::field(r, column));
+                    const int time = secondsOf(Table::view(r, column));
                     if (time == kBadTime && ++badTimes <= kMaxReportedTimes)
                         doubts << QStringLiteral("stop_times.txt:%1: %2「%3」は時刻（H:MM:SS、時は %4 未満）ではない"
                                                  "ので使いません")
@@ -838,61 +955,75 @@ QHash<QByteArray, std::vector<Pattern>> loadPatterns(FeedFiles &feed, const QByt
                     return time;
                 };
                 const int departs = timeOf(departure, "departure_time"), arrives = timeOf(arrival, "arrival_time");
-                const int time = departs >= 0 ? departs : arrives >= 0 ? arrives : kNoTime;
 
-                const QByteArray stopId = Table::field(r, stop);
-                auto known = stopIndex.constFind(stopId);
-                if (known == stopIndex.cend()) {
-                    feed.keep(2 * stopId.size() + 96, t.name);
-                    known = stopIndex.insert(stopId, static_cast<qint32>(stopIds.size()));
-                    stopIds.push_back(stopId);
+                const QByteArrayView stopId = Table::view(r, stop);
+                auto known = stopIndex.find(viewOf(stopId));
+                if (known == stopIndex.end()) {
+                    feed.keep(indexCost(stopId.size()) + stopId.size() + 40, t.name);
+                    known = stopIndex.emplace(std::string(viewOf(stopId)), static_cast<qint32>(stopIds.size())).first;
+                    stopIds.push_back(stopId.toByteArray());
                 }
-                feed.keep(kCallCost, t.name);
-                Trip &tr = trips[static_cast<std::size_t>(index)];
-                if (!tr.called || seq < tr.firstSequence) {
-                    tr.called = true;
-                    tr.firstSequence = seq;
-                    tr.firstTime = time;
+                double d = -1;
+                if (const QByteArrayView dist = Table::view(r, distance); !dist.isEmpty()) {
+                    const double v = (dist).toDouble(&ok);
+                    if (ok && std::isfinite(v) && v >= 0)
+                        d = v;
                 }
-                calls[static_cast<std::size_t>(index)].push_back({seq, *known});
+                std::vector<Call> &c = calls[static_cast<std::size_t>(current)];
+                if (c.size() == c.capacity()) {
+                    const qint64 more = qint64{sizeof(Call)} * static_cast<qint64>(std::max<std::size_t>(c.size(), 8));
+                    feed.keep(more, t.name);
+                    c.reserve(c.size() + static_cast<std::size_t>(more / qint64{sizeof(Call)}));
+                }
+                c.push_back({seq, known->second, arrives, departs, d, (Table::view(r, timepoint)) != "0"});
             });
+        if (badTimes > kMaxReportedTimes)
+            doubts << QStringLiteral("stop_times.txt: ほかにも時刻でない時刻が %1 個あります")
+                          .arg(badTimes - kMaxReportedTimes);
+        for (qint32 t = 0; t < tripCount; ++t)
+            if (!settled[static_cast<std::size_t>(t)])
+                settle(t);
+    };
+    const qsizetype doubtsBefore = doubts.size();
+    const qint64 keptBefore = feed.kept();
+    try {
+        readOnce(false);
+    } catch (const Interleaved &) {
+        while (doubts.size() > doubtsBefore)
+            doubts.removeLast();
+        stopIds.clear();
+        stopIndex.clear();
+        seen.clear();
+        seenIndex.clear();
+        keptCalls.clear();
+        feed.release(feed.kept() - keptBefore);
+        readOnce(true);
     }
-    if (badTimes > kMaxReportedTimes)
-        doubts << QStringLiteral("stop_times.txt: ほかにも時刻でない時刻が %1 個あります")
-                      .arg(badTimes - kMaxReportedTimes);
 
-    QHash<QByteArray, std::vector<Pattern>> patterns;
-    QHash<QByteArray, int> known; // route and stop sequence -> index in the route's patterns
-    for (std::size_t i = 0; i < trips.size(); ++i) {
-        std::vector<Call> &c = calls[i];
-        if (c.empty())
-            continue;
-        std::stable_sort(c.begin(), c.end(), [](const Call &a, const Call &b) { return a.sequence < b.sequence; });
-        QByteArray key = trips[i].route + '\x1f';
-        for (const Call &call : c)
-            key.append(reinterpret_cast<const char *>(&call.stop), sizeof call.stop);
-        std::vector<Pattern> &list = patterns[trips[i].route];
-        int index = known.value(key, -1);
-        if (index < 0) {
-            feed.keep(2 * key.size() + qint64{sizeof(QByteArray) + 8} * static_cast<qint64>(c.size()) + 256,
-                      QStringLiteral("stop_times.txt"));
-            index = static_cast<int>(list.size());
-            known.insert(key, index);
-            Pattern p;
-            p.id = QString::number(index + 1);
-            for (const Call &call : c)
-                p.stops.push_back(stopIds[static_cast<std::size_t>(call.stop)]);
-            list.push_back(std::move(p));
-        }
-        Pattern &p = list[static_cast<std::size_t>(index)];
-        p.trips.push_back(trips[i].id);
-        const int start = trips[i].firstTime;
-        if (start >= 0 && (p.firstDeparture < 0 || start < p.firstDeparture))
-            p.firstDeparture = start;
-        feed.release(kCallCost * static_cast<qint64>(c.size()));
-        std::vector<Call>().swap(c);
+    StopTimes result;
+    QHash<qint32, std::vector<std::size_t>> byRoute;
+    std::vector<std::size_t> order(seen.size());
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return seen[a].firstTrip < seen[b].firstTrip; });
+    for (const std::size_t i : order) {
+        Seen &s = seen[i];
+        std::vector<Pattern> &list = result.patterns[routeIds[static_cast<std::size_t>(s.route)]];
+        Pattern p;
+        p.id = QString::number(list.size() + 1);
+        for (const qint32 stop : s.stops)
+            p.stops.push_back(stopIds[static_cast<std::size_t>(stop)]);
+        std::sort(s.trips.begin(), s.trips.end());
+        for (const qint32 trip : s.trips)
+            p.trips.push_back(tripIds[static_cast<std::size_t>(trip)]);
+        p.firstDeparture = s.firstDeparture;
+        list.push_back(std::move(p));
+        result.calls.insert(tripIds[static_cast<std::size_t>(s.firstTrip)], keptCalls.value(s.firstTrip));
     }
-    return patterns;
+    if (wanted >= 0 && keptCalls.contains(wanted))
+        result.calls.insert(tripIds[static_cast<std::size_t>(wanted)], keptCalls.value(wanted));
+    return result;
 }
 
 // --- the report ---
@@ -943,7 +1074,7 @@ FareRules loadFareRules(FeedFiles &feed, const QByteArray &routeId, Report &repo
         bool headed = false;
         readTable(
             feed, "fare_attributes.txt", false, [](const Table &) {},
-            [&](const Table &t, const CsvRecord &r) {
+            [&](const Table &t, const Row &r) {
                 if (!headed) {
                     id = t.required("fare_id");
                     price = t.required("price");
@@ -962,7 +1093,7 @@ FareRules loadFareRules(FeedFiles &feed, const QByteArray &routeId, Report &repo
     QHash<QByteArray, int> containsIndex; // fare id and route -> rule
     readTable(
         feed, "fare_rules.txt", false, [](const Table &) {},
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             if (!anyRule) {
                 fare = t.required("fare_id");
                 route = t.column("route_id");
@@ -1257,7 +1388,7 @@ RiderCategories loadRiderCategories(FeedFiles &feed, QStringList &doubts)
             if (id < 0 && !t.columns.isEmpty())
                 doubts << QStringLiteral("rider_categories.txt に rider_category_id の列がないので、使いません");
         },
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             const QByteArray category = Table::field(r, id).trimmed();
             if (id < 0 || category.isEmpty() || c.names.contains(category))
                 return;
@@ -1311,7 +1442,7 @@ CategoryPrices loadCategoryPrices(FeedFiles &feed, const QByteArray &category, Q
                 fare = -1;
             }
         },
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             if (fare < 0)
                 return;
             const QByteArray rc = Table::field(r, rider).trimmed();
@@ -1374,7 +1505,7 @@ NewerFares loadNewerFares(FeedFiles &feed, const Route *route, const QSet<QByteA
                     id = -1;
                 }
             },
-            [&](const Table &t, const CsvRecord &r) {
+            [&](const Table &t, const Row &r) {
                 const QByteArray medium = Table::field(r, id).trimmed();
                 if (id < 0 || medium.isEmpty() || media.contains(medium))
                     return;
@@ -1405,7 +1536,7 @@ NewerFares loadNewerFares(FeedFiles &feed, const Route *route, const QSet<QByteA
                     id = -1;
                 }
             },
-            [&](const Table &t, const CsvRecord &r) {
+            [&](const Table &t, const Row &r) {
                 if (id < 0)
                     return;
                 const QByteArray cur = Table::field(r, currency).trimmed();
@@ -1434,7 +1565,7 @@ NewerFares loadNewerFares(FeedFiles &feed, const Route *route, const QSet<QByteA
                     area = -1;
                 }
             },
-            [&](const Table &t, const CsvRecord &r) {
+            [&](const Table &t, const Row &r) {
                 const QByteArray stopId = Table::field(r, stop).trimmed(), areaId = Table::field(r, area).trimmed();
                 if (area < 0 || areaId.isEmpty() || (stops && !stops->contains(stopId)))
                     return;
@@ -1454,7 +1585,7 @@ NewerFares loadNewerFares(FeedFiles &feed, const Route *route, const QSet<QByteA
                 network = t.column("network_id");
                 routeColumn = t.column("route_id");
             },
-            [&](const Table &t, const CsvRecord &r) {
+            [&](const Table &t, const Row &r) {
                 if (network < 0 || routeColumn < 0 || Table::field(r, routeColumn).trimmed() != route->id)
                     return;
                 feed.keep(Table::cost(r), t.name);
@@ -1475,7 +1606,7 @@ NewerFares loadNewerFares(FeedFiles &feed, const Route *route, const QSet<QByteA
             if (product < 0 && !t.columns.isEmpty())
                 doubts << QStringLiteral("fare_leg_rules.txt に fare_product_id の列がないので、使いません");
         },
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             if (product < 0 || !Table::field(r, fromTime).trimmed().isEmpty() ||
                 !Table::field(r, toTime).trimmed().isEmpty())
                 return;
@@ -1788,56 +1919,6 @@ void mergeTickets(std::vector<TicketGroup> &groups, int limit, const PatternStop
 
 // --- the trip's times ---
 
-// One call of the chosen trip, as stop_times.txt gives it.
-struct TimedCall {
-    qint32 sequence = 0;
-    QByteArray stop;
-    int arrival = kNoTime, departure = kNoTime; // kNoTime also for a time that is not one
-    bool timepoint = true;                      // timepoint 0: the times are approximate
-    double distance = -1;                       // shape_dist_traveled; negative when not given
-};
-
-// The calls of `tripId` in stop_sequence order; ties keep their file order,
-// as in the patterns.
-std::vector<TimedCall> loadTripCalls(FeedFiles &feed, const QByteArray &tripId)
-{
-    std::vector<TimedCall> calls;
-    int trip = -1, stop = -1, sequence = -1, departure = -1, arrival = -1, timepoint = -1, distance = -1;
-    readTable(
-        feed, "stop_times.txt", true,
-        [&](const Table &t) {
-            trip = t.required("trip_id");
-            stop = t.required("stop_id");
-            sequence = t.required("stop_sequence");
-            departure = t.column("departure_time");
-            arrival = t.column("arrival_time");
-            timepoint = t.column("timepoint");
-            // The first GTFS-JP feeds name it shape_dist_travel.
-            distance = t.column("shape_dist_traveled");
-            if (distance < 0)
-                distance = t.column("shape_dist_travel");
-        },
-        [&](const Table &t, const CsvRecord &r) {
-            if (Table::field(r, trip) != tripId)
-                return;
-            feed.keep(Table::cost(r), t.name);
-            TimedCall call;
-            call.sequence = Table::field(r, sequence).toInt(); // checked when the patterns were read
-            call.stop = Table::field(r, stop);
-            call.arrival = std::max(secondsOf(Table::field(r, arrival)), kNoTime);
-            call.departure = std::max(secondsOf(Table::field(r, departure)), kNoTime);
-            call.timepoint = Table::field(r, timepoint).trimmed() != "0";
-            bool ok = false;
-            const double d = Table::field(r, distance).trimmed().toDouble(&ok);
-            if (ok && std::isfinite(d) && d >= 0)
-                call.distance = d;
-            calls.push_back(std::move(call));
-        });
-    std::stable_sort(calls.begin(), calls.end(),
-                     [](const TimedCall &a, const TimedCall &b) { return a.sequence < b.sequence; });
-    return calls;
-}
-
 // The times of the first `rowCount` stops of the trip, from its first
 // departure. A stop without times, or whose timepoint is 0, takes the time
 // between the timed stops around it in proportion to shape_dist_traveled
@@ -2119,7 +2200,8 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
         write ? claimKey(dir, key, keyFiles, mine, o.force, report) : std::vector<ImportRecord>{mine};
 
     QStringList doubts;
-    const std::vector<Pattern> patterns = loadPatterns(feed, routeId, doubts).value(routeId);
+    const StopTimes stopTimes = loadPatterns(feed, routeId, o.tripId.toUtf8(), doubts);
+    const std::vector<Pattern> patterns = stopTimes.patterns.value(routeId);
     for (const QString &d : doubts)
         report.warn(d);
     if (patterns.empty())
@@ -2304,7 +2386,7 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
     // trips.txt, as gtfs-list shows it.
     const QByteArray tripId = o.tripId.isEmpty() ? pattern.trips.front() : o.tripId.toUtf8();
     const std::optional<TripTimes> times =
-        makeTripTimes(loadTripCalls(feed, tripId), stops, rowCount, text(tripId), timesName, report);
+        makeTripTimes(stopTimes.calls.value(tripId), stops, rowCount, text(tripId), timesName, report);
     QStringList head;
     head << QStringLiteral("路線 %1 %2、運行パターン %3: 停留所 %4、便 %5、%6 → %7")
                 .arg(o.routeId, routeTitle(*route), pattern.id, QString::number(n),
@@ -2377,7 +2459,7 @@ QString fareKindsLine(FeedFiles &feed, QStringList &doubts)
     int price = -1;
     readTable(
         feed, "fare_attributes.txt", false, [&](const Table &t) { price = t.column("price"); },
-        [&](const Table &, const CsvRecord &r) { cash = cash || priceOf(Table::field(r, price)) != kMissing; });
+        [&](const Table &, const Row &r) { cash = cash || priceOf(Table::field(r, price)) != kMissing; });
     const RiderCategories riders = loadRiderCategories(feed, doubts);
     const bool child = !loadCategoryPrices(feed, riders.child, doubts).byFare.isEmpty();
     const NewerFares newer = loadNewerFares(feed, nullptr, nullptr, doubts);
@@ -2418,7 +2500,7 @@ void list(FeedFiles &feed, QByteArray &out, QByteArray &err)
     const std::vector<Route> routes = loadRoutes(feed);
     const std::vector<int> keys = routeKeys(routes);
     QStringList doubts;
-    const QHash<QByteArray, std::vector<Pattern>> patterns = loadPatterns(feed, {}, doubts);
+    const QHash<QByteArray, std::vector<Pattern>> patterns = loadPatterns(feed, {}, {}, doubts).patterns;
     const QHash<QByteArray, Stop> stops = loadStops(feed);
     const Names names = loadNames(feed, stops);
     const auto name = [&](const QByteArray &id) {
@@ -2576,14 +2658,19 @@ qsizetype gtfsTableRecords(const QString &name, QByteArrayView data, QByteArray 
 {
     try {
         qsizetype records = -1; // the header is no record
-        CsvReader csv(CsvMode::Lenient, [&](CsvRecord &&r) {
-            checkRecordSize(name, r);
+        qsizetype at = 0;
+        CsvStream csv(
+            [&](char *into, qsizetype room) {
+                const qsizetype n = std::min(room, data.size() - at);
+                std::memcpy(into, data.data() + at, static_cast<std::size_t>(n));
+                at += n;
+                return n;
+            },
+            kMaxRecordBytes, kChunkBytes);
+        while (csv.next())
             ++records;
-        });
-        if (data.startsWith("\xEF\xBB\xBF"))
-            data = data.sliced(3);
-        if (!csv.feed(data) || !csv.finish())
-            throw csvError(name, csv.errorLine(), csv.error());
+        if (csv.tooLong())
+            throw tooLongRecord(name, csv.line());
         return qMax<qsizetype>(records, 0);
     } catch (const FeedError &e) {
         err += QStringLiteral("hy3: %1\n").arg(e.message).toUtf8();

@@ -22,15 +22,19 @@ enum GtfsExit {
 };
 
 // The most the reader takes from a feed, so that a hostile one (a zip bomb,
-// a huge or endless file) is refused instead of filling the memory. Files are
-// read as streams and only what the command needs is kept, so memory follows
-// `keptBytes`, not the size of the files; the file caps bound the time spent.
-// The largest real feed at hand holds 4 MB in all (1.8 MB of fare rules, 1 MB
-// of stop times) and keeps under 30 MB.
+// a huge or endless file) is refused at once instead of filling the memory
+// or running on. Files are read once as streams and only what the command
+// needs is kept, so memory follows `keptBytes`, counted as it is held, not
+// the size of the files. The caps lie well above real feeds, whose largest
+// file (stop_times.txt) runs to hundreds of MB. Real tables deflate 5 to 20
+// times; deflate itself reaches about 1000: an entry inflating past
+// `inflateRatio` times its compressed size is a bomb.
 struct GtfsLimits {
-    qint64 fileBytes = qint64{512} << 20; // one file, as inflated
-    qint64 feedBytes = qint64{1} << 30;   // all the files read, as inflated
-    qint64 keptBytes = qint64{256} << 20; // held from them, counted generously
+    qint64 fileBytes = qint64{4} << 30;       // one file, as inflated
+    qint64 feedBytes = qint64{8} << 30;       // all the files read, as inflated
+    qint64 keptBytes = qint64{512} << 20;     // held from them
+    qint64 inflateRatio = 200;                // a zip entry's inflated size to its compressed size
+    qint64 ratioFreeBytes = qint64{64} << 20; // inflated below this, any ratio passes
 };
 
 // How gtfs-import makes a kind of fare the feed does not give from another
