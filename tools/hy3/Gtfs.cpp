@@ -2176,37 +2176,25 @@ const Pattern &choosePattern(const std::vector<Pattern> &patterns, const GtfsImp
     return patterns.front();
 }
 
-// `write` false: the whole import but the output folder, neither read nor written.
-int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool write)
+// One pattern's files as gtfs-import writes them, its report after the
+// lines `report` already holds.
+struct PatternFiles {
+    QString hy3Name, tapeName, timesName;
+    QByteArray image, tape, readings, report;
+    std::vector<std::pair<QString, QByteArray>> companions;
+    std::optional<QByteArray> times;
+    int warnings = 0;
+    QString firstStop, lastStop;
+    int stops = 0;
+};
+
+PatternFiles makePattern(FeedFiles &feed, const QHash<QByteArray, Stop> &allStops, const Names &names,
+                         const Route &route, const Pattern &pattern, const StopTimes &stopTimes, int key,
+                         const GtfsImportOptions &o, const QString &outDir, Report report)
 {
-    const QByteArray routeId = o.routeId.toUtf8();
-    const std::vector<Route> routes = loadRoutes(feed);
-    const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route &r) { return r.id == routeId; });
-    if (route == routes.end())
-        throw FeedError{
-            QStringLiteral("フィードに路線 %1 はありません（hy3 gtfs-list で一覧できます）").arg(o.routeId)};
-    const int key = o.key >= 0 ? o.key : routeKeys(routes)[static_cast<std::size_t>(route - routes.begin())];
+    const QByteArray &routeId = route.id;
     const QString hy3Name = QStringLiteral("%1.hy3").arg(key), tapeName = QStringLiteral("%1tp.csv").arg(key);
     const QString timesName = tripTimesFileName(QString::number(key));
-    const QDir dir(o.outDir);
-    Report report;
-    QStringList keyFiles{hy3Name, tapeName, timesName};
-    for (const FareKind kind : kFareKinds)
-        if (kind != FareKind::Adult)
-            keyFiles << fareKindFileName(QString::number(key), kind);
-    // Before the feed is read on: a refusal should not keep anyone waiting.
-    const ImportRecord mine{key, o.routeId, routeTitle(*route)};
-    const std::vector<ImportRecord> imports =
-        write ? claimKey(dir, key, keyFiles, mine, o.force, report) : std::vector<ImportRecord>{mine};
-
-    QStringList doubts;
-    const StopTimes stopTimes = loadPatterns(feed, routeId, o.tripId.toUtf8(), doubts);
-    const std::vector<Pattern> patterns = stopTimes.patterns.value(routeId);
-    for (const QString &d : doubts)
-        report.warn(d);
-    if (patterns.empty())
-        throw FeedError{QStringLiteral("路線 %1 には停車時刻のある便がありません").arg(o.routeId)};
-    const Pattern &pattern = choosePattern(patterns, o);
     const int n = static_cast<int>(pattern.stops.size());
     if (n < 2)
         throw FeedError{QStringLiteral("運行パターン %1 の停留所は %2 つです（表示器には 2 つ以上要ります）")
@@ -2217,9 +2205,6 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
                             .arg(pattern.id)
                             .arg(n)
                             .arg(kFareTableRows)};
-
-    const QHash<QByteArray, Stop> allStops = loadStops(feed);
-    const Names names = loadNames(feed, allStops);
 
     // Names as the board will hold them: the stop's, not the platform's,
     // then code page 932, best fit.
@@ -2281,7 +2266,7 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
     for (const QByteArray &id : stops.ids)
         if (const auto stop = allStops.constFind(id); stop != allStops.cend() && !stop->parent.isEmpty())
             stopSet.insert(stop->parent);
-    const NewerFares newer = loadNewerFares(feed, &*route, &stopSet, fareDoubts);
+    const NewerFares newer = loadNewerFares(feed, &route, &stopSet, fareDoubts);
     const std::array<std::optional<FareMatrix>, 4> legs = legFares(newer, stops, allStops, riders);
     if (!rules.any) {
         if (const auto &cash = legs[static_cast<std::size_t>(FareKind::Adult)]) {
@@ -2389,7 +2374,7 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
         makeTripTimes(stopTimes.calls.value(tripId), stops, rowCount, text(tripId), timesName, report);
     QStringList head;
     head << QStringLiteral("路線 %1 %2、運行パターン %3: 停留所 %4、便 %5、%6 → %7")
-                .arg(o.routeId, routeTitle(*route), pattern.id, QString::number(n),
+                .arg(text(route.id), routeTitle(route), pattern.id, QString::number(n),
                      QString::number(pattern.trips.size()), stops.names.front(), stops.names.back());
     QString companionsWritten;
     if (kinds.size() > 1) {
@@ -2407,46 +2392,104 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
                                        : QString();
     head << QStringLiteral("%1 に、%2（%3 行、整理券番号 %4 個）%10、%5（放送 %6 行）%7、readings.txt（読み %8 個）"
                            "を書きました（系統 %9）")
-                .arg(QDir::toNativeSeparators(o.outDir), hy3Name, QString::number(rowCount),
+                .arg(QDir::toNativeSeparators(outDir), hy3Name, QString::number(rowCount),
                      QString::number(groups.size()), tapeName, QString::number(rowCount), timesWritten,
                      QString::number(readingCount), QString::number(key))
                 .arg(companionsWritten);
     report.lines = head + report.lines;
     report.lines << (report.warnings == 0 ? QStringLiteral("警告なし")
                                           : QStringLiteral("警告 %1 件").arg(report.warnings));
-    const QByteArray reportText = report.lines.join(u'\n').toUtf8() + '\n';
-    if (!write) {
-        out += reportText;
-        return report.warnings == 0 ? kGtfsClean : kGtfsWarnings;
-    }
-
-    if (!QDir().mkpath(o.outDir))
-        throw FeedError{QStringLiteral("フォルダ %1 を作れません").arg(QDir::toNativeSeparators(o.outDir))};
-    std::vector<std::pair<QString, QByteArray>> files{{hy3Name, *image}};
-    files.insert(files.end(), companionFiles.begin(), companionFiles.end());
-    files.emplace_back(tapeName, tape);
+    PatternFiles files;
+    files.hy3Name = hy3Name;
+    files.tapeName = tapeName;
+    files.timesName = timesName;
+    files.image = *image;
+    files.tape = tape;
+    files.readings = readings;
+    files.report = report.lines.join(u'\n').toUtf8() + '\n';
+    files.companions = std::move(companionFiles);
     if (times)
-        files.emplace_back(timesName, serializeTripTimes(*times));
-    files.emplace_back(QStringLiteral("readings.txt"), readings);
-    files.emplace_back(kImportsFile, serializeImports(imports));
-    files.emplace_back(QStringLiteral("report.txt"), reportText);
-    writeFiles(dir, files);
-    out += reportText;
+        files.times = serializeTripTimes(*times);
+    files.warnings = report.warnings;
+    files.firstStop = stops.names.front();
+    files.lastStop = stops.names.back();
+    files.stops = rowCount;
+    return files;
+}
+
+// Removes what an earlier import of `key` wrote that this one did not.
+void removeStale(const QDir &dir, int key, const PatternFiles &f)
+{
+    const QString timesName = f.timesName;
     // Times of an earlier import would not fit the new fare file.
-    if (!times && QFileInfo::exists(dir.filePath(timesName)) && !QFile::remove(dir.filePath(timesName)))
+    if (!f.times && QFileInfo::exists(dir.filePath(timesName)) && !QFile::remove(dir.filePath(timesName)))
         throw PartlyWritten{QStringLiteral("前の取り込みの時刻ファイル %1 を消せません")
                                 .arg(QDir::toNativeSeparators(dir.filePath(timesName)))};
     // Nor would fares of a kind this import did not write.
     for (const FareKind kind : kFareKinds) {
         const QString name = fareKindFileName(QString::number(key), kind);
         if (kind == FareKind::Adult ||
-            std::any_of(companionFiles.begin(), companionFiles.end(), [&](const auto &f) { return f.first == name; }))
+            std::any_of(f.companions.begin(), f.companions.end(), [&](const auto &c) { return c.first == name; }))
             continue;
         if (QFileInfo::exists(dir.filePath(name)) && !QFile::remove(dir.filePath(name)))
             throw PartlyWritten{QStringLiteral("前の取り込みの運賃ファイル %1 を消せません")
                                     .arg(QDir::toNativeSeparators(dir.filePath(name)))};
     }
-    return report.warnings == 0 ? kGtfsClean : kGtfsWarnings;
+}
+
+// `write` false: the whole import but the output folder, neither read nor written.
+int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool write)
+{
+    const QByteArray routeId = o.routeId.toUtf8();
+    const std::vector<Route> routes = loadRoutes(feed);
+    const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route &r) { return r.id == routeId; });
+    if (route == routes.end())
+        throw FeedError{
+            QStringLiteral("フィードに路線 %1 はありません（hy3 gtfs-list で一覧できます）").arg(o.routeId)};
+    const int key = o.key >= 0 ? o.key : routeKeys(routes)[static_cast<std::size_t>(route - routes.begin())];
+    const QString hy3Name = QStringLiteral("%1.hy3").arg(key), tapeName = QStringLiteral("%1tp.csv").arg(key);
+    const QString timesName = tripTimesFileName(QString::number(key));
+    const QDir dir(o.outDir);
+    Report report;
+    QStringList keyFiles{hy3Name, tapeName, timesName};
+    for (const FareKind kind : kFareKinds)
+        if (kind != FareKind::Adult)
+            keyFiles << fareKindFileName(QString::number(key), kind);
+    // Before the feed is read on: a refusal should not keep anyone waiting.
+    const ImportRecord mine{key, o.routeId, routeTitle(*route)};
+    const std::vector<ImportRecord> imports =
+        write ? claimKey(dir, key, keyFiles, mine, o.force, report) : std::vector<ImportRecord>{mine};
+
+    QStringList doubts;
+    const StopTimes stopTimes = loadPatterns(feed, routeId, o.tripId.toUtf8(), doubts);
+    const std::vector<Pattern> patterns = stopTimes.patterns.value(routeId);
+    for (const QString &d : doubts)
+        report.warn(d);
+    if (patterns.empty())
+        throw FeedError{QStringLiteral("路線 %1 には停車時刻のある便がありません").arg(o.routeId)};
+    const Pattern &pattern = choosePattern(patterns, o);
+    const QHash<QByteArray, Stop> allStops = loadStops(feed);
+    const Names names = loadNames(feed, allStops);
+    const PatternFiles f = makePattern(feed, allStops, names, *route, pattern, stopTimes, key, o, o.outDir, report);
+    if (!write) {
+        out += f.report;
+        return f.warnings == 0 ? kGtfsClean : kGtfsWarnings;
+    }
+
+    if (!QDir().mkpath(o.outDir))
+        throw FeedError{QStringLiteral("フォルダ %1 を作れません").arg(QDir::toNativeSeparators(o.outDir))};
+    std::vector<std::pair<QString, QByteArray>> files{{f.hy3Name, f.image}};
+    files.insert(files.end(), f.companions.begin(), f.companions.end());
+    files.emplace_back(f.tapeName, f.tape);
+    if (f.times)
+        files.emplace_back(f.timesName, *f.times);
+    files.emplace_back(QStringLiteral("readings.txt"), f.readings);
+    files.emplace_back(kImportsFile, serializeImports(imports));
+    files.emplace_back(QStringLiteral("report.txt"), f.report);
+    writeFiles(dir, files);
+    out += f.report;
+    removeStale(dir, key, f);
+    return f.warnings == 0 ? kGtfsClean : kGtfsWarnings;
 }
 
 // --- the listing ---
