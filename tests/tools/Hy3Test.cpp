@@ -364,7 +364,7 @@ TEST_F(Hy3Tool, BadArgumentsSayWhatIsWrongWithTheirExitCode)
          u"gtfs-import にはフィード（フォルダか .zip）を指定してください"},
         {{QStringLiteral("gtfs-import"), feed, QStringLiteral("-o"), path("out")},
          hy3::kUsage,
-         u"gtfs-import には --route ROUTE_ID を指定してください（路線は hy3 gtfs-list で一覧できます）"},
+         u"gtfs-import には --route ROUTE_ID か --all を指定してください（路線は hy3 gtfs-list で一覧できます）"},
         {{QStringLiteral("gtfs-import"), feed, QStringLiteral("--route"), QStringLiteral("21000-0")},
          hy3::kUsage,
          u"gtfs-import には書き出すフォルダを -o DIR で指定してください"},

@@ -1026,6 +1026,39 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
     return result;
 }
 
+// The key of each pattern that gtfs-import --all writes, by route (in the
+// order of routes.txt) and pattern: a route of one pattern keeps the key
+// routeKeys gives it; each pattern of a route with several, and a route
+// whose short name gives no free number, takes the lowest key from 1 that
+// none has.
+std::vector<std::vector<int>> patternKeys(const std::vector<Route> &routes,
+                                          const QHash<QByteArray, std::vector<Pattern>> &patterns)
+{
+    std::vector<std::vector<int>> keys(routes.size());
+    QSet<int> taken;
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        const std::size_t count = patterns.value(routes[i].id).size();
+        keys[i].assign(count, -1);
+        if (count != 1)
+            continue;
+        if (const auto key = keyInName(routes[i].shortName); key && !taken.contains(*key)) {
+            keys[i].front() = *key;
+            taken.insert(*key);
+        }
+    }
+    int next = 1;
+    for (std::vector<int> &route : keys)
+        for (int &key : route) {
+            if (key >= 0)
+                continue;
+            while (taken.contains(next))
+                ++next;
+            key = next;
+            taken.insert(next);
+        }
+    return keys;
+}
+
 // --- the report ---
 
 struct Report {
@@ -2122,9 +2155,8 @@ std::vector<ImportRecord> readImports(const QDir &dir)
 // Refuses to replace files of `key` that another route's import wrote, or
 // that no import recorded, unless forced. Returns the records to write.
 std::vector<ImportRecord> claimKey(const QDir &dir, int key, const QStringList &files, const ImportRecord &mine,
-                                   bool force, Report &report)
+                                   bool force, Report &report, std::vector<ImportRecord> records)
 {
-    std::vector<ImportRecord> records = readImports(dir);
     const auto held = std::find_if(records.begin(), records.end(), [&](const auto &r) { return r.key == key; });
     QString present;
     for (const QString &name : files)
@@ -2458,7 +2490,7 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
     // Before the feed is read on: a refusal should not keep anyone waiting.
     const ImportRecord mine{key, o.routeId, routeTitle(*route)};
     const std::vector<ImportRecord> imports =
-        write ? claimKey(dir, key, keyFiles, mine, o.force, report) : std::vector<ImportRecord>{mine};
+        write ? claimKey(dir, key, keyFiles, mine, o.force, report, readImports(dir)) : std::vector<ImportRecord>{mine};
 
     QStringList doubts;
     const StopTimes stopTimes = loadPatterns(feed, routeId, o.tripId.toUtf8(), doubts);
@@ -2490,6 +2522,94 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
     out += f.report;
     removeStale(dir, key, f);
     return f.warnings == 0 ? kGtfsClean : kGtfsWarnings;
+}
+
+// Every pattern of every route, each under its key of patternKeys, from
+// one reading of the feed. A pattern the board cannot hold is left out with
+// a warning. Beside the files of each key go readings.txt, imports.txt,
+// routes.csv (the index of what was written) and one report.txt of all.
+int importAll(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out)
+{
+    const std::vector<Route> routes = loadRoutes(feed);
+    QStringList doubts;
+    const StopTimes stopTimes = loadPatterns(feed, {}, {}, doubts);
+    const std::vector<std::vector<int>> keys = patternKeys(routes, stopTimes.patterns);
+    const QDir dir(o.outDir);
+
+    // Every key claimed before a file is written.
+    Report report;
+    for (const QString &d : doubts)
+        report.warn(d);
+    std::vector<ImportRecord> imports = readImports(dir);
+    int total = 0;
+    for (std::size_t r = 0; r < routes.size(); ++r)
+        for (const int key : keys[r]) {
+            QStringList keyFiles{QStringLiteral("%1.hy3").arg(key), QStringLiteral("%1tp.csv").arg(key),
+                                 tripTimesFileName(QString::number(key))};
+            for (const FareKind kind : kFareKinds)
+                if (kind != FareKind::Adult)
+                    keyFiles << fareKindFileName(QString::number(key), kind);
+            const ImportRecord mine{key, text(routes[r].id), routeTitle(routes[r])};
+            imports = claimKey(dir, key, keyFiles, mine, o.force, report, imports);
+            ++total;
+        }
+    const QHash<QByteArray, Stop> allStops = loadStops(feed);
+    const Names names = loadNames(feed, allStops);
+
+    if (!QDir().mkpath(o.outDir))
+        throw FeedError{QStringLiteral("フォルダ %1 を作れません").arg(QDir::toNativeSeparators(o.outDir))};
+    QByteArray reports, readings;
+    QByteArray index = "key,route_id,pattern,route_short_name,route_long_name,first_stop,last_stop,stops\n";
+    int warnings = report.warnings, done = 0, written = 0;
+    QStringList skipped;
+    for (std::size_t r = 0; r < routes.size(); ++r) {
+        const Route &route = routes[r];
+        const std::vector<Pattern> patterns = stopTimes.patterns.value(route.id);
+        for (std::size_t i = 0; i < patterns.size(); ++i) {
+            const int key = keys[r][i];
+            if (o.progress)
+                o.progress(done++, total);
+            try {
+                const PatternFiles f =
+                    makePattern(feed, allStops, names, route, patterns[i], stopTimes, key, o, o.outDir, Report{});
+                std::vector<std::pair<QString, QByteArray>> files{{f.hy3Name, f.image}};
+                files.insert(files.end(), f.companions.begin(), f.companions.end());
+                files.emplace_back(f.tapeName, f.tape);
+                if (f.times)
+                    files.emplace_back(f.timesName, *f.times);
+                writeFiles(dir, files);
+                removeStale(dir, key, f);
+                reports += f.report + '\n';
+                readings = f.readings;
+                warnings += f.warnings;
+                ++written;
+                index += QByteArray::number(key) + ',' + csvField(route.id) + ',' + patterns[i].id.toUtf8() + ',' +
+                         csvField(route.shortName.toUtf8()) + ',' + csvField(route.longName.toUtf8()) + ',' +
+                         csvField(f.firstStop.toUtf8()) + ',' + csvField(f.lastStop.toUtf8()) + ',' +
+                         QByteArray::number(f.stops) + '\n';
+            } catch (const FeedError &e) {
+                report.warn(QStringLiteral("路線 %1 の運行パターン %2（系統 %3）は書きません: %4")
+                                .arg(text(route.id), patterns[i].id, QString::number(key), e.message));
+                ++warnings;
+            }
+        }
+    }
+    if (o.progress)
+        o.progress(done, total);
+    report.lines.prepend(QStringLiteral("%1 に、路線 %2 本の運行パターン %3 個を書きました（routes.csv に一覧）")
+                             .arg(QDir::toNativeSeparators(o.outDir))
+                             .arg(routes.size())
+                             .arg(written));
+    report.lines << (warnings == 0 ? QStringLiteral("警告なし") : QStringLiteral("警告 %1 件").arg(warnings));
+    const QByteArray summary = report.lines.join(u'\n').toUtf8() + '\n';
+    if (readings.isEmpty())
+        readings = "# フィードの translations.txt の読み（ja-Hrkt）。hy3 gtfs-import が書きました。\n";
+    writeFiles(dir, {{QStringLiteral("readings.txt"), readings},
+                     {kImportsFile, serializeImports(imports)},
+                     {QStringLiteral("routes.csv"), index},
+                     {QStringLiteral("report.txt"), reports + summary}});
+    out += summary;
+    return warnings == 0 ? kGtfsClean : kGtfsWarnings;
 }
 
 // --- the listing ---
@@ -2544,6 +2664,7 @@ void list(FeedFiles &feed, QByteArray &out, QByteArray &err)
     const std::vector<int> keys = routeKeys(routes);
     QStringList doubts;
     const QHash<QByteArray, std::vector<Pattern>> patterns = loadPatterns(feed, {}, {}, doubts).patterns;
+    const std::vector<std::vector<int>> allKeys = patternKeys(routes, patterns);
     const QHash<QByteArray, Stop> stops = loadStops(feed);
     const Names names = loadNames(feed, stops);
     const auto name = [&](const QByteArray &id) {
@@ -2565,13 +2686,18 @@ void list(FeedFiles &feed, QByteArray &out, QByteArray &err)
                 .arg(text(route.id), routeTitle(route), QString::number(keys[r]), QString::number(count)));
         if (count == 0)
             continue;
-        for (const Pattern &p : *found) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Pattern &p = (*found)[i];
             QString line = QStringLiteral("  パターン %1: 停留所 %2、便 %3、%4 → %5")
                                .arg(p.id, QString::number(p.stops.size()), QString::number(p.trips.size()),
                                     name(p.stops.front()), name(p.stops.back()));
             if (p.firstDeparture >= 0)
                 line += QStringLiteral("、始発 %1").arg(clockText(p.firstDeparture));
-            line += QStringLiteral("、便 %1\n").arg(text(p.trips.front()));
+            line += QStringLiteral("、便 %1").arg(text(p.trips.front()));
+            // One key a route serves a route of one pattern; --all gives each of several its own.
+            if (count > 1)
+                line += QStringLiteral("、--all では系統 %1").arg(allKeys[r][i]);
+            line += u'\n';
             add(line);
         }
     }
@@ -2730,7 +2856,7 @@ int gtfsImport(const GtfsImportOptions &options, QByteArray &out, QByteArray &er
 {
     try {
         FeedFiles feed(options.feed, options.limits);
-        return import(feed, options, out, true);
+        return options.all ? importAll(feed, options, out) : import(feed, options, out, true);
     } catch (const FeedError &e) {
         err += QStringLiteral("hy3: %1。何も書いていません\n").arg(e.message).toUtf8();
         return kGtfsNotWritten;

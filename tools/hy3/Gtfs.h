@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -69,6 +70,9 @@ struct GtfsImportOptions {
     GtfsFareRule icRule;       // IC fares where the feed has none
     QString outDir;
     GtfsLimits limits;
+    bool all = false; // every pattern of every route, routeId and the choice of pattern unused
+    // With `all`: called before each pattern is written, and at the end with `done` == `total`.
+    std::function<void(int done, int total)> progress;
 };
 
 // Prints the routes of `feed` with their trip patterns to `out`. Returns
@@ -91,6 +95,10 @@ qsizetype gtfsTableRecords(const QString &name, QByteArrayView data, QByteArray 
 // write is removed.
 // Refuses, with kGtfsWouldOverwrite, to replace a <key> file that imports.txt
 // does not name as this route's, unless `force` is set.
+// With `all`, every pattern of the feed read once, each under its key (as
+// gtfs-list shows them), and routes.csv: key, route_id, pattern,
+// route_short_name, route_long_name, first_stop, last_stop and stops
+// (UTF-8, with a header); report.txt holds the report of each pattern.
 int gtfsImport(const GtfsImportOptions &options, QByteArray &out, QByteArray &err);
 // The same import of a .zip held in memory, with the report to `out` and
 // nothing written or read beside the feed (the options' outDir and force are
