@@ -5,7 +5,7 @@
 # folder and removed after. Each command is timed against one plain Python
 # csv.reader pass over the same stop_times.txt, in the same run; wall
 # seconds, MB/s of stop_times.txt and peak memory (GNU time) are medians of
-# RUNS (default 3).
+# RUNS (default 3). gtfs-import exits 1 here: the copied feed has warnings.
 #
 #   bench/gtfs-big.sh [BUILD_DIR]        (default build-bench, from scripts/bench.sh)
 #   SIZE_MB=600 RUNS=3 TASKSET=0,1 bench/gtfs-big.sh
@@ -67,7 +67,8 @@ measure() {
   local walls=() peaks=()
   for ((i = 0; i < runs; i++)); do
     "${pin[@]}" /usr/bin/time -f '%e %M' -o "$work/time" "$@" > /dev/null 2>&1 || true
-    read -r wall peak < "$work/time"
+    # the last line: GNU time says a non-zero exit on a line before it
+    read -r wall peak < <(tail -n 1 "$work/time")
     walls+=("$wall")
     peaks+=("$peak")
   done

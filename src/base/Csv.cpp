@@ -9,6 +9,18 @@ namespace {
 // libcsv's state before the first character of a record (its ROW_NOT_BEGUN).
 constexpr int kRowNotBegun = 0;
 
+// libcsv's errors in the words the user reads.
+QString parseError(int code)
+{
+    switch (code) {
+    case CSV_EPARSE:
+        return QStringLiteral("引用符で囲まれていないフィールドに引用符があるか、閉じた引用符の後に文字があります");
+    case CSV_ENOMEM: return QStringLiteral("メモリーが足りません");
+    case CSV_ETOOBIG: return QStringLiteral("フィールドが大きすぎます");
+    default: return QStringLiteral("CSV の読み取りに失敗しました");
+    }
+}
+
 } // namespace
 
 struct CsvReader::State {
@@ -63,7 +75,7 @@ CsvReader::CsvReader(CsvMode mode, Sink sink) : d_(std::make_unique<State>())
 {
     d_->sink = std::move(sink);
     if (csv_init(&d_->parser, mode == CsvMode::Strict ? CSV_STRICT | CSV_STRICT_FINI : 0) != 0)
-        d_->fail(QStringLiteral("CSV parser could not start"));
+        d_->fail(QStringLiteral("CSV の読み取りを始められません"));
     else
         d_->started = true;
 }
@@ -91,7 +103,7 @@ bool CsvReader::feed(QByteArrayView data)
             s.startLine = s.currentLine;
         if (csv_parse(&s.parser, line.data(), static_cast<size_t>(line.size()), State::onField, State::onRecord, &s) !=
             static_cast<size_t>(line.size())) {
-            s.fail(QString::fromUtf8(csv_strerror(csv_error(&s.parser))));
+            s.fail(parseError(csv_error(&s.parser)));
             s.handOn();
             return false;
         }
@@ -112,7 +124,7 @@ bool CsvReader::finish()
     if (s.lineStart)
         --s.currentLine; // the last line fed
     if (csv_fini(&s.parser, State::onField, State::onRecord, &s) != 0) {
-        s.fail(QStringLiteral("a quoted field is not closed"));
+        s.fail(QStringLiteral("引用符で始まるフィールドが閉じていません"));
         return false;
     }
     s.handOn();

@@ -57,7 +57,7 @@ TEST(StopNamesFile, RefusesWhatIsNotANamesFileWithTheLine)
     } cases[] = {
         {"", 0, u"見出し行 ja,en,zh-Hans,zh-Hant,ko がありません"},
         {"ja,en\n\x82\xa0,A\n", 2, u"2行目: UTF-8 の文字ではないバイトがあります"},
-        {"ja,en\n\"矢向,Yako\n", 2, u"2行目: CSV として読めません（a quoted field is not closed）"},
+        {"ja,en\n\"矢向,Yako\n", 2, u"2行目: CSV として読めません（引用符で始まるフィールドが閉じていません）"},
         {"ja,fr\n", 1, u"1行目: 見出し「fr」は言語の名前ではありません（ja,en,zh-Hans,zh-Hant,ko のどれかです）"},
         {"ja,en,EN\n", 1, u"1行目: 見出し「EN」が二度あります"},
         {"en,ko\nYako,야코\n", 1, u"1行目: 見出しに日本語の停留所名の欄 ja がありません"},

@@ -806,8 +806,9 @@ TEST_F(GtfsImport, NothingIsWrittenWhenTheImportCannotStart)
          QStringLiteral("hy3: --key には 0〜99999 の系統番号を指定してください（「100000」は使えません）。使い方は "
                         "hy3 --help で表示できます\n")},
         {"no route", withFeed({}),
-         QStringLiteral("hy3: gtfs-import には --route ROUTE_ID を指定してください（路線は hy3 gtfs-list で一覧できま"
-                        "す）。使い方は hy3 --help で表示できます\n")},
+         QStringLiteral(
+             "hy3: gtfs-import には --route ROUTE_ID か --all を指定してください（路線は hy3 gtfs-list で一覧できま"
+             "す）。使い方は hy3 --help で表示できます\n")},
     };
     for (const auto &c : cases) {
         const ToolRun r = hy3(c.args);
@@ -1052,6 +1053,11 @@ TEST_F(GtfsImport, HostileZipsAreRefusedNamingTheFileAndTheCap)
          QStringLiteral("stops.txt という名前の項目が 2 つあります（stops.txt と copy/stops.txt）")},
         {"an entry that is a link", linked, {}, QStringLiteral("stops.txt は通常のファイルではありません")},
         {"folders in names are not followed", kept, {}, {}},
+        {"inflating past real tables' ratio",
+         bombed,
+         {qint64{1} << 30, qint64{1} << 30, qint64{1} << 30, 200, qint64{1} << 20},
+         QStringLiteral("stop_times.txt は圧縮された大きさの 200 倍より大きく展開されます。壊れた zip か zip 爆弾"
+                        "です")},
         {"kept past its cap",
          bombed,
          {qint64{512} << 20, qint64{1} << 30, qint64{1} << 20},
@@ -1102,9 +1108,9 @@ TEST_F(GtfsImport, FolderFeedsReadOnlyRegularFilesOfBoundedSize)
         {"oversized (sparse) file", "stop_times.txt",
          [](const QString &path) {
              QFile f(path);
-             return f.open(QIODevice::ReadWrite) && f.resize((qint64{512} << 20) + 1);
+             return f.open(QIODevice::ReadWrite) && f.resize((qint64{4} << 30) + 1);
          },
-         QStringLiteral("%1 はフィードの 1 ファイルの上限（512 MB）を超えています")},
+         QStringLiteral("%1 はフィードの 1 ファイルの上限（4 GB）を超えています")},
         {"FIFO", "stop_times.txt",
          [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
          QStringLiteral("%1 は通常のファイルではありません")},
@@ -1398,6 +1404,75 @@ TEST(GtfsHelp, DocumentsTheCommandsAndTheirExitCodes)
           "gtfs-list・gtfs-import の終了コード:", "\n  1  gtfs-import: 書き出したが、報告に警告がある\n",
           "\n  2  何も書いていない: ", "\n  4  gtfs-import: 何も書いていない: 出力フォルダの同じ系統番号のファイルが"})
         EXPECT_TRUE(help.out.contains(expected)) << expected;
+}
+
+TEST_F(GtfsImport, AllWritesEveryPatternUnderItsKeyWithAnIndex)
+{
+    // Route A's 57 is free; B's 57 is taken; C has two patterns; D has no
+    // number; E has no trips. C's second trip has its rows on both sides of
+    // D's, as a feed that does not keep a trip's rows together writes them.
+    const QDir feed(feedDir());
+    QDir().mkpath(feedDir());
+    ASSERT_TRUE(writeFile(feed.filePath(QStringLiteral("routes.txt")),
+                          "route_id,route_short_name,route_long_name\n"
+                          "A,57,線A\nB,57,線B\nC,8,線C\nD,,線D\nE,3,線E\n"));
+    ASSERT_TRUE(writeFile(feed.filePath(QStringLiteral("trips.txt")),
+                          "route_id,service_id,trip_id\nA,S,TA\nB,S,TB\nC,S,TC1\nC,S,TC2\nD,S,TD\n"));
+    ASSERT_TRUE(
+        writeFile(feed.filePath(QStringLiteral("stops.txt")), "stop_id,stop_name\ns1,一\ns2,二\ns3,\"三, 東\"\n"));
+    ASSERT_TRUE(writeFile(feed.filePath(QStringLiteral("stop_times.txt")),
+                          "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+                          "TA,7:00:00,7:00:00,s1,1\nTA,7:05:00,7:05:00,s2,2\n"
+                          "TB,8:00:00,8:00:00,s2,1\nTB,8:05:00,8:05:00,s1,2\n"
+                          "TC1,9:00:00,9:00:00,s1,1\nTC1,9:05:00,9:05:00,s2,2\nTC1,9:10:00,9:10:00,s3,3\n"
+                          "TC2,10:00:00,10:00:00,s3,1\n"
+                          "TD,11:00:00,11:00:00,s2,1\nTD,11:05:00,11:05:00,s3,2\n"
+                          "TC2,10:05:00,10:05:00,s2,2\nTC2,10:10:00,10:10:00,s1,3\n"));
+
+    const ToolRun listed = hy3({QStringLiteral("gtfs-list"), feedDir()});
+    EXPECT_EQ(listed.code, hy3::kGtfsClean) << listed.err.toStdString();
+    EXPECT_TRUE(listed.out.contains("  パターン 1: 停留所 3、便 1、一 → 三, 東、始発 9:00、便 TC1、--all では系統 2\n"))
+        << listed.out.toStdString();
+    EXPECT_TRUE(
+        listed.out.contains("  パターン 2: 停留所 3、便 1、三, 東 → 一、始発 10:00、便 TC2、--all では系統 3\n"))
+        << listed.out.toStdString();
+
+    const QStringList all{QStringLiteral("gtfs-import"), feedDir(), QStringLiteral("--all"), QStringLiteral("-o"),
+                          outDir()};
+    const ToolRun r = hy3(all);
+    EXPECT_EQ(r.code, hy3::kGtfsWarnings) << r.err.toStdString(); // the feed has no fares
+    const QDir out(outDir());
+    EXPECT_EQ(readFile(out.filePath(QStringLiteral("routes.csv"))),
+              QByteArray("key,route_id,pattern,route_short_name,route_long_name,first_stop,last_stop,stops\n"
+                         "57,A,1,57,線A,一,二,2\n"
+                         "1,B,1,57,線B,二,一,2\n"
+                         "2,C,1,8,線C,一,\"三, 東\",3\n"
+                         "3,C,2,8,線C,\"三, 東\",一,3\n"
+                         "4,D,1,,線D,二,\"三, 東\",2\n"));
+    for (const char *key : {"57", "1", "2", "3", "4"}) {
+        EXPECT_EQ(parseFareFile(readFile(out.filePath(QStringLiteral("%1.hy3").arg(QLatin1String(key))))).error,
+                  FareFileError::None)
+            << key;
+        EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("%1tp.csv").arg(QLatin1String(key))))) << key;
+    }
+    // The times of C's second pattern come from its interleaved rows.
+    EXPECT_TRUE(readFile(out.filePath(QStringLiteral("3times.csv"))).contains("TC2")) << "3times.csv";
+    // One names file for the folder holds every route's stops.
+    const QByteArray names = readFile(out.filePath(QStringLiteral("names.csv")));
+    for (const char *stop : {"\n一,", "\n二,", "\n\"三, 東\","})
+        EXPECT_TRUE(names.contains(stop)) << stop << names.toStdString();
+    EXPECT_EQ(readFile(out.filePath(QStringLiteral("imports.txt"))),
+              QByteArray("key,route_id,route\n1,B,57 線B\n2,C,8 線C\n3,C,8 線C\n4,D,線D\n57,A,57 線A\n"));
+
+    // Written again, the keys are its own; a file of a key no import wrote stops it.
+    EXPECT_EQ(hy3(all).code, hy3::kGtfsWarnings);
+    ASSERT_TRUE(writeFile(out.filePath(QStringLiteral("5.hy3")), "other"));
+    ASSERT_TRUE(
+        writeFile(feed.filePath(QStringLiteral("routes.txt")), "route_id,route_short_name,route_long_name\nA,5,線A\n"));
+    const ToolRun refused = hy3(all);
+    EXPECT_EQ(refused.code, hy3::kGtfsWouldOverwrite);
+    EXPECT_TRUE(refused.err.contains(QDir::toNativeSeparators(out.filePath(QStringLiteral("5.hy3"))).toUtf8()))
+        << refused.err.toStdString();
 }
 
 } // namespace

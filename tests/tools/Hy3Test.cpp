@@ -143,7 +143,8 @@ TEST_F(Hy3Tool, BuildErrorsNameTheLineAndWriteNothing)
          u":2: 2 番目の欄（整理券番号）の「x1」が -32768〜32767 の整数ではありません"},
         {"columns", csvRow("ok", "1") + csvRow("short", "2", 149),
          u":2: 欄が 151 個あります（停留所名・整理券番号・150 列の 152 個のはずです）"},
-        {"quotes", csvRow("ok", "1") + "\"open,1\n", u":2: CSV として読めません（a quoted field is not closed）"},
+        {"quotes", csvRow("ok", "1") + "\"open,1\n",
+         u":2: CSV として読めません（引用符で始まるフィールドが閉じていません）"},
         {"no rows", "StopName,TicketNo\n", u": 行がありません（運賃ファイルには停留所が 1 つ以上要ります）"},
     };
     for (const auto &c : cases) {
@@ -364,7 +365,7 @@ TEST_F(Hy3Tool, BadArgumentsSayWhatIsWrongWithTheirExitCode)
          u"gtfs-import にはフィード（フォルダか .zip）を指定してください"},
         {{QStringLiteral("gtfs-import"), feed, QStringLiteral("-o"), path("out")},
          hy3::kUsage,
-         u"gtfs-import には --route ROUTE_ID を指定してください（路線は hy3 gtfs-list で一覧できます）"},
+         u"gtfs-import には --route ROUTE_ID か --all を指定してください（路線は hy3 gtfs-list で一覧できます）"},
         {{QStringLiteral("gtfs-import"), feed, QStringLiteral("--route"), QStringLiteral("21000-0")},
          hy3::kUsage,
          u"gtfs-import には書き出すフォルダを -o DIR で指定してください"},

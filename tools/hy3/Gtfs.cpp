@@ -2,6 +2,7 @@
 
 #include "base/Cp932.h"
 #include "base/Csv.h"
+#include "base/CsvStream.h"
 #include "base/SafeFile.h"
 #include "farefile/FareFile.h"
 #include "farefile/FareKind.h"
@@ -30,6 +31,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,7 +50,7 @@ struct FeedError {
     QString message;
 };
 
-constexpr qsizetype kChunkBytes = 64 * 1024;
+constexpr qsizetype kChunkBytes = qsizetype{1} << 20;
 constexpr qsizetype kMaxRecordBytes = 64 * 1024; // real records are under 1 KB
 
 QString sizeText(qint64 bytes)
@@ -92,8 +96,6 @@ int openNonBlocking(const QString &path)
 // file name, whatever folders its name holds, and never leaves memory.
 class FeedFiles {
 public:
-    using Sink = std::function<void(QByteArrayView)>;
-
     FeedFiles(const QString &path, const GtfsLimits &limits) : path_(path), limits_(limits)
     {
         Descriptor fd(openNonBlocking(path));
@@ -153,13 +155,14 @@ public:
     FeedFiles(const FeedFiles &) = delete;
     FeedFiles &operator=(const FeedFiles &) = delete;
 
-    // Hands the bytes of `name` to `sink` piece by piece; false when the feed
-    // has no such file.
-    bool read(const char *name, const Sink &sink)
+    // Reads `name` as CSV, handing `body` the stream of its records; false
+    // when the feed has no such file. Each file is read once, in pieces, its
+    // bytes counted against the caps as they come.
+    bool readCsv(const char *name, const std::function<void(CsvStream &)> &body)
     {
         const QString file = QString::fromLatin1(name);
         if (zip_)
-            return readEntry(name, file, sink);
+            return readEntry(name, file, body);
         const QString filePath = QDir(path_).filePath(file);
         Descriptor fd(openNonBlocking(filePath));
         if (fd.get() < 0) {
@@ -172,22 +175,23 @@ public:
             throw FeedError{QStringLiteral("%1 を開けません（%2）").arg(filePath, systemError())};
         if (!S_ISREG(st.st_mode))
             throw FeedError{QStringLiteral("%1 は通常のファイルではありません").arg(filePath)};
-        std::vector<char> buffer(static_cast<std::size_t>(kChunkBytes));
         qint64 total = 0;
         count(filePath, total, st.st_size); // refused before reading when it says it is too large
         total = 0;
-        for (;;) {
-            const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw FeedError{QStringLiteral("%1 を読めません（%2）").arg(filePath, systemError())};
-            }
-            if (got == 0)
-                break;
-            count(filePath, total, got); // the file may grow while it is read
-            sink(QByteArrayView(buffer.data(), got));
-        }
+        CsvStream csv(
+            [&](char *into, qsizetype room) -> qsizetype {
+                for (;;) {
+                    const ssize_t got = ::read(fd.get(), into, static_cast<std::size_t>(room));
+                    if (got < 0 && errno == EINTR)
+                        continue;
+                    if (got < 0)
+                        throw FeedError{QStringLiteral("%1 を読めません（%2）").arg(filePath, systemError())};
+                    count(filePath, total, got); // the file may grow while it is read
+                    return got;
+                }
+            },
+            kMaxRecordBytes, kChunkBytes);
+        body(csv);
         inflated_ += total;
         return true;
     }
@@ -201,6 +205,7 @@ public:
                                 .arg(path_, file, sizeText(limits_.keptBytes))};
     }
     void release(qint64 bytes) { kept_ -= bytes; }
+    qint64 kept() const { return kept_; }
 
 private:
     // Adds `more` to the `total` of `file` read so far.
@@ -239,7 +244,7 @@ private:
         return found;
     }
 
-    bool readEntry(const char *name, const QString &file, const Sink &sink)
+    bool readEntry(const char *name, const QString &file, const std::function<void(CsvStream &)> &body)
     {
         const std::optional<zip_uint64_t> index = locate(name, file);
         if (!index)
@@ -259,23 +264,37 @@ private:
         qint64 total = 0;
         zip_stat_t st;
         zip_stat_init(&st);
+        const bool stated = zip_stat_index(zip_, *index, 0, &st) == 0;
         // A size the entry admits to is refused before anything is inflated.
-        if (zip_stat_index(zip_, *index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+        if (stated && (st.valid & ZIP_STAT_SIZE))
             count(where, total, static_cast<qint64>(std::min<zip_uint64_t>(st.size, zip_uint64_t{1} << 62)));
         total = 0;
+        // Text that inflates far more than real tables do is a bomb, whatever
+        // size it admits to.
+        qint64 inflatedCap = limits_.fileBytes;
+        if (stated && (st.valid & ZIP_STAT_COMP_SIZE))
+            inflatedCap = std::max(limits_.ratioFreeBytes,
+                                   static_cast<qint64>(std::min<zip_uint64_t>(st.comp_size, zip_uint64_t{1} << 40)) *
+                                       std::max<qint64>(limits_.inflateRatio, 1));
         const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> f(zip_fopen_index(zip_, *index, 0), zip_fclose);
         if (!f)
             throw fail();
-        std::vector<char> buffer(static_cast<std::size_t>(kChunkBytes));
-        for (;;) {
-            const zip_int64_t got = zip_fread(f.get(), buffer.data(), buffer.size());
-            if (got < 0)
-                throw fail();
-            if (got == 0)
-                break;
-            count(where, total, got); // what it inflates to, whatever it admits to
-            sink(QByteArrayView(buffer.data(), static_cast<qsizetype>(got)));
-        }
+        CsvStream csv(
+            [&](char *into, qsizetype room) -> qsizetype {
+                const zip_int64_t got = zip_fread(f.get(), into, static_cast<zip_uint64_t>(room));
+                if (got < 0)
+                    throw fail();
+                count(where, total, got); // what it inflates to, whatever it admits to
+                if (total > inflatedCap)
+                    throw FeedError{
+                        QStringLiteral(
+                            "%1 は圧縮された大きさの %2 倍より大きく展開されます。壊れた zip か zip 爆弾です")
+                            .arg(where)
+                            .arg(limits_.inflateRatio)};
+                return static_cast<qsizetype>(got);
+            },
+            kMaxRecordBytes, kChunkBytes);
+        body(csv);
         inflated_ += total;
         return true;
     }
@@ -285,6 +304,12 @@ private:
     zip_t *zip_ = nullptr;
     qint64 inflated_ = 0; // all files read so far
     qint64 kept_ = 0;
+};
+
+// One record of a table, its fields views into the reader's buffer.
+struct Row {
+    const CsvStream &csv;
+    int line;
 };
 
 // One CSV file of the feed, its columns found by name.
@@ -300,25 +325,18 @@ struct Table {
             throw FeedError{QStringLiteral("%1 に %2 の列がありません").arg(name, QString::fromLatin1(c))};
         return i;
     }
-    static QByteArray field(const CsvRecord &r, int c)
-    {
-        return c >= 0 && c < r.fields.size() ? r.fields[c] : QByteArray();
-    }
-    // What holding the record's fields costs at most, overheads included.
-    static qint64 cost(const CsvRecord &r)
+    static QByteArrayView view(const Row &r, int c) { return r.csv.field(c); }
+    static QByteArray field(const Row &r, int c) { return r.csv.field(c).toByteArray(); }
+    // What keeping the record's fields holds: their text and, for each, a
+    // string's header and heap block.
+    static qint64 cost(const Row &r)
     {
         qint64 bytes = 0;
-        for (const QByteArray &f : r.fields)
-            bytes += f.size();
-        return 3 * bytes + 64 * (r.fields.size() + 2);
+        for (qsizetype i = 0; i < r.csv.size(); ++i)
+            bytes += r.csv.field(i).size();
+        return 2 * bytes + 48 * (r.csv.size() + 1);
     }
 };
-
-// The CSV reader's own words follow in brackets.
-FeedError csvError(const QString &table, int line, const QString &why)
-{
-    return FeedError{QStringLiteral("%1:%2: CSV として読めません（%3）").arg(table).arg(line).arg(why)};
-}
 
 FeedError tooLongRecord(const QString &table, int line)
 {
@@ -326,66 +344,35 @@ FeedError tooLongRecord(const QString &table, int line)
         QStringLiteral("%1:%2: %3 バイトより長いレコードがあります").arg(table).arg(line).arg(kMaxRecordBytes)};
 }
 
-// Every table is read through this: a record past kMaxRecordBytes refuses it.
-void checkRecordSize(const QString &table, const CsvRecord &r)
-{
-    qsizetype bytes = 0;
-    for (const QByteArray &f : r.fields)
-        bytes += f.size();
-    if (bytes > kMaxRecordBytes)
-        throw tooLongRecord(table, r.line);
-}
-
 // Streams `name` through `header`, called once with the columns (none when
 // the file is missing or empty), and `row`, called for each later record.
+// A record past kMaxRecordBytes refuses the file.
 void readTable(FeedFiles &feed, const char *name, bool required, const std::function<void(const Table &)> &header,
-               const std::function<void(const Table &, const CsvRecord &)> &row)
+               const std::function<void(const Table &, const Row &)> &row)
 {
     Table t;
     t.name = QString::fromLatin1(name);
     bool headed = false;
-    CsvReader csv(CsvMode::Lenient, [&](CsvRecord &&r) {
-        checkRecordSize(t.name, r);
-        if (headed) {
-            row(t, r);
-            return;
+    const bool found = feed.readCsv(name, [&](CsvStream &csv) {
+        while (csv.next()) {
+            const Row r{csv, csv.line()};
+            if (headed) {
+                row(t, r);
+                continue;
+            }
+            for (int i = 0; i < csv.size(); ++i) {
+                const QByteArray column = Table::field(r, i);
+                if (!t.columns.contains(column))
+                    t.columns.insert(column, i);
+            }
+            headed = true;
+            header(t);
         }
-        for (int i = 0; i < r.fields.size(); ++i)
-            if (!t.columns.contains(r.fields[i]))
-                t.columns.insert(r.fields[i], i);
-        headed = true;
-        header(t);
-    });
-    const auto check = [&](bool ok) {
-        if (!ok)
-            throw csvError(t.name, csv.errorLine(), csv.error());
-        if (csv.pendingBytes() > kMaxRecordBytes)
-            throw tooLongRecord(t.name, csv.pendingLine());
-    };
-    QByteArray head; // the first bytes, until a byte order mark can be told
-    bool started = false;
-    const auto start = [&] {
-        started = true;
-        QByteArrayView body(head);
-        if (body.startsWith("\xEF\xBB\xBF"))
-            body = body.sliced(3);
-        check(csv.feed(body));
-        head.clear();
-    };
-    const bool found = feed.read(name, [&](QByteArrayView chunk) {
-        if (started) {
-            check(csv.feed(chunk));
-            return;
-        }
-        head += chunk;
-        if (head.size() >= 3)
-            start();
+        if (csv.tooLong())
+            throw tooLongRecord(t.name, csv.line());
     });
     if (!found && required)
         throw FeedError{QStringLiteral("フィードに %1 がありません").arg(t.name)};
-    if (!started)
-        start();
-    check(csv.finish());
     if (!headed)
         header(t);
 }
@@ -401,26 +388,27 @@ constexpr int kMaxHours = 99;
 
 // GTFS allows 25:10:00 and, in GTFS-JP feeds, 6:28:00. Minutes and seconds
 // are below 60; hours below 100 (a service day runs past midnight, not for days).
-int secondsOf(const QByteArray &time)
+int secondsOf(QByteArrayView time)
 {
-    const QByteArray t = time.trimmed();
+    const QByteArrayView t = time.trimmed();
     if (t.isEmpty())
         return kNoTime;
-    const QList<QByteArray> parts = t.split(':');
-    if (parts.size() != 3)
-        return kBadTime;
-    int total = 0;
-    for (int i = 0; i < 3; ++i) {
-        const QByteArray &p = parts[i];
-        if (p.isEmpty() || p.size() > 2 ||
+    int total = 0, parts = 0;
+    for (qsizetype at = 0; at <= t.size(); ++parts) {
+        qsizetype end = t.indexOf(':', at);
+        if (end < 0)
+            end = t.size();
+        const QByteArrayView p = t.sliced(at, end - at);
+        if (parts == 3 || p.isEmpty() || p.size() > 2 ||
             !std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return kBadTime;
-        const int v = p.toInt();
-        if (v > (i == 0 ? kMaxHours : 59))
+        const int v = p.size() == 1 ? p[0] - '0' : (p[0] - '0') * 10 + (p[1] - '0');
+        if (v > (parts == 0 ? kMaxHours : 59))
             return kBadTime;
         total = total * 60 + v;
+        at = end + 1;
     }
-    return total;
+    return parts == 3 ? total : kBadTime;
 }
 
 QString clockText(int seconds)
@@ -458,7 +446,7 @@ std::vector<Route> loadRoutes(FeedFiles &feed)
             longName = t.column("route_long_name");
             network = t.column("network_id");
         },
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             feed.keep(Table::cost(r), t.name);
             routes.push_back({Table::field(r, id), text(Table::field(r, shortName)), text(Table::field(r, longName)),
                               Table::field(r, network).trimmed()});
@@ -557,7 +545,7 @@ QHash<QByteArray, Stop> loadStops(FeedFiles &feed, std::vector<QByteArray> *orde
             parent = t.column("parent_station");
             type = t.column("location_type");
         },
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             const QByteArray stopId = Table::field(r, id);
             feed.keep(Table::cost(r), t.name);
             if (order && !stops.contains(stopId)) {
@@ -649,7 +637,7 @@ Names loadNames(FeedFiles &feed, const QHash<QByteArray, Stop> &stops)
                 value = t.column("field_value");
             }
         },
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             if (form == ByText) {
                 const QByteArray l = Table::field(r, lang);
                 const QString key = text(Table::field(r, id)).trimmed(),
@@ -925,27 +913,60 @@ struct Pattern {
     int firstDeparture = -1; // seconds; -1 when no trip gives a time
 };
 
+// One call of a trip, as stop_times.txt gives it.
+struct TimedCall {
+    qint32 sequence = 0;
+    QByteArray stop;
+    int arrival = kNoTime, departure = kNoTime; // kNoTime also for a time that is not one
+    bool timepoint = true;                      // timepoint 0: the times are approximate
+    double distance = -1;                       // shape_dist_traveled; negative when not given
+};
+
+// What stop_times.txt gives for the trips asked for: each route's distinct
+// stop sequences, and the calls of each pattern's first trip and of one
+// trip named, in stop_sequence order (ties keep their file order).
+struct StopTimes {
+    QHash<QByteArray, std::vector<Pattern>> patterns;
+    QHash<QByteArray, std::vector<TimedCall>> calls;
+};
+
 constexpr int kMaxReportedTimes = 20;
 
-// Each route's distinct stop sequences, in the order their first trip has
-// in trips.txt. `onlyRoute` empty: every route. Times that are not times go
-// to `doubts`, the first few with their line.
-QHash<QByteArray, std::vector<Pattern>> loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, QStringList &doubts)
+// Text keys looked up by a view of the reader's buffer, without a copy.
+struct ViewHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using ViewIndex = std::unordered_map<std::string, qint32, ViewHash, std::equal_to<>>;
+
+std::string_view viewOf(QByteArrayView v)
 {
-    struct Trip {
-        QByteArray route, id;
-        qint32 firstSequence = 0;
-        int firstTime = kNoTime; // at the lowest sequence, the first such row
-        bool called = false;
-    };
-    // Compact: a feed may hold millions of stop times.
-    struct Call {
-        qint32 sequence;
-        qint32 stop; // index in stopIds
-    };
-    constexpr qint64 kCallCost = 2 * qint64{sizeof(Call)}; // with the vectors' spare room
-    std::vector<Trip> trips;
-    QHash<QByteArray, int> tripIndex;
+    return {v.data(), static_cast<std::size_t>(v.size())};
+}
+
+// What a key of a ViewIndex holds: its text, the node and the bucket.
+qint64 indexCost(qsizetype keyBytes)
+{
+    return keyBytes + 80;
+}
+
+// Thrown inside loadPatterns when a trip's rows come back after another's.
+struct Interleaved {};
+
+// Patterns are numbered per route in the order their first trip has in
+// trips.txt; `onlyRoute` empty: every route. stop_times.txt is read once:
+// as real feeds write it, each trip's rows together, so that a trip is
+// settled when the next begins and only its own rows are held. A feed whose
+// trips' rows are interleaved is read a second time, holding every trip's
+// rows to the end. Times that are not times go to `doubts`, the first few
+// with their line.
+StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByteArray &wantedTrip, QStringList &doubts)
+{
+    std::vector<QByteArray> routeIds; // of the trips kept
+    QHash<QByteArray, qint32> routeIndex;
+    std::vector<qint32> tripRoute;
+    std::vector<QByteArray> tripIds;
+    ViewIndex tripIndex;
     {
         int route = -1, id = -1;
         readTable(
@@ -954,21 +975,102 @@ QHash<QByteArray, std::vector<Pattern>> loadPatterns(FeedFiles &feed, const QByt
                 route = t.required("route_id");
                 id = t.required("trip_id");
             },
-            [&](const Table &t, const CsvRecord &r) {
-                const QByteArray routeId = Table::field(r, route), tripId = Table::field(r, id);
-                if ((!onlyRoute.isEmpty() && routeId != onlyRoute) || tripIndex.contains(tripId))
+            [&](const Table &t, const Row &r) {
+                const QByteArrayView routeId = Table::view(r, route), tripId = Table::view(r, id);
+                if ((!onlyRoute.isEmpty() && routeId != onlyRoute) || tripIndex.count(viewOf(tripId)))
                     return;
-                feed.keep(Table::cost(r) + qint64{sizeof(Trip)} + 2 * qint64{sizeof(std::vector<Call>)}, t.name);
-                tripIndex.insert(tripId, static_cast<int>(trips.size()));
-                trips.push_back({routeId, tripId});
+                auto known = routeIndex.constFind(routeId.toByteArray());
+                if (known == routeIndex.cend()) {
+                    feed.keep(2 * routeId.size() + 96, t.name);
+                    known = routeIndex.insert(routeId.toByteArray(), static_cast<qint32>(routeIds.size()));
+                    routeIds.push_back(routeId.toByteArray());
+                }
+                feed.keep(indexCost(tripId.size()) + tripId.size() + 40, t.name);
+                tripIndex.emplace(std::string(viewOf(tripId)), static_cast<qint32>(tripIds.size()));
+                tripIds.push_back(tripId.toByteArray());
+                tripRoute.push_back(*known);
             });
     }
-    std::vector<std::vector<Call>> calls(trips.size());
+    const qint32 wanted = [&] {
+        const auto it = tripIndex.find(viewOf(wantedTrip));
+        return wantedTrip.isEmpty() || it == tripIndex.end() ? -1 : it->second;
+    }();
+
+    // A call as read, before its trip is settled.
+    struct Call {
+        qint32 sequence, stop; // stop: index in stopIds
+        qint32 arrival, departure;
+        double distance;
+        bool timepoint;
+    };
+    struct Seen {
+        qint32 route;
+        std::vector<qint32> stops;
+        std::vector<qint32> trips; // in the order they were settled
+        qint32 firstTrip;          // in trips.txt
+        int firstDeparture = -1;
+    };
+    const qint32 tripCount = static_cast<qint32>(tripIds.size());
     std::vector<QByteArray> stopIds;
-    QHash<QByteArray, qint32> stopIndex;
-    int badTimes = 0;
-    {
-        int trip = -1, stop = -1, sequence = -1, departure = -1, arrival = -1;
+    ViewIndex stopIndex;
+    std::vector<Seen> seen;
+    QHash<QByteArray, qint32> seenIndex; // route and stop sequence -> index in seen
+    QHash<qint32, std::vector<TimedCall>> keptCalls;
+
+    const auto readOnce = [&](bool holdAll) {
+        std::vector<std::vector<Call>> calls(static_cast<std::size_t>(tripCount));
+        std::vector<char> settled(static_cast<std::size_t>(tripCount), 0);
+        const auto settle = [&](qint32 trip) {
+            std::vector<Call> &c = calls[static_cast<std::size_t>(trip)];
+            settled[static_cast<std::size_t>(trip)] = 1;
+            if (c.empty())
+                return;
+            std::stable_sort(c.begin(), c.end(), [](const Call &a, const Call &b) { return a.sequence < b.sequence; });
+            // The time at the lowest sequence, the first such row.
+            const Call *first = &c.front();
+            const int start = first->departure >= 0 ? first->departure : first->arrival >= 0 ? first->arrival : -1;
+            const qint32 route = tripRoute[static_cast<std::size_t>(trip)];
+            QByteArray key(reinterpret_cast<const char *>(&route), sizeof route);
+            for (const Call &call : c)
+                key.append(reinterpret_cast<const char *>(&call.stop), sizeof call.stop);
+            qint32 index = seenIndex.value(key, -1);
+            if (index < 0) {
+                feed.keep(2 * key.size() + qint64{sizeof(Seen)} + 4 * static_cast<qint64>(c.size()) + 96,
+                          QStringLiteral("stop_times.txt"));
+                index = static_cast<qint32>(seen.size());
+                seenIndex.insert(key, index);
+                Seen s{route, {}, {}, trip};
+                for (const Call &call : c)
+                    s.stops.push_back(call.stop);
+                seen.push_back(std::move(s));
+            }
+            Seen &s = seen[static_cast<std::size_t>(index)];
+            feed.keep(8, QStringLiteral("stop_times.txt"));
+            s.trips.push_back(trip);
+            if (start >= 0 && (s.firstDeparture < 0 || start < s.firstDeparture))
+                s.firstDeparture = start;
+            const bool firstOfPattern = s.trips.size() == 1 || trip < s.firstTrip;
+            if (firstOfPattern)
+                s.firstTrip = trip;
+            if (firstOfPattern || trip == wanted) {
+                std::vector<TimedCall> timed;
+                timed.reserve(c.size());
+                for (const Call &call : c)
+                    timed.push_back({call.sequence, stopIds[static_cast<std::size_t>(call.stop)],
+                                     std::max(call.arrival, kNoTime), std::max(call.departure, kNoTime), call.timepoint,
+                                     call.distance});
+                feed.keep(qint64{sizeof(TimedCall)} * static_cast<qint64>(c.size()) + 64,
+                          QStringLiteral("stop_times.txt"));
+                keptCalls.insert(trip, std::move(timed));
+            }
+            feed.release(qint64{sizeof(Call)} * static_cast<qint64>(c.capacity()));
+            std::vector<Call>().swap(c);
+        };
+
+        int badTimes = 0;
+        qint32 current = -1;
+        std::string currentId;
+        int trip = -1, stop = -1, sequence = -1, departure = -1, arrival = -1, timepoint = -1, distance = -1;
         readTable(
             feed, "stop_times.txt", true,
             [&](const Table &t) {
@@ -977,21 +1079,36 @@ QHash<QByteArray, std::vector<Pattern>> loadPatterns(FeedFiles &feed, const QByt
                 sequence = t.required("stop_sequence");
                 departure = t.column("departure_time");
                 arrival = t.column("arrival_time");
+                timepoint = t.column("timepoint");
+                // The first GTFS-JP feeds name it shape_dist_travel.
+                distance = t.column("shape_dist_traveled");
+                if (distance < 0)
+                    distance = t.column("shape_dist_travel");
             },
-            [&](const Table &t, const CsvRecord &r) {
-                const int index = tripIndex.value(Table::field(r, trip), -1);
-                if (index < 0)
+            [&](const Table &t, const Row &r) {
+                const std::string_view tripId = viewOf(Table::view(r, trip));
+                if (tripId != currentId) {
+                    const auto it = tripIndex.find(tripId);
+                    const qint32 next = it == tripIndex.end() ? -1 : it->second;
+                    if (next >= 0 && settled[static_cast<std::size_t>(next)])
+                        throw Interleaved{};
+                    if (current >= 0 && !holdAll)
+                        settle(current);
+                    current = next;
+                    currentId.assign(tripId);
+                }
+                if (current < 0)
                     return;
                 bool ok = false;
-                const QByteArray seqText = Table::field(r, sequence);
+                const QByteArrayView seqText = Table::view(r, sequence);
                 const int seq = seqText.toInt(&ok);
                 if (!ok)
                     throw FeedError{
                         QStringLiteral("stop_times.txt:%1: stop_sequence「%2」が 32 ビットに収まる整数ではありません")
                             .arg(r.line)
-                            .arg(text(seqText))};
+                            .arg(text(seqText.toByteArray()))};
                 const auto timeOf = [&](int column, const char *name) {
-                    const int time = secondsOf(Table::field(r, column));
+                    const int time = secondsOf(Table::view(r, column));
                     if (time == kBadTime && ++badTimes <= kMaxReportedTimes)
                         doubts << QStringLiteral("stop_times.txt:%1: %2「%3」は時刻（H:MM:SS、時は %4 未満）ではない"
                                                  "ので使いません")
@@ -1001,61 +1118,108 @@ QHash<QByteArray, std::vector<Pattern>> loadPatterns(FeedFiles &feed, const QByt
                     return time;
                 };
                 const int departs = timeOf(departure, "departure_time"), arrives = timeOf(arrival, "arrival_time");
-                const int time = departs >= 0 ? departs : arrives >= 0 ? arrives : kNoTime;
 
-                const QByteArray stopId = Table::field(r, stop);
-                auto known = stopIndex.constFind(stopId);
-                if (known == stopIndex.cend()) {
-                    feed.keep(2 * stopId.size() + 96, t.name);
-                    known = stopIndex.insert(stopId, static_cast<qint32>(stopIds.size()));
-                    stopIds.push_back(stopId);
+                const QByteArrayView stopId = Table::view(r, stop);
+                auto known = stopIndex.find(viewOf(stopId));
+                if (known == stopIndex.end()) {
+                    feed.keep(indexCost(stopId.size()) + stopId.size() + 40, t.name);
+                    known = stopIndex.emplace(std::string(viewOf(stopId)), static_cast<qint32>(stopIds.size())).first;
+                    stopIds.push_back(stopId.toByteArray());
                 }
-                feed.keep(kCallCost, t.name);
-                Trip &tr = trips[static_cast<std::size_t>(index)];
-                if (!tr.called || seq < tr.firstSequence) {
-                    tr.called = true;
-                    tr.firstSequence = seq;
-                    tr.firstTime = time;
+                double d = -1;
+                if (const QByteArrayView dist = Table::view(r, distance); !dist.isEmpty()) {
+                    const double v = (dist).toDouble(&ok);
+                    if (ok && std::isfinite(v) && v >= 0)
+                        d = v;
                 }
-                calls[static_cast<std::size_t>(index)].push_back({seq, *known});
+                std::vector<Call> &c = calls[static_cast<std::size_t>(current)];
+                if (c.size() == c.capacity()) {
+                    const qint64 more = qint64{sizeof(Call)} * static_cast<qint64>(std::max<std::size_t>(c.size(), 8));
+                    feed.keep(more, t.name);
+                    c.reserve(c.size() + static_cast<std::size_t>(more / qint64{sizeof(Call)}));
+                }
+                c.push_back({seq, known->second, arrives, departs, d, (Table::view(r, timepoint)) != "0"});
             });
+        if (badTimes > kMaxReportedTimes)
+            doubts << QStringLiteral("stop_times.txt: ほかにも時刻でない時刻が %1 個あります")
+                          .arg(badTimes - kMaxReportedTimes);
+        for (qint32 t = 0; t < tripCount; ++t)
+            if (!settled[static_cast<std::size_t>(t)])
+                settle(t);
+    };
+    const qsizetype doubtsBefore = doubts.size();
+    const qint64 keptBefore = feed.kept();
+    try {
+        readOnce(false);
+    } catch (const Interleaved &) {
+        while (doubts.size() > doubtsBefore)
+            doubts.removeLast();
+        stopIds.clear();
+        stopIndex.clear();
+        seen.clear();
+        seenIndex.clear();
+        keptCalls.clear();
+        feed.release(feed.kept() - keptBefore);
+        readOnce(true);
     }
-    if (badTimes > kMaxReportedTimes)
-        doubts << QStringLiteral("stop_times.txt: ほかにも時刻でない時刻が %1 個あります")
-                      .arg(badTimes - kMaxReportedTimes);
 
-    QHash<QByteArray, std::vector<Pattern>> patterns;
-    QHash<QByteArray, int> known; // route and stop sequence -> index in the route's patterns
-    for (std::size_t i = 0; i < trips.size(); ++i) {
-        std::vector<Call> &c = calls[i];
-        if (c.empty())
-            continue;
-        std::stable_sort(c.begin(), c.end(), [](const Call &a, const Call &b) { return a.sequence < b.sequence; });
-        QByteArray key = trips[i].route + '\x1f';
-        for (const Call &call : c)
-            key.append(reinterpret_cast<const char *>(&call.stop), sizeof call.stop);
-        std::vector<Pattern> &list = patterns[trips[i].route];
-        int index = known.value(key, -1);
-        if (index < 0) {
-            feed.keep(2 * key.size() + qint64{sizeof(QByteArray) + 8} * static_cast<qint64>(c.size()) + 256,
-                      QStringLiteral("stop_times.txt"));
-            index = static_cast<int>(list.size());
-            known.insert(key, index);
-            Pattern p;
-            p.id = QString::number(index + 1);
-            for (const Call &call : c)
-                p.stops.push_back(stopIds[static_cast<std::size_t>(call.stop)]);
-            list.push_back(std::move(p));
-        }
-        Pattern &p = list[static_cast<std::size_t>(index)];
-        p.trips.push_back(trips[i].id);
-        const int start = trips[i].firstTime;
-        if (start >= 0 && (p.firstDeparture < 0 || start < p.firstDeparture))
-            p.firstDeparture = start;
-        feed.release(kCallCost * static_cast<qint64>(c.size()));
-        std::vector<Call>().swap(c);
+    StopTimes result;
+    QHash<qint32, std::vector<std::size_t>> byRoute;
+    std::vector<std::size_t> order(seen.size());
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return seen[a].firstTrip < seen[b].firstTrip; });
+    for (const std::size_t i : order) {
+        Seen &s = seen[i];
+        std::vector<Pattern> &list = result.patterns[routeIds[static_cast<std::size_t>(s.route)]];
+        Pattern p;
+        p.id = QString::number(list.size() + 1);
+        for (const qint32 stop : s.stops)
+            p.stops.push_back(stopIds[static_cast<std::size_t>(stop)]);
+        std::sort(s.trips.begin(), s.trips.end());
+        for (const qint32 trip : s.trips)
+            p.trips.push_back(tripIds[static_cast<std::size_t>(trip)]);
+        p.firstDeparture = s.firstDeparture;
+        list.push_back(std::move(p));
+        result.calls.insert(tripIds[static_cast<std::size_t>(s.firstTrip)], keptCalls.value(s.firstTrip));
     }
-    return patterns;
+    if (wanted >= 0 && keptCalls.contains(wanted))
+        result.calls.insert(tripIds[static_cast<std::size_t>(wanted)], keptCalls.value(wanted));
+    return result;
+}
+
+// The key of each pattern that gtfs-import --all writes, by route (in the
+// order of routes.txt) and pattern: a route of one pattern keeps the key
+// routeKeys gives it; each pattern of a route with several, and a route
+// whose short name gives no free number, takes the lowest key from 1 that
+// none has.
+std::vector<std::vector<int>> patternKeys(const std::vector<Route> &routes,
+                                          const QHash<QByteArray, std::vector<Pattern>> &patterns)
+{
+    std::vector<std::vector<int>> keys(routes.size());
+    QSet<int> taken;
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        const std::size_t count = patterns.value(routes[i].id).size();
+        keys[i].assign(count, -1);
+        if (count != 1)
+            continue;
+        if (const auto key = keyInName(routes[i].shortName); key && !taken.contains(*key)) {
+            keys[i].front() = *key;
+            taken.insert(*key);
+        }
+    }
+    int next = 1;
+    for (std::vector<int> &route : keys)
+        for (int &key : route) {
+            if (key >= 0)
+                continue;
+            while (taken.contains(next))
+                ++next;
+            key = next;
+            taken.insert(next);
+        }
+    return keys;
 }
 
 // --- the report ---
@@ -1136,7 +1300,7 @@ FareRules loadFareRules(FeedFiles &feed, const QByteArray &routeId, Report &repo
         bool headed = false;
         readTable(
             feed, "fare_attributes.txt", false, [](const Table &) {},
-            [&](const Table &t, const CsvRecord &r) {
+            [&](const Table &t, const Row &r) {
                 if (!headed) {
                     id = t.required("fare_id");
                     price = t.required("price");
@@ -1155,7 +1319,7 @@ FareRules loadFareRules(FeedFiles &feed, const QByteArray &routeId, Report &repo
     QHash<QByteArray, int> containsIndex; // fare id and route -> rule
     readTable(
         feed, "fare_rules.txt", false, [](const Table &) {},
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             if (!anyRule) {
                 fare = t.required("fare_id");
                 route = t.column("route_id");
@@ -1450,7 +1614,7 @@ RiderCategories loadRiderCategories(FeedFiles &feed, QStringList &doubts)
             if (id < 0 && !t.columns.isEmpty())
                 doubts << QStringLiteral("rider_categories.txt に rider_category_id の列がないので、使いません");
         },
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             const QByteArray category = Table::field(r, id).trimmed();
             if (id < 0 || category.isEmpty() || c.names.contains(category))
                 return;
@@ -1504,7 +1668,7 @@ CategoryPrices loadCategoryPrices(FeedFiles &feed, const QByteArray &category, Q
                 fare = -1;
             }
         },
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             if (fare < 0)
                 return;
             const QByteArray rc = Table::field(r, rider).trimmed();
@@ -1567,7 +1731,7 @@ NewerFares loadNewerFares(FeedFiles &feed, const Route *route, const QSet<QByteA
                     id = -1;
                 }
             },
-            [&](const Table &t, const CsvRecord &r) {
+            [&](const Table &t, const Row &r) {
                 const QByteArray medium = Table::field(r, id).trimmed();
                 if (id < 0 || medium.isEmpty() || media.contains(medium))
                     return;
@@ -1598,7 +1762,7 @@ NewerFares loadNewerFares(FeedFiles &feed, const Route *route, const QSet<QByteA
                     id = -1;
                 }
             },
-            [&](const Table &t, const CsvRecord &r) {
+            [&](const Table &t, const Row &r) {
                 if (id < 0)
                     return;
                 const QByteArray cur = Table::field(r, currency).trimmed();
@@ -1627,7 +1791,7 @@ NewerFares loadNewerFares(FeedFiles &feed, const Route *route, const QSet<QByteA
                     area = -1;
                 }
             },
-            [&](const Table &t, const CsvRecord &r) {
+            [&](const Table &t, const Row &r) {
                 const QByteArray stopId = Table::field(r, stop).trimmed(), areaId = Table::field(r, area).trimmed();
                 if (area < 0 || areaId.isEmpty() || (stops && !stops->contains(stopId)))
                     return;
@@ -1647,7 +1811,7 @@ NewerFares loadNewerFares(FeedFiles &feed, const Route *route, const QSet<QByteA
                 network = t.column("network_id");
                 routeColumn = t.column("route_id");
             },
-            [&](const Table &t, const CsvRecord &r) {
+            [&](const Table &t, const Row &r) {
                 if (network < 0 || routeColumn < 0 || Table::field(r, routeColumn).trimmed() != route->id)
                     return;
                 feed.keep(Table::cost(r), t.name);
@@ -1668,7 +1832,7 @@ NewerFares loadNewerFares(FeedFiles &feed, const Route *route, const QSet<QByteA
             if (product < 0 && !t.columns.isEmpty())
                 doubts << QStringLiteral("fare_leg_rules.txt に fare_product_id の列がないので、使いません");
         },
-        [&](const Table &t, const CsvRecord &r) {
+        [&](const Table &t, const Row &r) {
             if (product < 0 || !Table::field(r, fromTime).trimmed().isEmpty() ||
                 !Table::field(r, toTime).trimmed().isEmpty())
                 return;
@@ -1981,56 +2145,6 @@ void mergeTickets(std::vector<TicketGroup> &groups, int limit, const PatternStop
 
 // --- the trip's times ---
 
-// One call of the chosen trip, as stop_times.txt gives it.
-struct TimedCall {
-    qint32 sequence = 0;
-    QByteArray stop;
-    int arrival = kNoTime, departure = kNoTime; // kNoTime also for a time that is not one
-    bool timepoint = true;                      // timepoint 0: the times are approximate
-    double distance = -1;                       // shape_dist_traveled; negative when not given
-};
-
-// The calls of `tripId` in stop_sequence order; ties keep their file order,
-// as in the patterns.
-std::vector<TimedCall> loadTripCalls(FeedFiles &feed, const QByteArray &tripId)
-{
-    std::vector<TimedCall> calls;
-    int trip = -1, stop = -1, sequence = -1, departure = -1, arrival = -1, timepoint = -1, distance = -1;
-    readTable(
-        feed, "stop_times.txt", true,
-        [&](const Table &t) {
-            trip = t.required("trip_id");
-            stop = t.required("stop_id");
-            sequence = t.required("stop_sequence");
-            departure = t.column("departure_time");
-            arrival = t.column("arrival_time");
-            timepoint = t.column("timepoint");
-            // The first GTFS-JP feeds name it shape_dist_travel.
-            distance = t.column("shape_dist_traveled");
-            if (distance < 0)
-                distance = t.column("shape_dist_travel");
-        },
-        [&](const Table &t, const CsvRecord &r) {
-            if (Table::field(r, trip) != tripId)
-                return;
-            feed.keep(Table::cost(r), t.name);
-            TimedCall call;
-            call.sequence = Table::field(r, sequence).toInt(); // checked when the patterns were read
-            call.stop = Table::field(r, stop);
-            call.arrival = std::max(secondsOf(Table::field(r, arrival)), kNoTime);
-            call.departure = std::max(secondsOf(Table::field(r, departure)), kNoTime);
-            call.timepoint = Table::field(r, timepoint).trimmed() != "0";
-            bool ok = false;
-            const double d = Table::field(r, distance).trimmed().toDouble(&ok);
-            if (ok && std::isfinite(d) && d >= 0)
-                call.distance = d;
-            calls.push_back(std::move(call));
-        });
-    std::stable_sort(calls.begin(), calls.end(),
-                     [](const TimedCall &a, const TimedCall &b) { return a.sequence < b.sequence; });
-    return calls;
-}
-
 // The times of the first `rowCount` stops of the trip, from its first
 // departure. A stop without times, or whose timepoint is 0, takes the time
 // between the timed stops around it in proportion to shape_dist_traveled
@@ -2234,9 +2348,8 @@ std::vector<ImportRecord> readImports(const QDir &dir)
 // Refuses to replace files of `key` that another route's import wrote, or
 // that no import recorded, unless forced. Returns the records to write.
 std::vector<ImportRecord> claimKey(const QDir &dir, int key, const QStringList &files, const ImportRecord &mine,
-                                   bool force, Report &report)
+                                   bool force, Report &report, std::vector<ImportRecord> records)
 {
-    std::vector<ImportRecord> records = readImports(dir);
     const auto held = std::find_if(records.begin(), records.end(), [&](const auto &r) { return r.key == key; });
     QString present;
     for (const QString &name : files)
@@ -2288,36 +2401,57 @@ const Pattern &choosePattern(const std::vector<Pattern> &patterns, const GtfsImp
     return patterns.front();
 }
 
-// `write` false: the whole import but the output folder, neither read nor written.
-int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool write)
+// One pattern's files as gtfs-import writes them, its report after the
+// lines `report` already holds.
+struct PatternFiles {
+    QString hy3Name, tapeName, timesName;
+    QByteArray image, tape, readings, report;
+    std::vector<std::pair<QString, QByteArray>> companions;
+    std::optional<QByteArray> times;
+    StopNames names; // the pattern's stops in each language
+    int warnings = 0;
+    QString firstStop, lastStop;
+    int stops = 0;
+};
+
+// The folder's names file as an import finds it: the other routes' stops
+// stay in it; one that cannot be read is left alone, with a warning.
+struct NamesFile {
+    StopNames names;
+    bool writable = true;
+};
+
+NamesFile readNamesFile(const QDir &dir, bool write, Report &report)
 {
-    const QByteArray routeId = o.routeId.toUtf8();
-    const std::vector<Route> routes = loadRoutes(feed);
-    const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route &r) { return r.id == routeId; });
-    if (route == routes.end())
-        throw FeedError{
-            QStringLiteral("フィードに路線 %1 はありません（hy3 gtfs-list で一覧できます）").arg(o.routeId)};
-    const int key = o.key >= 0 ? o.key : routeKeys(routes)[static_cast<std::size_t>(route - routes.begin())];
+    NamesFile file;
+    const QString name = QString::fromUtf16(kStopNamesFileName);
+    if (!write || !QFileInfo::exists(dir.filePath(name)))
+        return file;
+    StopNamesResult old = readStopNames(dir.filePath(name));
+    if (old.names) {
+        file.names = std::move(*old.names);
+    } else {
+        file.writable = false;
+        report.warn(QStringLiteral("%1 を読めないので、書き換えずに残します（%2）")
+                        .arg(QDir::toNativeSeparators(dir.filePath(name)), old.error));
+    }
+    return file;
+}
+
+void addNames(StopNames &into, const StopNames &from)
+{
+    for (const StopNames::Stop &stop : from.stops())
+        for (const Language language : kLanguages)
+            into.set(stop.names[languageIndex(Language::Ja)], language, stop.names[languageIndex(language)]);
+}
+
+PatternFiles makePattern(FeedFiles &feed, const QHash<QByteArray, Stop> &allStops, const Names &names,
+                         const Route &route, const Pattern &pattern, const StopTimes &stopTimes, int key,
+                         const GtfsImportOptions &o, const QString &outDir, bool writeNames, Report report)
+{
+    const QByteArray &routeId = route.id;
     const QString hy3Name = QStringLiteral("%1.hy3").arg(key), tapeName = QStringLiteral("%1tp.csv").arg(key);
     const QString timesName = tripTimesFileName(QString::number(key));
-    const QDir dir(o.outDir);
-    Report report;
-    QStringList keyFiles{hy3Name, tapeName, timesName};
-    for (const FareKind kind : kFareKinds)
-        if (kind != FareKind::Adult)
-            keyFiles << fareKindFileName(QString::number(key), kind);
-    // Before the feed is read on: a refusal should not keep anyone waiting.
-    const ImportRecord mine{key, o.routeId, routeTitle(*route)};
-    const std::vector<ImportRecord> imports =
-        write ? claimKey(dir, key, keyFiles, mine, o.force, report) : std::vector<ImportRecord>{mine};
-
-    QStringList doubts;
-    const std::vector<Pattern> patterns = loadPatterns(feed, routeId, doubts).value(routeId);
-    for (const QString &d : doubts)
-        report.warn(d);
-    if (patterns.empty())
-        throw FeedError{QStringLiteral("路線 %1 には停車時刻のある便がありません").arg(o.routeId)};
-    const Pattern &pattern = choosePattern(patterns, o);
     const int n = static_cast<int>(pattern.stops.size());
     if (n < 2)
         throw FeedError{QStringLiteral("運行パターン %1 の停留所は %2 つです（表示器には 2 つ以上要ります）")
@@ -2328,9 +2462,6 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
                             .arg(pattern.id)
                             .arg(n)
                             .arg(kFareTableRows)};
-
-    const QHash<QByteArray, Stop> allStops = loadStops(feed);
-    const Names names = loadNames(feed, allStops);
 
     // Names as the board will hold them: the stop's, not the platform's,
     // then code page 932, best fit.
@@ -2399,7 +2530,7 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
     for (const QByteArray &id : stops.ids)
         if (const auto stop = allStops.constFind(id); stop != allStops.cend() && !stop->parent.isEmpty())
             stopSet.insert(stop->parent);
-    const NewerFares newer = loadNewerFares(feed, &*route, &stopSet, fareDoubts);
+    const NewerFares newer = loadNewerFares(feed, &route, &stopSet, fareDoubts);
     const std::array<std::optional<FareMatrix>, 4> legs = legFares(newer, stops, allStops, riders);
     if (!rules.any) {
         if (const auto &cash = legs[static_cast<std::size_t>(FareKind::Adult)]) {
@@ -2516,23 +2647,6 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
         report.note(QStringLiteral("英語名もよみもない停留所 %1 個: %2")
                         .arg(noEnglish.size())
                         .arg(noEnglish.join(QStringLiteral("、"))));
-    // One names file serves the folder: the other routes' stops stay.
-    StopNames namesFile;
-    bool writeNames = true;
-    const QString namesName = QString::fromUtf16(kStopNamesFileName);
-    if (write && QFileInfo::exists(dir.filePath(namesName))) {
-        StopNamesResult old = readStopNames(dir.filePath(namesName));
-        if (old.names) {
-            namesFile = std::move(*old.names);
-        } else {
-            writeNames = false;
-            report.warn(QStringLiteral("%1 を読めないので、書き換えずに残します（%2）")
-                            .arg(QDir::toNativeSeparators(dir.filePath(namesName)), old.error));
-        }
-    }
-    for (const StopNames::Stop &stop : routeNames.stops())
-        for (const Language language : kLanguages)
-            namesFile.set(stop.names[languageIndex(Language::Ja)], language, stop.names[languageIndex(language)]);
 
     int badRow = 0;
     const std::optional<QByteArray> image = serializeFareFile(rows, &badRow);
@@ -2550,10 +2664,10 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
     // trips.txt, as gtfs-list shows it.
     const QByteArray tripId = o.tripId.isEmpty() ? pattern.trips.front() : o.tripId.toUtf8();
     const std::optional<TripTimes> times =
-        makeTripTimes(loadTripCalls(feed, tripId), stops, rowCount, text(tripId), timesName, report);
+        makeTripTimes(stopTimes.calls.value(tripId), stops, rowCount, text(tripId), timesName, report);
     QStringList head;
     head << QStringLiteral("路線 %1 %2、運行パターン %3: 停留所 %4、便 %5、%6 → %7")
-                .arg(o.routeId, routeTitle(*route), pattern.id, QString::number(n),
+                .arg(text(route.id), routeTitle(route), pattern.id, QString::number(n),
                      QString::number(pattern.trips.size()), stops.names.front(), stops.names.back());
     QString companionsWritten;
     if (kinds.size() > 1) {
@@ -2573,48 +2687,204 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
         writeNames ? QStringLiteral("、names.csv（停留所 %1 個）").arg(routeNames.stops().size()) : QString();
     head << QStringLiteral("%1 に、%2（%3 行、整理券番号 %4 個）%10、%5（放送 %6 行）%7、readings.txt（読み %8 個）"
                            "%11を書きました（系統 %9）")
-                .arg(QDir::toNativeSeparators(o.outDir), hy3Name, QString::number(rowCount),
+                .arg(QDir::toNativeSeparators(outDir), hy3Name, QString::number(rowCount),
                      QString::number(groups.size()), tapeName, QString::number(rowCount), timesWritten,
                      QString::number(readingCount), QString::number(key))
                 .arg(companionsWritten, namesWritten);
     report.lines = head + report.lines;
     report.lines << (report.warnings == 0 ? QStringLiteral("警告なし")
                                           : QStringLiteral("警告 %1 件").arg(report.warnings));
-    const QByteArray reportText = report.lines.join(u'\n').toUtf8() + '\n';
-    if (!write) {
-        out += reportText;
-        return report.warnings == 0 ? kGtfsClean : kGtfsWarnings;
-    }
-
-    if (!QDir().mkpath(o.outDir))
-        throw FeedError{QStringLiteral("フォルダ %1 を作れません").arg(QDir::toNativeSeparators(o.outDir))};
-    std::vector<std::pair<QString, QByteArray>> files{{hy3Name, *image}};
-    files.insert(files.end(), companionFiles.begin(), companionFiles.end());
-    files.emplace_back(tapeName, tape);
+    PatternFiles files;
+    files.hy3Name = hy3Name;
+    files.tapeName = tapeName;
+    files.timesName = timesName;
+    files.image = *image;
+    files.tape = tape;
+    files.readings = readings;
+    files.report = report.lines.join(u'\n').toUtf8() + '\n';
+    files.companions = std::move(companionFiles);
     if (times)
-        files.emplace_back(timesName, serializeTripTimes(*times));
-    files.emplace_back(QStringLiteral("readings.txt"), readings);
-    if (writeNames)
-        files.emplace_back(namesName, serializeStopNames(namesFile));
-    files.emplace_back(kImportsFile, serializeImports(imports));
-    files.emplace_back(QStringLiteral("report.txt"), reportText);
-    writeFiles(dir, files);
-    out += reportText;
+        files.times = serializeTripTimes(*times);
+    files.names = std::move(routeNames);
+    files.warnings = report.warnings;
+    files.firstStop = stops.names.front();
+    files.lastStop = stops.names.back();
+    files.stops = rowCount;
+    return files;
+}
+
+// Removes what an earlier import of `key` wrote that this one did not.
+void removeStale(const QDir &dir, int key, const PatternFiles &f)
+{
+    const QString timesName = f.timesName;
     // Times of an earlier import would not fit the new fare file.
-    if (!times && QFileInfo::exists(dir.filePath(timesName)) && !QFile::remove(dir.filePath(timesName)))
+    if (!f.times && QFileInfo::exists(dir.filePath(timesName)) && !QFile::remove(dir.filePath(timesName)))
         throw PartlyWritten{QStringLiteral("前の取り込みの時刻ファイル %1 を消せません")
                                 .arg(QDir::toNativeSeparators(dir.filePath(timesName)))};
     // Nor would fares of a kind this import did not write.
     for (const FareKind kind : kFareKinds) {
         const QString name = fareKindFileName(QString::number(key), kind);
         if (kind == FareKind::Adult ||
-            std::any_of(companionFiles.begin(), companionFiles.end(), [&](const auto &f) { return f.first == name; }))
+            std::any_of(f.companions.begin(), f.companions.end(), [&](const auto &c) { return c.first == name; }))
             continue;
         if (QFileInfo::exists(dir.filePath(name)) && !QFile::remove(dir.filePath(name)))
             throw PartlyWritten{QStringLiteral("前の取り込みの運賃ファイル %1 を消せません")
                                     .arg(QDir::toNativeSeparators(dir.filePath(name)))};
     }
-    return report.warnings == 0 ? kGtfsClean : kGtfsWarnings;
+}
+
+// `write` false: the whole import but the output folder, neither read nor written.
+int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool write)
+{
+    const QByteArray routeId = o.routeId.toUtf8();
+    const std::vector<Route> routes = loadRoutes(feed);
+    const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route &r) { return r.id == routeId; });
+    if (route == routes.end())
+        throw FeedError{
+            QStringLiteral("フィードに路線 %1 はありません（hy3 gtfs-list で一覧できます）").arg(o.routeId)};
+    const int key = o.key >= 0 ? o.key : routeKeys(routes)[static_cast<std::size_t>(route - routes.begin())];
+    const QString hy3Name = QStringLiteral("%1.hy3").arg(key), tapeName = QStringLiteral("%1tp.csv").arg(key);
+    const QString timesName = tripTimesFileName(QString::number(key));
+    const QDir dir(o.outDir);
+    Report report;
+    QStringList keyFiles{hy3Name, tapeName, timesName};
+    for (const FareKind kind : kFareKinds)
+        if (kind != FareKind::Adult)
+            keyFiles << fareKindFileName(QString::number(key), kind);
+    // Before the feed is read on: a refusal should not keep anyone waiting.
+    const ImportRecord mine{key, o.routeId, routeTitle(*route)};
+    const std::vector<ImportRecord> imports =
+        write ? claimKey(dir, key, keyFiles, mine, o.force, report, readImports(dir)) : std::vector<ImportRecord>{mine};
+
+    QStringList doubts;
+    const StopTimes stopTimes = loadPatterns(feed, routeId, o.tripId.toUtf8(), doubts);
+    const std::vector<Pattern> patterns = stopTimes.patterns.value(routeId);
+    for (const QString &d : doubts)
+        report.warn(d);
+    if (patterns.empty())
+        throw FeedError{QStringLiteral("路線 %1 には停車時刻のある便がありません").arg(o.routeId)};
+    const Pattern &pattern = choosePattern(patterns, o);
+    const QHash<QByteArray, Stop> allStops = loadStops(feed);
+    const Names names = loadNames(feed, allStops);
+    NamesFile namesFile = readNamesFile(dir, write, report);
+    const PatternFiles f =
+        makePattern(feed, allStops, names, *route, pattern, stopTimes, key, o, o.outDir, namesFile.writable, report);
+    if (!write) {
+        out += f.report;
+        return f.warnings == 0 ? kGtfsClean : kGtfsWarnings;
+    }
+
+    if (!QDir().mkpath(o.outDir))
+        throw FeedError{QStringLiteral("フォルダ %1 を作れません").arg(QDir::toNativeSeparators(o.outDir))};
+    std::vector<std::pair<QString, QByteArray>> files{{f.hy3Name, f.image}};
+    files.insert(files.end(), f.companions.begin(), f.companions.end());
+    files.emplace_back(f.tapeName, f.tape);
+    if (f.times)
+        files.emplace_back(f.timesName, *f.times);
+    files.emplace_back(QStringLiteral("readings.txt"), f.readings);
+    if (namesFile.writable) {
+        addNames(namesFile.names, f.names);
+        files.emplace_back(QString::fromUtf16(kStopNamesFileName), serializeStopNames(namesFile.names));
+    }
+    files.emplace_back(kImportsFile, serializeImports(imports));
+    files.emplace_back(QStringLiteral("report.txt"), f.report);
+    writeFiles(dir, files);
+    out += f.report;
+    removeStale(dir, key, f);
+    return f.warnings == 0 ? kGtfsClean : kGtfsWarnings;
+}
+
+// Every pattern of every route, each under its key of patternKeys, from
+// one reading of the feed. A pattern the board cannot hold is left out with
+// a warning. Beside the files of each key go readings.txt, imports.txt,
+// routes.csv (the index of what was written) and one report.txt of all.
+int importAll(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out)
+{
+    const std::vector<Route> routes = loadRoutes(feed);
+    QStringList doubts;
+    const StopTimes stopTimes = loadPatterns(feed, {}, {}, doubts);
+    const std::vector<std::vector<int>> keys = patternKeys(routes, stopTimes.patterns);
+    const QDir dir(o.outDir);
+
+    // Every key claimed before a file is written.
+    Report report;
+    for (const QString &d : doubts)
+        report.warn(d);
+    std::vector<ImportRecord> imports = readImports(dir);
+    int total = 0;
+    for (std::size_t r = 0; r < routes.size(); ++r)
+        for (const int key : keys[r]) {
+            QStringList keyFiles{QStringLiteral("%1.hy3").arg(key), QStringLiteral("%1tp.csv").arg(key),
+                                 tripTimesFileName(QString::number(key))};
+            for (const FareKind kind : kFareKinds)
+                if (kind != FareKind::Adult)
+                    keyFiles << fareKindFileName(QString::number(key), kind);
+            const ImportRecord mine{key, text(routes[r].id), routeTitle(routes[r])};
+            imports = claimKey(dir, key, keyFiles, mine, o.force, report, imports);
+            ++total;
+        }
+    const QHash<QByteArray, Stop> allStops = loadStops(feed);
+    const Names names = loadNames(feed, allStops);
+    NamesFile namesFile = readNamesFile(dir, true, report);
+
+    if (!QDir().mkpath(o.outDir))
+        throw FeedError{QStringLiteral("フォルダ %1 を作れません").arg(QDir::toNativeSeparators(o.outDir))};
+    QByteArray reports, readings;
+    QByteArray index = "key,route_id,pattern,route_short_name,route_long_name,first_stop,last_stop,stops\n";
+    int warnings = report.warnings, done = 0, written = 0;
+    QStringList skipped;
+    for (std::size_t r = 0; r < routes.size(); ++r) {
+        const Route &route = routes[r];
+        const std::vector<Pattern> patterns = stopTimes.patterns.value(route.id);
+        for (std::size_t i = 0; i < patterns.size(); ++i) {
+            const int key = keys[r][i];
+            if (o.progress)
+                o.progress(done++, total);
+            try {
+                const PatternFiles f = makePattern(feed, allStops, names, route, patterns[i], stopTimes, key, o,
+                                                   o.outDir, namesFile.writable, Report{});
+                std::vector<std::pair<QString, QByteArray>> files{{f.hy3Name, f.image}};
+                files.insert(files.end(), f.companions.begin(), f.companions.end());
+                files.emplace_back(f.tapeName, f.tape);
+                if (f.times)
+                    files.emplace_back(f.timesName, *f.times);
+                writeFiles(dir, files);
+                removeStale(dir, key, f);
+                reports += f.report + '\n';
+                readings = f.readings;
+                addNames(namesFile.names, f.names);
+                warnings += f.warnings;
+                ++written;
+                index += QByteArray::number(key) + ',' + csvField(route.id) + ',' + patterns[i].id.toUtf8() + ',' +
+                         csvField(route.shortName.toUtf8()) + ',' + csvField(route.longName.toUtf8()) + ',' +
+                         csvField(f.firstStop.toUtf8()) + ',' + csvField(f.lastStop.toUtf8()) + ',' +
+                         QByteArray::number(f.stops) + '\n';
+            } catch (const FeedError &e) {
+                report.warn(QStringLiteral("路線 %1 の運行パターン %2（系統 %3）は書きません: %4")
+                                .arg(text(route.id), patterns[i].id, QString::number(key), e.message));
+                ++warnings;
+            }
+        }
+    }
+    if (o.progress)
+        o.progress(done, total);
+    report.lines.prepend(QStringLiteral("%1 に、路線 %2 本の運行パターン %3 個を書きました（routes.csv に一覧）")
+                             .arg(QDir::toNativeSeparators(o.outDir))
+                             .arg(routes.size())
+                             .arg(written));
+    report.lines << (warnings == 0 ? QStringLiteral("警告なし") : QStringLiteral("警告 %1 件").arg(warnings));
+    const QByteArray summary = report.lines.join(u'\n').toUtf8() + '\n';
+    if (readings.isEmpty())
+        readings = "# フィードの translations.txt の読み（ja-Hrkt）。hy3 gtfs-import が書きました。\n";
+    std::vector<std::pair<QString, QByteArray>> folderFiles{{QStringLiteral("readings.txt"), readings}};
+    if (namesFile.writable)
+        folderFiles.emplace_back(QString::fromUtf16(kStopNamesFileName), serializeStopNames(namesFile.names));
+    folderFiles.emplace_back(kImportsFile, serializeImports(imports));
+    folderFiles.emplace_back(QStringLiteral("routes.csv"), index);
+    folderFiles.emplace_back(QStringLiteral("report.txt"), reports + summary);
+    writeFiles(dir, folderFiles);
+    out += summary;
+    return warnings == 0 ? kGtfsClean : kGtfsWarnings;
 }
 
 // --- the listing ---
@@ -2627,7 +2897,7 @@ QString fareKindsLine(FeedFiles &feed, QStringList &doubts)
     int price = -1;
     readTable(
         feed, "fare_attributes.txt", false, [&](const Table &t) { price = t.column("price"); },
-        [&](const Table &, const CsvRecord &r) { cash = cash || priceOf(Table::field(r, price)) != kMissing; });
+        [&](const Table &, const Row &r) { cash = cash || priceOf(Table::field(r, price)) != kMissing; });
     const RiderCategories riders = loadRiderCategories(feed, doubts);
     const bool child = !loadCategoryPrices(feed, riders.child, doubts).byFare.isEmpty();
     const NewerFares newer = loadNewerFares(feed, nullptr, nullptr, doubts);
@@ -2668,7 +2938,8 @@ void list(FeedFiles &feed, QByteArray &out, QByteArray &err)
     const std::vector<Route> routes = loadRoutes(feed);
     const std::vector<int> keys = routeKeys(routes);
     QStringList doubts;
-    const QHash<QByteArray, std::vector<Pattern>> patterns = loadPatterns(feed, {}, doubts);
+    const QHash<QByteArray, std::vector<Pattern>> patterns = loadPatterns(feed, {}, {}, doubts).patterns;
+    const std::vector<std::vector<int>> allKeys = patternKeys(routes, patterns);
     const QHash<QByteArray, Stop> stops = loadStops(feed);
     const Names names = loadNames(feed, stops);
     const auto name = [&](const QByteArray &id) {
@@ -2690,13 +2961,18 @@ void list(FeedFiles &feed, QByteArray &out, QByteArray &err)
                 .arg(text(route.id), routeTitle(route), QString::number(keys[r]), QString::number(count)));
         if (count == 0)
             continue;
-        for (const Pattern &p : *found) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Pattern &p = (*found)[i];
             QString line = QStringLiteral("  パターン %1: 停留所 %2、便 %3、%4 → %5")
                                .arg(p.id, QString::number(p.stops.size()), QString::number(p.trips.size()),
                                     name(p.stops.front()), name(p.stops.back()));
             if (p.firstDeparture >= 0)
                 line += QStringLiteral("、始発 %1").arg(clockText(p.firstDeparture));
-            line += QStringLiteral("、便 %1\n").arg(text(p.trips.front()));
+            line += QStringLiteral("、便 %1").arg(text(p.trips.front()));
+            // One key a route serves a route of one pattern; --all gives each of several its own.
+            if (count > 1)
+                line += QStringLiteral("、--all では系統 %1").arg(allKeys[r][i]);
+            line += u'\n';
             add(line);
         }
     }
@@ -2828,14 +3104,19 @@ qsizetype gtfsTableRecords(const QString &name, QByteArrayView data, QByteArray 
 {
     try {
         qsizetype records = -1; // the header is no record
-        CsvReader csv(CsvMode::Lenient, [&](CsvRecord &&r) {
-            checkRecordSize(name, r);
+        qsizetype at = 0;
+        CsvStream csv(
+            [&](char *into, qsizetype room) {
+                const qsizetype n = std::min(room, data.size() - at);
+                std::memcpy(into, data.data() + at, static_cast<std::size_t>(n));
+                at += n;
+                return n;
+            },
+            kMaxRecordBytes, kChunkBytes);
+        while (csv.next())
             ++records;
-        });
-        if (data.startsWith("\xEF\xBB\xBF"))
-            data = data.sliced(3);
-        if (!csv.feed(data) || !csv.finish())
-            throw csvError(name, csv.errorLine(), csv.error());
+        if (csv.tooLong())
+            throw tooLongRecord(name, csv.line());
         return qMax<qsizetype>(records, 0);
     } catch (const FeedError &e) {
         err += QStringLiteral("hy3: %1\n").arg(e.message).toUtf8();
@@ -2852,7 +3133,7 @@ int gtfsImport(const GtfsImportOptions &options, QByteArray &out, QByteArray &er
 {
     try {
         FeedFiles feed(options.feed, options.limits);
-        return import(feed, options, out, true);
+        return options.all ? importAll(feed, options, out) : import(feed, options, out, true);
     } catch (const FeedError &e) {
         err += QStringLiteral("hy3: %1。何も書いていません\n").arg(e.message).toUtf8();
         return kGtfsNotWritten;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,15 +26,19 @@ enum GtfsExit {
 };
 
 // The most the reader takes from a feed, so that a hostile one (a zip bomb,
-// a huge or endless file) is refused instead of filling the memory. Files are
-// read as streams and only what the command needs is kept, so memory follows
-// `keptBytes`, not the size of the files; the file caps bound the time spent.
-// The largest real feed at hand holds 4 MB in all (1.8 MB of fare rules, 1 MB
-// of stop times) and keeps under 30 MB.
+// a huge or endless file) is refused at once instead of filling the memory
+// or running on. Files are read once as streams and only what the command
+// needs is kept, so memory follows `keptBytes`, counted as it is held, not
+// the size of the files. The caps lie well above real feeds, whose largest
+// file (stop_times.txt) runs to hundreds of MB. Real tables deflate 5 to 20
+// times; deflate itself reaches about 1000: an entry inflating past
+// `inflateRatio` times its compressed size is a bomb.
 struct GtfsLimits {
-    qint64 fileBytes = qint64{512} << 20; // one file, as inflated
-    qint64 feedBytes = qint64{1} << 30;   // all the files read, as inflated
-    qint64 keptBytes = qint64{256} << 20; // held from them, counted generously
+    qint64 fileBytes = qint64{4} << 30;       // one file, as inflated
+    qint64 feedBytes = qint64{8} << 30;       // all the files read, as inflated
+    qint64 keptBytes = qint64{512} << 20;     // held from them
+    qint64 inflateRatio = 200;                // a zip entry's inflated size to its compressed size
+    qint64 ratioFreeBytes = qint64{64} << 20; // inflated below this, any ratio passes
 };
 
 // How gtfs-import makes a kind of fare the feed does not give from another
@@ -68,6 +73,9 @@ struct GtfsImportOptions {
     GtfsFareRule icRule;       // IC fares where the feed has none
     QString outDir;
     GtfsLimits limits;
+    bool all = false; // every pattern of every route, routeId and the choice of pattern unused
+    // With `all`: called before each pattern is written, and at the end with `done` == `total`.
+    std::function<void(int done, int total)> progress;
 };
 
 // Prints the routes of `feed` with their trip patterns to `out`. Returns
@@ -90,6 +98,10 @@ qsizetype gtfsTableRecords(const QString &name, QByteArrayView data, QByteArray 
 // write is removed.
 // Refuses, with kGtfsWouldOverwrite, to replace a <key> file that imports.txt
 // does not name as this route's, unless `force` is set.
+// With `all`, every pattern of the feed read once, each under its key (as
+// gtfs-list shows them), and routes.csv: key, route_id, pattern,
+// route_short_name, route_long_name, first_stop, last_stop and stops
+// (UTF-8, with a header); report.txt holds the report of each pattern.
 int gtfsImport(const GtfsImportOptions &options, QByteArray &out, QByteArray &err);
 // The same import of a .zip held in memory, with the report to `out` and
 // nothing written or read beside the feed (the options' outDir and force are

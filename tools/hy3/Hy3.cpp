@@ -15,8 +15,11 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace mirtos::hy3 {
 
@@ -61,6 +64,8 @@ mirtos の運賃表示器の運賃ファイル（.hy3）を作り、確かめま
   hy3 gtfs-import FEED --route ROUTE_ID [--pattern ID | --trip TRIP_ID]
                   [--key N] [--max-tickets N] [--merge] [--keep-platform]
                   [--child-rule RULE] [--ic-rule RULE] [--force] -o DIR
+  hy3 gtfs-import FEED --all [--max-tickets N] [--merge] [--keep-platform]
+                  [--child-rule RULE] [--ic-rule RULE] [--force] -o DIR
                            路線の運行パターン一つを DIR に書き出します:
                              <N>.hy3      停留所ごとに 1 行、名前は Shift-JIS。
                                           列 41 は 1、終点で 3
@@ -103,6 +108,16 @@ mirtos の運賃表示器の運賃ファイル（.hy3）を作り、確かめま
 
 gtfs-import のオプション:
   --route ROUTE_ID   routes.txt の route_id
+  --all              フィードを一度読んで、すべての路線のすべての運行パターンを、
+                     それぞれの系統番号で書き出します: 運行パターンが一つの路線は
+                     --key の既定と同じ番号、二つ以上ある路線の各パターンと番号の
+                     ない路線は、どれも使っていない 1 からの番号（gtfs-list の
+                     「--all では系統 N」）。系統ごとのファイルは一つの路線のときと
+                     同じで、ほかに routes.csv（UTF-8、見出し行つき: key,route_id,
+                     pattern,route_short_name,route_long_name,first_stop,
+                     last_stop,stops。系統番号、路線、パターン、略称、名前、始発
+                     と終点の停留所、停留所数）と、全パターンの報告の report.txt
+                     を書きます。端末では標準エラー出力に進み具合を出します
   --pattern ID       gtfs-list の番号で選ぶ運行パターン。路線に二つ以上あるときに
                      要ります
   --trip TRIP_ID     この便の運行パターンを書きます
@@ -151,8 +166,10 @@ shape_dist_travel）があって減らないときはその比で、ほかは停
 「注: 時刻:」の行があります。
 
 フィードは通常のファイルのフォルダか .zip です。zip の項目はフォルダにかかわらず
-ファイル名で探し、同じ名前が二つあれば断ります。読むファイルは 1 つ 512 MB、
-合計 1 GB（展開後）、1 レコード 64 KB まで、覚えておくのは 256 MB までです。
+ファイル名で探し、同じ名前が二つあれば断ります。読むファイルは 1 つ 4 GB、
+合計 8 GB（展開後）、1 レコード 64 KB まで、覚えておくのは 512 MB までです。zip の
+項目で、圧縮された大きさの 200 倍（64 MB 未満は問いません）より大きく展開される
+ものは zip 爆弾として断ります。
 
 メッセージは標準エラー出力に「hy3: 」に続けて出します。
 
@@ -938,6 +955,10 @@ int gtfsImportCommand(const QStringList &args, Output &io)
             o.force = true;
             continue;
         }
+        if (a == u"--all") {
+            o.all = true;
+            continue;
+        }
         QString *text = a == u"--route"     ? &o.routeId
                         : a == u"--pattern" ? &o.patternId
                         : a == u"--trip"    ? &o.tripId
@@ -988,13 +1009,21 @@ int gtfsImportCommand(const QStringList &args, Output &io)
     }
     if (o.feed.isEmpty())
         return usage(io, QStringLiteral("gtfs-import にはフィード（フォルダか .zip）を指定してください"));
-    if (o.routeId.isEmpty())
-        return usage(io, QStringLiteral("gtfs-import には --route ROUTE_ID を指定してください（路線は hy3 gtfs-list で"
-                                        "一覧できます）"));
+    if (o.all && (!o.routeId.isEmpty() || !o.patternId.isEmpty() || !o.tripId.isEmpty() || o.key >= 0))
+        return usage(io, QStringLiteral("--all には --route・--pattern・--trip・--key を付けられません"));
+    if (o.routeId.isEmpty() && !o.all)
+        return usage(io, QStringLiteral("gtfs-import には --route ROUTE_ID か --all を指定してください（路線は hy3 "
+                                        "gtfs-list で一覧できます）"));
     if (o.outDir.isEmpty())
         return usage(io, QStringLiteral("gtfs-import には書き出すフォルダを -o DIR で指定してください"));
     if (!o.patternId.isEmpty() && !o.tripId.isEmpty())
         return usage(io, QStringLiteral("--pattern と --trip はどちらか一つだけ指定してください"));
+    // Progress only where someone watches: a terminal, not a log or a pipe.
+    if (o.all && ::isatty(STDERR_FILENO))
+        o.progress = [](int done, int total) {
+            std::fprintf(stderr, "\rhy3: 運行パターンを書いています %d / %d%s", done, total, done == total ? "\n" : "");
+            std::fflush(stderr);
+        };
     return gtfsImport(o, io.out, io.err);
 }
 
