@@ -17,6 +17,8 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n libgl-dev
   # fonts: seven-segment digit faces and Japanese Gothic/Mincho faces
   fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
+  # the strip's English, Chinese and Korean: GNU Unifont's 16-dot bitmaps (.hex)
+  unifont
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # sound: SDL2_mixer (WAV, MP3, MIDI through FluidSynth) and a small GM soundfont
