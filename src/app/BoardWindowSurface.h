@@ -1,6 +1,7 @@
 #pragma once
 // The board window as the core writes to it.
 
+#include "board/HexFont.h"
 #include "board/ui/Form1.h"
 #include "core/BoardSurface.h"
 
@@ -8,13 +9,15 @@ namespace mirtos {
 
 class BoardWindowSurface final : public BoardSurface {
 public:
-    explicit BoardWindowSurface(Form1 &board) : board_(board) {}
+    // The bitmap font of the other languages is read meanwhile, off the
+    // interface thread.
+    explicit BoardWindowSurface(Form1 &board) : board_(board) { HexFont::preloadInstalled(); }
     void setCellValue(int n, const DegitValue &value) override { board_.Degit(n)->setValue(value); }
     void resetCell(int n, bool lampTest) override { board_.Degit(n)->ResetDegit(lampTest); }
     std::int16_t tsugiwaMode() const override { return board_.ChimeiCtl()->strip().properties().TsugiwaMode; }
     void setTsugiwaMode(std::int16_t mode) override { board_.ChimeiCtl()->strip().setTsugiwaMode(mode); }
     void setChimei(const QString &text) override { board_.ChimeiCtl()->SetChimei(text); }
-    void setStripLanguage(Language language) override { (void)language; }
+    void setStripLanguage(Language language) override { board_.ChimeiCtl()->strip().setLanguage(language); }
     void stopClock() override
     {
         board_.clockTimer().setEnabled(false);

@@ -1,6 +1,7 @@
 #include "board/ChimeiStrip.h"
 
 #include "base/Cp932.h"
+#include "base/MessageService.h"
 
 #include <QPainter>
 
@@ -237,6 +238,28 @@ void ChimeiStrip::SetChimei(const QString &text)
     phase_ = Phase::Idle;
     position_ = 0;
 
+    const HexFont *font = nullptr;
+    if (language_ != Language::Ja) {
+        font = font_ ? font_ : &HexFont::installed();
+        if (font->empty()) {
+            if (font->firstMissingNotice())
+                showMessage(QStringLiteral("英語・中国語・韓国語の文字のフォント（%1）を読めません。"
+                                           "これらの言語の停留所名は日本語で表示します。")
+                                .arg(HexFont::defaultPath()),
+                            MessageKind::Warning);
+            font = nullptr;
+            if (!japaneseName_.isEmpty())
+                name_ = japaneseName_;
+        }
+    } else {
+        japaneseName_ = text;
+    }
+    if (font ? drawInFont(*font, text) : drawJapanese(name_))
+        startScroll();
+}
+
+bool ChimeiStrip::drawJapanese(const QString &text)
+{
     const bool prefix = props_.TsugiwaMode != 0;
     const ChimeiUnits units = splitChimei(toCp932(text));
     const ChimeiLayout layout = chimeiLayout(units.cells, prefix);
@@ -247,8 +270,30 @@ void ChimeiStrip::SetChimei(const QString &text)
         QString unit = chimeiUnitText(units.units[k]);
         DrawDot54(layout.x0 + layout.pitch * static_cast<int>(k), 0, unit);
     }
-    if (layout.scrolls)
-        startScroll();
+    return layout.scrolls;
+}
+
+bool ChimeiStrip::drawInFont(const HexFont &font, const QString &text)
+{
+    const auto wide = [&font](char32_t c) {
+        const HexFont::Glyph *glyph = hexGlyph(font, c);
+        return glyph && glyph->wide;
+    };
+    // Composed, so a letter and its accent are one glyph.
+    const std::vector<std::u32string> units =
+        splitByWidth(text.normalized(QString::NormalizationForm_C).toStdU32String(), wide);
+    std::vector<std::u32string> prefix;
+    if (props_.TsugiwaMode != 0)
+        prefix = splitByWidth(prefixText(language_).toStdU32String(), wide);
+    const ChimeiLayout layout = chimeiLayout(static_cast<int>(units.size()), static_cast<int>(prefix.size()));
+    resizeCanvas(layout.canvasWidth);
+    for (std::size_t k = 0; k < prefix.size(); ++k)
+        paintDots(kChimeiCell * static_cast<int>(k), 0, hexUnitPattern(font, prefix[k], props_.TsugiwaBold),
+                  props_.TsugiwaColor);
+    for (std::size_t k = 0; k < units.size(); ++k)
+        paintDots(layout.x0 + layout.pitch * static_cast<int>(k), 0, hexUnitPattern(font, units[k], props_.FontBold),
+                  props_.ForeColor);
+    return layout.scrolls;
 }
 
 void ChimeiStrip::startScroll()

@@ -7,9 +7,11 @@
 // position from the time, so nothing loops, sleeps or nests.
 
 #include "base/Clock.h"
+#include "base/Language.h"
 #include "base/OleColor.h"
 #include "board/ChimeiText.h"
 #include "board/DotGlyphs.h"
+#include "board/HexFont.h"
 
 #include "base/RecentCache.h"
 
@@ -83,6 +85,15 @@ public:
     void setScrollStartWait(std::int32_t v) { props_.ScrollStartWait = v; }
     void setMode(std::int16_t v) { props_.Mode = v; }
     void setAppearance(std::int16_t v) { props_.Appearance = v; }
+
+    // The language of the next SetChimei text. Japanese is drawn in the
+    // Japanese faces; the others in the bitmap font (HexFont), prefix
+    // included. Without that font the strip says so once and shows the
+    // last Japanese name instead, or the text in the Japanese faces.
+    void setLanguage(Language language) { language_ = language; }
+    Language language() const { return language_; }
+    // The bitmap font; null (the default): HexFont::installed().
+    void setFont(const HexFont *font) { font_ = font; }
 
     // Clears the strip and draws `text`; a name of more than eight cells
     // (prefix included) starts scrolling after the pause. A non-empty name
@@ -165,6 +176,9 @@ private:
     enum class Phase { Idle, Pausing, Moving };
 
     void clearCanvas();
+    // Draws `text` on a cleared canvas; true when it is to scroll.
+    bool drawJapanese(const QString &text);
+    bool drawInFont(const HexFont &font, const QString &text);
     void resizeCanvas(int width);
     void paintDots(int X, int Y, const DotPattern &pattern, OleColor colour);
     static QImage drawCanvas(int width, OleColor back, const std::vector<Drawn> &drawn, qreal dpr);
@@ -186,6 +200,9 @@ private:
     int canvasWidth_ = kChimeiStripWidth;
     QImage canvas_;
     QString name_;
+    Language language_ = Language::Ja;
+    const HexFont *font_ = nullptr;
+    QString japaneseName_; // the last name drawn in Japanese
 
     // What the canvas shows, kept to redraw it at another pixel density.
     std::vector<Drawn> drawn_;

@@ -46,6 +46,18 @@ TsugiwaFaces tsugiwaFaces(int tsugiwaFontMode)
     }
 }
 
+QString prefixText(Language language)
+{
+    switch (language) {
+    case Language::En: return QStringLiteral("Next");
+    case Language::ZhHans:
+    case Language::ZhHant: return QStringLiteral("下一站");
+    case Language::Ko: return QStringLiteral("다음은");
+    case Language::Ja: break;
+    }
+    return QStringLiteral("次は");
+}
+
 QString substituteUnit(const QString &unit)
 {
     if (unit == u"丨")
@@ -94,6 +106,20 @@ ChimeiUnits splitChimei(const QByteArray &nameBytes)
     return out;
 }
 
+std::vector<std::u32string> splitByWidth(std::u32string_view text, const std::function<bool(char32_t)> &wide)
+{
+    std::vector<std::u32string> units;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t length = 1;
+        if (!wide(text[i]) && i + 1 < text.size() && !wide(text[i + 1]))
+            length = 2;
+        units.emplace_back(text.substr(i, length));
+        i += length;
+    }
+    return units;
+}
+
 QString chimeiUnitText(const QByteArray &unitBytes)
 {
     bool valid = true;
@@ -123,6 +149,26 @@ ChimeiLayout chimeiLayout(int cells, bool prefix)
     else if (!prefix && cells >= 8)
         layout.canvasWidth = cells * kChimeiCell;
     layout.scrolls = totalCells >= 9;
+    return layout;
+}
+
+ChimeiLayout chimeiLayout(int cells, int prefixCells)
+{
+    if (prefixCells == 0 || prefixCells == 2)
+        return chimeiLayout(cells, prefixCells == 2);
+    const int total = cells + (cells >= 1 ? prefixCells : 0);
+    const int start = prefixCells * kChimeiCell;
+    ChimeiLayout layout;
+    layout.scrolls = total >= 9;
+    if (total > 8) {
+        layout.x0 = start;
+        layout.pitch = kChimeiCell;
+        layout.canvasWidth = total * kChimeiCell;
+    } else if (cells >= 1) {
+        const int gap = (kChimeiStripWidth - start - cells * kChimeiCell) / (cells + 1);
+        layout.x0 = start + gap;
+        layout.pitch = cells >= 2 ? kChimeiCell + gap : 0;
+    }
     return layout;
 }
 

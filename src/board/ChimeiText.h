@@ -2,10 +2,15 @@
 // How a stop name is cut into character cells and laid out on the strip, and
 // which face each cell uses. Pure rules, no drawing.
 
+#include "base/Language.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirtos {
@@ -33,6 +38,10 @@ struct TsugiwaFaces {
 };
 TsugiwaFaces tsugiwaFaces(int tsugiwaFontMode);
 
+// The prefix of the next stop in `language`: 「次は」, "Next", 「下一站」
+// (simplified and traditional alike), 「다음은」.
+QString prefixText(Language language);
+
 // "丨" -> "ー", "｜" -> "－", "↓" -> "→", "↑" -> "←"; any other unit is kept.
 QString substituteUnit(const QString &unit);
 
@@ -46,6 +55,12 @@ struct ChimeiUnits {
 };
 ChimeiUnits splitChimei(const QByteArray &nameBytes);
 
+// Text in another script cut into units by the width of its glyphs, as
+// splitChimei() does by bytes: a wide character is one unit; two
+// consecutive narrow ones share one; any other narrow character stands
+// alone. `wide` tells a character's width.
+std::vector<std::u32string> splitByWidth(std::u32string_view text, const std::function<bool(char32_t)> &wide);
+
 // The text a unit draws: its characters, with "?" for every byte sequence
 // that is not code page 932.
 QString chimeiUnitText(const QByteArray &unitBytes);
@@ -58,6 +73,11 @@ struct ChimeiLayout {
     bool scrolls = false; // more than eight cells, prefix included
 };
 ChimeiLayout chimeiLayout(int cells, bool prefix);
+// The layout after a prefix of `prefixCells` cells (0: none). Two cells
+// and none follow the table; any other prefix spreads the name cells
+// evenly over the rest of the strip, with equal gaps between them and at
+// both ends, and scrolls from nine cells, prefix included.
+ChimeiLayout chimeiLayout(int cells, int prefixCells);
 
 inline constexpr int kChimeiStripWidth = 432;
 inline constexpr int kChimeiStripHeight = 56;

@@ -44,6 +44,35 @@ DotPattern DotGlyphCache::render(const DotGlyphRequest &request)
     return pattern;
 }
 
+const HexFont::Glyph *hexGlyph(const HexFont &font, char32_t c)
+{
+    const HexFont::Glyph *glyph = font.find(c);
+    return glyph ? glyph : font.find(U'\uFFFD');
+}
+
+DotPattern hexUnitPattern(const HexFont &font, std::u32string_view unit, bool bold)
+{
+    DotPattern pattern;
+    int left = kHexLeft;
+    for (const char32_t c : unit) {
+        const HexFont::Glyph *glyph = hexGlyph(font, c);
+        const int width = glyph && glyph->wide ? 16 : 8;
+        if (glyph)
+            for (int r = 0; r < HexFont::kRows; ++r) {
+                const std::uint16_t bits = glyph->rows[static_cast<std::size_t>(r)];
+                for (int k = 0; k < width; ++k) {
+                    if (!(bits & (0x8000u >> k)))
+                        continue;
+                    const int i = left + k, j = kHexTop + r;
+                    for (int b = 0; b <= (bold ? 1 : 0) && i + b < kGlyphBox; ++b)
+                        pattern.set(static_cast<std::size_t>(j * kGlyphBox + i + b));
+                }
+            }
+        left += width;
+    }
+    return pattern;
+}
+
 const DotPattern &DotGlyphCache::pattern(const DotGlyphRequest &request)
 {
     const QString key = request.text + u'\x1F' + QChar(u'0' + static_cast<int>(request.face)) +

@@ -5,12 +5,14 @@
 // glyph again.
 
 #include "board/ChimeiText.h"
+#include "board/HexFont.h"
 
 #include <QHash>
 #include <QString>
 
 #include <bitset>
 #include <cstdint>
+#include <string_view>
 
 namespace mirtos {
 
@@ -39,6 +41,23 @@ struct DotGlyphRequest {
 
     friend bool operator==(const DotGlyphRequest &, const DotGlyphRequest &) = default;
 };
+
+// A unit of the bitmap font on the lattice, one font dot a dot, never
+// scaled: the 16 x 16 glyph in columns 1 to 16 (centred, a dot free on
+// each side) and rows 2 to 17, standing on the box's bottom row as the
+// Japanese glyphs do, its Latin letters on their base line. Of a unit of
+// two half-width glyphs the first takes columns 1 to 8, the second 9 to
+// 16, as a Japanese half-width pair takes half a cell each; a lone
+// half-width glyph takes the left half. A character the font lacks is
+// drawn as its U+FFFD, or left blank. Bold also lights the dot right of
+// every lit dot, as bitmap faces are emboldened. The font has one face, so
+// the face modes leave it as it is.
+inline constexpr int kHexLeft = 1;
+inline constexpr int kHexTop = 2;
+DotPattern hexUnitPattern(const HexFont &font, std::u32string_view unit, bool bold);
+
+// A character's glyph, or the font's U+FFFD for one it lacks.
+const HexFont::Glyph *hexGlyph(const HexFont &font, char32_t c);
 
 class DotGlyphCache {
 public:

@@ -1,5 +1,6 @@
 #include "board/ChimeiStrip.h"
 
+#include "../TestSupport.h"
 #include "base/Cp932.h"
 
 #include <QFontInfo>
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <string_view>
 
 namespace mirtos {
 namespace {
@@ -213,6 +216,124 @@ TEST_F(ChimeiStripDots, TheNameShownFollowsWhatTheCanvasHolds)
     strip.SetChimei(QStringLiteral("本町"));
     strip.setBackColor(RGB(0, 0, 0));
     EXPECT_EQ(strip.name(), QString());
+}
+
+// Glyphs of GNU Unifont 15.0.01 as Debian's unifont 1:15.0.01-2 ships them
+// in /usr/share/unifont/unifont.hex (GPL-2+ with the font embedding
+// exception), copied here so the expected dots are the file's own bits.
+const std::map<char32_t, const char *> kUnifont = {
+    {U'Y', "00000000414122221408080808080000"},
+    {U'a', "0000000000003C42023E4242463A0000"},
+    {U'k', "00000040404044485060504844420000"},
+    {U'o', "0000000000003C4242424242423C0000"},
+    {U'N', "0000000042626252524A4A4646420000"},
+    {U'e', "0000000000003C42427E4040423C0000"},
+    {U'x', "00000000000042422418182442420000"},
+    {U't', "000000001010107C10101010100C0000"},
+    {U'川', "1004108410841084108410841084108410841084108410842084208440048004"},
+    {U'崎', "1020102011FC10505488550457FE540855E8552855285DE86528000800280010"},
+    {U'下', "0000FFFE02000200020002000240022002100208020802000200020002000200"},
+    {U'一', "0000000000000000000000000000FFFE00000000000000000000000000000000"},
+    {U'站', "1020082008207E20003E04204420442025FC290429040F04F104410401FC0104"},
+    {U'다', "00000000001000107F9040104010401E401040107F9000100010001000100000"},
+    {U'음', "000007C008200820082007C0000000007FFC00001FF01010101010101FF00000"},
+    {U'은', "000007C008200820082007C0000000007FFC000000001000100010001FF00000"},
+};
+
+// The dots of a unit of the glyphs above in the cell at X: one dot a font
+// bit, columns from 1, rows from 2; bold adds the dot to the right.
+std::set<std::pair<int, int>> unifontDots(std::u32string_view unit, int X, bool bold = false)
+{
+    std::set<std::pair<int, int>> dots;
+    int left = 1;
+    for (const char32_t c : unit) {
+        const QByteArray hex(kUnifont.at(c));
+        const int width = hex.size() / 16 * 4; // 2 digits a row: 8 dots; 4: 16
+        for (int r = 0; r < 16; ++r) {
+            const uint bits = hex.mid(r * width / 4, width / 4).toUInt(nullptr, 16);
+            for (int k = 0; k < width; ++k)
+                if (bits & (1u << (width - 1 - k)))
+                    for (int b = 0; b <= (bold ? 1 : 0); ++b)
+                        dots.insert({X + 3 * (left + k + b), 3 * (2 + r)});
+        }
+        left += width;
+    }
+    return dots;
+}
+
+// Each lit dot is a bit of the font's glyph, placed by the lattice's rule,
+// and the prefix is the language's own, in the prefix colour.
+TEST_F(ChimeiStripDots, OtherLanguagesDrawTheBitmapFontsGlyphs)
+{
+    const struct {
+        Language language;
+        const char16_t *name;
+        int prefixMode;
+        bool bold;
+        std::vector<std::pair<std::u32string, int>> units, prefix; // unit and its x
+    } cases[] = {
+        {Language::En, u"Yako", 0, false, {{U"Ya", 81}, {U"ko", 297}}, {}},
+        {Language::ZhHans, u"川崎", 0, false, {{U"川", 81}, {U"崎", 297}}, {}},
+        {Language::Ko, u"다음은", 0, false, {{U"다", 54}, {U"음", 189}, {U"은", 324}}, {}},
+        // The prefix takes its own cells; the name follows the layout for them.
+        {Language::En, u"Yako", 2, false, {{U"Ya", 162}, {U"ko", 324}}, {{U"Ne", 0}, {U"xt", 54}}},
+        {Language::En, u"Yako", 1, true, {{U"Ya", 162}, {U"ko", 324}}, {{U"Ne", 0}, {U"xt", 54}}},
+        {Language::ZhHans, u"川崎", 2, false, {{U"川", 216}, {U"崎", 324}}, {{U"下", 0}, {U"一", 54}, {U"站", 108}}},
+        {Language::ZhHant, u"川", 1, false, {{U"川", 270}}, {{U"下", 0}, {U"一", 54}, {U"站", 108}}},
+        {Language::Ko, u"다음", 2, false, {{U"다", 216}, {U"음", 324}}, {{U"다", 0}, {U"음", 54}, {U"은", 108}}},
+        // A lone half-width letter takes the left half of its cell.
+        {Language::En, u"Yak", 0, false, {{U"Ya", 81}, {U"k", 297}}, {}},
+    };
+    for (const auto &c : cases) {
+        const std::string name = QString::fromUtf16(c.name).toStdString() + " " +
+                                 languageCode(c.language).toStdString() + " prefix " + std::to_string(c.prefixMode);
+        strip.setLanguage(c.language);
+        strip.setTsugiwaMode(static_cast<std::int16_t>(c.prefixMode));
+        strip.setFontBold(c.bold);
+        strip.setTsugiwaBold(c.bold);
+        strip.SetChimei(QString::fromUtf16(c.name));
+        std::set<std::pair<int, int>> wantName, wantPrefix;
+        for (const auto &[unit, x] : c.units)
+            wantName.merge(unifontDots(unit, x, c.bold));
+        for (const auto &[unit, x] : c.prefix)
+            wantPrefix.merge(unifontDots(unit, x, c.bold));
+        EXPECT_EQ(litDots(strip, fore()), wantName) << name;
+        EXPECT_EQ(litDots(strip, prefix()), wantPrefix) << name;
+        EXPECT_FALSE(strip.scrolling()) << name;
+    }
+    // Japanese again takes the Japanese faces.
+    strip.setLanguage(Language::Ja);
+    strip.setTsugiwaMode(0);
+    strip.setFontBold(false);
+    strip.SetChimei(QStringLiteral("森"));
+    EXPECT_EQ(litDots(strip, fore()), expectedDots(gothic(u"森"), 188, 0));
+}
+
+// Without the bitmap font the strip says so once and keeps showing the
+// Japanese name, never a blank strip.
+TEST_F(ChimeiStripDots, WithoutTheFontTheJapaneseNameShows)
+{
+    test::RecordingMessages said;
+    const HexFont none;
+    strip.setFont(&none);
+    strip.setTsugiwaMode(2);
+    strip.setLanguage(Language::En);
+    strip.SetChimei(QStringLiteral("Yako"));
+    EXPECT_FALSE(litDots(strip, fore()).empty()) << "drawn in the Japanese faces";
+    strip.setLanguage(Language::Ja);
+    strip.SetChimei(QStringLiteral("川崎"));
+    const auto japanese = litDots(strip, fore());
+    const auto japanesePrefix = litDots(strip, prefix());
+    for (const Language language : {Language::En, Language::ZhHans, Language::Ko}) {
+        strip.setLanguage(language);
+        strip.SetChimei(QStringLiteral("Kawasaki"));
+        EXPECT_EQ(litDots(strip, fore()), japanese);
+        EXPECT_EQ(litDots(strip, prefix()), japanesePrefix);
+        EXPECT_EQ(strip.name(), QStringLiteral("川崎"));
+    }
+    ASSERT_EQ(said.shown.size(), 1u);
+    EXPECT_EQ(said.shown[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(said.shown[0].text.contains(HexFont::defaultPath()));
 }
 
 TEST(ChimeiFacesInstalled, MsFacesResolveToIpaFaces)

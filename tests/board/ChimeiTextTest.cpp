@@ -171,5 +171,60 @@ TEST(ChimeiLayoutTest, TableForCellsWithAndWithoutPrefix)
     }
 }
 
+TEST(ChimeiLayoutTest, OtherPrefixesSpreadTheNameOverTheRest)
+{
+    // A three-cell prefix (下一站, 다음은) leaves 270 pixels; equal gaps
+    // between the name cells and at both ends, scrolling from nine cells.
+    const struct {
+        int cells, prefixCells;
+        int x0, pitch, width;
+        bool scrolls;
+    } cases[] = {
+        {1, 3, 270, 0, 432, false},
+        {2, 3, 216, 108, 432, false},
+        {3, 3, 189, 81, 432, false},
+        {4, 3, 172, 64, 432, false},
+        {5, 3, 162, 54, 432, false},
+        {6, 3, 162, 54, 486, true},
+        {9, 3, 162, 54, 648, true},
+        {0, 3, 0, 0, 432, false},
+        {1, 1, 216, 0, 432, false},
+        // Two cells and none are the table's.
+        {2, 2, 162, 162, 432, false},
+        {7, 2, 108, 54, 486, true},
+        {2, 0, 81, 216, 432, false},
+    };
+    for (const auto &c : cases) {
+        const ChimeiLayout l = chimeiLayout(c.cells, c.prefixCells);
+        const std::string name = std::to_string(c.cells) + " after " + std::to_string(c.prefixCells);
+        EXPECT_EQ(l.x0, c.x0) << name;
+        EXPECT_EQ(l.pitch, c.pitch) << name;
+        EXPECT_EQ(l.canvasWidth, c.width) << name;
+        EXPECT_EQ(l.scrolls, c.scrolls) << name;
+        // The name stays inside the strip or the canvas.
+        if (c.cells >= 1) {
+            EXPECT_LE(l.x0 + l.pitch * (c.cells - 1) + kChimeiCell, l.canvasWidth) << name;
+        }
+    }
+}
+
+TEST(ChimeiTextTest, OtherScriptsAreCutByGlyphWidth)
+{
+    const auto wide = [](char32_t c) { return c >= 0x1100; };
+    const struct {
+        std::u32string text;
+        std::vector<std::u32string> units;
+    } cases[] = {
+        {U"Yako", {U"Ya", U"ko"}},
+        {U"Kyoto", {U"Ky", U"ot", U"o"}},
+        {U"川崎", {U"川", U"崎"}},
+        {U"A川BC", {U"A", U"川", U"BC"}},
+        {U"다음은 A", {U"다", U"음", U"은", U" A"}},
+        {U"", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(splitByWidth(c.text, wide), c.units) << QString::fromStdU32String(c.text).toStdString();
+}
+
 } // namespace
 } // namespace mirtos
