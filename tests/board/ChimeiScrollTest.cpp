@@ -165,6 +165,50 @@ TEST_F(ChimeiScroll, NonPositiveSpeedMidPassHoldsTheCanvas)
 
 // The widget: frames on the clock while moving, one wake-up at a pause's end,
 // none while still or hidden; what it paints follows the timeline.
+// A name too long in another language scrolls as a Japanese name of as
+// many cells does: the same canvas, pause and speed, pass after pass.
+TEST_F(ChimeiScroll, LongNamesInOtherLanguagesScrollAsJapaneseOnes)
+{
+    const struct {
+        Language language;
+        const char16_t *name;
+        int prefixMode;
+        const char16_t *japanese; // as many cells, prefix included
+        bool scrolls;
+    } cases[] = {
+        {Language::En, u"Kawasaki Station West Exit", 0, u"一二三四五六七八九十一二三", true},
+        {Language::En, u"Kawasaki Station W", 0, u"一二三四五六七八九", true},
+        {Language::En, u"Kawasaki Station", 0, u"一二三四五六七八", false},
+        {Language::En, u"Kawasaki Stati", 2, u"一二三四五六七", true},
+        // 다음은 takes three cells; the Japanese prefix two.
+        {Language::Ko, u"가와사키역 서쪽 출구", 2, u"一二三四五六七八九十一二", true},
+        {Language::ZhHans, u"川崎站西口", 1, u"一二三四五六", false},
+        {Language::ZhHant, u"川崎站西口前", 1, u"一二三四五六七", true},
+    };
+    for (const auto &c : cases) {
+        const std::string name = QString::fromUtf16(c.name).toStdString();
+        const Clock::TimePoint start = time.now();
+        ChimeiStrip japanese;
+        japanese.setTsugiwaMode(static_cast<std::int16_t>(c.prefixMode));
+        japanese.SetChimei(QString::fromUtf16(c.japanese));
+        ChimeiStrip other;
+        other.setLanguage(c.language);
+        other.setTsugiwaMode(static_cast<std::int16_t>(c.prefixMode));
+        other.SetChimei(QString::fromUtf16(c.name));
+        EXPECT_EQ(other.canvasWidth(), japanese.canvasWidth()) << name;
+        EXPECT_EQ(other.scrolling(), c.scrolls) << name;
+        EXPECT_EQ(japanese.scrolling(), c.scrolls) << name;
+        const std::int64_t pass = (other.canvasWidth() + kChimeiStripWidth) * 200 / 5; // steps at speed 5
+        for (const Clock::Duration at : {Clock::Duration(1499ms), 1500ms + kStep, 2500ms + kStep, 1500ms + pass * kStep,
+                                         3000ms + (pass + 40) * kStep}) {
+            time.advance(start + at - time.now());
+            EXPECT_EQ(other.canvasLeft(), japanese.canvasLeft()) << name << " at " << at.count();
+            EXPECT_EQ(other.pausing(), japanese.pausing()) << name << " at " << at.count();
+        }
+        EXPECT_EQ(other.canvasLeft() != 0.0, c.scrolls) << name << ": a second pass runs";
+    }
+}
+
 TEST(ChimeiWidget, FramesFollowTheTimelineAndPaintTheMovedCanvas)
 {
     ManualClock time;
