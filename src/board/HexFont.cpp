@@ -99,7 +99,9 @@ const HexFont::Glyph *HexFont::find(char32_t c) const
 
 const HexFont &HexFont::installed()
 {
-    static HexFont font;
+    // Never destroyed: a preload may still be reading into it while the
+    // program's statics are torn down, and its exit waits for that reading.
+    static HexFont &font = *new HexFont;
     static std::once_flag once;
     std::call_once(once, [] {
         QFile file(defaultPath());
