@@ -1,4 +1,5 @@
 #include "sound/KanjiReadings.h"
+#include "sound/PlaceNames.h"
 #include "sound/SpeechReading.h"
 
 #include <QFile>
@@ -131,5 +132,48 @@ void BM_ReadingStart(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReadingStart)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+const QString kPlaceTable = QStringLiteral(MIRTOS_SOURCE_DIR "/assets/places/places.txt");
+
+// Stop names of places, read with the place table and the towns' readings
+// loaded before the loop, in a region: the time per name after start.
+void BM_ReadingOfPlaceNames(benchmark::State &state)
+{
+    ReadingConverter reading;
+    if (!reading.open() || !QFile::exists(PlaceNames::installedTownReadings())) {
+        state.SkipWithError("no MeCab dictionary or no SKK-JISYO.geo");
+        return;
+    }
+    reading.usePlaceNames(kPlaceTable);
+    reading.setRegion(47);
+    const QStringList names = {
+        QStringLiteral("西原"),         QStringLiteral("中城村役場前"), QStringLiteral("東室蘭駅西口"),
+        QStringLiteral("豊栄町"),       QStringLiteral("宮原"),         QStringLiteral("北上市役所"),
+        QStringLiteral("南幸町二丁目"), QStringLiteral("新川町"),       QStringLiteral("玉城")};
+    for (const QString &name : names)
+        benchmark::DoNotOptimize(reading.reading(name));
+    for (auto _ : state)
+        for (const QString &name : names)
+            benchmark::DoNotOptimize(reading.reading(name));
+    state.SetItemsProcessed(state.iterations() * names.size());
+}
+BENCHMARK(BM_ReadingOfPlaceNames)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// Start with the place names: MeCab opened, the table and SKK-JISYO.geo's
+// town readings read at the first name, and that name read.
+void BM_ReadingStartWithPlaces(benchmark::State &state)
+{
+    if (!QFile::exists(PlaceNames::installedTownReadings())) {
+        state.SkipWithError("no SKK-JISYO.geo");
+        return;
+    }
+    for (auto _ : state) {
+        ReadingConverter reading;
+        benchmark::DoNotOptimize(reading.open());
+        reading.usePlaceNames(kPlaceTable);
+        benchmark::DoNotOptimize(reading.reading(QStringLiteral("西原")));
+    }
+}
+BENCHMARK(BM_ReadingStartWithPlaces)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 } // namespace

@@ -10,7 +10,7 @@ seconds=${1:-60}
 
 # Each target's seeds are fuzz/corpus/<name>/; its name is the binary's
 # without "fuzz_".
-targets=(settings fare_file ticket_design gtfs csv_stream tape midi reading kanjidic voice_settings hy3_build trip_times stop_names remote_command request_head board_size hex_font)
+targets=(settings fare_file ticket_design gtfs csv_stream tape midi reading kanjidic place_names voice_settings hy3_build trip_times stop_names remote_command request_head board_size hex_font)
 
 bash scripts/install-deps.sh >/dev/null
 source scripts/sanitize-build.sh

@@ -27,6 +27,8 @@ PACKAGES=(
   libmecab-dev mecab-ipadic-utf8 libespeak-ng-dev espeak-ng-data
   # readings of single kanji MeCab has no word for (EDRDG's KANJIDIC)
   kanjidic
+  # town names' kana (SKK-JISYO.geo, GPL-2+, read at run time, not bundled)
+  skkdic-extra
   # ticket preview: barcodes drawn with zint, read back in tests with zbar
   libzint-dev libzbar-dev
   # reading GTFS-JP feeds (folders or .zip)

@@ -223,6 +223,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("reading"),
         QStringLiteral("引数の各文（なければ標準入力の各行）の放送での読みを 1 行ずつ表示して終了 (print readings and "
                        "exit)"));
+    const QCommandLineOption region(
+        QStringLiteral("region"),
+        QStringLiteral("--reading で地名を読む都道府県。名前かコード（沖縄県、47）(the prefecture names lie in)"),
+        QStringLiteral("PREF"));
     const QCommandLineOption drive(
         QStringLiteral("drive"),
         QStringLiteral("--route の系統設定の後、運行を始める (drive the trip once the route is set)"));
@@ -245,10 +249,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
     const QList<QCommandLineOption> ours{
-        fareDir,    tapeDir,  route,     section,         snapshot, record, fps,       quality,      h264Profile,
-        untilStop,  duration, scale,     background,      chroma,   steps,  lateNight, sample,       settingsDir,
-        frameStats, reading,  drive,     interval,        speed,    remote, help,      waitForVoice, subtitles,
-        canvas,     fareKind, fareCycle, fareCycleSeconds};
+        fareDir,    tapeDir,  route,     section,          snapshot, record, fps,       quality,      h264Profile,
+        untilStop,  duration, scale,     background,       chroma,   steps,  lateNight, sample,       settingsDir,
+        frameStats, reading,  drive,     interval,         speed,    remote, help,      waitForVoice, subtitles,
+        canvas,     fareKind, fareCycle, fareCycleSeconds, region};
     parser.addOptions(ours);
     const QCommandLineOption englishAnnouncements(
         QStringLiteral("english-announcements"),
@@ -285,6 +289,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
             out.error = why;
     };
     out.reading = parser.isSet(reading);
+    if (parser.isSet(region)) {
+        out.region = parser.value(region);
+        if (!out.reading)
+            refuse(QStringLiteral("--region は --reading と一緒に使います"));
+        else if (out.region.trimmed().isEmpty())
+            refuse(QStringLiteral("--region には都道府県の名前かコードを指定してください"));
+    }
     if (out.reading) {
         out.readingTexts = parser.positionalArguments();
     } else if (!parser.positionalArguments().isEmpty()) {

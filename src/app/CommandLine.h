@@ -58,6 +58,7 @@ struct CommandLine {
     QString settingsDir;     // where the settings file is read and written
     bool reading = false;    // print the readings of `readingTexts` (stdin lines when none) and exit
     QStringList readingTexts;
+    QString region; // --region: the prefecture place names are read for, as given
     // The trip drive: started once the --route set is over, at this
     // interval per stop (seconds) and speed; waiting for the voice at
     // each departure, or keeping the timetable.

@@ -327,6 +327,21 @@ int main(int argc, char **argv)
                     ? QString()
                     : findFileNoCase(sim.options().TapeDir, QString::fromUtf16(kReadingDictionaryName)).path;
         converter.loadDictionaries({readings, routeReadings});
+        converter.usePlaceNames(ReadingConverter::bundledPlaceNames());
+        if (!cli.region.isEmpty()) {
+            PlaceNames places;
+            QString error;
+            const int code =
+                places.loadFile(ReadingConverter::bundledPlaceNames(), &error) ? places.prefectureCode(cli.region) : 0;
+            if (!code) {
+                printErr(error.isEmpty()
+                             ? QStringLiteral("--region の %1 は都道府県の名前でもコード（1〜47）でもありません")
+                                   .arg(cli.region)
+                             : error);
+                return kExitBadOptions;
+            }
+            converter.setRegion(code);
+        }
         bool allRead = true;
         if (!cli.readingTexts.isEmpty()) {
             for (const QString &text : cli.readingTexts)

@@ -97,6 +97,7 @@ public:
         // own reading (and says so): still worth speaking.
         reading_.open();
         available_ = synth_.open();
+        reading_.usePlaceNames(ReadingConverter::bundledPlaceNames());
         reading_.loadDictionary(ownDictionary_);
         configure(VoiceSettings{});
     }

@@ -3,6 +3,7 @@
 #include "base/MessageService.h"
 #include "sound/KanjiReadings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -508,6 +509,7 @@ void ReadingConverter::loadDictionaries(const QStringList &paths)
 {
     auto dictionary = std::make_shared<ReadingDictionary>();
     std::vector<QString> reports;
+    int region = 0;
     for (const QString &path : paths) {
         QFile file(path);
         if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
@@ -520,7 +522,10 @@ void ReadingConverter::loadDictionaries(const QStringList &paths)
             continue;
         }
         std::vector<int> malformed;
-        const std::vector<int> tooLong = dictionary->add(file.read(kMaxDictionaryBytes), &malformed);
+        const QByteArray bytes = file.read(kMaxDictionaryBytes);
+        if (const int hint = PlaceNames::regionHint(bytes))
+            region = hint;
+        const std::vector<int> tooLong = dictionary->add(bytes, &malformed);
         if (!malformed.empty())
             reports.push_back(
                 QStringLiteral("読み辞書 %1 の %2 行目は「表記,ヨミ」（読みはカタカナかひらがな）の形でない"
@@ -535,6 +540,7 @@ void ReadingConverter::loadDictionaries(const QStringList &paths)
                     .arg(ReadingDictionary::kMaxReadingLength));
     }
     setDictionary(std::move(dictionary));
+    setRegion(region);
     // Reloaded at every route set: a file's faults are told once.
     for (const QString &report : reports)
         if (reported_.insert(report).second)
@@ -594,7 +600,7 @@ QString ReadingConverter::convert(const QString &text, bool readTheRest) const
     QString pending; // what MeCab reads, between dictionary entries
     const auto flush = [&] {
         if (!pending.isEmpty())
-            out += readTheRest ? mecabReading(pending) : pending;
+            out += readTheRest ? placesAndMecabReading(pending) : pending;
         pending.clear();
     };
     qsizetype i = 0;
@@ -663,6 +669,65 @@ std::vector<bool> ReadingConverter::wordBoundaries(const QString &text) const
     }
     mecab_lattice_destroy(lattice);
     return starts;
+}
+
+void ReadingConverter::usePlaceNames(const QString &path, const QString &townReadings)
+{
+    {
+        std::lock_guard lock(placesMutex_);
+        placesPath_ = path;
+        townReadingsPath_ = townReadings;
+        places_.reset();
+    }
+    if (!path.isEmpty() && !QFile::exists(townReadings) && !std::exchange(townReadingsMissingTold_, true))
+        messages().show(
+            {MessageKind::Warning,
+             {},
+             QStringLiteral("町名の読み %1 がありません（Debian の skkdic-extra パッケージ）。町名は市区町村名の"
+                            "読みと MeCab で読みます")
+                 .arg(QDir::toNativeSeparators(townReadings)),
+             {}});
+}
+
+void ReadingConverter::setRegion(int region)
+{
+    std::lock_guard lock(placesMutex_);
+    region_ = region >= 1 && region <= PlaceNames::kPrefectures ? region : 0;
+}
+
+int ReadingConverter::region() const
+{
+    std::lock_guard lock(placesMutex_);
+    return region_;
+}
+
+QString ReadingConverter::bundledPlaceNames()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/places/places.txt"));
+}
+
+std::shared_ptr<const PlaceNames> ReadingConverter::placeNames() const
+{
+    std::lock_guard lock(placesMutex_);
+    if (!places_ && !placesPath_.isEmpty()) {
+        auto places = std::make_shared<PlaceNames>();
+        // A missing or broken table reads as none: MeCab still reads.
+        if (!places->loadFile(placesPath_))
+            places->load({});
+        else if (!townReadingsPath_.isEmpty())
+            (void)places->addTownReadingsFile(townReadingsPath_); // its absence was told
+        places_ = std::move(places);
+    }
+    return places_;
+}
+
+QString ReadingConverter::placesAndMecabReading(const QString &written) const
+{
+    const std::shared_ptr<const PlaceNames> places = placeNames();
+    if (!places || places->isEmpty())
+        return mecabReading(written);
+    return places->reading(written, region(), wordBoundaries(written),
+                           [this](const QString &part) { return mecabReading(part); });
 }
 
 QString ReadingConverter::mecabReading(const QString &written) const

@@ -4,6 +4,7 @@
 // ("次は" -> "ツギワ", the particle read as it is spoken). Stop names MeCab
 // gets wrong are fixed by a reading dictionary applied first.
 
+#include "sound/PlaceNames.h"
 #include "sound/ReadingDictionary.h"
 
 #include <QByteArrayView>
@@ -54,7 +55,8 @@ public:
     static constexpr qint64 kMaxDictionaryBytes = 4 * 1024 * 1024;
 
     // Replaces the reading dictionary with the files' lines "表記,読み"
-    // (UTF-8; see ReadingDictionary::load), a later file's entries winning.
+    // (UTF-8; see ReadingDictionary::load), a later file's entries winning,
+    // and the region with the last one a file names (PlaceNames::regionHint).
     // Refused lines are reported, with the file and their lines, once for
     // the same file and lines; a missing file adds nothing.
     void loadDictionaries(const QStringList &paths);
@@ -72,6 +74,18 @@ public:
     // Only the dictionary's readings put in, the rest left as written: for an
     // engine that reads kanji itself.
     QString withDictionaryReadings(const QString &text) const;
+
+    // The place-name readings (PlaceNames), read from `path` at the first
+    // reading that needs them, the towns' readings from `townReadings`
+    // (SKK-JISYO.geo); an empty path, or a file that does not read, leaves
+    // them out. A missing `townReadings` is said once through messages(),
+    // on the calling thread. `region`: the prefecture code (1-47) the names
+    // lie in, 0 for none.
+    void usePlaceNames(const QString &path, const QString &townReadings = PlaceNames::installedTownReadings());
+    void setRegion(int region);
+    int region() const;
+    // Where the program's own copy of the place names is.
+    static QString bundledPlaceNames();
 
     // A reading and what makes it unsure, for a person to check those first.
     struct CheckedReading {
@@ -95,6 +109,8 @@ private:
     };
     QString convert(const QString &text, bool readTheRest) const;
     QString mecabReading(const QString &written) const;
+    QString placesAndMecabReading(const QString &written) const;
+    std::shared_ptr<const PlaceNames> placeNames() const;
     QString tokensReading(const std::vector<Token> &tokens) const;
     QString wordReading(const Token &token) const;
     // The reading of tokens[i] as part of a place name (港南町 コーナンチョー).
@@ -116,6 +132,12 @@ private:
     mutable std::mutex dictionaryMutex_;
     std::shared_ptr<const ReadingDictionary> dictionary_ = std::make_shared<ReadingDictionary>();
     std::set<QString> reported_; // the refusals already shown: file and lines
+    mutable std::mutex placesMutex_;
+    QString placesPath_;
+    QString townReadingsPath_;
+    bool townReadingsMissingTold_ = false;
+    mutable std::shared_ptr<const PlaceNames> places_;
+    int region_ = 0;
 };
 
 } // namespace mirtos

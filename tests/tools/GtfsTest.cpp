@@ -956,6 +956,8 @@ TEST_F(GtfsImport, RinkoRoundTripsIntoTheProgram)
     const QString readings = QString::fromUtf8(readFile(QDir(outDir()).filePath(QStringLiteral("readings.txt"))));
     EXPECT_TRUE(readings.contains(QStringLiteral("\n川崎駅西口,カワサキエキニシグチ\n"))) << readings.toStdString();
     EXPECT_TRUE(readings.contains(QStringLiteral("\n番のりば,バンノリバ\n")));
+    // The stops lie in Kanagawa (川崎): the program reads other names as said there.
+    EXPECT_TRUE(readings.contains(QStringLiteral("\n# 地域 14 神奈川県"))) << readings.toStdString();
 
     // --keep-platform writes stops.txt's names as they are; the same route
     // may replace its own files.

@@ -1,5 +1,7 @@
 #include "Gtfs.h"
 
+#include "Prefectures.h"
+
 #include "base/Cp932.h"
 #include "base/Csv.h"
 #include "base/CsvStream.h"
@@ -527,18 +529,21 @@ std::vector<int> routeKeys(const std::vector<Route> &routes)
 struct Stop {
     QString name;
     QByteArray zone;
-    QByteArray parent;    // parent_station
-    bool station = false; // location_type 1
+    QByteArray parent;                              // parent_station
+    bool station = false;                           // location_type 1
+    std::optional<std::pair<double, double>> where; // stop_lat, stop_lon
 };
 
 // `order`, when given, gets the stop ids in file order.
 QHash<QByteArray, Stop> loadStops(FeedFiles &feed, std::vector<QByteArray> *order = nullptr)
 {
     QHash<QByteArray, Stop> stops;
-    int id = -1, name = -1, zone = -1, parent = -1, type = -1;
+    int id = -1, name = -1, zone = -1, parent = -1, type = -1, lat = -1, lon = -1;
     readTable(
         feed, "stops.txt", true,
         [&](const Table &t) {
+            lat = t.column("stop_lat");
+            lon = t.column("stop_lon");
             id = t.required("stop_id");
             name = t.required("stop_name");
             zone = t.column("zone_id");
@@ -552,10 +557,28 @@ QHash<QByteArray, Stop> loadStops(FeedFiles &feed, std::vector<QByteArray> *orde
                 feed.keep(2 * stopId.size() + 64, t.name);
                 order->push_back(stopId);
             }
+            bool latOk = false, lonOk = false;
+            const double latitude = Table::field(r, lat).trimmed().toDouble(&latOk);
+            const double longitude = Table::field(r, lon).trimmed().toDouble(&lonOk);
             stops.insert(stopId, {text(Table::field(r, name)).trimmed(), Table::field(r, zone),
-                                  Table::field(r, parent).trimmed(), Table::field(r, type).trimmed() == "1"});
+                                  Table::field(r, parent).trimmed(), Table::field(r, type).trimmed() == "1",
+                                  latOk && lonOk ? std::optional(std::pair(latitude, longitude)) : std::nullopt});
         });
     return stops;
+}
+
+// The operator's address (agency_jp.txt), empty when the feed has none.
+QString agencyAddress(FeedFiles &feed)
+{
+    QString address;
+    int column = -1;
+    readTable(
+        feed, "agency_jp.txt", false, [&](const Table &t) { column = t.column("agency_address"); },
+        [&](const Table &, const Row &r) {
+            if (address.isEmpty())
+                address = text(Table::field(r, column)).trimmed();
+        });
+    return address;
 }
 
 // What translations.txt says about stop names: the Japanese name to show,
@@ -2609,8 +2632,20 @@ PatternFiles makePattern(FeedFiles &feed, const QHash<QByteArray, Stop> &allStop
             tape += tapeLine(QStringLiteral("次は、%1です。").arg(name), 1, 1);
     }
 
+    // The region the stops lie in: the program reads the names not in the
+    // feed's readings as they are said there (a line "# 地域 NN").
+    std::vector<std::pair<double, double>> points;
+    for (const QByteArray &id : stops.ids)
+        if (const auto stop = allStops.constFind(id); stop != allStops.cend() && stop->where)
+            points.push_back(*stop->where);
+    const int region = feedPrefecture(points, agencyAddress(feed));
     // The dictionary splits lines at commas.
     QByteArray readings = "# フィードの translations.txt の読み（ja-Hrkt）。hy3 gtfs-import が書きました。\n";
+    if (region)
+        readings += QStringLiteral("# 地域 %1 %2（停留所の位置から。ほかの地名の読みに使います）\n")
+                        .arg(region, 2, 10, QLatin1Char('0'))
+                        .arg(prefectureName(region))
+                        .toUtf8();
     int readingCount = 0;
     for (const auto &[surface, reading] : names.readings) {
         if (surface.contains(u',') || reading.contains(u','))
