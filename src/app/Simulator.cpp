@@ -66,7 +66,10 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     };
     // The kind of fare starts anew with each route; it is drawn only while
     // the board shows fares.
-    routeSet_.routeLoaded = [this] { fareKinds_.routeLoaded(); };
+    routeSet_.routeLoaded = [this] {
+        fareKinds_.routeLoaded();
+        languages_.routeLoaded();
+    };
     routeSet_.firstStopDue = [this] { fareKinds_.start(); };
     fareKinds_.faresShown = [this] {
         return routeSet_.routeReady() && !routeSet_.lampTestRunning() && panel_->state().Blank == 0;
@@ -78,6 +81,12 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
         // status does not tell apart.
         binding_.sync();
     };
+    // Each stop shown starts its languages from Japanese; they turn only
+    // while the strip shows the stop.
+    languages_.stripShown = [this] {
+        return routeSet_.routeReady() && !routeSet_.lampTestRunning() && panel_->state().Blank == 0;
+    };
+    languages_.changed = [this] { model_.refresh(); };
     InitSpeech = [this] { tape_.InitSpeech(); };
     // The fares a line asks for, as the board shows them.
     tape_.fareShown = [this](FareKind kind, int ticket, int rowsAhead) {
@@ -142,6 +151,7 @@ void Simulator::connectDrive()
     };
     drive_ = std::make_unique<TripDrive>(std::move(hooks));
     display_.rowShown = [this] {
+        languages_.rowShown();
         drive_->shownRowChanged();
         Q_EMIT rowShown();
     };

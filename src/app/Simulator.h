@@ -16,6 +16,7 @@
 #include "core/CommandQueue.h"
 #include "core/FareKindCycle.h"
 #include "core/FareTable.h"
+#include "core/LanguageCycle.h"
 #include "core/PanelCommands.h"
 #include "core/RouteEntry.h"
 #include "core/RouteSet.h"
@@ -59,6 +60,8 @@ public:
     RouteSet &routeSet() { return routeSet_; }
     // Which kind of fare the board shows, and the kinds it alternates between.
     FareKindCycle &fareKinds() { return fareKinds_; }
+    // Which language the strip shows the stop in, and the languages it goes through.
+    LanguageCycle &languages() { return languages_; }
     PanelCommands &panelCommands() { return panelCommands_; }
     Announcements &announcements() { return tape_; }
     // The speech engine the announcements use; set before start().
@@ -185,6 +188,7 @@ private:
     StopDisplay display_;
     RouteSet routeSet_;
     FareKindCycle fareKinds_{route_, display_};
+    LanguageCycle languages_{route_, display_, boardSurface_};
     PanelCommands panelCommands_;
     Announcements tape_;
     QStringList lastTapeRequest_;
