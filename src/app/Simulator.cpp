@@ -86,7 +86,11 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     languages_.stripShown = [this] {
         return routeSet_.routeReady() && !routeSet_.lampTestRunning() && panel_->state().Blank == 0;
     };
-    languages_.changed = [this] { model_.refresh(); };
+    languages_.changed = [this] {
+        model_.refresh();
+        // The menu's entries show a language each.
+        binding_.sync();
+    };
     InitSpeech = [this] { tape_.InitSpeech(); };
     // The fares a line asks for, as the board shows them.
     tape_.fareShown = [this](FareKind kind, int ticket, int rowsAhead) {
@@ -177,8 +181,8 @@ void Simulator::connectDrive()
                 driveWindow_->hide();
         }});
     connect(shutdown_.get(), &ShutdownSequence::ended, this, &Simulator::ended);
-    connectProgramCommands(
-        {model_, *panel_, *board_, routeSet_, fareKinds_, tape_, *drive_, *live_, [this] { return closing(); }});
+    connectProgramCommands({model_, *panel_, *board_, routeSet_, fareKinds_, languages_, tape_, *drive_, *live_,
+                            [this] { return closing(); }});
     // 「運賃の種類」: the kinds chosen show from now on.
     model_.setHandler(CommandId::FareKind, [this](const CommandArgs &args, CommandModel::Done done) {
         std::vector<FareKind> kinds = args.fareKind            ? std::vector<FareKind>{*args.fareKind}
@@ -190,6 +194,32 @@ void Simulator::connectDrive()
         fareKinds_.choose(chosen.kinds, fareKinds_.perKind()); // the seconds of this run
         done();
     });
+    // 「言語」: the languages chosen show from the stop shown on.
+    model_.setHandler(CommandId::Languages, [this](const CommandArgs &args, CommandModel::Done done) {
+        chooseLanguages(args);
+        done();
+    });
+}
+
+void Simulator::chooseLanguages(const CommandArgs &args)
+{
+    std::vector<Language> languages = args.languages.empty() && !args.languageToggle ? languages_.nextChoice()
+                                      : args.languages.empty()                       ? languages_.chosen()
+                                                                                     : args.languages;
+    if (args.languageToggle) {
+        const auto at = std::find(languages.begin(), languages.end(), *args.languageToggle);
+        if (at == languages.end())
+            languages.push_back(*args.languageToggle);
+        else
+            languages.erase(at);
+    }
+    // The languages keep the order they are listed in everywhere.
+    std::vector<Language> ordered;
+    for (const Language language : kLanguages)
+        if (std::find(languages.begin(), languages.end(), language) != languages.end())
+            ordered.push_back(language);
+    languages_.choose(ordered,
+                      args.seconds ? Clock::Duration(std::chrono::seconds(*args.seconds)) : languages_.perLanguage());
 }
 
 void Simulator::showDriveWindow()
