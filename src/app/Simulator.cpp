@@ -220,6 +220,9 @@ void Simulator::chooseLanguages(const CommandArgs &args)
             ordered.push_back(language);
     languages_.choose(ordered,
                       args.seconds ? Clock::Duration(std::chrono::seconds(*args.seconds)) : languages_.perLanguage());
+    // Kept for the next start; a run's command-line choice is not.
+    optionsControl_.chooseLanguages(
+        {languages_.chosen(), int(std::chrono::duration_cast<std::chrono::seconds>(languages_.perLanguage()).count())});
 }
 
 void Simulator::showDriveWindow()
@@ -344,6 +347,8 @@ void Simulator::start(bool showWindows)
     live_->setSavedOptions(sideFiles_.loadRecordOptions());
     optionsControl_.setFareKinds(sideFiles_.loadFareKindOptions());
     chooseFareKinds(optionsControl_.fareKinds());
+    optionsControl_.setLanguages(sideFiles_.loadLanguageOptions());
+    languages_.choose(optionsControl_.languages().languages, std::chrono::seconds(optionsControl_.languages().seconds));
     // A snapshot draws at its own size and background, and shows no window.
     if (const std::optional<BoardView> view = sideFiles_.loadBoardView(); view && showWindows)
         board_->setView(*view);

@@ -343,12 +343,12 @@ TEST(RemoteCommandForms, ThePhonePagesButtonsGiveTheirOwnCommand)
         EXPECT_EQ(commandName(got->id), m.captured(1));
         given << m.captured(1);
     }
-    EXPECT_EQ(buttons, 24);
+    EXPECT_EQ(buttons, 29);
     // The keypad gives the route set; its keys show the route command's state.
     EXPECT_TRUE(page.contains(QStringLiteral(R"(id="key-set" style="grid-column: span 3" data-command="route")")));
     for (const char *name :
          {"step", "back", "tapeNext", "tapeBack", "tapeStop", "blank", "lateNight", "backlightOff", "backlightOn1",
-          "backlightOn2", "drivePlay", "drivePause", "driveStop", "driveSpeed", "fareKind"})
+          "backlightOn2", "drivePlay", "drivePause", "driveStop", "driveSpeed", "fareKind", "languages"})
         EXPECT_TRUE(given.contains(QString::fromLatin1(name))) << name;
 }
 
