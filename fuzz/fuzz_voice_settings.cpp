@@ -1,9 +1,11 @@
 // Any bytes as the voice settings file, the board's view file, the
-// recording options' file and the announcements' options file (small INI
-// files read the same way, so one target serves them all): reading must never fault, and what each keeps
+// recording options' file, the announcements' options file and the strip's
+// languages file (small INI files read the same way, so one target serves
+// them all): reading must never fault, and what each keeps
 // is always inside its ranges.
 #include "board/BoardView.h"
 #include "settings/AnnouncementOptions.h"
+#include "settings/LanguageOptions.h"
 #include "settings/LiveRecordOptions.h"
 #include "sound/Speaker.h"
 
@@ -40,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool recordRead = record.load(path);
     mirtos::AnnouncementOptions announcements;
     const bool announcementsRead = announcements.load(path);
+    mirtos::LanguageOptions languages;
+    const bool languagesRead = languages.load(path);
     QFile::remove(path);
     if (!read || !(settings == settings.clamped()))
         std::abort();
@@ -50,6 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!recordRead || record.canvas != record.canvasWritten())
         std::abort();
     if (!announcementsRead)
+        std::abort();
+    // Japanese first, each language once, the seconds in range.
+    if (!languagesRead || languages.languages != mirtos::withJapaneseFirst(languages.languages) ||
+        languages.seconds < mirtos::LanguageOptions::kMinSeconds ||
+        languages.seconds > mirtos::LanguageOptions::kMaxSeconds)
         std::abort();
     return 0;
 }

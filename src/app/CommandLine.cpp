@@ -2,6 +2,7 @@
 
 #include "core/TripDrive.h"
 #include "record/VideoWriter.h"
+#include "settings/LanguageOptions.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -211,6 +212,20 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption fareCycleSeconds(
         QStringLiteral("fare-cycle-seconds"),
         QStringLiteral("運賃表の 1 種類の秒数 1〜60、既定は設定の秒数 (seconds per fare kind)"), QStringLiteral("SEC"));
+    const QCommandLineOption language(
+        QStringLiteral("language"),
+        QStringLiteral("停留所名をこの言語に固定: ja、en、zh-Hans、zh-Hant、ko。その言語の名前がない停留所は日本語 "
+                       "(stop-name language shown)"),
+        QStringLiteral("LANG"));
+    const QCommandLineOption languages(
+        QStringLiteral("languages"),
+        QStringLiteral("停留所名をこの言語の順に切り替える。コンマ区切り、日本語はいつも先頭 (stop-name languages "
+                       "in turn)"),
+        QStringLiteral("LANG,LANG..."));
+    const QCommandLineOption languageSeconds(
+        QStringLiteral("language-seconds"),
+        QStringLiteral("停留所名の 1 言語の秒数 1〜60、既定は設定の秒数 (seconds per language)"),
+        QStringLiteral("SEC"));
     const QCommandLineOption sample(
         QStringLiteral("sample"), QStringLiteral("付属のサンプル路線と効果音を使う (bundled sample route and sounds)"));
     const QCommandLineOption settingsDir(
@@ -249,10 +264,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この説明 (this help)"));
     const QList<QCommandLineOption> ours{
-        fareDir,    tapeDir,  route,     section,          snapshot, record, fps,       quality,      h264Profile,
-        untilStop,  duration, scale,     background,       chroma,   steps,  lateNight, sample,       settingsDir,
-        frameStats, reading,  drive,     interval,         speed,    remote, help,      waitForVoice, subtitles,
-        canvas,     fareKind, fareCycle, fareCycleSeconds, region};
+        fareDir,    tapeDir,  route,     section,          snapshot, record,   fps,       quality,        h264Profile,
+        untilStop,  duration, scale,     background,       chroma,   steps,    lateNight, sample,         settingsDir,
+        frameStats, reading,  drive,     interval,         speed,    remote,   help,      waitForVoice,   subtitles,
+        canvas,     fareKind, fareCycle, fareCycleSeconds, region,   language, languages, languageSeconds};
     parser.addOptions(ours);
     const QCommandLineOption englishAnnouncements(
         QStringLiteral("english-announcements"),
@@ -392,6 +407,36 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     if (out.fareKind && parser.isSet(fareCycle))
         refuse(QStringLiteral("--fare-kind と --fare-cycle は一緒に使えません"));
+    const QString languageCodes = QStringLiteral("ja、en、zh-Hans、zh-Hant、ko");
+    if (parser.isSet(language)) {
+        out.language = languageFromCode(parser.value(language));
+        if (!out.language)
+            refuse(QStringLiteral("--language には %1 のどれかを指定してください").arg(languageCodes));
+    }
+    if (parser.isSet(languages)) {
+        for (const QString &code : parser.value(languages).split(u',')) {
+            const std::optional<Language> one = languageFromCode(code.trimmed());
+            if (!one) {
+                refuse(QStringLiteral("--languages には %1 をコンマで区切って並べてください").arg(languageCodes));
+                break;
+            }
+            if (std::find(out.languages.begin(), out.languages.end(), *one) != out.languages.end()) {
+                refuse(QStringLiteral("--languages に %1 が二度あります").arg(languageCode(*one)));
+                break;
+            }
+            out.languages.push_back(*one);
+        }
+    }
+    if (parser.isSet(languageSeconds)) {
+        bool ok = false;
+        const int seconds = parser.value(languageSeconds).toInt(&ok);
+        if (ok && seconds >= LanguageOptions::kMinSeconds && seconds <= LanguageOptions::kMaxSeconds)
+            out.languageSeconds = seconds;
+        else
+            refuse(QStringLiteral("--language-seconds には 1 から 60 までの秒数を整数で指定してください"));
+    }
+    if (out.language && parser.isSet(languages))
+        refuse(QStringLiteral("--language と --languages は一緒に使えません"));
     out.sample = parser.isSet(sample);
     out.frameStats = parser.isSet(frameStats);
     // A whole number from `least` to `most`, or the error `why`.

@@ -2,6 +2,7 @@
 // The optional command line. The program needs none; these help video makers
 // and data authors.
 
+#include "base/Language.h"
 #include "board/BoardScene.h"
 #include "board/BoardView.h"
 #include "farefile/FareKind.h"
@@ -53,6 +54,11 @@ struct CommandLine {
     std::optional<FareKind> fareKind;
     std::vector<FareKind> fareCycle;
     std::optional<int> fareCycleSeconds;
+    // The stop names' languages for this run: one fixed, or languages in
+    // turn (Japanese first) at seconds each; none given keeps the options'.
+    std::optional<Language> language;
+    std::vector<Language> languages;
+    std::optional<int> languageSeconds;
     bool sample = false;     // the bundled sample route's folder and sounds
     bool frameStats = false; // the board's frames, printed at exit
     QString settingsDir;     // where the settings file is read and written

@@ -50,6 +50,14 @@ void OptionsControl::setFareKinds(const FareKindOptions &fareKinds)
         dialog_->setFareKindOptions(fareKinds_);
 }
 
+void OptionsControl::chooseLanguages(const LanguageOptions &languages)
+{
+    if (languages == languages_)
+        return;
+    languages_ = languages;
+    languagesChanged_ = true;
+}
+
 void OptionsControl::chooseFareKinds(const FareKindOptions &fareKinds)
 {
     if (fareKinds == fareKinds_)

@@ -8,6 +8,7 @@
 
 #include "base/OleColor.h"
 #include "settings/FareKindOptions.h"
+#include "settings/LanguageOptions.h"
 #include "settings/Options.h"
 #include "settings/RemoteOptions.h"
 #include "settings/ui/OptionsDialog.h"
@@ -72,6 +73,12 @@ public:
     bool fareKindsChanged() const { return fareKindsChanged_; }
     // Told when 「OK」 leaves them changed, with the new ones.
     std::function<void(const FareKindOptions &)> fareKindsChosen;
+    // The strip's languages and their seconds, as saved, and whether a
+    // command changed them.
+    const LanguageOptions &languages() const { return languages_; }
+    void setLanguages(const LanguageOptions &languages) { languages_ = languages; }
+    void chooseLanguages(const LanguageOptions &languages);
+    bool languagesChanged() const { return languagesChanged_; }
 
 private:
     void closedWithOk();
@@ -98,6 +105,8 @@ private:
     bool remoteChanged_ = false;
     FareKindOptions fareKinds_;
     bool fareKindsChanged_ = false;
+    LanguageOptions languages_;
+    bool languagesChanged_ = false;
 };
 
 } // namespace mirtos

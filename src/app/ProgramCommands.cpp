@@ -5,6 +5,7 @@
 #include "core/CommandModel.h"
 #include "core/DriveCommands.h"
 #include "core/FareKindCycle.h"
+#include "core/LanguageCycle.h"
 #include "core/RouteSet.h"
 #include "core/TripDrive.h"
 #include "core/ui/frmCtl.h"
@@ -110,6 +111,9 @@ void connectProgramCommands(const ProgramParts &p)
             s.fareKinds[static_cast<std::size_t>(kind)] = p.fareKinds.route().hasKind(kind);
         s.fareKindsAlternate = p.fareKinds.alternates();
         s.fareKindShown = p.fareKinds.current();
+        s.languagesOn = {};
+        for (const Language language : p.languages.chosen())
+            s.languagesOn[languageIndex(language)] = true;
         return s;
     });
     installDriveCommands(p.model, p.drive);

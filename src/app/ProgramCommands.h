@@ -12,6 +12,7 @@ namespace mirtos {
 class Announcements;
 class CommandModel;
 class FareKindCycle;
+class LanguageCycle;
 class Form1;
 class LiveRecorder;
 class RouteSet;
@@ -24,6 +25,7 @@ struct ProgramParts {
     Form1 &board;
     RouteSet &routeSet;
     const FareKindCycle &fareKinds;
+    const LanguageCycle &languages;
     Announcements &tape;
     TripDrive &drive;
     LiveRecorder &live;

@@ -59,6 +59,17 @@ RemoteState RemoteHostOf::state() const
         s.fareKindEnabled[static_cast<std::size_t>(kind)] =
             sim_.commandModel().status(CommandId::FareKind, fixed).enabled;
     }
+    const LanguageCycle &languages = sim_.languages();
+    const int shown = sim_.display().shownRow();
+    for (const Language language : kLanguages) {
+        s.stopNames[languageIndex(language)] = route.RowCount > 0 ? route.stopNames().name(shown, language) : QString();
+        CommandArgs toggle;
+        toggle.languageToggle = language;
+        s.languageEnabled[languageIndex(language)] = sim_.commandModel().status(CommandId::Languages, toggle).enabled;
+    }
+    s.language = languages.current();
+    s.languages = languages.chosen();
+    s.languageSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(languages.perLanguage()).count());
     for (const CommandInfo &info : commandCatalogue())
         s.commands[static_cast<std::size_t>(info.id)] = sim_.commandModel().status(info.id);
     return s;

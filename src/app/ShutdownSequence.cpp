@@ -164,6 +164,9 @@ void ShutdownSequence::steps()
         p_.options.remoteChanged() ? std::optional(p_.options.remote()) : std::nullopt;
     const std::optional<FareKindOptions> fareKinds =
         p_.options.fareKindsChanged() ? std::optional(p_.options.fareKinds()) : std::nullopt;
+    // Written only once changed, as the fare kinds'.
+    if (p_.options.languagesChanged())
+        p_.sideFiles.saveLanguageOptions(p_.options.languages());
     p_.sideFiles.save(p_.board.view(), remote, fareKinds, [this](bool sideSaved) {
         saveFailed_ = saveFailed_ || !sideSaved;
         saveRecordOptions();

@@ -14,6 +14,7 @@ constexpr char kBoardView[] = ".board.ini";
 constexpr char kRemoteOptions[] = ".remote.ini";
 constexpr char kRecordOptions[] = ".record.ini";
 constexpr char kFareKindOptions[] = ".fares.ini";
+constexpr char kLanguageOptions[] = ".languages.ini";
 constexpr char kAnnouncementOptions[] = ".announce.ini";
 
 // Writes `value` to `path`, then calls `done` with whether it was written; a
@@ -47,6 +48,7 @@ void SideFiles::removeStaleTemporaries() const
     mirtos::removeStaleTemporaries(writePath(kRemoteOptions));
     mirtos::removeStaleTemporaries(writePath(kRecordOptions));
     mirtos::removeStaleTemporaries(writePath(kFareKindOptions));
+    mirtos::removeStaleTemporaries(writePath(kLanguageOptions));
     mirtos::removeStaleTemporaries(writePath(kAnnouncementOptions));
 }
 
@@ -94,6 +96,18 @@ FareKindOptions SideFiles::loadFareKindOptions() const
     FareKindOptions options;
     options.load(readPath(kFareKindOptions));
     return options;
+}
+
+LanguageOptions SideFiles::loadLanguageOptions() const
+{
+    LanguageOptions options;
+    options.load(readPath(kLanguageOptions));
+    return options;
+}
+
+void SideFiles::saveLanguageOptions(const LanguageOptions &options) const
+{
+    saveThen(options, writePath(kLanguageOptions), QStringLiteral("停留所名の言語の設定"), [](bool) {});
 }
 
 void SideFiles::save(const BoardView &view, const std::optional<RemoteOptions> &remote,

@@ -10,6 +10,7 @@
 #include "board/BoardView.h"
 #include "settings/AnnouncementOptions.h"
 #include "settings/FareKindOptions.h"
+#include "settings/LanguageOptions.h"
 #include "settings/LiveRecordOptions.h"
 #include "settings/RemoteOptions.h"
 
@@ -31,6 +32,9 @@ public:
     RemoteOptions loadRemoteOptions() const;
     LiveRecordOptions loadRecordOptions() const;
     FareKindOptions loadFareKindOptions() const;
+    // The strip's languages, kept as they are chosen.
+    LanguageOptions loadLanguageOptions() const;
+    void saveLanguageOptions(const LanguageOptions &options) const;
     AnnouncementOptions loadAnnouncementOptions() const;
     // Saves the view, then the remote and fare-kind options when given (they
     // are written only once changed), then calls `done` with whether every

@@ -66,7 +66,10 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     };
     // The kind of fare starts anew with each route; it is drawn only while
     // the board shows fares.
-    routeSet_.routeLoaded = [this] { fareKinds_.routeLoaded(); };
+    routeSet_.routeLoaded = [this] {
+        fareKinds_.routeLoaded();
+        languages_.routeLoaded();
+    };
     routeSet_.firstStopDue = [this] { fareKinds_.start(); };
     fareKinds_.faresShown = [this] {
         return routeSet_.routeReady() && !routeSet_.lampTestRunning() && panel_->state().Blank == 0;
@@ -76,6 +79,16 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
         model_.refresh();
         // The menu's entries show a kind each, which the command's own
         // status does not tell apart.
+        binding_.sync();
+    };
+    // Each stop shown starts its languages from Japanese; they turn only
+    // while the strip shows the stop.
+    languages_.stripShown = [this] {
+        return routeSet_.routeReady() && !routeSet_.lampTestRunning() && panel_->state().Blank == 0;
+    };
+    languages_.changed = [this] {
+        model_.refresh();
+        // The menu's entries show a language each.
         binding_.sync();
     };
     InitSpeech = [this] { tape_.InitSpeech(); };
@@ -142,6 +155,7 @@ void Simulator::connectDrive()
     };
     drive_ = std::make_unique<TripDrive>(std::move(hooks));
     display_.rowShown = [this] {
+        languages_.rowShown();
         drive_->shownRowChanged();
         Q_EMIT rowShown();
     };
@@ -167,8 +181,8 @@ void Simulator::connectDrive()
                 driveWindow_->hide();
         }});
     connect(shutdown_.get(), &ShutdownSequence::ended, this, &Simulator::ended);
-    connectProgramCommands(
-        {model_, *panel_, *board_, routeSet_, fareKinds_, tape_, *drive_, *live_, [this] { return closing(); }});
+    connectProgramCommands({model_, *panel_, *board_, routeSet_, fareKinds_, languages_, tape_, *drive_, *live_,
+                            [this] { return closing(); }});
     // 「運賃の種類」: the kinds chosen show from now on.
     model_.setHandler(CommandId::FareKind, [this](const CommandArgs &args, CommandModel::Done done) {
         std::vector<FareKind> kinds = args.fareKind            ? std::vector<FareKind>{*args.fareKind}
@@ -180,6 +194,35 @@ void Simulator::connectDrive()
         fareKinds_.choose(chosen.kinds, fareKinds_.perKind()); // the seconds of this run
         done();
     });
+    // 「言語」: the languages chosen show from the stop shown on.
+    model_.setHandler(CommandId::Languages, [this](const CommandArgs &args, CommandModel::Done done) {
+        chooseLanguages(args);
+        done();
+    });
+}
+
+void Simulator::chooseLanguages(const CommandArgs &args)
+{
+    std::vector<Language> languages = args.languages.empty() && !args.languageToggle ? languages_.nextChoice()
+                                      : args.languages.empty()                       ? languages_.chosen()
+                                                                                     : args.languages;
+    if (args.languageToggle) {
+        const auto at = std::find(languages.begin(), languages.end(), *args.languageToggle);
+        if (at == languages.end())
+            languages.push_back(*args.languageToggle);
+        else
+            languages.erase(at);
+    }
+    // The languages keep the order they are listed in everywhere.
+    std::vector<Language> ordered;
+    for (const Language language : kLanguages)
+        if (std::find(languages.begin(), languages.end(), language) != languages.end())
+            ordered.push_back(language);
+    languages_.choose(ordered,
+                      args.seconds ? Clock::Duration(std::chrono::seconds(*args.seconds)) : languages_.perLanguage());
+    // Kept for the next start; a run's command-line choice is not.
+    optionsControl_.chooseLanguages(
+        {languages_.chosen(), int(std::chrono::duration_cast<std::chrono::seconds>(languages_.perLanguage()).count())});
 }
 
 void Simulator::showDriveWindow()
@@ -304,6 +347,8 @@ void Simulator::start(bool showWindows)
     live_->setSavedOptions(sideFiles_.loadRecordOptions());
     optionsControl_.setFareKinds(sideFiles_.loadFareKindOptions());
     chooseFareKinds(optionsControl_.fareKinds());
+    optionsControl_.setLanguages(sideFiles_.loadLanguageOptions());
+    languages_.choose(optionsControl_.languages().languages, std::chrono::seconds(optionsControl_.languages().seconds));
     // A snapshot draws at its own size and background, and shows no window.
     if (const std::optional<BoardView> view = sideFiles_.loadBoardView(); view && showWindows)
         board_->setView(*view);

@@ -16,6 +16,7 @@
 #include "core/CommandQueue.h"
 #include "core/FareKindCycle.h"
 #include "core/FareTable.h"
+#include "core/LanguageCycle.h"
 #include "core/PanelCommands.h"
 #include "core/RouteEntry.h"
 #include "core/RouteSet.h"
@@ -59,6 +60,8 @@ public:
     RouteSet &routeSet() { return routeSet_; }
     // Which kind of fare the board shows, and the kinds it alternates between.
     FareKindCycle &fareKinds() { return fareKinds_; }
+    // Which language the strip shows the stop in, and the languages it goes through.
+    LanguageCycle &languages() { return languages_; }
     PanelCommands &panelCommands() { return panelCommands_; }
     Announcements &announcements() { return tape_; }
     // The speech engine the announcements use; set before start().
@@ -169,6 +172,8 @@ private:
     void connectStore();
     // The kinds of fare and their seconds onto the board.
     void chooseFareKinds(const FareKindOptions &chosen);
+    // The languages and their seconds a 「言語」 command gives.
+    void chooseLanguages(const CommandArgs &args);
     void connectDrive();
 
     SoundPlayer &player_;
@@ -185,6 +190,7 @@ private:
     StopDisplay display_;
     RouteSet routeSet_;
     FareKindCycle fareKinds_{route_, display_};
+    LanguageCycle languages_{route_, display_, boardSurface_};
     PanelCommands panelCommands_;
     Announcements tape_;
     QStringList lastTapeRequest_;

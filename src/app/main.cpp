@@ -302,6 +302,14 @@ int main(int argc, char **argv)
                                                                      : cli.fareCycle;
         kinds.choose(chosen, cli.fareCycleSeconds ? std::chrono::seconds(*cli.fareCycleSeconds) : kinds.perKind());
     }
+    // The stop names' languages for this run, before any route is set.
+    if (!cli.languages.empty() || cli.languageSeconds) {
+        LanguageCycle &cycle = sim.languages();
+        cycle.choose(cli.languages.empty() ? cycle.chosen() : cli.languages,
+                     cli.languageSeconds ? std::chrono::seconds(*cli.languageSeconds) : cycle.perLanguage());
+    }
+    if (cli.language)
+        sim.languages().fix(cli.language);
     if (cli.englishAnnouncements)
         sim.options().EnglishAnnouncements = 1;
     if (cli.lateNight) {

@@ -2,6 +2,7 @@
 // What the fare operation core writes to on the board: its cells, its strip
 // and its clock. The board window implements it; tests record.
 
+#include "base/Clock.h"
 #include "base/Language.h"
 #include "board/DegitCell.h"
 
@@ -24,6 +25,9 @@ public:
     // The language the strip's next text is in: its prefix (「次は」,
     // "Next", 「下一站」, 「다음은」 and their 終点 forms) and its glyphs.
     virtual void setStripLanguage(Language language) = 0;
+    // How long the strip's present text takes to scroll through once; zero
+    // when it fits or the surface cannot tell.
+    virtual Clock::Duration stripScrollTime() const { return Clock::Duration::zero(); }
     // The clock: stopped with both cells emptied, or started when its
     // hours cell is visible.
     virtual void stopClock() = 0;

@@ -39,6 +39,7 @@ constexpr std::array<CommandInfo, kCommandCount> kCatalogue{{
     {I::BoardBackground, u"background", D::Now},
     {I::RecordOptions, u"recordOptions", D::Queued},
     {I::FareKind, u"fareKind", D::Now},
+    {I::Languages, u"languages", D::Now},
 }};
 
 constexpr bool inOrder()

@@ -4,6 +4,7 @@
 // control. Each has a name (what the remote's state and page call it) and
 // a way of being carried out (CommandDelivery).
 
+#include "base/Language.h"
 #include "farefile/FareKind.h"
 
 #include <QColor>
@@ -48,9 +49,10 @@ enum class CommandId {
     BoardBackground,   // 「背景」: face, chroma key or transparent
     RecordOptions,     // 「録画の設定...」: what 「録画」 records as
     FareKind,          // 「運賃の種類」: one kind of fare shown, or kinds alternating
+    Languages,         // 「言語」: the languages the strip shows the stop in, in turn
 };
 
-inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::FareKind) + 1;
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::Languages) + 1;
 
 // How a command is carried out once it is allowed.
 enum class CommandDelivery {
@@ -103,6 +105,12 @@ struct CommandArgs {
     // key, from alternating to each of the route's kinds and back.
     std::optional<mirtos::FareKind> fareKind;
     std::vector<mirtos::FareKind> fareCycle;
+    // Languages: the languages to turn on (Japanese among them), or the one
+    // to turn on or off; neither: the key's next set. `seconds`: how long
+    // each shows; none keeps the time chosen.
+    std::vector<mirtos::Language> languages;
+    std::optional<mirtos::Language> languageToggle;
+    std::optional<int> seconds;
 
     friend bool operator==(const CommandArgs &, const CommandArgs &) = default;
 };

@@ -1,5 +1,9 @@
 #include "core/CommandRules.h"
 
+#include "settings/LanguageOptions.h"
+
+#include <algorithm>
+
 #include <array>
 
 namespace mirtos {
@@ -71,6 +75,8 @@ constexpr std::array<Rule, kCommandCount> kRules{{
     // A recording under way keeps the options it started with.
     {I::RecordOptions, kFree, never},
     {I::FareKind, kFree | kRoute, [](const S &s) { return s.fareKindsAlternate; }},
+    // The choice holds for every route: it needs none.
+    {I::Languages, kFree, [](const S &s) { return s.languagesOn != S{}.languagesOn; }},
 }};
 
 constexpr bool rulesInOrder()
@@ -112,11 +118,26 @@ QString argumentRefusal(CommandId id, const CommandArgs &args, const CommandSitu
 {
     if (id == CommandId::FareKind && args.fareKind && !situation.fareKinds[static_cast<std::size_t>(*args.fareKind)])
         return QStringLiteral("%1の運賃データがありません").arg(fareKindLabel(*args.fareKind));
+    if (id == CommandId::Languages) {
+        // Japanese is the board's own language: every stop has it, and the
+        // program's own texts are in it.
+        const bool withoutJapanese = !args.languages.empty() && std::find(args.languages.begin(), args.languages.end(),
+                                                                          Language::Ja) == args.languages.end();
+        if (args.languageToggle == Language::Ja || withoutJapanese)
+            return QStringLiteral("日本語はいつも表示します");
+        if (args.seconds &&
+            (*args.seconds < LanguageOptions::kMinSeconds || *args.seconds > LanguageOptions::kMaxSeconds))
+            return QStringLiteral("1 言語の表示時間は %1〜%2 秒です")
+                .arg(LanguageOptions::kMinSeconds)
+                .arg(LanguageOptions::kMaxSeconds);
+    }
     return {};
 }
 
 std::optional<bool> argumentChecked(CommandId id, const CommandArgs &args, const CommandSituation &situation)
 {
+    if (id == CommandId::Languages && args.languageToggle)
+        return situation.languagesOn[languageIndex(*args.languageToggle)];
     if (id != CommandId::FareKind)
         return std::nullopt;
     if (args.fareKind)

@@ -42,6 +42,9 @@ struct CommandSituation {
     std::array<bool, 4> fareKinds{true, false, false, false};
     bool fareKindsAlternate = false;
     FareKind fareKindShown = FareKind::Adult;
+    // The languages turned on for the strip, by languageIndex() (Japanese
+    // always).
+    std::array<bool, kLanguageCount> languagesOn{true, false, false, false, false};
 
     friend bool operator==(const CommandSituation &, const CommandSituation &) = default;
 };

@@ -28,6 +28,7 @@ QStringList keyboardHelp()
         QStringLiteral("Space：放送 送り　Backspace：放送 戻し　Esc：■"),
         QStringLiteral("B：表示消去　N：深夜料金　Ctrl+1 / 2 / 3：バックライト OFF / ON1 / ON2"),
         QStringLiteral("K：運賃の種類（順に切り替え → 大人 → 小児 … → 順に切り替え）"),
+        QStringLiteral("L：停留所名の言語（日本語 → 日本語と英語 → 全言語 → 日本語）"),
         QStringLiteral("F5：運行（運行の窓では Space：運行開始 / 一時停止）"),
         QStringLiteral("F11（表示器）：全画面表示の切り替え　Esc（全画面表示中）：全画面表示を戻す"),
     };

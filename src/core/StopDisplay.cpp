@@ -88,17 +88,35 @@ void StopDisplay::DispData(int row)
     }
     panelSurface_.refreshPreview();
 
+    showStopName(row, Language::Ja);
+    if (rowShown)
+        rowShown();
+}
+
+void StopDisplay::setStripLanguage(Language language)
+{
+    if (language == stripLanguage_)
+        return;
+    stripLanguage_ = language;
+    board_.setStripLanguage(language);
+}
+
+void StopDisplay::showStopName(int row, Language language)
+{
+    if (!FareTable::contains(row))
+        return;
+    const QString name =
+        language == Language::Ja ? route_.Table.row(row).StopName : route_.stopNames().name(row, language);
+    setStripLanguage(language);
     // The first row of the route shows its name without "次は".
     if (row == 1) {
         board_.setTsugiwaMode(0);
-        board_.setChimei(r.StopName);
+        board_.setChimei(name);
         board_.setTsugiwaMode(options_.TsugiwaMode);
     } else {
         board_.setTsugiwaMode(options_.TsugiwaMode);
-        board_.setChimei(r.StopName);
+        board_.setChimei(name);
     }
-    if (rowShown)
-        rowShown();
 }
 
 void StopDisplay::JumpTo(int row, std::function<void()> done)

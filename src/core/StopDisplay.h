@@ -46,6 +46,16 @@ public:
     void setFareKind(FareKind kind, bool redraw);
     FareKind fareKind() const { return kind_; }
 
+    // Row `row`'s name (1 to 301) on the strip in `language`, the Japanese
+    // one from the fare table: the first row without 「次は」, as DispData
+    // shows it. The strip is told the language only when it changes.
+    void showStopName(int row, Language language);
+    // The language the strip was last told (Japanese until told).
+    Language stripLanguage() const { return stripLanguage_; }
+    // The strip is told Japanese unless it is in it already (before a text
+    // of the program's own, such as 「系統設定」).
+    void setStripLanguage(Language language);
+
     const RouteState &route() const { return route_; }
     // The row DispData last put on the board (1 to 301); 0 none.
     int shownRow() const { return shownRow_; }
@@ -79,6 +89,7 @@ private:
     // sound has moved the position already, not the board.
     int shownRow_ = 0;
     FareKind kind_ = FareKind::Adult;
+    Language stripLanguage_ = Language::Ja;
 };
 
 // The date as the route set and the ticket give it: mm-dd-yyyy.

@@ -209,6 +209,70 @@ bool readFareCycle(const QJsonObject &o, CommandArgs &args, QString *error)
     return true;
 }
 
+// A language's code exactly as the API writes it.
+std::optional<Language> languageNamed(const QJsonValue &value)
+{
+    const std::optional<Language> language = value.isString() ? languageFromCode(value.toString()) : std::nullopt;
+    if (language && languageCode(*language) == value.toString())
+        return language;
+    return std::nullopt;
+}
+
+QString languageChoices()
+{
+    QStringList codes;
+    for (const Language language : kLanguages)
+        codes << QStringLiteral("\"%1\"").arg(languageCode(language));
+    return codes.join(QStringLiteral("、"));
+}
+
+// The seconds when given: whole, and left to the command's rule for their
+// range.
+bool readLanguageSeconds(const QJsonObject &o, CommandArgs &args, QString *error)
+{
+    const QJsonValue seconds = o.value(QStringLiteral("seconds"));
+    if (seconds.isUndefined())
+        return true;
+    const std::optional<int> whole = wholeIn(seconds, 0, 3600);
+    if (!whole)
+        return fail(error, QStringLiteral("「seconds」は整数の秒数にしてください"));
+    args.seconds = *whole;
+    return true;
+}
+
+bool readLanguagesOn(const QJsonObject &o, CommandArgs &args, QString *error)
+{
+    const QJsonValue on = o.value(QStringLiteral("on"));
+    const QString wrong = QStringLiteral("「on」は %1 を 1 つから 5 つ並べた配列にしてください").arg(languageChoices());
+    if (!on.isArray() || on.toArray().isEmpty() || on.toArray().size() > qsizetype(kLanguageCount))
+        return fail(error, wrong);
+    for (const QJsonValue &item : on.toArray()) {
+        const std::optional<Language> language = languageNamed(item);
+        if (!language)
+            return fail(error, wrong);
+        if (std::find(args.languages.begin(), args.languages.end(), *language) != args.languages.end())
+            return fail(error, QStringLiteral("「on」に「%1」が二度あります").arg(languageCode(*language)));
+        args.languages.push_back(*language);
+    }
+    return readLanguageSeconds(o, args, error);
+}
+
+bool readLanguageToggle(const QJsonObject &o, CommandArgs &args, QString *error)
+{
+    const std::optional<Language> language = languageNamed(o.value(QStringLiteral("toggle")));
+    if (!language)
+        return fail(error, QStringLiteral("「toggle」は %1 のどれかにしてください").arg(languageChoices()));
+    args.languageToggle = *language;
+    return true;
+}
+
+bool readLanguageSecondsGiven(const QJsonObject &o, CommandArgs &args, QString *error)
+{
+    if (!o.contains(QStringLiteral("seconds")))
+        return fail(error, QStringLiteral("「seconds」を付けてください"));
+    return readLanguageSeconds(o, args, error);
+}
+
 struct Form {
     const char16_t *command;
     const char16_t *field; // chooses among the forms of one name; null for a name with one form
@@ -473,6 +537,38 @@ const std::vector<Form> &forms()
          readFareCycle,
          u"運賃表を `cycle` の種類に設定の秒数ずつ順に切り替える（系統にない種類は飛ばす）",
          R"({"command":"fareKind","cycle":["adult","child"]})"},
+        {u"languages",
+         nullptr,
+         nullptr,
+         0,
+         I::Languages,
+         kNone,
+         {u"on", u"seconds"},
+         readLanguagesOn,
+         u"停留所名を `on` の言語で順に出す（`\"ja\"` 日本語・`\"en\"` 英語・`\"zh-Hans\"` "
+         u"中国語（簡体字）・`\"zh-Hant\"` 中国語（繁体字）・`\"ko\"` 韓国語。`\"ja\"` はいつも入れる）。"
+         u"`seconds` は 1 言語の秒数 1〜60（省略すると選んである秒数）。停留所に名前のない言語は飛ばす",
+         R"({"command":"languages","on":["ja","en"],"seconds":5})"},
+        {u"languages",
+         nullptr,
+         nullptr,
+         0,
+         I::Languages,
+         kNone,
+         {u"toggle"},
+         readLanguageToggle,
+         u"`toggle` の言語を入れる・切る（`\"ja\"` は切れない）",
+         R"({"command":"languages","toggle":"en"})"},
+        {u"languages",
+         nullptr,
+         nullptr,
+         0,
+         I::Languages,
+         kNone,
+         {u"seconds"},
+         readLanguageSecondsGiven,
+         u"1 言語の秒数だけを変える（1〜60）",
+         R"({"command":"languages","seconds":8})"},
     };
     return table;
 }
@@ -553,6 +649,16 @@ QJsonArray namesOf(const std::vector<FareKind> &kinds)
 
 QJsonObject toJson(const RemoteState &state)
 {
+    QJsonObject stopNames, languageEnabled;
+    QJsonArray languages;
+    for (const Language language : kLanguages) {
+        const QString &name = state.stopNames[languageIndex(language)];
+        if (!name.isEmpty())
+            stopNames.insert(languageCode(language), name);
+        languageEnabled.insert(languageCode(language), state.languageEnabled[languageIndex(language)]);
+    }
+    for (const Language language : state.languages)
+        languages.append(languageCode(language));
     QJsonObject kindEnabled;
     for (const FareKind kind : kFareKinds)
         kindEnabled.insert(fareKindName(kind), state.fareKindEnabled[static_cast<std::size_t>(kind)]);
@@ -586,6 +692,11 @@ QJsonObject toJson(const RemoteState &state)
         {QStringLiteral("fareFixed"), state.fareAlternates ? QString() : fareKindName(state.fareKind)},
         {QStringLiteral("fareCycleSeconds"), state.fareCycleSeconds},
         {QStringLiteral("fareKindEnabled"), kindEnabled},
+        {QStringLiteral("stopNames"), stopNames},
+        {QStringLiteral("language"), languageCode(state.language)},
+        {QStringLiteral("languages"), languages},
+        {QStringLiteral("languageSeconds"), state.languageSeconds},
+        {QStringLiteral("languageEnabled"), languageEnabled},
         {QStringLiteral("enabled"), enabled},
         {QStringLiteral("checked"), checked},
     };

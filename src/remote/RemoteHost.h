@@ -46,6 +46,15 @@ struct RemoteState {
     bool fareAlternates = false;
     int fareCycleSeconds = 5;
     std::array<bool, 4> fareKindEnabled{};
+    // The stop shown's name in each language it has (empty in the others),
+    // the language the strip shows it in now, the languages turned on and
+    // the seconds each shows; whether the command may turn each on or off
+    // now.
+    std::array<QString, kLanguageCount> stopNames{};
+    Language language = Language::Ja;
+    std::vector<Language> languages{Language::Ja};
+    int languageSeconds = 5;
+    std::array<bool, kLanguageCount> languageEnabled{};
     // Every command's status now, as the command model gives it.
     std::array<CommandStatus, kCommandCount> commands{};
     friend bool operator==(const RemoteState &, const RemoteState &) = default;

@@ -286,6 +286,35 @@ TEST_F(PanelWiring, TheMenuAndKChooseTheKindOfFare)
     }
 }
 
+// The panel menu's 「言語」 turns each language on or off (日本語 stays on,
+// its entry disabled) and the L key steps through the common sets; both
+// before a route set, as the choice holds for every route.
+TEST_F(PanelWiring, TheMenuAndLChooseTheStripsLanguages)
+{
+    frmCtl &panel = sim.panel();
+    const auto entries = [&panel] {
+        QString shown;
+        for (const Language language : kLanguages)
+            shown += QString(panel.languageAction(language)->isEnabled() ? u'e' : u'-') +
+                     QString(panel.languageAction(language)->isChecked() ? u'x' : u'.') + u' ';
+        return shown.trimmed();
+    };
+    EXPECT_EQ(entries(), QStringLiteral("-x e. e. e. e."));
+    panel.languageAction(Language::Ko)->trigger();
+    EXPECT_EQ(entries(), QStringLiteral("-x e. e. e. ex"));
+    EXPECT_EQ(sim.languages().chosen(), (std::vector<Language>{Language::Ja, Language::Ko}));
+    panel.languageAction(Language::En)->trigger();
+    EXPECT_EQ(sim.languages().chosen(), (std::vector<Language>{Language::Ja, Language::En, Language::Ko}))
+        << "in the list's order";
+    panel.languageAction(Language::Ja)->trigger();
+    EXPECT_EQ(sim.languages().chosen().front(), Language::Ja) << "a disabled entry gives nothing";
+    const char *presses[] = {"-x e. e. e. e.", "-x ex e. e. e.", "-x ex ex ex ex", "-x e. e. e. e."};
+    for (const char *p : presses) {
+        key(&panel, Qt::Key_L);
+        EXPECT_EQ(entries(), QString::fromLatin1(p));
+    }
+}
+
 TEST_F(PanelWiring, KeysStepOnEitherWindowAndOnlyWhileTheButtonsAllow)
 {
     QWidget *board = &sim.board(), *panel = &sim.panel();

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -523,6 +524,44 @@ TEST(RecordRun, TheFareKindsAlternateOnTheRecordingsClock)
     EXPECT_NE(first, second) << "the child fares and their lamp";
     EXPECT_EQ(first, third) << "back to the adult fares";
     EXPECT_EQ(frameAt(3.5), first) << "adult from the first stop";
+}
+
+// A recording follows the strip's languages on its own clock: Japanese
+// from the first stop (3 s), English from 5 s, Japanese again from 7 s;
+// only the strip changes.
+TEST(RecordRun, TheStripsLanguagesTurnOnTheRecordingsClock)
+{
+    QTemporaryDir fares, noTapes, out;
+    std::vector<FareRow> rows(3);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        rows[r].StopName = QStringLiteral("停留所%1").arg(r + 1);
+        rows[r].TicketNo = std::int16_t(r + 1);
+        rows[r].col(1) = 220;
+    }
+    ASSERT_TRUE(test::writeFile(fares.filePath(QStringLiteral("1.hy3")), serializeFareFile(rows).value()));
+    ASSERT_TRUE(test::writeFile(fares.filePath(QStringLiteral("names.csv")), "ja,en\n停留所1,Stop One\n"));
+    const QString folder = out.filePath(QStringLiteral("frames/"));
+    const ProgramResult run =
+        runForRecording({QStringLiteral("--fare-dir"), fares.path(), QStringLiteral("--tape-dir"), noTapes.path(),
+                         QStringLiteral("--route"), QStringLiteral("1"), QStringLiteral("--languages"),
+                         QStringLiteral("ja,en"), QStringLiteral("--language-seconds"), QStringLiteral("2"),
+                         QStringLiteral("--canvas"), QStringLiteral("614x304"), QStringLiteral("--duration"),
+                         QStringLiteral("9"), QStringLiteral("--record"), folder});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const auto frameAt = [&](double seconds) {
+        return QImage(
+            QDir(folder).filePath(QStringLiteral("frame%1.png").arg(int(seconds * 30) + 1, 6, 10, QLatin1Char('0'))));
+    };
+    const QImage first = frameAt(4.5), second = frameAt(6.5), third = frameAt(8.5);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_EQ(first.size(), board::kBoardSize) << "the board alone, at its design size";
+    const auto strip = [](const QImage &frame) { return frame.copy(board::kStripRect); };
+    EXPECT_NE(strip(first), strip(second)) << "Stop One";
+    EXPECT_EQ(first, third) << "back to Japanese";
+    EXPECT_EQ(frameAt(3.5), first) << "Japanese from the first stop";
+    QImage outside = second;
+    QPainter(&outside).drawImage(board::kStripRect.topLeft(), strip(first));
+    EXPECT_EQ(outside, first) << "only the strip differs";
 }
 
 // The name's ending chooses the container: ".mkv" is Matroska, with the

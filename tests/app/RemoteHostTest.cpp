@@ -239,10 +239,10 @@ TEST_F(RemoteHostRun, BlankLateNightAndBacklightReachTheBoard)
 TEST_F(RemoteHostRun, TheStateTellsTheAnnouncementsTheDriveAndWhatIsEnabled)
 {
     begin(true);
-    const QStringList always{QStringLiteral("backlightOff"),  QStringLiteral("backlightOn1"),
-                             QStringLiteral("backlightOn2"),  QStringLiteral("driveSpeed"),
-                             QStringLiteral("driveInterval"), QStringLiteral("boardSize"),
-                             QStringLiteral("fullScreen"),    QStringLiteral("background")};
+    const QStringList always{
+        QStringLiteral("backlightOff"), QStringLiteral("backlightOn1"),  QStringLiteral("backlightOn2"),
+        QStringLiteral("driveSpeed"),   QStringLiteral("driveInterval"), QStringLiteral("boardSize"),
+        QStringLiteral("fullScreen"),   QStringLiteral("background"),    QStringLiteral("languages")};
     EXPECT_EQ(enabledNames(host.state()), QStringList({QStringLiteral("route"), QStringLiteral("lateNight")}) + always)
         << "at start";
     EXPECT_FALSE(host.state().announcementsLoaded);
@@ -252,14 +252,15 @@ TEST_F(RemoteHostRun, TheStateTellsTheAnnouncementsTheDriveAndWhatIsEnabled)
     RemoteState s = host.state();
     EXPECT_TRUE(s.announcementsLoaded);
     EXPECT_EQ(s.announcement, QString()) << "before the first line";
-    EXPECT_EQ(enabledNames(s),
-              QStringList({QStringLiteral("route"), QStringLiteral("step"), QStringLiteral("back"),
-                           QStringLiteral("tapeNext"), QStringLiteral("tapeBack"), QStringLiteral("tapeStop"),
-                           QStringLiteral("blank"), QStringLiteral("lateNight"), QStringLiteral("backlightOff"),
-                           QStringLiteral("backlightOn1"), QStringLiteral("backlightOn2"), QStringLiteral("drivePlay"),
-                           QStringLiteral("driveSpeed"), QStringLiteral("driveInterval"), QStringLiteral("driveJump"),
-                           QStringLiteral("boardSize"), QStringLiteral("fullScreen"), QStringLiteral("background"),
-                           QStringLiteral("fareKind")}));
+    EXPECT_EQ(
+        enabledNames(s),
+        QStringList({QStringLiteral("route"),        QStringLiteral("step"),          QStringLiteral("back"),
+                     QStringLiteral("tapeNext"),     QStringLiteral("tapeBack"),      QStringLiteral("tapeStop"),
+                     QStringLiteral("blank"),        QStringLiteral("lateNight"),     QStringLiteral("backlightOff"),
+                     QStringLiteral("backlightOn1"), QStringLiteral("backlightOn2"),  QStringLiteral("drivePlay"),
+                     QStringLiteral("driveSpeed"),   QStringLiteral("driveInterval"), QStringLiteral("driveJump"),
+                     QStringLiteral("boardSize"),    QStringLiteral("fullScreen"),    QStringLiteral("background"),
+                     QStringLiteral("fareKind"),     QStringLiteral("languages")}));
 
     ASSERT_EQ(said(host.give(command(CommandId::TapeNext))), kTaken);
     h.time.advance(0s);
@@ -404,6 +405,63 @@ TEST(RemoteHostKinds, TheApiChoosesTheKindOfFareShown)
     h.time.advance(5s);
     EXPECT_EQ(host.state().fares[0], QStringLiteral("440"));
     EXPECT_TRUE(host.state().commands[static_cast<std::size_t>(CommandId::FareKind)].checked);
+    EXPECT_TRUE(h.messages.shown.empty());
+}
+
+// A route with names.csv: the API turns languages on, refuses turning
+// Japanese off, and the state tells the stop's names, the language shown
+// as the strip turns, the languages on and their seconds.
+TEST(RemoteHostLanguages, TheApiTurnsLanguagesOnAndTellsTheStopsNames)
+{
+    test::SimulatorHarness h;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<FareRow> rows(3);
+    for (int r = 0; r < 3; ++r) {
+        rows[std::size_t(r)].StopName = QStringLiteral("停留所%1").arg(r + 1);
+        rows[std::size_t(r)].TicketNo = std::int16_t(r + 1);
+    }
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("4.hy3")), serializeFareFile(rows).value()));
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("names.csv")),
+                                "ja,en,ko\n停留所1,Stop One,정류장1\n停留所2,Stop Two,\n"));
+    h.sim.options().FareDir = dir.path();
+    h.sim.start(false);
+    RemoteHostOf host(h.sim);
+    CommandArgs on;
+    on.languages = {Language::Ja, Language::En, Language::Ko};
+    on.seconds = 4;
+    ASSERT_EQ(said(host.give(command(CommandId::Languages, on))), kTaken) << "before a route set too";
+    ASSERT_EQ(said(host.give(routeCommand(4, 1))), kTaken);
+    h.time.advance(3s);
+
+    RemoteState s = host.state();
+    EXPECT_EQ(s.stopNames, (std::array<QString, kLanguageCount>{QStringLiteral("停留所1"), QStringLiteral("Stop One"),
+                                                                QString(), QString(), QStringLiteral("정류장1")}));
+    EXPECT_EQ(s.language, Language::Ja);
+    EXPECT_EQ(s.languages, (std::vector<Language>{Language::Ja, Language::En, Language::Ko}));
+    EXPECT_EQ(s.languageSeconds, 4);
+    EXPECT_EQ(s.languageEnabled, (std::array<bool, kLanguageCount>{false, true, true, true, true}));
+    EXPECT_TRUE(s.commands[static_cast<std::size_t>(CommandId::Languages)].checked);
+    h.time.advance(4s);
+    EXPECT_EQ(host.state().language, Language::En);
+    EXPECT_EQ(host.state().stopName, QStringLiteral("Stop One")) << "the strip's text";
+    h.time.advance(4s);
+    EXPECT_EQ(host.state().language, Language::Ko);
+
+    CommandArgs japaneseOff;
+    japaneseOff.languageToggle = Language::Ja;
+    EXPECT_EQ(said(host.give(command(CommandId::Languages, japaneseOff))), refused("日本語はいつも表示します"));
+    CommandArgs koreanOff;
+    koreanOff.languageToggle = Language::Ko;
+    ASSERT_EQ(said(host.give(command(CommandId::Languages, koreanOff))), kTaken);
+    s = host.state();
+    EXPECT_EQ(s.languages, (std::vector<Language>{Language::Ja, Language::En}));
+    EXPECT_EQ(s.language, Language::Ja) << "the stop starts again from Japanese";
+    EXPECT_EQ(s.stopName, QStringLiteral("停留所1"));
+    ASSERT_EQ(said(host.give(command(CommandId::StepForward))), kTaken);
+    h.time.advance(0s);
+    EXPECT_EQ(host.state().stopNames[languageIndex(Language::Ko)], QString()) << "row 2 has no Korean";
+    EXPECT_EQ(host.state().stopNames[languageIndex(Language::En)], QStringLiteral("Stop Two"));
     EXPECT_TRUE(h.messages.shown.empty());
 }
 

@@ -255,6 +255,43 @@ TEST(Snapshot, AKindOfFareShowsItsFaresAndLamp)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ic.png"))));
 }
 
+// --language en with names.csv beside the route: the strip shows the
+// English name and nothing else differs; a language the stop has no name
+// in shows the Japanese one, as the plain snapshot does.
+TEST(Snapshot, ALanguageShowsTheStopsNameInIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<FareRow> rows(3);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        rows[r].StopName = QStringLiteral("停留所%1").arg(r + 1);
+        rows[r].TicketNo = std::int16_t(r + 1);
+        rows[r].col(1) = 220;
+    }
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("4.hy3")), serializeFareFile(rows).value()));
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("names.csv")), "ja,en\n停留所1,Stop One\n"));
+    const QStringList common{QStringLiteral("--fare-dir"),     dir.path(),
+                             QStringLiteral("--settings-dir"), dir.filePath(QStringLiteral("settings")),
+                             QStringLiteral("--route"),        QStringLiteral("4")};
+    const auto snapshot = [&](const QString &name, const QStringList &more) {
+        const QString png = dir.filePath(name);
+        const ProgramRun run = runMirtos(QStringList{QStringLiteral("--snapshot"), png} + common + more);
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        return QImage(png);
+    };
+    const QImage plain = snapshot(QStringLiteral("plain.png"), {});
+    const QImage english = snapshot(QStringLiteral("en.png"), {QStringLiteral("--language"), QStringLiteral("en")});
+    const QImage korean = snapshot(QStringLiteral("ko.png"), {QStringLiteral("--language"), QStringLiteral("ko")});
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_EQ(english.size(), plain.size());
+    EXPECT_NE(english.copy(board::kStripRect), plain.copy(board::kStripRect)) << "Stop One, not 停留所1";
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (!board::kStripRect.contains(x, y) && english.pixel(x, y) != plain.pixel(x, y))
+                FAIL() << "differs outside the strip at " << x << "," << y;
+    EXPECT_EQ(korean, plain) << "no Korean name: Japanese";
+}
+
 TEST(Snapshot, ARefusedRouteExitsNonZeroWithItsMessage)
 {
     QTemporaryDir dir;
@@ -457,6 +494,21 @@ TEST(CommandLineTest, TheKindsOfFare)
     EXPECT_EQ(cycle.fareCycle, (std::vector<FareKind>{FareKind::Ic, FareKind::Adult}));
     EXPECT_EQ(cycle.fareCycleSeconds, 3);
     EXPECT_EQ(parsed({}).fareCycleSeconds, std::nullopt) << "the options' seconds";
+}
+
+TEST(CommandLineTest, TheStopNamesLanguages)
+{
+    const auto parsed = [](QStringList args) { return parseCommandLine(QStringList{QStringLiteral("mirtos")} + args); };
+    const CommandLine fixed = parsed({QStringLiteral("--language"), QStringLiteral("zh-hant")});
+    EXPECT_TRUE(fixed.error.isEmpty());
+    EXPECT_EQ(fixed.language, Language::ZhHant) << "codes without regard to case";
+    const CommandLine turns = parsed({QStringLiteral("--languages"), QStringLiteral("en, ko"),
+                                      QStringLiteral("--language-seconds"), QStringLiteral("4")});
+    EXPECT_TRUE(turns.error.isEmpty());
+    EXPECT_EQ(turns.language, std::nullopt);
+    EXPECT_EQ(turns.languages, (std::vector<Language>{Language::En, Language::Ko}));
+    EXPECT_EQ(turns.languageSeconds, 4);
+    EXPECT_EQ(parsed({}).languageSeconds, std::nullopt) << "the options' seconds";
 }
 
 TEST(CommandLineTest, TheDriveItsIntervalAndSpeed)

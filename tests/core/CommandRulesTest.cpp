@@ -167,6 +167,48 @@ TEST(CommandRules, AFareKindTheRouteLacksIsRefused)
     EXPECT_EQ(argumentRefusal(I::StepForward, fixed(FareKind::Child), s), QString()) << "other commands read no kind";
 }
 
+// Japanese, the board's own language, cannot be turned off, and the seconds
+// keep to their range; a toggle shows whether its language is on.
+TEST(CommandRules, JapaneseStaysOnAndTheSecondsKeepToTheirRange)
+{
+    CommandSituation s; // before a route set: the choice needs none
+    s.languagesOn = {true, false, false, false, true};
+    EXPECT_TRUE(commandStatus(I::Languages, s).enabled);
+    EXPECT_TRUE(commandStatus(I::Languages, s).checked) << "more than Japanese";
+    EXPECT_FALSE(commandStatus(I::Languages, CommandSituation{}).checked);
+    const auto on = [](std::vector<Language> languages, std::optional<int> seconds = std::nullopt) {
+        CommandArgs args;
+        args.languages = std::move(languages);
+        args.seconds = seconds;
+        return args;
+    };
+    const auto toggle = [](Language language) {
+        CommandArgs args;
+        args.languageToggle = language;
+        return args;
+    };
+    const struct {
+        CommandArgs args;
+        const char16_t *reason;
+        std::optional<bool> checked;
+    } cases[] = {
+        {on({Language::Ja, Language::En}), u"", std::nullopt},
+        {on({Language::En}), u"日本語はいつも表示します", std::nullopt},
+        {on({Language::Ja}, 1), u"", std::nullopt},
+        {on({Language::Ja}, 60), u"", std::nullopt},
+        {on({Language::Ja}, 0), u"1 言語の表示時間は 1〜60 秒です", std::nullopt},
+        {on({Language::Ja}, 61), u"1 言語の表示時間は 1〜60 秒です", std::nullopt},
+        {toggle(Language::Ja), u"日本語はいつも表示します", true},
+        {toggle(Language::Ko), u"", true},
+        {toggle(Language::En), u"", false},
+        {CommandArgs{}, u"", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(argumentRefusal(I::Languages, c.args, s), QString::fromUtf16(c.reason));
+        EXPECT_EQ(argumentChecked(I::Languages, c.args, s), c.checked);
+    }
+}
+
 // A box and the program's end refuse every command, with their reason
 // first, whatever else holds.
 TEST(CommandRules, ABoxAndTheEndRefuseEveryCommand)

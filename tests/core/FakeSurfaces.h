@@ -39,11 +39,13 @@ public:
         language = l;
         log_ << QStringLiteral("language %1").arg(languageCode(l));
     }
+    Clock::Duration stripScrollTime() const override { return scrollTime; }
     void stopClock() override { log_ << QStringLiteral("clock stop"); }
     void startClockIfShown() override { log_ << QStringLiteral("clock start"); }
 
     std::array<DegitValue, 41> cells{};
     Language language = Language::Ja;
+    Clock::Duration scrollTime{}; // what stripScrollTime() answers
     std::int16_t mode = 0;
     QString chimei;
 

@@ -65,7 +65,8 @@ TEST(RemoteStateJson, EveryFieldHasItsKeyAndForm)
         QStringLiteral("backlightOn1"),  QStringLiteral("backlightOn2"), QStringLiteral("drivePlay"),
         QStringLiteral("drivePause"),    QStringLiteral("driveStop"),    QStringLiteral("driveSpeed"),
         QStringLiteral("driveInterval"), QStringLiteral("driveJump"),    QStringLiteral("boardSize"),
-        QStringLiteral("fullScreen"),    QStringLiteral("background"),   QStringLiteral("fareKind")};
+        QStringLiteral("fullScreen"),    QStringLiteral("background"),   QStringLiteral("fareKind"),
+        QStringLiteral("languages")};
     const QJsonObject enabled = o.value(QStringLiteral("enabled")).toObject();
     const QJsonObject checked = o.value(QStringLiteral("checked")).toObject();
     EXPECT_EQ(enabled.keys().size(), names.size());
@@ -76,7 +77,7 @@ TEST(RemoteStateJson, EveryFieldHasItsKeyAndForm)
         EXPECT_EQ(enabled.value(name), QJsonValue(on));
         EXPECT_EQ(checked.value(name), QJsonValue(name == u"lateNight" || name == u"backlightOn2"));
     }
-    EXPECT_EQ(o.size(), 22);
+    EXPECT_EQ(o.size(), 27);
 
     // The kinds of fare by their names.
     const auto kindNames = [](const QJsonObject &json, const char *key) {
@@ -106,6 +107,30 @@ TEST(RemoteStateJson, EveryFieldHasItsKeyAndForm)
                            {QStringLiteral("child"), false},
                            {QStringLiteral("ic"), false},
                            {QStringLiteral("childIc"), true}}));
+
+    // The stop's names by language code, only those it has.
+    EXPECT_EQ(o.value(QStringLiteral("stopNames")).toObject(), QJsonObject{}) << "no stop";
+    EXPECT_EQ(o.value(QStringLiteral("language")), QJsonValue(QStringLiteral("ja")));
+    s.stopNames = {QStringLiteral("矢向"), QStringLiteral("Yako"), QString(), QString(), QStringLiteral("야코")};
+    s.language = Language::Ko;
+    s.languages = {Language::Ja, Language::En, Language::Ko};
+    s.languageSeconds = 9;
+    s.languageEnabled = {false, true, true, true, true};
+    const QJsonObject languages = toJson(s);
+    EXPECT_EQ(languages.value(QStringLiteral("stopNames")).toObject(),
+              (QJsonObject{{QStringLiteral("ja"), QStringLiteral("矢向")},
+                           {QStringLiteral("en"), QStringLiteral("Yako")},
+                           {QStringLiteral("ko"), QStringLiteral("야코")}}));
+    EXPECT_EQ(languages.value(QStringLiteral("language")), QJsonValue(QStringLiteral("ko")));
+    EXPECT_EQ(kindNames(languages, "languages"),
+              (QStringList{QStringLiteral("ja"), QStringLiteral("en"), QStringLiteral("ko")}));
+    EXPECT_EQ(languages.value(QStringLiteral("languageSeconds")), QJsonValue(9));
+    EXPECT_EQ(languages.value(QStringLiteral("languageEnabled")).toObject(),
+              (QJsonObject{{QStringLiteral("ja"), false},
+                           {QStringLiteral("en"), true},
+                           {QStringLiteral("zh-Hans"), true},
+                           {QStringLiteral("zh-Hant"), true},
+                           {QStringLiteral("ko"), true}}));
 
     s.drive = RemoteState::Drive::Playing;
     EXPECT_EQ(toJson(s).value(QStringLiteral("drive")), QJsonValue(QStringLiteral("playing")));
@@ -158,6 +183,28 @@ CommandArgs cycling(std::vector<FareKind> kinds)
 {
     CommandArgs a;
     a.fareCycle = std::move(kinds);
+    return a;
+}
+
+CommandArgs languagesOn(std::vector<Language> languages, std::optional<int> seconds = std::nullopt)
+{
+    CommandArgs a;
+    a.languages = std::move(languages);
+    a.seconds = seconds;
+    return a;
+}
+
+CommandArgs languageToggled(Language language)
+{
+    CommandArgs a;
+    a.languageToggle = language;
+    return a;
+}
+
+CommandArgs languageSeconds(int seconds)
+{
+    CommandArgs a;
+    a.seconds = seconds;
     return a;
 }
 
@@ -221,6 +268,13 @@ TEST(RemoteCommandParse, GoodBodiesGiveTheirCommand)
          command(I::FareKind, cycling({FareKind::Ic, FareKind::Child}))},
         {R"({"command":"fareKind","cycle":["adult","child","ic","childIc"]})",
          command(I::FareKind, cycling({FareKind::Adult, FareKind::Child, FareKind::Ic, FareKind::ChildIc}))},
+        {R"({"command":"languages","on":["ja","en"]})",
+         command(I::Languages, languagesOn({Language::Ja, Language::En}))},
+        {R"({"command":"languages","on":["ko","ja","zh-Hant"],"seconds":8})",
+         command(I::Languages, languagesOn({Language::Ko, Language::Ja, Language::ZhHant}, 8))},
+        {R"({"command":"languages","on":["en"]})", command(I::Languages, languagesOn({Language::En}))},
+        {R"({"command":"languages","toggle":"zh-Hans"})", command(I::Languages, languageToggled(Language::ZhHans))},
+        {R"({"command":"languages","seconds":90})", command(I::Languages, languageSeconds(90))},
     };
     for (const auto &[body, want] : cases) {
         QString error = QStringLiteral("untouched");
@@ -289,12 +343,12 @@ TEST(RemoteCommandForms, ThePhonePagesButtonsGiveTheirOwnCommand)
         EXPECT_EQ(commandName(got->id), m.captured(1));
         given << m.captured(1);
     }
-    EXPECT_EQ(buttons, 24);
+    EXPECT_EQ(buttons, 29);
     // The keypad gives the route set; its keys show the route command's state.
     EXPECT_TRUE(page.contains(QStringLiteral(R"(id="key-set" style="grid-column: span 3" data-command="route")")));
     for (const char *name :
          {"step", "back", "tapeNext", "tapeBack", "tapeStop", "blank", "lateNight", "backlightOff", "backlightOn1",
-          "backlightOn2", "drivePlay", "drivePause", "driveStop", "driveSpeed", "fareKind"})
+          "backlightOn2", "drivePlay", "drivePause", "driveStop", "driveSpeed", "fareKind", "languages"})
         EXPECT_TRUE(given.contains(QString::fromLatin1(name))) << name;
 }
 
@@ -422,6 +476,22 @@ TEST(RemoteCommandParse, BadBodiesAreRefusedWithWhatIsWrong)
          QStringLiteral("「cycle」に「child」が二度あります")},
         {R"({"command":"fareKind","kind":"child","cycle":["adult"]})",
          QStringLiteral("コマンド「fareKind」に「cycle」という項目はありません")},
+        {R"({"command":"languages"})",
+         QStringLiteral("コマンド「languages」には「on」か「toggle」か「seconds」を付けてください")},
+        {R"({"command":"languages","on":["ja","EN"]})",
+         QStringLiteral(
+             "「on」は \"ja\"、\"en\"、\"zh-Hans\"、\"zh-Hant\"、\"ko\" を 1 つから 5 つ並べた配列にしてください")},
+        {R"({"command":"languages","on":[]})",
+         QStringLiteral(
+             "「on」は \"ja\"、\"en\"、\"zh-Hans\"、\"zh-Hant\"、\"ko\" を 1 つから 5 つ並べた配列にしてください")},
+        {R"({"command":"languages","on":["ja","en","ja"]})", QStringLiteral("「on」に「ja」が二度あります")},
+        {R"({"command":"languages","on":["ja"],"seconds":2.5})",
+         QStringLiteral("「seconds」は整数の秒数にしてください")},
+        {R"({"command":"languages","seconds":"5"})", QStringLiteral("「seconds」は整数の秒数にしてください")},
+        {R"({"command":"languages","toggle":"fr"})",
+         QStringLiteral("「toggle」は \"ja\"、\"en\"、\"zh-Hans\"、\"zh-Hant\"、\"ko\" のどれかにしてください")},
+        {R"({"command":"languages","toggle":"en","seconds":5})",
+         QStringLiteral("コマンド「languages」に「seconds」という項目はありません")},
     };
     for (const auto &[body, message] : cases) {
         QString error;

@@ -40,6 +40,13 @@ void bindPanel(CommandBinding &binding, frmCtl &panel)
             args.fareKind = kind;
             return args;
         });
+    // 「言語」: each language turned on or off (Japanese stays on).
+    for (const Language language : kLanguages)
+        binding.action(panel.languageAction(language), I::Languages, [language] {
+            CommandArgs args;
+            args.languageToggle = language;
+            return args;
+        });
     // The frames hold the keys, the lists and the two 「リセット」; the
     // scroll box the bars and 「深夜料金」.
     binding.enabledBy(panel.entryFrame(0), I::EntryKey);

@@ -88,6 +88,7 @@ bool PanelShortcuts::handle(const QKeyEvent &key, QWidget *focus)
     case Qt::Key_B: return press(CommandId::Blank);
     case Qt::Key_N: return press(CommandId::LateNight);
     case Qt::Key_K: return press(CommandId::FareKind);
+    case Qt::Key_L: return press(CommandId::Languages);
     case Qt::Key_F5:
         if (once)
             panel_.driveAction()->trigger();

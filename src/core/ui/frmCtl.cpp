@@ -205,6 +205,11 @@ frmCtl::frmCtl(QWidget *parent)
         if (i == 0)
             kinds->addSeparator();
     }
+    QMenu *languages = panelMenu_->addMenu(QStringLiteral("言語(&L)"));
+    for (const Language language : kLanguages) {
+        languages_[languageIndex(language)] = languages->addAction(languageLabel(language));
+        languages_[languageIndex(language)]->setCheckable(true);
+    }
 
     connect(preview_, &QPushButton::toggled, this, [this](bool on) { setPreviewOpen(on); });
     connect(corp_, &QComboBox::currentIndexChanged, this,

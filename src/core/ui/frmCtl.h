@@ -3,6 +3,7 @@
 // Every control sits at its fixed place; the actions live elsewhere and are
 // connected by the program.
 
+#include "base/Language.h"
 #include "core/PanelState.h"
 
 #include <QMargins>
@@ -90,6 +91,9 @@ public:
     // The menu's 「運賃の種類」 entries: 0 every kind in turn, then one for
     // each kind fixed (1 大人・現金 … 4 小児・IC).
     QAction *fareKindAction(int i) const { return fareKinds_[static_cast<std::size_t>(i)]; }
+    // The menu's 「言語」 entries, one for each language by languageIndex()
+    // (日本語 always on), each turning it on or off.
+    QAction *languageAction(Language language) const { return languages_[languageIndex(language)]; }
     // 「● 録画中」 in red above the scroll controls, shown while the board
     // is being recorded.
     QLabel *recordingMark() const { return recordingMark_; }
@@ -144,6 +148,7 @@ private:
     QMenu *menu_;
     QMenu *panelMenu_;
     std::array<QAction *, 5> fareKinds_{};
+    std::array<QAction *, kLanguageCount> languages_{};
     QAction *drive_;
     QLabel *recordingMark_;
     QLabel *remoteCode_;
