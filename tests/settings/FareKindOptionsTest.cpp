@@ -2,6 +2,8 @@
 
 #include "../TestFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,11 +43,15 @@ TEST(FareKindOptionsFile, ReadsWhatItWritesAndDefaultsWhatItCannotRead)
         {"[fares]\nseconds=61\n", {}},
         {"[fares]\nseconds=abc\nkinds=ic\n", {{K::Ic}, 5}},
     };
+    // A file of its own for each case: QSettings reads a file it has read
+    // again only when its size or time has changed.
+    int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_TRUE(test::writeFile(path, c.file));
+        const QString own = QFileInfo(path).dir().filePath(QStringLiteral("case%1.ini").arg(++n));
+        ASSERT_TRUE(test::writeFile(own, c.file));
         FareKindOptions got{{K::Ic}, 9};
-        ASSERT_TRUE(got.load(path));
+        ASSERT_TRUE(got.load(own));
         EXPECT_EQ(got, c.expected);
     }
 }

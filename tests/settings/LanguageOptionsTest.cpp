@@ -37,11 +37,16 @@ TEST(LanguageOptionsFile, ReadsWhatItWritesAndKeepsJapaneseFirst)
         {"[languages]\non=\nseconds=61\n", {}},
         {"[languages]\nseconds=abc\n", {}},
     };
+    // A file of its own for each case: QSettings keeps a file it has read
+    // and reads it again only when its size or time has changed, which two
+    // cases of one size written within a millisecond need not do.
+    int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_TRUE(test::writeFile(path, c.file));
+        const QString own = dir.filePath(QStringLiteral("case%1.ini").arg(++n));
+        ASSERT_TRUE(test::writeFile(own, c.file));
         LanguageOptions got{{L::Ja, L::Ko}, 9};
-        ASSERT_TRUE(got.load(path));
+        ASSERT_TRUE(got.load(own));
         EXPECT_EQ(got, c.expected);
     }
 }
