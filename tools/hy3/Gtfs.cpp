@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -390,6 +391,17 @@ constexpr int kMaxHours = 99;
 // are below 60; hours below 100 (a service day runs past midnight, not for days).
 int secondsOf(QByteArrayView time)
 {
+    // H:MM:SS and HH:MM:SS, as nearly every row has them, without the split.
+    if (const qsizetype n = time.size(); n == 7 || n == 8) {
+        const auto digit = [&](qsizetype i) { return time[i] >= '0' && time[i] <= '9'; };
+        const auto two = [&](qsizetype i) { return (time[i] - '0') * 10 + (time[i + 1] - '0'); };
+        const qsizetype h = n - 6; // the digits of the hours
+        if (digit(0) && digit(h - 1) && time[h] == ':' && digit(h + 1) && digit(h + 2) && time[h + 3] == ':' &&
+            digit(h + 4) && digit(h + 5)) {
+            const int hours = h == 1 ? time[0] - '0' : two(0), minutes = two(h + 1), seconds = two(h + 4);
+            return minutes > 59 || seconds > 59 ? kBadTime : (hours * 60 + minutes) * 60 + seconds;
+        }
+    }
     const QByteArrayView t = time.trimmed();
     if (t.isEmpty())
         return kNoTime;
@@ -950,6 +962,28 @@ qint64 indexCost(qsizetype keyBytes)
     return keyBytes + 80;
 }
 
+// stop_sequence as QByteArrayView::toInt reads it, plain digits without
+// its general parse.
+int sequenceOf(QByteArrayView text, bool &ok)
+{
+    if (text.size() > 0 && text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        ok = true;
+        int v = 0;
+        for (const char c : text)
+            v = v * 10 + (c - '0');
+        return v;
+    }
+    return text.toInt(&ok);
+}
+
+// The calls a trip of `n` is counted as holding: it grows by 8, then by
+// doubling (8, 16, 32, ...).
+std::size_t countedCalls(std::size_t n)
+{
+    return n == 0 ? 0 : std::max<std::size_t>(8, std::bit_ceil((n + 7) / 8) * 8);
+}
+
 // Thrown inside loadPatterns when a trip's rows come back after another's.
 struct Interleaved {};
 
@@ -1016,23 +1050,35 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
     std::vector<Seen> seen;
     QHash<QByteArray, qint32> seenIndex; // route and stop sequence -> index in seen
     QHash<qint32, std::vector<TimedCall>> keptCalls;
+    QByteArray key; // of the trip being settled: its route and stops
 
     const auto readOnce = [&](bool holdAll) {
         std::vector<std::vector<Call>> calls(static_cast<std::size_t>(tripCount));
+        // A settled trip's storage, taken by the next trip that begins: the
+        // memory is counted as if each trip grew its own (see countedCalls).
+        std::vector<Call> spare;
         std::vector<char> settled(static_cast<std::size_t>(tripCount), 0);
         const auto settle = [&](qint32 trip) {
             std::vector<Call> &c = calls[static_cast<std::size_t>(trip)];
             settled[static_cast<std::size_t>(trip)] = 1;
             if (c.empty())
                 return;
-            std::stable_sort(c.begin(), c.end(), [](const Call &a, const Call &b) { return a.sequence < b.sequence; });
+            const auto bySequence = [](const Call &a, const Call &b) { return a.sequence < b.sequence; };
+            if (!std::is_sorted(c.begin(), c.end(), bySequence)) // feeds write them in order
+                std::stable_sort(c.begin(), c.end(), bySequence);
             // The time at the lowest sequence, the first such row.
             const Call *first = &c.front();
             const int start = first->departure >= 0 ? first->departure : first->arrival >= 0 ? first->arrival : -1;
             const qint32 route = tripRoute[static_cast<std::size_t>(trip)];
-            QByteArray key(reinterpret_cast<const char *>(&route), sizeof route);
-            for (const Call &call : c)
-                key.append(reinterpret_cast<const char *>(&call.stop), sizeof call.stop);
+            // Built in place: one buffer for every trip, copied only for a new pattern.
+            key.resize(static_cast<qsizetype>(sizeof route + sizeof(qint32) * c.size()));
+            char *at = key.data();
+            std::memcpy(at, &route, sizeof route);
+            at += sizeof route;
+            for (const Call &call : c) {
+                std::memcpy(at, &call.stop, sizeof call.stop);
+                at += sizeof call.stop;
+            }
             qint32 index = seenIndex.value(key, -1);
             if (index < 0) {
                 feed.keep(2 * key.size() + qint64{sizeof(Seen)} + 4 * static_cast<qint64>(c.size()) + 96,
@@ -1063,13 +1109,20 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
                           QStringLiteral("stop_times.txt"));
                 keptCalls.insert(trip, std::move(timed));
             }
-            feed.release(qint64{sizeof(Call)} * static_cast<qint64>(c.capacity()));
+            feed.release(qint64{sizeof(Call)} * static_cast<qint64>(countedCalls(c.size())));
+            c.clear();
+            if (c.capacity() > spare.capacity())
+                spare.swap(c);
             std::vector<Call>().swap(c);
         };
 
         int badTimes = 0;
-        qint32 current = -1;
+        qint32 current = -1, lastTrip = -1;
         std::string currentId;
+        // Trips repeat their stops: the stop that followed each stop last
+        // time (`firstStop` for a trip's first), tried before the index.
+        std::vector<qint32> after;
+        qint32 firstStop = -1, previousStop = -1;
         int trip = -1, stop = -1, sequence = -1, departure = -1, arrival = -1, timepoint = -1, distance = -1;
         readTable(
             feed, "stop_times.txt", true,
@@ -1088,8 +1141,15 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
             [&](const Table &t, const Row &r) {
                 const std::string_view tripId = viewOf(Table::view(r, trip));
                 if (tripId != currentId) {
-                    const auto it = tripIndex.find(tripId);
-                    const qint32 next = it == tripIndex.end() ? -1 : it->second;
+                    // Most feeds keep the order of trips.txt.
+                    qint32 next = lastTrip + 1;
+                    if (next >= tripCount || viewOf(tripIds[static_cast<std::size_t>(next)]) != tripId) {
+                        const auto it = tripIndex.find(tripId);
+                        next = it == tripIndex.end() ? -1 : it->second;
+                    }
+                    if (next >= 0)
+                        lastTrip = next;
+                    previousStop = -1;
                     if (next >= 0 && settled[static_cast<std::size_t>(next)])
                         throw Interleaved{};
                     if (current >= 0 && !holdAll)
@@ -1101,7 +1161,7 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
                     return;
                 bool ok = false;
                 const QByteArrayView seqText = Table::view(r, sequence);
-                const int seq = seqText.toInt(&ok);
+                const int seq = sequenceOf(seqText, ok);
                 if (!ok)
                     throw FeedError{
                         QStringLiteral("stop_times.txt:%1: stop_sequence「%2」が 32 ビットに収まる整数ではありません")
@@ -1120,12 +1180,23 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
                 const int departs = timeOf(departure, "departure_time"), arrives = timeOf(arrival, "arrival_time");
 
                 const QByteArrayView stopId = Table::view(r, stop);
-                auto known = stopIndex.find(viewOf(stopId));
-                if (known == stopIndex.end()) {
-                    feed.keep(indexCost(stopId.size()) + stopId.size() + 40, t.name);
-                    known = stopIndex.emplace(std::string(viewOf(stopId)), static_cast<qint32>(stopIds.size())).first;
-                    stopIds.push_back(stopId.toByteArray());
+                const auto guess = [&]() -> qint32 & {
+                    return previousStop < 0 ? firstStop : after[static_cast<std::size_t>(previousStop)];
+                };
+                qint32 stopAt = guess();
+                if (stopAt < 0 || stopIds[static_cast<std::size_t>(stopAt)] != stopId) {
+                    auto known = stopIndex.find(viewOf(stopId));
+                    if (known == stopIndex.end()) {
+                        feed.keep(indexCost(stopId.size()) + stopId.size() + 40, t.name);
+                        known =
+                            stopIndex.emplace(std::string(viewOf(stopId)), static_cast<qint32>(stopIds.size())).first;
+                        stopIds.push_back(stopId.toByteArray());
+                        after.push_back(-1);
+                    }
+                    stopAt = known->second;
+                    guess() = stopAt; // after the push: `after` may have moved
                 }
+                previousStop = stopAt;
                 double d = -1;
                 if (const QByteArrayView dist = Table::view(r, distance); !dist.isEmpty()) {
                     const double v = (dist).toDouble(&ok);
@@ -1133,12 +1204,14 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
                         d = v;
                 }
                 std::vector<Call> &c = calls[static_cast<std::size_t>(current)];
-                if (c.size() == c.capacity()) {
+                if (c.size() == countedCalls(c.size())) {
                     const qint64 more = qint64{sizeof(Call)} * static_cast<qint64>(std::max<std::size_t>(c.size(), 8));
                     feed.keep(more, t.name);
+                    if (c.capacity() == 0)
+                        c.swap(spare);
                     c.reserve(c.size() + static_cast<std::size_t>(more / qint64{sizeof(Call)}));
                 }
-                c.push_back({seq, known->second, arrives, departs, d, (Table::view(r, timepoint)) != "0"});
+                c.push_back({seq, stopAt, arrives, departs, d, (Table::view(r, timepoint)) != "0"});
             });
         if (badTimes > kMaxReportedTimes)
             doubts << QStringLiteral("stop_times.txt: ほかにも時刻でない時刻が %1 個あります")
