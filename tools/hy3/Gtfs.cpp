@@ -191,7 +191,7 @@ public:
                     return got;
                 }
             },
-            kMaxRecordBytes, kChunkBytes);
+            kMaxRecordBytes, bufferFor(st.st_size));
         body(csv);
         inflated_ += total;
         return true;
@@ -209,6 +209,13 @@ public:
     qint64 kept() const { return kept_; }
 
 private:
+    // A small file's reader is small: the fare tables are read for each
+    // pattern. The reader grows past a longer record, or a file that grew.
+    static qsizetype bufferFor(qint64 size)
+    {
+        return static_cast<qsizetype>(std::clamp<qint64>(size + 16, 4096, kChunkBytes));
+    }
+
     // Adds `more` to the `total` of `file` read so far.
     void count(const QString &file, qint64 &total, qint64 more) const
     {
@@ -294,7 +301,10 @@ private:
                             .arg(limits_.inflateRatio)};
                 return static_cast<qsizetype>(got);
             },
-            kMaxRecordBytes, kChunkBytes);
+            kMaxRecordBytes,
+            bufferFor(stated && (st.valid & ZIP_STAT_SIZE)
+                          ? static_cast<qint64>(std::min<zip_uint64_t>(st.size, kChunkBytes))
+                          : kChunkBytes));
         body(csv);
         inflated_ += total;
         return true;
