@@ -1323,11 +1323,28 @@ struct Report {
 // several ways. The feed's readings (`readings`, as readings.txt holds them)
 // win, so only what they leave is checked; the few listed are for the data
 // author to hear first and put right in readings.txt.
-void noteUncertainReadings(const std::vector<QString> &names, const QByteArray &readings, Report &report)
+// One converter for the patterns of an import: MeCab maps its dictionary
+// once. One that could not open is made again, so that each pattern says so.
+class ReadingChecker {
+public:
+    ReadingConverter &converter(const QByteArray &readings)
+    {
+        if (!converter_ || !converter_->isOpen()) {
+            converter_ = std::make_unique<ReadingConverter>();
+            (void)converter_->open(); // without the IPA dictionary it says so, and more names are guesses
+        }
+        converter_->loadDictionaryData(readings);
+        return *converter_;
+    }
+
+private:
+    std::unique_ptr<ReadingConverter> converter_;
+};
+
+void noteUncertainReadings(const std::vector<QString> &names, const QByteArray &readings, Report &report,
+                           ReadingChecker &checker)
 {
-    ReadingConverter converter;
-    (void)converter.open(); // without the IPA dictionary it says so, and more names are guesses
-    converter.loadDictionaryData(readings);
+    ReadingConverter &converter = checker.converter(readings);
     QSet<QString> seen;
     for (const QString &name : names) {
         if (seen.contains(name))
@@ -2530,7 +2547,8 @@ void addNames(StopNames &into, const StopNames &from)
 
 PatternFiles makePattern(FeedFiles &feed, const QHash<QByteArray, Stop> &allStops, const Names &names,
                          const Route &route, const Pattern &pattern, const StopTimes &stopTimes, int key,
-                         const GtfsImportOptions &o, const QString &outDir, bool writeNames, Report report)
+                         const GtfsImportOptions &o, const QString &outDir, bool writeNames, Report report,
+                         ReadingChecker &readingChecker)
 {
     const QByteArray &routeId = route.id;
     const QString hy3Name = QStringLiteral("%1.hy3").arg(key), tapeName = QStringLiteral("%1tp.csv").arg(key);
@@ -2701,7 +2719,7 @@ PatternFiles makePattern(FeedFiles &feed, const QHash<QByteArray, Stop> &allStop
         readings += (surface + u',' + reading).toUtf8() + '\n';
         ++readingCount;
     }
-    noteUncertainReadings(stops.names, readings, report);
+    noteUncertainReadings(stops.names, readings, report, readingChecker);
 
     // The names in the other languages, one line a stop of the fare file.
     StopNames routeNames;
@@ -2850,8 +2868,9 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
     const QHash<QByteArray, Stop> allStops = loadStops(feed);
     const Names names = loadNames(feed, allStops);
     NamesFile namesFile = readNamesFile(dir, write, report);
-    const PatternFiles f =
-        makePattern(feed, allStops, names, *route, pattern, stopTimes, key, o, o.outDir, namesFile.writable, report);
+    ReadingChecker readingChecker;
+    const PatternFiles f = makePattern(feed, allStops, names, *route, pattern, stopTimes, key, o, o.outDir,
+                                       namesFile.writable, report, readingChecker);
     if (!write) {
         out += f.report;
         return f.warnings == 0 ? kGtfsClean : kGtfsWarnings;
@@ -2913,6 +2932,7 @@ int importAll(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out)
     if (!QDir().mkpath(o.outDir))
         throw FeedError{QStringLiteral("フォルダ %1 を作れません").arg(QDir::toNativeSeparators(o.outDir))};
     QByteArray reports, readings;
+    ReadingChecker readingChecker;
     QByteArray index = "key,route_id,pattern,route_short_name,route_long_name,first_stop,last_stop,stops\n";
     int warnings = report.warnings, done = 0, written = 0;
     QStringList skipped;
@@ -2925,7 +2945,7 @@ int importAll(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out)
                 o.progress(done++, total);
             try {
                 const PatternFiles f = makePattern(feed, allStops, names, route, patterns[i], stopTimes, key, o,
-                                                   o.outDir, namesFile.writable, Report{});
+                                                   o.outDir, namesFile.writable, Report{}, readingChecker);
                 std::vector<std::pair<QString, QByteArray>> files{{f.hy3Name, f.image}};
                 files.insert(files.end(), f.companions.begin(), f.companions.end());
                 files.emplace_back(f.tapeName, f.tape);
