@@ -1283,7 +1283,8 @@ std::vector<std::vector<int>> patternKeys(const std::vector<Route> &routes,
     std::vector<std::vector<int>> keys(routes.size());
     QSet<int> taken;
     for (std::size_t i = 0; i < routes.size(); ++i) {
-        const std::size_t count = patterns.value(routes[i].id).size();
+        const auto found = patterns.constFind(routes[i].id);
+        const std::size_t count = found == patterns.cend() ? 0 : found->size();
         keys[i].assign(count, -1);
         if (count != 1)
             continue;
@@ -2859,7 +2860,9 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
 
     QStringList doubts;
     const StopTimes stopTimes = loadPatterns(feed, routeId, o.tripId.toUtf8(), doubts);
-    const std::vector<Pattern> patterns = stopTimes.patterns.value(routeId);
+    static const std::vector<Pattern> none;
+    const auto found = stopTimes.patterns.constFind(routeId);
+    const std::vector<Pattern> &patterns = found == stopTimes.patterns.cend() ? none : *found;
     for (const QString &d : doubts)
         report.warn(d);
     if (patterns.empty())
@@ -2933,12 +2936,14 @@ int importAll(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out)
         throw FeedError{QStringLiteral("フォルダ %1 を作れません").arg(QDir::toNativeSeparators(o.outDir))};
     QByteArray reports, readings;
     ReadingChecker readingChecker;
+    static const std::vector<Pattern> none;
     QByteArray index = "key,route_id,pattern,route_short_name,route_long_name,first_stop,last_stop,stops\n";
     int warnings = report.warnings, done = 0, written = 0;
     QStringList skipped;
     for (std::size_t r = 0; r < routes.size(); ++r) {
         const Route &route = routes[r];
-        const std::vector<Pattern> patterns = stopTimes.patterns.value(route.id);
+        const auto found = stopTimes.patterns.constFind(route.id);
+        const std::vector<Pattern> &patterns = found == stopTimes.patterns.cend() ? none : *found;
         for (std::size_t i = 0; i < patterns.size(); ++i) {
             const int key = keys[r][i];
             if (o.progress)
