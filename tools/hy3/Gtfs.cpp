@@ -28,6 +28,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -994,6 +995,25 @@ std::size_t countedCalls(std::size_t n)
     return n == 0 ? 0 : std::max<std::size_t>(8, std::bit_ceil((n + 7) / 8) * 8);
 }
 
+constexpr std::uint32_t kStopGuesses = 1 << 16;
+
+// Equal bytes, compared in place: ids are a few bytes long, shorter than a
+// call of memcmp.
+bool sameText(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+bool sameText(std::string_view a, std::string_view b)
+{
+    return sameText(QByteArrayView(a.data(), static_cast<qsizetype>(a.size())),
+                    QByteArrayView(b.data(), static_cast<qsizetype>(b.size())));
+}
+
 // Thrown inside loadPatterns when a trip's rows come back after another's.
 struct Interleaved {};
 
@@ -1129,10 +1149,14 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
         int badTimes = 0;
         qint32 current = -1, lastTrip = -1;
         std::string currentId;
-        // Trips repeat their stops: the stop that followed each stop last
-        // time (`firstStop` for a trip's first), tried before the index.
-        std::vector<qint32> after;
-        qint32 firstStop = -1, previousStop = -1;
+        // Trips repeat their stops: the stop that followed a stop on the
+        // route last time (or began a trip of it) is tried before the index,
+        // from a small table of guesses, each checked against the text.
+        struct Guess {
+            qint32 route = -1, previous = -1, stop = -1;
+        };
+        std::vector<Guess> guesses(kStopGuesses);
+        qint32 previousStop = -1;
         int trip = -1, stop = -1, sequence = -1, departure = -1, arrival = -1, timepoint = -1, distance = -1;
         readTable(
             feed, "stop_times.txt", true,
@@ -1150,10 +1174,10 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
             },
             [&](const Table &t, const Row &r) {
                 const std::string_view tripId = viewOf(Table::view(r, trip));
-                if (tripId != currentId) {
+                if (!sameText(tripId, currentId)) {
                     // Most feeds keep the order of trips.txt.
                     qint32 next = lastTrip + 1;
-                    if (next >= tripCount || viewOf(tripIds[static_cast<std::size_t>(next)]) != tripId) {
+                    if (next >= tripCount || !sameText(tripIds[static_cast<std::size_t>(next)], tripId)) {
                         const auto it = tripIndex.find(tripId);
                         next = it == tripIndex.end() ? -1 : it->second;
                     }
@@ -1190,21 +1214,21 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
                 const int departs = timeOf(departure, "departure_time"), arrives = timeOf(arrival, "arrival_time");
 
                 const QByteArrayView stopId = Table::view(r, stop);
-                const auto guess = [&]() -> qint32 & {
-                    return previousStop < 0 ? firstStop : after[static_cast<std::size_t>(previousStop)];
-                };
-                qint32 stopAt = guess();
-                if (stopAt < 0 || stopIds[static_cast<std::size_t>(stopAt)] != stopId) {
+                const qint32 route = tripRoute[static_cast<std::size_t>(current)];
+                Guess &guess = guesses[(static_cast<std::uint32_t>(route) * 0x9E3779B1u ^
+                                        static_cast<std::uint32_t>(previousStop + 1)) %
+                                       kStopGuesses];
+                qint32 stopAt = guess.route == route && guess.previous == previousStop ? guess.stop : -1;
+                if (stopAt < 0 || !sameText(stopIds[static_cast<std::size_t>(stopAt)], stopId)) {
                     auto known = stopIndex.find(viewOf(stopId));
                     if (known == stopIndex.end()) {
                         feed.keep(indexCost(stopId.size()) + stopId.size() + 40, t.name);
                         known =
                             stopIndex.emplace(std::string(viewOf(stopId)), static_cast<qint32>(stopIds.size())).first;
                         stopIds.push_back(stopId.toByteArray());
-                        after.push_back(-1);
                     }
                     stopAt = known->second;
-                    guess() = stopAt; // after the push: `after` may have moved
+                    guess = {route, previousStop, stopAt};
                 }
                 previousStop = stopAt;
                 double d = -1;
