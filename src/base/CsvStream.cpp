@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace mirtos {
@@ -25,6 +27,29 @@ constexpr std::array<bool, 256> kEndsField = [] {
         true;
     return t;
 }();
+
+// The first byte from `p` that ends an unquoted field, or `end`. Eight bytes
+// at a time where eight are left: a byte equal to c is a zero byte of w ^ c,
+// and the lowest flag of the zero-byte test is exact.
+const char *fieldEnd(const char *p, const char *end)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        const auto zeroBytes = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+        while (end - p >= 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p, 8);
+            const std::uint64_t hit =
+                zeroBytes(w ^ (ones * ',')) | zeroBytes(w ^ (ones * '\r')) | zeroBytes(w ^ (ones * '\n'));
+            if (hit != 0)
+                return p + std::countr_zero(hit) / 8;
+            p += 8;
+        }
+    }
+    while (p < end && !kEndsField[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
 
 } // namespace
 
@@ -147,8 +172,7 @@ CsvStream::Parsed CsvStream::parse()
         if (*p != '"') {
             // Unquoted: up to a comma or a line end; a quote is text.
             const char *start = p;
-            while (p < end && !kEndsField[static_cast<unsigned char>(*p)])
-                ++p;
+            p = fieldEnd(p, end);
             if (p == end && !eof_)
                 return needMore();
             const char *last = p;

@@ -100,5 +100,32 @@ TEST(CsvStream, ReadsAsTheLenientParserDoes)
     }
 }
 
+TEST(CsvStream, FindsEachFieldEndAtEveryPlaceInAWord)
+{
+    // Unquoted fields of every length up to three words, UTF-8 and blanks
+    // among them, each ended by a comma, LF, CRLF, CR or the text's end.
+    const char *const ends[] = {",", "\n", "\r\n", "\r"};
+    QByteArray text;
+    int n = 0;
+    for (int length = 0; length <= 24; ++length)
+        for (const char *end : ends) {
+            QByteArray field;
+            for (int i = 0; i < length; ++i)
+                field += i % 5 == 4 ? QByteArray("\xE5\xB7\x9D") : QByteArray(1, static_cast<char>('a' + (n + i) % 26));
+            if (length > 2)
+                field[length / 2] = ' ';
+            text += field + end;
+            ++n;
+        }
+    text += "last";
+    const CsvResult lenient = parseCsv(text, CsvMode::Lenient);
+    ASSERT_TRUE(lenient.error.isEmpty());
+    std::vector<StreamRecord> want;
+    for (const CsvRecord &r : lenient.records)
+        want.push_back({r.line, r.fields});
+    for (const auto &[piece, buffer] : {std::pair<qsizetype, qsizetype>{1, 16}, {5, 16}, {13, 64}, {4096, 1 << 20}})
+        EXPECT_EQ(streamed(text, piece, buffer), want) << "reads of " << piece << ", buffer " << buffer;
+}
+
 } // namespace
 } // namespace mirtos

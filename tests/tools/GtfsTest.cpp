@@ -1162,8 +1162,9 @@ TEST_F(GtfsImport, TimesThatAreNotTimesAreReportedWithTheirRow)
         QByteArray time;
         bool bad;
     } cases[] = {
-        {"0:99999999:00", true}, {"-1:00:00", true}, {"7:60:00", true},   {"7:00:60", true},   {"100:00:00", true},
-        {"seven", true},         {"7:00", true},     {"99:59:59", false}, {"25:10:00", false}, {"6:28:00", false},
+        {"0:99999999:00", true}, {"-1:00:00", true},  {"7:60:00", true},  {"7:00:60", true},  {"100:00:00", true},
+        {"seven", true},         {"7:00", true},      {"07:60:00", true}, {"07:00:60", true}, {"7:0a:00", true},
+        {"99:59:59", false},     {"25:10:00", false}, {"6:28:00", false},
     };
     for (const auto &c : cases) {
         SynthFeed feed;

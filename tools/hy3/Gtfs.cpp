@@ -27,8 +27,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -192,7 +194,7 @@ public:
                     return got;
                 }
             },
-            kMaxRecordBytes, kChunkBytes);
+            kMaxRecordBytes, bufferFor(st.st_size));
         body(csv);
         inflated_ += total;
         return true;
@@ -210,6 +212,13 @@ public:
     qint64 kept() const { return kept_; }
 
 private:
+    // A small file's reader is small: the fare tables are read for each
+    // pattern. The reader grows past a longer record, or a file that grew.
+    static qsizetype bufferFor(qint64 size)
+    {
+        return static_cast<qsizetype>(std::clamp<qint64>(size + 16, 4096, kChunkBytes));
+    }
+
     // Adds `more` to the `total` of `file` read so far.
     void count(const QString &file, qint64 &total, qint64 more) const
     {
@@ -295,7 +304,10 @@ private:
                             .arg(limits_.inflateRatio)};
                 return static_cast<qsizetype>(got);
             },
-            kMaxRecordBytes, kChunkBytes);
+            kMaxRecordBytes,
+            bufferFor(stated && (st.valid & ZIP_STAT_SIZE)
+                          ? static_cast<qint64>(std::min<zip_uint64_t>(st.size, kChunkBytes))
+                          : kChunkBytes));
         body(csv);
         inflated_ += total;
         return true;
@@ -392,6 +404,17 @@ constexpr int kMaxHours = 99;
 // are below 60; hours below 100 (a service day runs past midnight, not for days).
 int secondsOf(QByteArrayView time)
 {
+    // H:MM:SS and HH:MM:SS, as nearly every row has them, without the split.
+    if (const qsizetype n = time.size(); n == 7 || n == 8) {
+        const auto digit = [&](qsizetype i) { return time[i] >= '0' && time[i] <= '9'; };
+        const auto two = [&](qsizetype i) { return (time[i] - '0') * 10 + (time[i + 1] - '0'); };
+        const qsizetype h = n - 6; // the digits of the hours
+        if (digit(0) && digit(h - 1) && time[h] == ':' && digit(h + 1) && digit(h + 2) && time[h + 3] == ':' &&
+            digit(h + 4) && digit(h + 5)) {
+            const int hours = h == 1 ? time[0] - '0' : two(0), minutes = two(h + 1), seconds = two(h + 4);
+            return minutes > 59 || seconds > 59 ? kBadTime : (hours * 60 + minutes) * 60 + seconds;
+        }
+    }
     const QByteArrayView t = time.trimmed();
     if (t.isEmpty())
         return kNoTime;
@@ -973,6 +996,47 @@ qint64 indexCost(qsizetype keyBytes)
     return keyBytes + 80;
 }
 
+// stop_sequence as QByteArrayView::toInt reads it, plain digits without
+// its general parse.
+int sequenceOf(QByteArrayView text, bool &ok)
+{
+    if (text.size() > 0 && text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        ok = true;
+        int v = 0;
+        for (const char c : text)
+            v = v * 10 + (c - '0');
+        return v;
+    }
+    return text.toInt(&ok);
+}
+
+// The calls a trip of `n` is counted as holding: it grows by 8, then by
+// doubling (8, 16, 32, ...).
+std::size_t countedCalls(std::size_t n)
+{
+    return n == 0 ? 0 : std::max<std::size_t>(8, std::bit_ceil((n + 7) / 8) * 8);
+}
+
+constexpr std::uint32_t kStopGuesses = 1 << 16;
+
+// Equal bytes, compared in place: ids are a few bytes long, shorter than a
+// call of memcmp.
+bool sameText(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+bool sameText(std::string_view a, std::string_view b)
+{
+    return sameText(QByteArrayView(a.data(), static_cast<qsizetype>(a.size())),
+                    QByteArrayView(b.data(), static_cast<qsizetype>(b.size())));
+}
+
 // Thrown inside loadPatterns when a trip's rows come back after another's.
 struct Interleaved {};
 
@@ -1039,23 +1103,35 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
     std::vector<Seen> seen;
     QHash<QByteArray, qint32> seenIndex; // route and stop sequence -> index in seen
     QHash<qint32, std::vector<TimedCall>> keptCalls;
+    QByteArray key; // of the trip being settled: its route and stops
 
     const auto readOnce = [&](bool holdAll) {
         std::vector<std::vector<Call>> calls(static_cast<std::size_t>(tripCount));
+        // A settled trip's storage, taken by the next trip that begins: the
+        // memory is counted as if each trip grew its own (see countedCalls).
+        std::vector<Call> spare;
         std::vector<char> settled(static_cast<std::size_t>(tripCount), 0);
         const auto settle = [&](qint32 trip) {
             std::vector<Call> &c = calls[static_cast<std::size_t>(trip)];
             settled[static_cast<std::size_t>(trip)] = 1;
             if (c.empty())
                 return;
-            std::stable_sort(c.begin(), c.end(), [](const Call &a, const Call &b) { return a.sequence < b.sequence; });
+            const auto bySequence = [](const Call &a, const Call &b) { return a.sequence < b.sequence; };
+            if (!std::is_sorted(c.begin(), c.end(), bySequence)) // feeds write them in order
+                std::stable_sort(c.begin(), c.end(), bySequence);
             // The time at the lowest sequence, the first such row.
             const Call *first = &c.front();
             const int start = first->departure >= 0 ? first->departure : first->arrival >= 0 ? first->arrival : -1;
             const qint32 route = tripRoute[static_cast<std::size_t>(trip)];
-            QByteArray key(reinterpret_cast<const char *>(&route), sizeof route);
-            for (const Call &call : c)
-                key.append(reinterpret_cast<const char *>(&call.stop), sizeof call.stop);
+            // Built in place: one buffer for every trip, copied only for a new pattern.
+            key.resize(static_cast<qsizetype>(sizeof route + sizeof(qint32) * c.size()));
+            char *at = key.data();
+            std::memcpy(at, &route, sizeof route);
+            at += sizeof route;
+            for (const Call &call : c) {
+                std::memcpy(at, &call.stop, sizeof call.stop);
+                at += sizeof call.stop;
+            }
             qint32 index = seenIndex.value(key, -1);
             if (index < 0) {
                 feed.keep(2 * key.size() + qint64{sizeof(Seen)} + 4 * static_cast<qint64>(c.size()) + 96,
@@ -1086,13 +1162,24 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
                           QStringLiteral("stop_times.txt"));
                 keptCalls.insert(trip, std::move(timed));
             }
-            feed.release(qint64{sizeof(Call)} * static_cast<qint64>(c.capacity()));
+            feed.release(qint64{sizeof(Call)} * static_cast<qint64>(countedCalls(c.size())));
+            c.clear();
+            if (c.capacity() > spare.capacity())
+                spare.swap(c);
             std::vector<Call>().swap(c);
         };
 
         int badTimes = 0;
-        qint32 current = -1;
+        qint32 current = -1, lastTrip = -1;
         std::string currentId;
+        // Trips repeat their stops: the stop that followed a stop on the
+        // route last time (or began a trip of it) is tried before the index,
+        // from a small table of guesses, each checked against the text.
+        struct Guess {
+            qint32 route = -1, previous = -1, stop = -1;
+        };
+        std::vector<Guess> guesses(kStopGuesses);
+        qint32 previousStop = -1;
         int trip = -1, stop = -1, sequence = -1, departure = -1, arrival = -1, timepoint = -1, distance = -1;
         readTable(
             feed, "stop_times.txt", true,
@@ -1110,9 +1197,16 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
             },
             [&](const Table &t, const Row &r) {
                 const std::string_view tripId = viewOf(Table::view(r, trip));
-                if (tripId != currentId) {
-                    const auto it = tripIndex.find(tripId);
-                    const qint32 next = it == tripIndex.end() ? -1 : it->second;
+                if (!sameText(tripId, currentId)) {
+                    // Most feeds keep the order of trips.txt.
+                    qint32 next = lastTrip + 1;
+                    if (next >= tripCount || !sameText(tripIds[static_cast<std::size_t>(next)], tripId)) {
+                        const auto it = tripIndex.find(tripId);
+                        next = it == tripIndex.end() ? -1 : it->second;
+                    }
+                    if (next >= 0)
+                        lastTrip = next;
+                    previousStop = -1;
                     if (next >= 0 && settled[static_cast<std::size_t>(next)])
                         throw Interleaved{};
                     if (current >= 0 && !holdAll)
@@ -1124,7 +1218,7 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
                     return;
                 bool ok = false;
                 const QByteArrayView seqText = Table::view(r, sequence);
-                const int seq = seqText.toInt(&ok);
+                const int seq = sequenceOf(seqText, ok);
                 if (!ok)
                     throw FeedError{
                         QStringLiteral("stop_times.txt:%1: stop_sequence「%2」が 32 ビットに収まる整数ではありません")
@@ -1143,12 +1237,23 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
                 const int departs = timeOf(departure, "departure_time"), arrives = timeOf(arrival, "arrival_time");
 
                 const QByteArrayView stopId = Table::view(r, stop);
-                auto known = stopIndex.find(viewOf(stopId));
-                if (known == stopIndex.end()) {
-                    feed.keep(indexCost(stopId.size()) + stopId.size() + 40, t.name);
-                    known = stopIndex.emplace(std::string(viewOf(stopId)), static_cast<qint32>(stopIds.size())).first;
-                    stopIds.push_back(stopId.toByteArray());
+                const qint32 route = tripRoute[static_cast<std::size_t>(current)];
+                Guess &guess = guesses[(static_cast<std::uint32_t>(route) * 0x9E3779B1u ^
+                                        static_cast<std::uint32_t>(previousStop + 1)) %
+                                       kStopGuesses];
+                qint32 stopAt = guess.route == route && guess.previous == previousStop ? guess.stop : -1;
+                if (stopAt < 0 || !sameText(stopIds[static_cast<std::size_t>(stopAt)], stopId)) {
+                    auto known = stopIndex.find(viewOf(stopId));
+                    if (known == stopIndex.end()) {
+                        feed.keep(indexCost(stopId.size()) + stopId.size() + 40, t.name);
+                        known =
+                            stopIndex.emplace(std::string(viewOf(stopId)), static_cast<qint32>(stopIds.size())).first;
+                        stopIds.push_back(stopId.toByteArray());
+                    }
+                    stopAt = known->second;
+                    guess = {route, previousStop, stopAt};
                 }
+                previousStop = stopAt;
                 double d = -1;
                 if (const QByteArrayView dist = Table::view(r, distance); !dist.isEmpty()) {
                     const double v = (dist).toDouble(&ok);
@@ -1156,12 +1261,14 @@ StopTimes loadPatterns(FeedFiles &feed, const QByteArray &onlyRoute, const QByte
                         d = v;
                 }
                 std::vector<Call> &c = calls[static_cast<std::size_t>(current)];
-                if (c.size() == c.capacity()) {
+                if (c.size() == countedCalls(c.size())) {
                     const qint64 more = qint64{sizeof(Call)} * static_cast<qint64>(std::max<std::size_t>(c.size(), 8));
                     feed.keep(more, t.name);
+                    if (c.capacity() == 0)
+                        c.swap(spare);
                     c.reserve(c.size() + static_cast<std::size_t>(more / qint64{sizeof(Call)}));
                 }
-                c.push_back({seq, known->second, arrives, departs, d, (Table::view(r, timepoint)) != "0"});
+                c.push_back({seq, stopAt, arrives, departs, d, (Table::view(r, timepoint)) != "0"});
             });
         if (badTimes > kMaxReportedTimes)
             doubts << QStringLiteral("stop_times.txt: ほかにも時刻でない時刻が %1 個あります")
@@ -1223,7 +1330,8 @@ std::vector<std::vector<int>> patternKeys(const std::vector<Route> &routes,
     std::vector<std::vector<int>> keys(routes.size());
     QSet<int> taken;
     for (std::size_t i = 0; i < routes.size(); ++i) {
-        const std::size_t count = patterns.value(routes[i].id).size();
+        const auto found = patterns.constFind(routes[i].id);
+        const std::size_t count = found == patterns.cend() ? 0 : found->size();
         keys[i].assign(count, -1);
         if (count != 1)
             continue;
@@ -1263,11 +1371,28 @@ struct Report {
 // several ways. The feed's readings (`readings`, as readings.txt holds them)
 // win, so only what they leave is checked; the few listed are for the data
 // author to hear first and put right in readings.txt.
-void noteUncertainReadings(const std::vector<QString> &names, const QByteArray &readings, Report &report)
+// One converter for the patterns of an import: MeCab maps its dictionary
+// once. One that could not open is made again, so that each pattern says so.
+class ReadingChecker {
+public:
+    ReadingConverter &converter(const QByteArray &readings)
+    {
+        if (!converter_ || !converter_->isOpen()) {
+            converter_ = std::make_unique<ReadingConverter>();
+            (void)converter_->open(); // without the IPA dictionary it says so, and more names are guesses
+        }
+        converter_->loadDictionaryData(readings);
+        return *converter_;
+    }
+
+private:
+    std::unique_ptr<ReadingConverter> converter_;
+};
+
+void noteUncertainReadings(const std::vector<QString> &names, const QByteArray &readings, Report &report,
+                           ReadingChecker &checker)
 {
-    ReadingConverter converter;
-    (void)converter.open(); // without the IPA dictionary it says so, and more names are guesses
-    converter.loadDictionaryData(readings);
+    ReadingConverter &converter = checker.converter(readings);
     QSet<QString> seen;
     for (const QString &name : names) {
         if (seen.contains(name))
@@ -2470,7 +2595,8 @@ void addNames(StopNames &into, const StopNames &from)
 
 PatternFiles makePattern(FeedFiles &feed, const QHash<QByteArray, Stop> &allStops, const Names &names,
                          const Route &route, const Pattern &pattern, const StopTimes &stopTimes, int key,
-                         const GtfsImportOptions &o, const QString &outDir, bool writeNames, Report report)
+                         const GtfsImportOptions &o, const QString &outDir, bool writeNames, Report report,
+                         ReadingChecker &readingChecker)
 {
     const QByteArray &routeId = route.id;
     const QString hy3Name = QStringLiteral("%1.hy3").arg(key), tapeName = QStringLiteral("%1tp.csv").arg(key);
@@ -2653,7 +2779,7 @@ PatternFiles makePattern(FeedFiles &feed, const QHash<QByteArray, Stop> &allStop
         readings += (surface + u',' + reading).toUtf8() + '\n';
         ++readingCount;
     }
-    noteUncertainReadings(stops.names, readings, report);
+    noteUncertainReadings(stops.names, readings, report, readingChecker);
 
     // The names in the other languages, one line a stop of the fare file.
     StopNames routeNames;
@@ -2793,7 +2919,9 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
 
     QStringList doubts;
     const StopTimes stopTimes = loadPatterns(feed, routeId, o.tripId.toUtf8(), doubts);
-    const std::vector<Pattern> patterns = stopTimes.patterns.value(routeId);
+    static const std::vector<Pattern> none;
+    const auto found = stopTimes.patterns.constFind(routeId);
+    const std::vector<Pattern> &patterns = found == stopTimes.patterns.cend() ? none : *found;
     for (const QString &d : doubts)
         report.warn(d);
     if (patterns.empty())
@@ -2802,8 +2930,9 @@ int import(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out, bool wr
     const QHash<QByteArray, Stop> allStops = loadStops(feed);
     const Names names = loadNames(feed, allStops);
     NamesFile namesFile = readNamesFile(dir, write, report);
-    const PatternFiles f =
-        makePattern(feed, allStops, names, *route, pattern, stopTimes, key, o, o.outDir, namesFile.writable, report);
+    ReadingChecker readingChecker;
+    const PatternFiles f = makePattern(feed, allStops, names, *route, pattern, stopTimes, key, o, o.outDir,
+                                       namesFile.writable, report, readingChecker);
     if (!write) {
         out += f.report;
         return f.warnings == 0 ? kGtfsClean : kGtfsWarnings;
@@ -2865,19 +2994,22 @@ int importAll(FeedFiles &feed, const GtfsImportOptions &o, QByteArray &out)
     if (!QDir().mkpath(o.outDir))
         throw FeedError{QStringLiteral("フォルダ %1 を作れません").arg(QDir::toNativeSeparators(o.outDir))};
     QByteArray reports, readings;
+    ReadingChecker readingChecker;
+    static const std::vector<Pattern> none;
     QByteArray index = "key,route_id,pattern,route_short_name,route_long_name,first_stop,last_stop,stops\n";
     int warnings = report.warnings, done = 0, written = 0;
     QStringList skipped;
     for (std::size_t r = 0; r < routes.size(); ++r) {
         const Route &route = routes[r];
-        const std::vector<Pattern> patterns = stopTimes.patterns.value(route.id);
+        const auto found = stopTimes.patterns.constFind(route.id);
+        const std::vector<Pattern> &patterns = found == stopTimes.patterns.cend() ? none : *found;
         for (std::size_t i = 0; i < patterns.size(); ++i) {
             const int key = keys[r][i];
             if (o.progress)
                 o.progress(done++, total);
             try {
                 const PatternFiles f = makePattern(feed, allStops, names, route, patterns[i], stopTimes, key, o,
-                                                   o.outDir, namesFile.writable, Report{});
+                                                   o.outDir, namesFile.writable, Report{}, readingChecker);
                 std::vector<std::pair<QString, QByteArray>> files{{f.hy3Name, f.image}};
                 files.insert(files.end(), f.companions.begin(), f.companions.end());
                 files.emplace_back(f.tapeName, f.tape);
