@@ -51,8 +51,15 @@ public:
     void remove(const QString &ja);
 
     // Names as the file holds them: trimmed, runs of blanks and line breaks
-    // as one space.
-    static QString folded(const QString &name) { return name.simplified(); }
+    // as one space, without byte-order marks (invisible, and a UTF-8 reader
+    // drops one that starts a field, so a name keeping it would not read
+    // back the same).
+    static QString folded(const QString &name)
+    {
+        QString s = name;
+        s.remove(QChar(0xFEFF));
+        return s.simplified();
+    }
 
 private:
     std::vector<Stop> stops_;
