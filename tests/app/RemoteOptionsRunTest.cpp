@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,48 @@ TEST_F(RemoteOptionsRun, TheKindsOfFareAreChosenInTheDialogAndKept)
         h->sim.requestClose();
     }
     EXPECT_EQ(test::readFile(fares), QByteArray("[fares]\nkinds=\"child,adult\"\nseconds=8\n"));
+}
+
+// The strip's languages in the dialog: 「OK」 turns the cycle at once,
+// 「キャンセル」 leaves it; a command's choice shows in the dialog.
+TEST_F(RemoteOptionsRun, TheLanguagesAreChosenInTheDialog)
+{
+    using L = Language;
+    auto h = run();
+    OptionsDialog &d = *h->sim.optionsDialog();
+    auto *japanese = qobject_cast<QCheckBox *>(d.control(QStringLiteral("LanguageJa")));
+    auto *english = qobject_cast<QCheckBox *>(d.control(QStringLiteral("LanguageEn")));
+    auto *korean = qobject_cast<QCheckBox *>(d.control(QStringLiteral("LanguageKo")));
+    auto *seconds = qobject_cast<QSpinBox *>(d.control(QStringLiteral("LanguageSeconds")));
+    ASSERT_TRUE(japanese && english && korean && seconds);
+
+    h->sim.showOptionsDialog();
+    EXPECT_TRUE(japanese->isChecked());
+    EXPECT_FALSE(english->isChecked());
+    english->setChecked(true);
+    seconds->setValue(8);
+    QTest::keyClick(english, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(h->sim.languages().chosen(), std::vector<L>{L::Ja}) << "Esc keeps them";
+
+    h->sim.showOptionsDialog();
+    EXPECT_FALSE(english->isChecked()) << "the dialog shows them again";
+    EXPECT_EQ(seconds->value(), 5);
+    english->setChecked(true);
+    korean->setChecked(true);
+    seconds->setValue(8);
+    d.okButton()->click();
+    EXPECT_EQ(h->sim.languages().chosen(), (std::vector<L>{L::Ja, L::En, L::Ko}));
+    EXPECT_EQ(h->sim.languages().perLanguage(), std::chrono::seconds(8));
+
+    CommandArgs off;
+    off.languageToggle = L::En;
+    ASSERT_TRUE(h->give(CommandId::Languages, off));
+    EXPECT_FALSE(english->isChecked()) << "a command's choice goes into the dialog";
+    EXPECT_EQ(d.languageOptions(), (LanguageOptions{{L::Ja, L::Ko}, 8}));
+    h->sim.showOptionsDialog();
+    d.okButton()->click();
+    EXPECT_EQ(h->sim.languages().chosen(), (std::vector<L>{L::Ja, L::Ko})) << "「OK」 keeps the command's choice";
 }
 
 } // namespace
