@@ -260,5 +260,46 @@ TEST_F(RemoteOptionsRun, TheLanguagesAreChosenInTheDialog)
     EXPECT_EQ(h->sim.languages().chosen(), (std::vector<L>{L::Ja, L::Ko})) << "「OK」 keeps the command's choice";
 }
 
+// The strip's languages beside the settings: written at the end only when
+// a command or 「OK」 changed them, and read at the next start into the
+// cycle and the dialog.
+TEST_F(RemoteOptionsRun, TheLanguagesAreWrittenAtTheEndAndReadAtTheStart)
+{
+    using L = Language;
+    const QString file = dir.filePath(QStringLiteral("app_tests.languages.ini"));
+    const auto close = [](test::SimulatorHarness &h) {
+        h.messages.answer = MessageAnswer::Yes;
+        h.sim.requestClose();
+    };
+    {
+        auto h = run();
+        CommandArgs same;
+        same.languages = {L::Ja};
+        ASSERT_TRUE(h->give(CommandId::Languages, same));
+        close(*h);
+    }
+    EXPECT_FALSE(QFileInfo::exists(file)) << "nothing changed";
+    {
+        auto h = run();
+        CommandArgs on;
+        on.languages = {L::Ja, L::Ko, L::ZhHans};
+        on.seconds = 12;
+        ASSERT_TRUE(h->give(CommandId::Languages, on));
+        EXPECT_FALSE(QFileInfo::exists(file)) << "written at the end";
+        close(*h);
+    }
+    EXPECT_EQ(test::readFile(file), QByteArray("[languages]\non=\"ja,zh-Hans,ko\"\nseconds=12\n"))
+        << "in the list's order";
+    {
+        auto h = run();
+        EXPECT_EQ(h->sim.languages().chosen(), (std::vector<L>{L::Ja, L::ZhHans, L::Ko}));
+        EXPECT_EQ(h->sim.languages().perLanguage(), std::chrono::seconds(12));
+        EXPECT_EQ(h->sim.optionsDialog()->languageOptions(), (LanguageOptions{{L::Ja, L::ZhHans, L::Ko}, 12}));
+        auto *korean = qobject_cast<QCheckBox *>(h->sim.optionsDialog()->control(QStringLiteral("LanguageKo")));
+        ASSERT_TRUE(korean);
+        EXPECT_TRUE(korean->isChecked());
+    }
+}
+
 } // namespace
 } // namespace mirtos
