@@ -18,6 +18,7 @@ public:
     void setTsugiwaMode(std::int16_t mode) override { board_.ChimeiCtl()->strip().setTsugiwaMode(mode); }
     void setChimei(const QString &text) override { board_.ChimeiCtl()->SetChimei(text); }
     void setStripLanguage(Language language) override { board_.ChimeiCtl()->strip().setLanguage(language); }
+    Clock::Duration stripScrollTime() const override { return board_.ChimeiCtl()->strip().passTime(); }
     void stopClock() override
     {
         board_.clockTimer().setEnabled(false);

@@ -41,6 +41,7 @@ void OptionsControl::create()
     connect(dialog_.get(), &OptionsDialog::remoteTokenRenewRequested, this, &OptionsControl::renewToken);
     dialog_->setRemoteOptions(remote_);
     dialog_->setFareKindOptions(fareKinds_);
+    dialog_->setLanguageOptions(languages_);
 }
 
 void OptionsControl::setFareKinds(const FareKindOptions &fareKinds)
@@ -50,11 +51,18 @@ void OptionsControl::setFareKinds(const FareKindOptions &fareKinds)
         dialog_->setFareKindOptions(fareKinds_);
 }
 
+void OptionsControl::setLanguages(const LanguageOptions &languages)
+{
+    languages_ = languages;
+    if (dialog_)
+        dialog_->setLanguageOptions(languages_);
+}
+
 void OptionsControl::chooseLanguages(const LanguageOptions &languages)
 {
     if (languages == languages_)
         return;
-    languages_ = languages;
+    setLanguages(languages);
     languagesChanged_ = true;
 }
 
@@ -119,6 +127,12 @@ void OptionsControl::closedWithOk()
         fareKindsChanged_ = true;
         if (fareKindsChosen)
             fareKindsChosen(fareKinds_);
+    }
+    if (dialog_->languageOptions() != languages_) {
+        languages_ = dialog_->languageOptions();
+        languagesChanged_ = true;
+        if (languagesChosen)
+            languagesChosen(languages_);
     }
     closed();
 }

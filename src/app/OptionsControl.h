@@ -73,12 +73,13 @@ public:
     bool fareKindsChanged() const { return fareKindsChanged_; }
     // Told when 「OK」 leaves them changed, with the new ones.
     std::function<void(const FareKindOptions &)> fareKindsChosen;
-    // The strip's languages and their seconds, as saved, and whether a
-    // command changed them.
+    // The strip's languages and their seconds, the same way.
     const LanguageOptions &languages() const { return languages_; }
-    void setLanguages(const LanguageOptions &languages) { languages_ = languages; }
+    void setLanguages(const LanguageOptions &languages);
     void chooseLanguages(const LanguageOptions &languages);
     bool languagesChanged() const { return languagesChanged_; }
+    // Told when 「OK」 leaves them changed, with the new ones.
+    std::function<void(const LanguageOptions &)> languagesChosen;
 
 private:
     void closedWithOk();

@@ -119,6 +119,9 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     controls_.showOptions = [this](std::function<void()> closed) { showOptionsDialog(std::move(closed)); };
     optionsControl_.applyOptions = [this] { SetProp(); };
     optionsControl_.fareKindsChosen = [this](const FareKindOptions &chosen) { chooseFareKinds(chosen); };
+    optionsControl_.languagesChosen = [this](const LanguageOptions &chosen) {
+        languages_.choose(chosen.languages, std::chrono::seconds(chosen.seconds));
+    };
     optionsControl_.remoteOptionsChanged = [this](const RemoteOptions &remote) {
         if (remoteOptionsChanged)
             remoteOptionsChanged(remote);

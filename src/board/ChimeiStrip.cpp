@@ -348,6 +348,15 @@ void ChimeiStrip::advance()
     }
 }
 
+Clock::Duration ChimeiStrip::passTime() const
+{
+    const std::int64_t speed = props_.Speed;
+    if (phase_ == Phase::Idle || speed <= 0)
+        return Clock::Duration::zero();
+    const std::int64_t way = std::int64_t{passWidth_} * 200; // as advance() moves it
+    return std::chrono::milliseconds(qMax(0, props_.ScrollStartWait)) + ((way + speed - 1) / speed) * kStep;
+}
+
 bool ChimeiStrip::pausing()
 {
     advance();

@@ -120,6 +120,9 @@ public:
     bool scrolling() const { return phase_ != Phase::Idle; }
     bool pausing();
     double canvasLeft(); // the canvas' left edge, in pixels
+    // How long the present name takes to scroll through once, the pause
+    // before it included; zero when it stands still or its speed holds it.
+    Clock::Duration passTime() const;
     // When the picture painted at `devicePixelRatio` next changes by itself:
     // the canvas' next step onto another whole device pixel, its return to
     // the start after a pass that left the strip blank, the first step after

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,89 @@ TEST_F(RemoteOptionsRun, TheKindsOfFareAreChosenInTheDialogAndKept)
         h->sim.requestClose();
     }
     EXPECT_EQ(test::readFile(fares), QByteArray("[fares]\nkinds=\"child,adult\"\nseconds=8\n"));
+}
+
+// The strip's languages in the dialog: 「OK」 turns the cycle at once,
+// 「キャンセル」 leaves it; a command's choice shows in the dialog.
+TEST_F(RemoteOptionsRun, TheLanguagesAreChosenInTheDialog)
+{
+    using L = Language;
+    auto h = run();
+    OptionsDialog &d = *h->sim.optionsDialog();
+    auto *japanese = qobject_cast<QCheckBox *>(d.control(QStringLiteral("LanguageJa")));
+    auto *english = qobject_cast<QCheckBox *>(d.control(QStringLiteral("LanguageEn")));
+    auto *korean = qobject_cast<QCheckBox *>(d.control(QStringLiteral("LanguageKo")));
+    auto *seconds = qobject_cast<QSpinBox *>(d.control(QStringLiteral("LanguageSeconds")));
+    ASSERT_TRUE(japanese && english && korean && seconds);
+
+    h->sim.showOptionsDialog();
+    EXPECT_TRUE(japanese->isChecked());
+    EXPECT_FALSE(english->isChecked());
+    english->setChecked(true);
+    seconds->setValue(8);
+    QTest::keyClick(english, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(h->sim.languages().chosen(), std::vector<L>{L::Ja}) << "Esc keeps them";
+
+    h->sim.showOptionsDialog();
+    EXPECT_FALSE(english->isChecked()) << "the dialog shows them again";
+    EXPECT_EQ(seconds->value(), 5);
+    english->setChecked(true);
+    korean->setChecked(true);
+    seconds->setValue(8);
+    d.okButton()->click();
+    EXPECT_EQ(h->sim.languages().chosen(), (std::vector<L>{L::Ja, L::En, L::Ko}));
+    EXPECT_EQ(h->sim.languages().perLanguage(), std::chrono::seconds(8));
+
+    CommandArgs off;
+    off.languageToggle = L::En;
+    ASSERT_TRUE(h->give(CommandId::Languages, off));
+    EXPECT_FALSE(english->isChecked()) << "a command's choice goes into the dialog";
+    EXPECT_EQ(d.languageOptions(), (LanguageOptions{{L::Ja, L::Ko}, 8}));
+    h->sim.showOptionsDialog();
+    d.okButton()->click();
+    EXPECT_EQ(h->sim.languages().chosen(), (std::vector<L>{L::Ja, L::Ko})) << "「OK」 keeps the command's choice";
+}
+
+// The strip's languages beside the settings: written at the end only when
+// a command or 「OK」 changed them, and read at the next start into the
+// cycle and the dialog.
+TEST_F(RemoteOptionsRun, TheLanguagesAreWrittenAtTheEndAndReadAtTheStart)
+{
+    using L = Language;
+    const QString file = dir.filePath(QStringLiteral("app_tests.languages.ini"));
+    const auto close = [](test::SimulatorHarness &h) {
+        h.messages.answer = MessageAnswer::Yes;
+        h.sim.requestClose();
+    };
+    {
+        auto h = run();
+        CommandArgs same;
+        same.languages = {L::Ja};
+        ASSERT_TRUE(h->give(CommandId::Languages, same));
+        close(*h);
+    }
+    EXPECT_FALSE(QFileInfo::exists(file)) << "nothing changed";
+    {
+        auto h = run();
+        CommandArgs on;
+        on.languages = {L::Ja, L::Ko, L::ZhHans};
+        on.seconds = 12;
+        ASSERT_TRUE(h->give(CommandId::Languages, on));
+        EXPECT_FALSE(QFileInfo::exists(file)) << "written at the end";
+        close(*h);
+    }
+    EXPECT_EQ(test::readFile(file), QByteArray("[languages]\non=\"ja,zh-Hans,ko\"\nseconds=12\n"))
+        << "in the list's order";
+    {
+        auto h = run();
+        EXPECT_EQ(h->sim.languages().chosen(), (std::vector<L>{L::Ja, L::ZhHans, L::Ko}));
+        EXPECT_EQ(h->sim.languages().perLanguage(), std::chrono::seconds(12));
+        EXPECT_EQ(h->sim.optionsDialog()->languageOptions(), (LanguageOptions{{L::Ja, L::ZhHans, L::Ko}, 12}));
+        auto *korean = qobject_cast<QCheckBox *>(h->sim.optionsDialog()->control(QStringLiteral("LanguageKo")));
+        ASSERT_TRUE(korean);
+        EXPECT_TRUE(korean->isChecked());
+    }
 }
 
 } // namespace

@@ -163,6 +163,42 @@ TEST_F(ChimeiScroll, NonPositiveSpeedMidPassHoldsTheCanvas)
     EXPECT_DOUBLE_EQ(strip.canvasLeft(), -15.0);
 }
 
+// The time of one pass, pause included, is when the canvas is back at the
+// start: one step earlier it is still on its way.
+TEST_F(ChimeiScroll, PassTimeIsWhenTheNameIsBackAtTheStart)
+{
+    const struct {
+        const char *name;
+        QString text;
+        std::int16_t speed;
+        std::int32_t wait;
+        Clock::Duration expected;
+    } cases[] = {
+        {"the defaults", kLong, 5, 1500, 1500ms + 36720 * kStep},
+        {"no pause, faster", kLong, 10, 0, 18360 * kStep},
+        {"a speed that does not divide the way", kLong, 7, 200, 200ms + 26229 * kStep},
+        {"eight cells stand still", QStringLiteral("一二三四五六七八"), 5, 1500, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChimeiStrip fresh;
+        fresh.setSpeed(c.speed);
+        fresh.setScrollStartWait(c.wait);
+        fresh.SetChimei(c.text);
+        EXPECT_EQ(fresh.passTime(), c.expected);
+        if (c.expected == Clock::Duration::zero())
+            continue;
+        time.advance(c.expected - kStep);
+        EXPECT_LT(fresh.canvasLeft(), 0.0) << "still on its way";
+        time.advance(kStep);
+        EXPECT_EQ(fresh.canvasLeft(), 0.0) << "back at the start";
+        EXPECT_EQ(fresh.passTime(), c.expected) << "the same for every pass";
+    }
+    strip.SetChimei(kLong);
+    strip.setSpeed(-5);
+    EXPECT_EQ(strip.passTime(), Clock::Duration::zero()) << "a held scroll never ends";
+}
+
 // The widget: frames on the clock while moving, one wake-up at a pause's end,
 // none while still or hidden; what it paints follows the timeline.
 // A name too long in another language scrolls as a Japanese name of as

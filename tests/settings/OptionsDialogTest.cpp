@@ -34,6 +34,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace mirtos {
@@ -312,6 +313,63 @@ TEST_F(OptionsDialogTest, TheRemoteOptionsAreShownAndEditedBesideTheRecord)
     dialog.showOptions();
     EXPECT_EQ(dialog.remoteOptions(), (RemoteOptions{false, 65535, false}));
     EXPECT_EQ(get<QSpinBox>("RemotePort")->value(), 65535);
+}
+
+// The strip's languages: Japanese shown on and out of reach, the others
+// and the seconds edited beside the record, in the list's order.
+TEST_F(OptionsDialogTest, TheLanguagesAreShownAndEditedBesideTheRecord)
+{
+    using L = Language;
+    const struct {
+        const char *name;
+        const char *text;
+    } checks[] = {
+        {"LanguageJa", "日本語"},
+        {"LanguageEn", "英語"},
+        {"LanguageZhHans", "中国語（簡体字）"},
+        {"LanguageZhHant", "中国語（繁体字）"},
+        {"LanguageKo", "韓国語"},
+    };
+    for (const auto &c : checks) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(get<QCheckBox>(c.name)->text(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(dialog.page(3)->isAncestorOf(get(c.name)));
+        EXPECT_EQ(get<QCheckBox>(c.name)->isChecked(), std::string_view(c.name) == "LanguageJa") << "Japanese alone";
+    }
+    EXPECT_FALSE(get("LanguageJa")->isEnabled()) << "always on";
+    EXPECT_EQ(get<QSpinBox>("LanguageSeconds")->value(), 5);
+    EXPECT_EQ(dialog.languageOptions(), LanguageOptions{});
+
+    const Options record = options;
+    dialog.setLanguageOptions({{L::Ko, L::En}, 12});
+    EXPECT_EQ(dialog.languageOptions(), (LanguageOptions{{L::Ja, L::Ko, L::En}, 12})) << "Japanese put first";
+    EXPECT_TRUE(get<QCheckBox>("LanguageJa")->isChecked());
+    EXPECT_TRUE(get<QCheckBox>("LanguageEn")->isChecked());
+    EXPECT_FALSE(get<QCheckBox>("LanguageZhHans")->isChecked());
+    EXPECT_TRUE(get<QCheckBox>("LanguageKo")->isChecked());
+    EXPECT_EQ(get<QSpinBox>("LanguageSeconds")->value(), 12);
+
+    const struct {
+        const char *check;
+        bool on;
+        std::vector<L> expected;
+    } edits[] = {
+        {"LanguageZhHant", true, {L::Ja, L::En, L::ZhHant, L::Ko}},
+        {"LanguageEn", false, {L::Ja, L::ZhHant, L::Ko}},
+        {"LanguageKo", false, {L::Ja, L::ZhHant}},
+        {"LanguageZhHant", false, {L::Ja}},
+        {"LanguageZhHans", true, {L::Ja, L::ZhHans}},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.check);
+        setSwitch(e.check, e.on);
+        EXPECT_EQ(dialog.languageOptions().languages, e.expected);
+    }
+    get<QSpinBox>("LanguageSeconds")->setValue(0);
+    EXPECT_EQ(dialog.languageOptions().seconds, 1) << "the spin box keeps to 1..60";
+    get<QSpinBox>("LanguageSeconds")->setValue(61);
+    EXPECT_EQ(dialog.languageOptions().seconds, 60);
+    EXPECT_EQ(options, record) << "the record is not touched";
 }
 
 // The API token: shown read-only to be copied; the dialog only asks for a
@@ -788,6 +846,7 @@ TEST_F(OptionsDialogTest, CancelEscAndCloseRestoreWhatTheDialogOpenedWith)
     }();
     const std::array<OleColor, 17> openedCustom = custom;
     dialog.setRemoteOptions({true, 8123, false});
+    dialog.setLanguageOptions({{Language::Ja, Language::Ko}, 9});
 
     const struct {
         const char *how;
@@ -813,6 +872,9 @@ TEST_F(OptionsDialogTest, CancelEscAndCloseRestoreWhatTheDialogOpenedWith)
         setSwitch("SeiriDateMode2", true);
         get<QSpinBox>("RemotePort")->setValue(9001);
         setSwitch("RemoteEnabled", false);
+        setSwitch("LanguageEn", true);
+        setSwitch("LanguageKo", false);
+        get<QSpinBox>("LanguageSeconds")->setValue(30);
         colourAnswer = RGB(1, 2, 3);
         custom[5] = RGB(9, 9, 9); // as the colour chooser keeps a custom colour
         get<QPushButton>("DegitLitColor")->click();
@@ -824,6 +886,7 @@ TEST_F(OptionsDialogTest, CancelEscAndCloseRestoreWhatTheDialogOpenedWith)
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(options, atShow);
         EXPECT_EQ(dialog.remoteOptions(), (RemoteOptions{true, 8123, false}));
+        EXPECT_EQ(dialog.languageOptions(), (LanguageOptions{{Language::Ja, Language::Ko}, 9}));
         EXPECT_EQ(custom, openedCustom);
         ASSERT_EQ(appliedRecords.size(), 2u) << "applied again after the record went back";
         EXPECT_EQ(appliedRecords.back(), atShow);
@@ -837,6 +900,9 @@ TEST_F(OptionsDialogTest, CancelEscAndCloseRestoreWhatTheDialogOpenedWith)
         EXPECT_TRUE(get<QRadioButton>("SeiriDateMode0")->isChecked());
         EXPECT_EQ(get<QSpinBox>("RemotePort")->value(), 8123);
         EXPECT_TRUE(get<QCheckBox>("RemoteEnabled")->isChecked());
+        EXPECT_FALSE(get<QCheckBox>("LanguageEn")->isChecked());
+        EXPECT_TRUE(get<QCheckBox>("LanguageKo")->isChecked());
+        EXPECT_EQ(get<QSpinBox>("LanguageSeconds")->value(), 9);
         EXPECT_EQ(dialog.pluginPathBox()->text(), barcode);
         QStringList shown;
         for (int i = 0; i < dialog.pluginProperties()->count(); ++i)

@@ -13,7 +13,10 @@
 //           list of ready-made colour sets, which edits the colour fields of
 //           pages 1 to 3 together)
 //   page 3: ChimeiBackColor, ChimeiForeColor, ChimeiFontMode, ChimeiBold,
-//           TsugiwaMode, TsugiwaColor, TsugiwaFontMode, TsugiwaBold
+//           TsugiwaMode, TsugiwaColor, TsugiwaFontMode, TsugiwaBold;
+//           LanguageJa (always on, disabled), LanguageEn, LanguageZhHans,
+//           LanguageZhHant, LanguageKo, LanguageSeconds, which edit
+//           languageOptions()
 //   page 4: SndRouteSet, SndReset, StepSnd, StepSndByValue1..3, PreTapeSnd,
 //           PreTapeSndByValue1..3 (edits), each with <name>Choose ("...");
 //           StepSndSync0/1, StepSndByColumn0/1, StepSndColumn (with its
@@ -197,6 +200,8 @@ struct OptionsDialog::Ui {
     std::vector<std::function<void()>> remoteLoaders;
     // The same for the kinds of fare.
     std::vector<std::function<void()>> fareKindLoaders;
+    // And for the strip's languages.
+    std::vector<std::function<void()>> languageLoaders;
 
     QPointer<OptionsDialog> guard() { return QPointer<OptionsDialog>(&d); }
 
@@ -225,6 +230,15 @@ struct OptionsDialog::Ui {
         const bool wasLoading = loading;
         loading = true;
         for (const auto &load : fareKindLoaders)
+            load();
+        loading = wasLoading;
+    }
+
+    void showLanguages()
+    {
+        const bool wasLoading = loading;
+        loading = true;
+        for (const auto &load : languageLoaders)
             load();
         loading = wasLoading;
     }
@@ -819,7 +833,9 @@ struct OptionsDialog::Ui {
     {
         const QString bold = QStringLiteral("太字（表示の不具合はサポート対象外）");
 
-        QGroupBox *name = box(p, QStringLiteral("停名部分の設定"), {22, 24, 498, 120});
+        // Closer together than the boxes once were, to leave room for the
+        // languages below them.
+        QGroupBox *name = box(p, QStringLiteral("停名部分の設定"), {22, 16, 498, 112});
         label(name, QStringLiteral("背景色："), {33, 22});
         colour(name, {77, 18, 85, 20}, o.ChimeiBackColor, QStringLiteral("ChimeiBackColor"));
         label(name, QStringLiteral("文字色："), {174, 21});
@@ -832,7 +848,7 @@ struct OptionsDialog::Ui {
         check(name, bold, {145, 88, 0, 0}, o.ChimeiBold, QStringLiteral("ChimeiBold"));
 
         QGroupBox *prefix =
-            box(p, QStringLiteral("「次は」の表示設定(データの最初は「次は」は表示されません)"), {22, 158, 499, 136});
+            box(p, QStringLiteral("「次は」の表示設定(データの最初は「次は」は表示されません)"), {22, 134, 499, 128});
         label(prefix, QStringLiteral("「次は」表示オプション："), {22, 22});
         list(prefix, {144, 20}, 273,
              {QStringLiteral("「次は」表示なし"), QStringLiteral("「次は」を表示（「は」が小さい）"),
@@ -846,6 +862,57 @@ struct OptionsDialog::Ui {
               QStringLiteral("「は」だけゴシック体")},
              o.TsugiwaFontMode, 0, QStringLiteral("TsugiwaFontMode"), kDrawnAsFirst);
         check(prefix, bold, {145, 107, 0, 0}, o.TsugiwaBold, QStringLiteral("TsugiwaBold"));
+        buildLanguages(p);
+    }
+
+    // The languages the strip goes through, one after another, and how long
+    // each shows. Japanese, the board's own, cannot be turned off.
+    void buildLanguages(QGroupBox *p)
+    {
+        QGroupBox *group = box(p, QStringLiteral("停留所名の言語"), {22, 268, 499, 62});
+        LanguageOptions &l = d.languages_;
+        const QString names[kLanguageCount] = {QStringLiteral("LanguageJa"), QStringLiteral("LanguageEn"),
+                                               QStringLiteral("LanguageZhHans"), QStringLiteral("LanguageZhHant"),
+                                               QStringLiteral("LanguageKo")};
+        int x = 15;
+        for (const Language language : kLanguages) {
+            auto *c = new QCheckBox(languageLabel(language), group);
+            c->setObjectName(names[languageIndex(language)]);
+            c->move(x, 17);
+            c->adjustSize();
+            x += c->width() + 12;
+            if (language == Language::Ja) {
+                c->setChecked(true);
+                c->setEnabled(false);
+                continue;
+            }
+            QObject::connect(c, &QCheckBox::toggled, &d, [this, &l, language](bool on) {
+                if (loading)
+                    return;
+                // Turned on in the list's order, Japanese first.
+                std::vector<Language> chosen;
+                for (const Language k : kLanguages)
+                    if (k == Language::Ja ||
+                        (k == language ? on
+                                       : std::find(l.languages.begin(), l.languages.end(), k) != l.languages.end()))
+                        chosen.push_back(k);
+                l.languages = chosen;
+            });
+            languageLoaders.push_back([c, &l, language] {
+                c->setChecked(std::find(l.languages.begin(), l.languages.end(), language) != l.languages.end());
+            });
+        }
+        label(group, QStringLiteral("1 言語を表示する秒数："), {15, 40});
+        auto *seconds = new QSpinBox(group);
+        seconds->setObjectName(QStringLiteral("LanguageSeconds"));
+        seconds->setRange(LanguageOptions::kMinSeconds, LanguageOptions::kMaxSeconds);
+        seconds->setSuffix(QStringLiteral(" 秒"));
+        seconds->setGeometry(150, 36, 68, 21);
+        QObject::connect(seconds, &QSpinBox::valueChanged, &d, [this, &l](int value) {
+            if (!loading)
+                l.seconds = value;
+        });
+        languageLoaders.push_back([seconds, &l] { seconds->setValue(l.seconds); });
     }
 
     // A sound box with its "..." at `choose`.
@@ -1275,6 +1342,7 @@ OptionsDialog::OptionsDialog(Options &options, std::array<OleColor, 17> &custCol
     showOptions();
     ui_->showRemote();
     ui_->showFareKinds();
+    ui_->showLanguages();
 }
 
 OptionsDialog::~OptionsDialog() = default;
@@ -1295,10 +1363,12 @@ void OptionsDialog::reject()
         options_ = opening_->options;
         remote_ = opening_->remote;
         fareKinds_ = opening_->fareKinds;
+        languages_ = opening_->languages;
         custColors_ = opening_->custColors;
         showOptions();
         ui_->showRemote();
         ui_->showFareKinds();
+        ui_->showLanguages();
         if (pluginChanged)
             ui_->showPluginPage();
         // Whatever reached the board while the dialog was open goes too.
@@ -1316,7 +1386,7 @@ void OptionsDialog::showEvent(QShowEvent *event)
     // Shown by the program, not restored by the window system: what
     // "キャンセル" goes back to.
     if (!event->spontaneous())
-        opening_ = Opening{options_, remote_, fareKinds_, custColors_};
+        opening_ = Opening{options_, remote_, fareKinds_, languages_, custColors_};
 }
 
 void OptionsDialog::hideEvent(QHideEvent *event)
@@ -1423,6 +1493,13 @@ void OptionsDialog::setFareKindOptions(const FareKindOptions &fareKinds)
 {
     fareKinds_ = fareKinds;
     ui_->showFareKinds();
+}
+
+void OptionsDialog::setLanguageOptions(const LanguageOptions &languages)
+{
+    languages_ = languages;
+    languages_.languages = withJapaneseFirst(languages.languages);
+    ui_->showLanguages();
 }
 
 QSpinBox *OptionsDialog::remotePortBox() const

@@ -9,6 +9,7 @@
 
 #include "base/OleColor.h"
 #include "settings/FareKindOptions.h"
+#include "settings/LanguageOptions.h"
 #include "settings/Options.h"
 #include "settings/RemoteOptions.h"
 
@@ -94,6 +95,10 @@ public:
     // first page edits: kept outside the record as the remote's are.
     const FareKindOptions &fareKindOptions() const { return fareKinds_; }
     void setFareKindOptions(const FareKindOptions &fareKinds);
+    // The strip's languages and the seconds each shows, which the stop-name
+    // page edits, kept the same way; Japanese stays on whatever is set.
+    const LanguageOptions &languageOptions() const { return languages_; }
+    void setLanguageOptions(const LanguageOptions &languages);
 
     // Page i in front, its selector pressed.
     void showPage(int i);
@@ -129,8 +134,8 @@ public:
     // "OK": the options applied, the dialog hidden, closedWithOk().
     void closeAsOk() { accept(); }
     void accept() override;
-    // "キャンセル", Esc and the window's close button: the record, the remote
-    // and fare-kind options and the custom colours as they were when the dialog was shown,
+    // "キャンセル", Esc and the window's close button: the record, the remote,
+    // fare-kind and language options and the custom colours as they were when the dialog was shown,
     // the board given them again when the record had changed, the plug-in
     // page as that record's plug-in fills it; then hidden, cancelled().
     void reject() override;
@@ -170,12 +175,14 @@ private:
         Options options;
         RemoteOptions remote;
         FareKindOptions fareKinds;
+        LanguageOptions languages;
         std::array<OleColor, 17> custColors{};
     };
     Options &options_;
     std::array<OleColor, 17> &custColors_;
     RemoteOptions remote_;
     FareKindOptions fareKinds_;
+    LanguageOptions languages_;
     OptionChoosers choosers_;
     std::optional<Opening> opening_;
     bool cancelling_ = false;
