@@ -1,6 +1,7 @@
 #include "app/ProgramCommands.h"
 
 #include "app/LiveRecorder.h"
+#include "app/OptionsControl.h"
 #include "board/ui/Form1.h"
 #include "core/CommandModel.h"
 #include "core/DriveCommands.h"
@@ -88,6 +89,29 @@ void installViewHandlers(CommandModel &m, Form1 &board, frmCtl &panel, LiveRecor
     };
 }
 
+// 「運賃の種類」 and 「言語」: the choice shows from now on, and is kept for the
+// next start with the seconds of this run.
+void installChoiceHandlers(const ProgramParts &p)
+{
+    using Done = CommandModel::Done;
+    p.model.setHandler(CommandId::FareKind, [p](const CommandArgs &args, Done done) {
+        FareKindOptions chosen = p.options.fareKinds();
+        chosen.kinds = p.fareKinds.choiceFor(args);
+        p.options.chooseFareKinds(chosen);
+        p.fareKinds.choose(chosen.kinds, p.fareKinds.perKind());
+        done();
+    });
+    p.model.setHandler(CommandId::Languages, [p](const CommandArgs &args, Done done) {
+        const Clock::Duration seconds =
+            args.seconds ? Clock::Duration(std::chrono::seconds(*args.seconds)) : p.languages.perLanguage();
+        p.languages.choose(p.languages.choiceFor(args), seconds);
+        p.options.chooseLanguages(
+            {p.languages.chosen(),
+             int(std::chrono::duration_cast<std::chrono::seconds>(p.languages.perLanguage()).count())});
+        done();
+    });
+}
+
 } // namespace
 
 void connectProgramCommands(const ProgramParts &p)
@@ -118,6 +142,7 @@ void connectProgramCommands(const ProgramParts &p)
     });
     installDriveCommands(p.model, p.drive);
     installViewHandlers(p.model, p.board, p.panel, p.live);
+    installChoiceHandlers(p);
     CommandModel *model = &p.model;
     QObject::connect(&p.live, &LiveRecorder::stateChanged, model, &CommandModel::refresh);
     QObject::connect(&p.board, &Form1::viewChanged, model, &CommandModel::refresh);

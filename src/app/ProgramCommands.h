@@ -2,8 +2,8 @@
 // The command model of the running program: the situation its rule reads
 // (the panel's state, the route set, the announcements, the drive, the
 // recording and the board window, and whether the program is ending), the
-// handlers of the drive's, the recording's and the board window's
-// commands, and the events after which every view is shown anew.
+// handlers of the drive's, the recording's, the board window's and the
+// fare kinds' and languages' commands, and the events after which every view is shown anew.
 
 #include <functional>
 
@@ -15,6 +15,7 @@ class FareKindCycle;
 class LanguageCycle;
 class Form1;
 class LiveRecorder;
+class OptionsControl;
 class RouteSet;
 class TripDrive;
 class frmCtl;
@@ -24,8 +25,9 @@ struct ProgramParts {
     frmCtl &panel;
     Form1 &board;
     RouteSet &routeSet;
-    const FareKindCycle &fareKinds;
-    const LanguageCycle &languages;
+    FareKindCycle &fareKinds;
+    LanguageCycle &languages;
+    OptionsControl &options; // keeps the choices for the next start
     Announcements &tape;
     TripDrive &drive;
     LiveRecorder &live;

@@ -184,48 +184,8 @@ void Simulator::connectDrive()
                 driveWindow_->hide();
         }});
     connect(shutdown_.get(), &ShutdownSequence::ended, this, &Simulator::ended);
-    connectProgramCommands({model_, *panel_, *board_, routeSet_, fareKinds_, languages_, tape_, *drive_, *live_,
-                            [this] { return closing(); }});
-    // 「運賃の種類」: the kinds chosen show from now on.
-    model_.setHandler(CommandId::FareKind, [this](const CommandArgs &args, CommandModel::Done done) {
-        std::vector<FareKind> kinds = args.fareKind            ? std::vector<FareKind>{*args.fareKind}
-                                      : args.fareCycle.empty() ? fareKinds_.nextChoice()
-                                                               : args.fareCycle;
-        FareKindOptions chosen = optionsControl_.fareKinds();
-        chosen.kinds = std::move(kinds);
-        optionsControl_.chooseFareKinds(chosen);
-        fareKinds_.choose(chosen.kinds, fareKinds_.perKind()); // the seconds of this run
-        done();
-    });
-    // 「言語」: the languages chosen show from the stop shown on.
-    model_.setHandler(CommandId::Languages, [this](const CommandArgs &args, CommandModel::Done done) {
-        chooseLanguages(args);
-        done();
-    });
-}
-
-void Simulator::chooseLanguages(const CommandArgs &args)
-{
-    std::vector<Language> languages = args.languages.empty() && !args.languageToggle ? languages_.nextChoice()
-                                      : args.languages.empty()                       ? languages_.chosen()
-                                                                                     : args.languages;
-    if (args.languageToggle) {
-        const auto at = std::find(languages.begin(), languages.end(), *args.languageToggle);
-        if (at == languages.end())
-            languages.push_back(*args.languageToggle);
-        else
-            languages.erase(at);
-    }
-    // The languages keep the order they are listed in everywhere.
-    std::vector<Language> ordered;
-    for (const Language language : kLanguages)
-        if (std::find(languages.begin(), languages.end(), language) != languages.end())
-            ordered.push_back(language);
-    languages_.choose(ordered,
-                      args.seconds ? Clock::Duration(std::chrono::seconds(*args.seconds)) : languages_.perLanguage());
-    // Kept for the next start; a run's command-line choice is not.
-    optionsControl_.chooseLanguages(
-        {languages_.chosen(), int(std::chrono::duration_cast<std::chrono::seconds>(languages_.perLanguage()).count())});
+    connectProgramCommands({model_, *panel_, *board_, routeSet_, fareKinds_, languages_, optionsControl_, tape_,
+                            *drive_, *live_, [this] { return closing(); }});
 }
 
 void Simulator::showDriveWindow()

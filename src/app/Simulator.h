@@ -173,7 +173,6 @@ private:
     // The kinds of fare and their seconds onto the board.
     void chooseFareKinds(const FareKindOptions &chosen);
     // The languages and their seconds a 「言語」 command gives.
-    void chooseLanguages(const CommandArgs &args);
     void connectDrive();
 
     SoundPlayer &player_;

@@ -44,6 +44,13 @@ std::vector<FareKind> FareKindCycle::nextChoice() const
     return {kFareKinds.begin(), kFareKinds.end()};
 }
 
+std::vector<FareKind> FareKindCycle::choiceFor(const CommandArgs &args) const
+{
+    if (args.fareKind)
+        return {*args.fareKind};
+    return args.fareCycle.empty() ? nextChoice() : args.fareCycle;
+}
+
 void FareKindCycle::choose(std::vector<FareKind> kinds, Clock::Duration perKind)
 {
     chosen_ = std::move(kinds);

@@ -5,6 +5,7 @@
 // kinds with a lamp naming the one shown; the time runs on the clock.
 
 #include "base/Clock.h"
+#include "core/CommandId.h"
 #include "core/FareTable.h"
 #include "core/StopDisplay.h"
 #include "farefile/FareKind.h"
@@ -47,6 +48,9 @@ public:
     // What the key's next press turns on: alternating, the route's first
     // kind; one kind, the route's next; its last, every kind alternating.
     std::vector<FareKind> nextChoice() const;
+    // The kinds a fareKind command turns on: its one kind, its cycle, or
+    // the key's next choice when it gives neither.
+    std::vector<FareKind> choiceFor(const CommandArgs &args) const;
 
     const RouteState &route() const { return route_; }
 

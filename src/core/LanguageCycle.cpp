@@ -16,6 +16,25 @@ std::vector<Language> LanguageCycle::shownLanguages() const
     return out;
 }
 
+std::vector<Language> LanguageCycle::choiceFor(const CommandArgs &args) const
+{
+    std::vector<Language> languages = !args.languages.empty() ? args.languages
+                                      : args.languageToggle   ? chosen_
+                                                              : nextChoice();
+    if (args.languageToggle) {
+        const auto at = std::find(languages.begin(), languages.end(), *args.languageToggle);
+        if (at == languages.end())
+            languages.push_back(*args.languageToggle);
+        else
+            languages.erase(at);
+    }
+    std::vector<Language> ordered;
+    for (const Language language : kLanguages)
+        if (std::find(languages.begin(), languages.end(), language) != languages.end())
+            ordered.push_back(language);
+    return ordered;
+}
+
 std::vector<Language> LanguageCycle::nextChoice() const
 {
     if (chosen_.size() == 1)

@@ -9,6 +9,7 @@
 #include "base/Clock.h"
 #include "base/Language.h"
 #include "core/BoardSurface.h"
+#include "core/CommandId.h"
 #include "core/FareTable.h"
 #include "core/StopDisplay.h"
 
@@ -51,6 +52,10 @@ public:
     // What the key's next press turns on: Japanese and English, then every
     // language, then Japanese alone.
     std::vector<Language> nextChoice() const;
+    // The languages a languages command turns on, in the order they are
+    // listed everywhere: its list, the chosen ones with its toggle turned
+    // over, or the key's next choice when it gives neither.
+    std::vector<Language> choiceFor(const CommandArgs &args) const;
 
     // A route is being loaded: the strip goes back to Japanese for the
     // program's own texts, and waits for the first stop.
