@@ -104,6 +104,7 @@ void OptionsControl::show(std::function<void()> closed)
     p_.panel.setEnabled(false);
     p_.model.hold(box());
     closed_ = std::move(closed);
+    announcementsAtOpen_ = {p_.options.EnglishAnnouncements != 0};
     // The record as it stands now, whoever changed it since.
     dialog_->showOptions();
     QComboBox *corp = p_.panel.cboCorp();
@@ -134,6 +135,9 @@ void OptionsControl::closedWithOk()
         if (languagesChosen)
             languagesChosen(languages_);
     }
+    if (const AnnouncementOptions now{p_.options.EnglishAnnouncements != 0};
+        now.english != announcementsAtOpen_.english && announcementsChanged)
+        announcementsChanged(now);
     closed();
 }
 

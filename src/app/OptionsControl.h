@@ -7,6 +7,7 @@
 // were when the dialog opened.
 
 #include "base/OleColor.h"
+#include "settings/AnnouncementOptions.h"
 #include "settings/FareKindOptions.h"
 #include "settings/LanguageOptions.h"
 #include "settings/Options.h"
@@ -80,6 +81,10 @@ public:
     bool languagesChanged() const { return languagesChanged_; }
     // Told when 「OK」 leaves them changed, with the new ones.
     std::function<void(const LanguageOptions &)> languagesChosen;
+    // The announcements' options, kept in a file of their own: told when
+    // 「OK」 leaves them changed (a command line's choice for the run stays
+    // unsaved while the dialog leaves it as it was).
+    std::function<void(const AnnouncementOptions &)> announcementsChanged;
 
 private:
     void closedWithOk();
@@ -108,6 +113,7 @@ private:
     bool fareKindsChanged_ = false;
     LanguageOptions languages_;
     bool languagesChanged_ = false;
+    AnnouncementOptions announcementsAtOpen_;
 };
 
 } // namespace mirtos

@@ -25,16 +25,6 @@
 
 namespace mirtos {
 
-namespace {
-
-// A stop's English name from the route's names file; 0-based row.
-QString englishNameOfRow(const RouteState &route, int row)
-{
-    return route.stopNames().name(row + 1, Language::En);
-}
-
-} // namespace
-
 Simulator::Simulator(SoundPlayer &player, QObject *parent)
     : QObject(parent), player_(player), options_(Options::atCreation(QDate::currentDate())),
       board_(std::make_unique<Form1>()), panel_(std::make_unique<frmCtl>()), boardSurface_(*board_),
@@ -94,21 +84,16 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     InitSpeech = [this] { tape_.InitSpeech(); };
     // The fares a line asks for, as the board shows them.
     tape_.fareShown = [this](FareKind kind, int ticket, int rowsAhead) {
-        return fareShownOnBoard(fareTableOf(route_, kind), route_, panel_->state().LateNight != 0, ticket, rowsAhead);
+        return fareShownOnBoard(route_.table(kind), route_, panel_->state().LateNight != 0, ticket, rowsAhead);
     };
     // The ticket for each stop, drawn by the chosen plug-in design.
     display_.drawTicket = [this](QImage &picture, const QString &stop, const QString &date, const QString &time,
                                  std::int32_t routeNo, std::int16_t ticket, std::int16_t row, std::int16_t company) {
         QV4_DrawSeiriken(options_.SeiriPlgPath, picture, stop, date, time, routeNo, ticket, row, company);
     };
-    englishStopName = [this](int row) { return englishNameOfRow(route_, row); };
+    englishStopName = [this](int row) { return route_.stopNames().name(row + 1, Language::En); };
     // The stop a line steps the board to, for its English line.
-    tape_.englishStop = [this](int rowsAhead) {
-        const int row = route_.CurRow + rowsAhead;
-        if (row < 0 || row >= route_.RowCount || !englishStopName)
-            return EnglishStop{};
-        return EnglishStop{englishStopName(row), row == route_.RowCount - 1};
-    };
+    tape_.englishStop = [this](int rowsAhead) { return englishStopAhead(route_, englishStopName, rowsAhead); };
     ReleaseSpeech = [this] { tape_.ReleaseSpeech(); };
     panelCommands_.shownAgain = [this] { tape_.showGroupAgain(); };
     tape_.setGroupCaption = [this](const QString &caption) { panel_->grpK_Tape()->setTitle(caption); };
@@ -121,6 +106,9 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     optionsControl_.fareKindsChosen = [this](const FareKindOptions &chosen) { chooseFareKinds(chosen); };
     optionsControl_.languagesChosen = [this](const LanguageOptions &chosen) {
         languages_.choose(chosen.languages, std::chrono::seconds(chosen.seconds));
+    };
+    optionsControl_.announcementsChanged = [this](const AnnouncementOptions &now) {
+        sideFiles_.saveAnnouncementOptions(now);
     };
     optionsControl_.remoteOptionsChanged = [this](const RemoteOptions &remote) {
         if (remoteOptionsChanged)
@@ -249,15 +237,6 @@ void Simulator::SetDefaults()
 {
     // The record and its dialog exist before any default is written.
     optionsControl_.create();
-    // The announcements' options have a file of their own, written once
-    // 「OK」 leaves them changed (a command line's choice for the run stays
-    // unsaved while the dialog leaves it as it was).
-    connect(optionsDialog(), &OptionsDialog::closedWithOk, this, [this] {
-        const AnnouncementOptions now{options_.EnglishAnnouncements != 0};
-        if (now.english == englishAtOpen_)
-            return;
-        sideFiles_.saveAnnouncementOptions(now);
-    });
     if (createOptionsDialog)
         createOptionsDialog();
     options_.AutoSeiriNum = 1;

@@ -128,11 +128,7 @@ public:
     std::array<OleColor, 17> &CustColors() { return custColors_; }
     // "設定...": the dialog over a disabled board and panel, then the stop
     // name redrawn.
-    void showOptionsDialog(std::function<void()> closed = {})
-    {
-        englishAtOpen_ = options_.EnglishAnnouncements != 0;
-        optionsControl_.show(std::move(closed));
-    }
+    void showOptionsDialog(std::function<void()> closed = {}) { optionsControl_.show(std::move(closed)); }
 
     // The settings file and the record it holds.
     SettingsStore &store() { return store_; }
@@ -196,7 +192,6 @@ private:
     std::array<OleColor, 17> custColors_{};
     SettingsStore store_{options_, custColors_, *board_, *panel_, baseName() + QStringLiteral(".in4")};
     SideFiles sideFiles_{store_, baseName()};
-    bool englishAtOpen_ = false; // the English announcements when the options dialog opened
     PanelControls controls_{{*panel_, *board_, queue_, model_, keypad_, display_, routeSet_, panelCommands_, tape_}};
     CommandBinding binding_{model_};
     OptionsControl optionsControl_{{options_, custColors_, *board_, *panel_, model_, route_}};

@@ -4,10 +4,12 @@
 
 namespace mirtos {
 
-const FareTable *fareTableOf(const RouteState &route, FareKind kind)
+EnglishStop englishStopAhead(const RouteState &route, const std::function<QString(int row)> &nameOf, int rowsAhead)
 {
-    // A kind the route has no file for has no table: its fare is left out.
-    return route.table(kind);
+    const int row = route.CurRow + rowsAhead;
+    if (row < 0 || row >= route.RowCount || !nameOf)
+        return {};
+    return {nameOf(row), row == route.RowCount - 1};
 }
 
 std::optional<int> fareShownOnBoard(const FareTable *table, const RouteState &route, bool lateNight, int ticket,

@@ -1,16 +1,15 @@
 #pragma once
-// The fares the announcements speak, taken from the route as the board
-// shows them.
+// What the announcements take from the route: the fares they speak, as
+// the board shows them, and the stop an English line names.
 
 #include "core/FareTable.h"
 #include "farefile/FareKind.h"
+#include "sound/Announcements.h"
 
+#include <functional>
 #include <optional>
 
 namespace mirtos {
-
-// The loaded table of `kind`'s fares; nullptr when the route has none.
-const FareTable *fareTableOf(const RouteState &route, FareKind kind);
 
 // The fare in `table` for `ticket` (a fare cell, 1 to 40) in the row
 // `rowsAhead` rows past the route's current one, as the board shows it: kept
@@ -19,5 +18,10 @@ const FareTable *fareTableOf(const RouteState &route, FareKind kind);
 // or for a cell holding 0 or less (dark, or the "0" mark).
 std::optional<int> fareShownOnBoard(const FareTable *table, const RouteState &route, bool lateNight, int ticket,
                                     int rowsAhead);
+
+// The stop `rowsAhead` rows past the route's current one, by its name from
+// `nameOf` (0-based row), and whether it ends the route; nothing outside
+// the route.
+EnglishStop englishStopAhead(const RouteState &route, const std::function<QString(int row)> &nameOf, int rowsAhead);
 
 } // namespace mirtos
