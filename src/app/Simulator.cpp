@@ -8,6 +8,7 @@
 #include "base/Language.h"
 #include "base/MessageService.h"
 #include "base/WindowPlacement.h"
+#include "base/ui/ScreenOf.h"
 #include "board/PanelPicture.h"
 #include "core/ui/PanelBinding.h"
 #include "settings/ColourSets.h"
@@ -19,9 +20,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 namespace mirtos {
 
@@ -61,9 +60,7 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
         languages_.routeLoaded();
     };
     routeSet_.firstStopDue = [this] { fareKinds_.start(); };
-    fareKinds_.faresShown = [this] {
-        return routeSet_.routeReady() && !routeSet_.lampTestRunning() && panel_->state().Blank == 0;
-    };
+    fareKinds_.faresShown = [this] { return showsStop(); };
     fareKinds_.changed = [this] {
         board_->setFareKindLamps(fareKinds_.lampTexts());
         model_.refresh();
@@ -73,9 +70,7 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     };
     // Each stop shown starts its languages from Japanese; they turn only
     // while the strip shows the stop.
-    languages_.stripShown = [this] {
-        return routeSet_.routeReady() && !routeSet_.lampTestRunning() && panel_->state().Blank == 0;
-    };
+    languages_.stripShown = [this] { return showsStop(); };
     languages_.changed = [this] {
         model_.refresh();
         // The menu's entries show a language each.
@@ -176,6 +171,11 @@ void Simulator::connectDrive()
                             *drive_, *live_, [this] { return closing(); }});
 }
 
+bool Simulator::showsStop() const
+{
+    return routeSet_.routeReady() && !routeSet_.lampTestRunning() && panel_->state().Blank == 0;
+}
+
 void Simulator::showDriveWindow()
 {
     if (!driveWindow_)
@@ -268,10 +268,8 @@ void Simulator::start(bool showWindows)
 
     // The board at the top-left corner of the screen, the panel's frame at
     // the bottom-right corner of the screen's available area.
-    QScreen *screen = board_->screen() ? board_->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    board_->move(area.topLeft());
-    const QRect available = screen ? screen->availableGeometry() : area;
+    board_->move(screenAreaOf(*board_).topLeft());
+    const QRect available = availableAreaOf(*board_);
     panel_->setFramePlacement([available](const QSize &frame) { return frameAtBottomRight(available, frame); });
 
     board_->applyOutline();

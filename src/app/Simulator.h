@@ -168,6 +168,9 @@ private:
     void connectStore();
     // The kinds of fare and their seconds onto the board.
     void chooseFareKinds(const FareKindOptions &chosen);
+    // The board shows the stop, its fares and name: a route is set, its lamp
+    // test is over and the board is not blanked.
+    bool showsStop() const;
     // The languages and their seconds a 「言語」 command gives.
     void connectDrive();
 
