@@ -1,5 +1,7 @@
 #include "app/OptionsControl.h"
 
+#include "app/SideFiles.h"
+
 #include "board/ui/Form1.h"
 #include "core/CommandModel.h"
 #include "core/FareTable.h"
@@ -96,6 +98,16 @@ void OptionsControl::setRemote(const RemoteOptions &remote)
     remote_ = remote;
     if (dialog_)
         dialog_->setRemoteOptions(remote_);
+}
+
+void OptionsControl::restore(const SideFiles &files)
+{
+    setRemote(files.loadRemoteOptions());
+    p_.options.EnglishAnnouncements = files.loadAnnouncementOptions().english ? 1 : 0;
+    setFareKinds(files.loadFareKindOptions());
+    setLanguages(files.loadLanguageOptions());
+    if (dialog_)
+        dialog_->showOptions();
 }
 
 void OptionsControl::show(std::function<void()> closed)

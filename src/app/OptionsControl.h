@@ -28,6 +28,7 @@ class CommandModel;
 class Form1;
 class frmCtl;
 class RouteState;
+class SideFiles;
 
 class OptionsControl : public QObject {
     Q_OBJECT
@@ -45,6 +46,10 @@ public:
 
     // Makes the dialog (before any option default is written).
     void create();
+    // The options kept beside the settings file, as saved: the remote
+    // control's, the announcements', the fare kinds' and the languages';
+    // the dialog shows them.
+    void restore(const SideFiles &files);
     OptionsDialog *dialog() { return dialog_.get(); }
     // Opens the dialog; `closed` runs once it has closed.
     void show(std::function<void()> closed = {});

@@ -99,9 +99,7 @@ Simulator::Simulator(SoundPlayer &player, QObject *parent)
     controls_.showOptions = [this](std::function<void()> closed) { showOptionsDialog(std::move(closed)); };
     optionsControl_.applyOptions = [this] { SetProp(); };
     optionsControl_.fareKindsChosen = [this](const FareKindOptions &chosen) { chooseFareKinds(chosen); };
-    optionsControl_.languagesChosen = [this](const LanguageOptions &chosen) {
-        languages_.choose(chosen.languages, std::chrono::seconds(chosen.seconds));
-    };
+    optionsControl_.languagesChosen = [this](const LanguageOptions &chosen) { chooseLanguages(chosen); };
     optionsControl_.announcementsChanged = [this](const AnnouncementOptions &now) {
         sideFiles_.saveAnnouncementOptions(now);
     };
@@ -214,6 +212,11 @@ void Simulator::chooseFareKinds(const FareKindOptions &chosen)
     fareKinds_.choose(chosen.kinds, std::chrono::seconds(chosen.seconds));
 }
 
+void Simulator::chooseLanguages(const LanguageOptions &chosen)
+{
+    languages_.choose(chosen.languages, std::chrono::seconds(chosen.seconds));
+}
+
 void Simulator::setSpeaker(Speaker *speaker)
 {
     tape_.setSpeaker(speaker);
@@ -239,11 +242,9 @@ void Simulator::SetDefaults()
     optionsControl_.create();
     if (createOptionsDialog)
         createOptionsDialog();
-    options_.AutoSeiriNum = 1;
-    options_.SeiriNumColor = {RGB(0, 128, 0), RGB(0, 192, 0), RGB(0, 192, 0)};
     // A first start looks like a real board; a settings file read next
     // brings its own colours, the design's 「既定」 among them.
-    setBoardColours(options_, firstStartColourSet().colours);
+    setFirstStartLook(options_);
     // The dialog, made before the defaults, shows them.
     if (OptionsDialog *dialog = optionsDialog())
         dialog->showOptions();
@@ -280,15 +281,10 @@ void Simulator::start(bool showWindows)
     sideFiles_.removeStaleTemporaries();
     if (LoadSettings)
         LoadSettings();
-    optionsControl_.setRemote(sideFiles_.loadRemoteOptions());
-    options_.EnglishAnnouncements = sideFiles_.loadAnnouncementOptions().english ? 1 : 0;
-    if (OptionsDialog *dialog = optionsDialog())
-        dialog->showOptions();
+    optionsControl_.restore(sideFiles_);
     live_->setSavedOptions(sideFiles_.loadRecordOptions());
-    optionsControl_.setFareKinds(sideFiles_.loadFareKindOptions());
     chooseFareKinds(optionsControl_.fareKinds());
-    optionsControl_.setLanguages(sideFiles_.loadLanguageOptions());
-    languages_.choose(optionsControl_.languages().languages, std::chrono::seconds(optionsControl_.languages().seconds));
+    chooseLanguages(optionsControl_.languages());
     // A snapshot draws at its own size and background, and shows no window.
     if (const std::optional<BoardView> view = sideFiles_.loadBoardView(); view && showWindows)
         board_->setView(*view);

@@ -168,6 +168,7 @@ private:
     void connectStore();
     // The kinds of fare and their seconds onto the board.
     void chooseFareKinds(const FareKindOptions &chosen);
+    void chooseLanguages(const LanguageOptions &chosen);
     // The board shows the stop, its fares and name: a route is set, its lamp
     // test is over and the board is not blanked.
     bool showsStop() const;

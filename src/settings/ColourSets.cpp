@@ -103,4 +103,11 @@ std::optional<std::size_t> colourSetOf(const Options &o)
     return std::nullopt;
 }
 
+void setFirstStartLook(Options &options)
+{
+    options.AutoSeiriNum = 1;
+    options.SeiriNumColor = {RGB(0, 128, 0), RGB(0, 192, 0), RGB(0, 192, 0)};
+    setBoardColours(options, firstStartColourSet().colours);
+}
+
 } // namespace mirtos

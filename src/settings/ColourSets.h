@@ -40,6 +40,10 @@ const std::array<ColourSet, 4> &colourSets();
 // settings file keeps whatever colours it holds.
 const ColourSet &firstStartColourSet();
 
+// A first start's look: the ticket numbers counted on in their greens and
+// the first-start colour set.
+void setFirstStartLook(Options &options);
+
 BoardColours boardColoursOf(const Options &options);
 void setBoardColours(Options &options, const BoardColours &colours);
 
