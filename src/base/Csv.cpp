@@ -1,5 +1,7 @@
 #include "base/Csv.h"
 
+#include <QStringDecoder>
+
 #include <csv.h>
 
 namespace mirtos {
@@ -172,6 +174,23 @@ QByteArray csvField(const QByteArray &field)
     QByteArray out = field;
     out.replace('"', "\"\"");
     return '"' + out + '"';
+}
+
+int firstBadUtf8Line(QByteArrayView data)
+{
+    int line = 1;
+    for (qsizetype start = 0; start <= data.size(); ++line) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(data.sliced(start, end - start));
+        Q_UNUSED(decoded);
+        if (decoder.hasError())
+            return line;
+        start = end + 1;
+    }
+    return 0;
 }
 
 } // namespace mirtos

@@ -65,4 +65,8 @@ private:
 // break or blanks at its ends.
 QByteArray csvField(const QByteArray &field);
 
+// The first line (1-based) holding bytes that are not UTF-8; 0 when every
+// line is UTF-8. Lines end at LF.
+int firstBadUtf8Line(QByteArrayView data);
+
 } // namespace mirtos

@@ -1,6 +1,7 @@
 #include "base/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace mirtos {
@@ -74,6 +75,32 @@ QString resolveFileNoCase(const QString &path)
     if (split.name.isEmpty() || split.name.contains(u'*') || split.name.contains(u'?'))
         return {};
     return findFileNoCase(split.folder, split.name).path;
+}
+
+FileBytes readRegularFile(const QString &path, qint64 maxBytes)
+{
+    FileBytes r;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        r.error = QStringLiteral("ファイルがありません: %1").arg(path);
+        return r;
+    }
+    if (!info.isFile()) {
+        r.error = QStringLiteral("通常のファイルではありません: %1").arg(path);
+        return r;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.error = QStringLiteral("ファイルを開けません: %1").arg(path);
+        return r;
+    }
+    QByteArray data = f.read(maxBytes + 1);
+    if (f.error() != QFileDevice::NoError) {
+        r.error = QStringLiteral("ファイルを読めません: %1").arg(path);
+        return r;
+    }
+    r.bytes = std::move(data);
+    return r;
 }
 
 } // namespace mirtos

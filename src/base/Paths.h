@@ -2,7 +2,10 @@
 // Paths as the program's data folders give them. Data comes from Windows,
 // where names differ only in case are the same file: "123.HY3" is "123.hy3".
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace mirtos {
 
@@ -30,5 +33,15 @@ bool FileExists(const QString &path);
 // itself when it names a file as written); empty when none. Wildcards are not
 // expanded: a pattern names no file to open.
 QString resolveFileNoCase(const QString &path);
+
+// The bytes of the regular file `path`, at most `maxBytes` + 1 of them so
+// that a reader can tell a file past its limit. A missing file, a FIFO or a
+// device (which would block or never end), or one that cannot be opened or
+// read gives no bytes and the reason in Japanese, naming the path.
+struct FileBytes {
+    std::optional<QByteArray> bytes;
+    QString error;
+};
+FileBytes readRegularFile(const QString &path, qint64 maxBytes);
 
 } // namespace mirtos

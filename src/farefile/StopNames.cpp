@@ -1,10 +1,7 @@
 #include "farefile/StopNames.h"
 
 #include "base/Csv.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QStringDecoder>
+#include "base/Paths.h"
 
 namespace mirtos {
 
@@ -58,24 +55,6 @@ StopNamesResult namesRefused(int line, const QString &why)
     return r;
 }
 
-// The 1-based line of the first byte that is not UTF-8, or 0.
-int namesBadUtf8Line(QByteArrayView data)
-{
-    int line = 1;
-    for (qsizetype start = 0; start <= data.size(); ++line) {
-        qsizetype end = data.indexOf('\n', start);
-        if (end < 0)
-            end = data.size();
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString decoded = decoder.decode(data.sliced(start, end - start));
-        Q_UNUSED(decoded);
-        if (decoder.hasError())
-            return line;
-        start = end + 1;
-    }
-    return 0;
-}
-
 QString headerText()
 {
     QStringList codes;
@@ -94,7 +73,7 @@ StopNamesResult parseStopNames(QByteArrayView data)
                                    .arg(kMaxStopNamesBytes));
     if (data.startsWith("\xEF\xBB\xBF"))
         data = data.sliced(3);
-    if (const int bad = namesBadUtf8Line(data))
+    if (const int bad = firstBadUtf8Line(data))
         return namesRefused(bad, QStringLiteral("UTF-8 の文字ではないバイトがあります"));
     const CsvResult csv = parseCsv(data);
     if (!csv.error.isEmpty())
@@ -149,19 +128,8 @@ StopNamesResult parseStopNames(QByteArrayView data)
 
 StopNamesResult readStopNames(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return namesRefused(0, QStringLiteral("ファイルがありません: %1").arg(path));
-    // A FIFO or a device would block the open or never end.
-    if (!info.isFile())
-        return namesRefused(0, QStringLiteral("通常のファイルではありません: %1").arg(path));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return namesRefused(0, QStringLiteral("ファイルを開けません: %1").arg(path));
-    const QByteArray data = f.read(kMaxStopNamesBytes + 1);
-    if (f.error() != QFileDevice::NoError)
-        return namesRefused(0, QStringLiteral("ファイルを読めません: %1").arg(path));
-    return parseStopNames(data);
+    const FileBytes file = readRegularFile(path, kMaxStopNamesBytes);
+    return file.bytes ? parseStopNames(*file.bytes) : namesRefused(0, file.error);
 }
 
 QByteArray serializeStopNames(const StopNames &names)

@@ -1,9 +1,8 @@
 #include "farefile/TripTimes.h"
 
 #include "base/Csv.h"
+#include "base/Paths.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <iterator>
@@ -62,26 +61,6 @@ void readComment(QByteArrayView line, TripTimes &times)
         return;
     times.trip = QString::fromUtf8(line.sliced(prefix.size(), at - prefix.size()));
     times.firstDeparture = *time;
-}
-
-// The 1-based line of the first byte that is not UTF-8.
-int firstBadUtf8Line(QByteArrayView data)
-{
-    int line = 1;
-    qsizetype start = 0;
-    while (start <= data.size()) {
-        qsizetype end = data.indexOf('\n', start);
-        if (end < 0)
-            end = data.size();
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString decoded = decoder.decode(data.sliced(start, end - start));
-        Q_UNUSED(decoded);
-        if (decoder.hasError())
-            return line;
-        start = end + 1;
-        ++line;
-    }
-    return line;
 }
 
 // A whole number from 0 to `high` in a field, or the reason it is not one.
@@ -220,19 +199,8 @@ TripTimesResult parseTripTimes(QByteArrayView data)
 
 TripTimesResult readTripTimes(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return refused(0, QStringLiteral("ファイルがありません: %1").arg(path));
-    // A FIFO or a device would block the open or never end.
-    if (!info.isFile())
-        return refused(0, QStringLiteral("通常のファイルではありません: %1").arg(path));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return refused(0, QStringLiteral("ファイルを開けません: %1").arg(path));
-    const QByteArray data = f.read(kMaxTripTimesBytes + 1);
-    if (f.error() != QFileDevice::NoError)
-        return refused(0, QStringLiteral("ファイルを読めません: %1").arg(path));
-    return parseTripTimes(data);
+    const FileBytes file = readRegularFile(path, kMaxTripTimesBytes);
+    return file.bytes ? parseTripTimes(*file.bytes) : refused(0, file.error);
 }
 
 QString checkTripTimes(const TripTimes &times, int fareRows)
