@@ -13,13 +13,7 @@ bool AnnouncementOptions::load(const QString &path)
         return false;
     const QSettings file(path, QSettings::IniFormat);
     AnnouncementOptions v; // the defaults, for what cannot be read
-    QString text;
-    if (readIniText(file, QStringLiteral("announcements/english"), text)) {
-        if (text.compare(u"true", Qt::CaseInsensitive) == 0)
-            v.english = true;
-        else if (text.compare(u"false", Qt::CaseInsensitive) == 0)
-            v.english = false;
-    }
+    v.english = readIniSwitch(file, QStringLiteral("announcements/english")).value_or(v.english);
     *this = v;
     return true;
 }

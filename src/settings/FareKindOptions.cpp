@@ -15,28 +15,15 @@ bool FareKindOptions::load(const QString &path)
         return false;
     const QSettings file(path, QSettings::IniFormat);
     FareKindOptions v; // the defaults, for what cannot be read
-    QString text;
-    // Written quoted; typed by hand without quotes, the commas make a list.
-    const QString kindsKey = QStringLiteral("fares/kinds");
-    QStringList names;
-    if (readIniText(file, kindsKey, text))
-        names = text.split(u',', Qt::SkipEmptyParts);
-    else if (file.value(kindsKey).typeId() == QMetaType::QStringList)
-        names = file.value(kindsKey).toStringList();
-    if (file.contains(kindsKey)) {
+    if (const std::optional<QStringList> names = readIniList(file, QStringLiteral("fares/kinds"))) {
         v.kinds.clear();
-        for (const QString &name : names) {
-            const std::optional<FareKind> kind = fareKindFromName(name.trimmed());
+        for (const QString &name : *names) {
+            const std::optional<FareKind> kind = fareKindFromName(name);
             if (kind && std::find(v.kinds.begin(), v.kinds.end(), *kind) == v.kinds.end())
                 v.kinds.push_back(*kind);
         }
     }
-    if (readIniText(file, QStringLiteral("fares/seconds"), text)) {
-        bool ok = false;
-        const int read = text.toInt(&ok);
-        if (ok && read >= kMinSeconds && read <= kMaxSeconds)
-            v.seconds = read;
-    }
+    v.seconds = readIniNumber(file, QStringLiteral("fares/seconds"), kMinSeconds, kMaxSeconds).value_or(v.seconds);
     *this = v;
     return true;
 }

@@ -24,25 +24,12 @@ bool LanguageOptions::load(const QString &path)
         return false;
     const QSettings file(path, QSettings::IniFormat);
     LanguageOptions v; // the defaults, for what cannot be read
-    QString text;
-    // Written quoted; typed by hand without quotes, the commas make a list.
-    const QString languagesKey = QStringLiteral("languages/on");
-    QStringList codes;
-    if (readIniText(file, languagesKey, text))
-        codes = text.split(u',', Qt::SkipEmptyParts);
-    else if (file.value(languagesKey).typeId() == QMetaType::QStringList)
-        codes = file.value(languagesKey).toStringList();
     std::vector<Language> listed;
-    for (const QString &code : codes)
-        if (const std::optional<Language> language = languageFromCode(code.trimmed()))
+    for (const QString &code : readIniList(file, QStringLiteral("languages/on")).value_or(QStringList{}))
+        if (const std::optional<Language> language = languageFromCode(code))
             listed.push_back(*language);
     v.languages = withJapaneseFirst(listed);
-    if (readIniText(file, QStringLiteral("languages/seconds"), text)) {
-        bool ok = false;
-        const int read = text.toInt(&ok);
-        if (ok && read >= kMinSeconds && read <= kMaxSeconds)
-            v.seconds = read;
-    }
+    v.seconds = readIniNumber(file, QStringLiteral("languages/seconds"), kMinSeconds, kMaxSeconds).value_or(v.seconds);
     *this = v;
     return true;
 }

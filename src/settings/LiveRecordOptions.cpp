@@ -38,17 +38,6 @@ bool recordText(const QSettings &file, const char *key, QString &text)
     return readIniText(file, QStringLiteral("record/") + QLatin1String(key), text);
 }
 
-void readRecordSwitch(const QSettings &file, const char *key, bool &on)
-{
-    QString text;
-    if (!recordText(file, key, text))
-        return;
-    if (text.compare(u"true", Qt::CaseInsensitive) == 0)
-        on = true;
-    else if (text.compare(u"false", Qt::CaseInsensitive) == 0)
-        on = false;
-}
-
 } // namespace
 
 QString LiveRecordOptions::suffix() const
@@ -87,8 +76,8 @@ bool LiveRecordOptions::load(const QString &path)
         for (const auto &[f, name] : kRecordFormatNames)
             if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
                 v.format = f;
-    readRecordSwitch(file, "subtitles", v.subtitles);
-    readRecordSwitch(file, "transparent", v.transparent);
+    v.subtitles = readIniSwitch(file, QStringLiteral("record/subtitles")).value_or(v.subtitles);
+    v.transparent = readIniSwitch(file, QStringLiteral("record/transparent")).value_or(v.transparent);
     if (recordText(file, "canvas", text)) {
         static const QRegularExpression size(QStringLiteral("^([0-9]{1,5})[xX]([0-9]{1,5})$"));
         if (const QRegularExpressionMatch m = size.match(text); m.hasMatch()) {

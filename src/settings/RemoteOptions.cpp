@@ -19,17 +19,6 @@ bool remoteText(const QSettings &file, const char *key, QString &text)
     return readIniText(file, QStringLiteral("remote/") + QLatin1String(key), text);
 }
 
-void readSwitch(const QSettings &file, const char *key, bool &on)
-{
-    QString text;
-    if (!remoteText(file, key, text))
-        return;
-    if (text.compare(u"true", Qt::CaseInsensitive) == 0)
-        on = true;
-    else if (text.compare(u"false", Qt::CaseInsensitive) == 0)
-        on = false;
-}
-
 } // namespace
 
 bool RemoteOptions::load(const QString &path)
@@ -38,15 +27,10 @@ bool RemoteOptions::load(const QString &path)
         return false;
     const QSettings file(path, QSettings::IniFormat);
     RemoteOptions v; // the defaults, for what cannot be read
-    readSwitch(file, "enabled", v.enabled);
-    readSwitch(file, "lan", v.lan);
+    v.enabled = readIniSwitch(file, QStringLiteral("remote/enabled")).value_or(v.enabled);
+    v.lan = readIniSwitch(file, QStringLiteral("remote/lan")).value_or(v.lan);
+    v.port = readIniNumber(file, QStringLiteral("remote/port"), kMinPort, kMaxPort).value_or(v.port);
     QString text;
-    if (remoteText(file, "port", text)) {
-        bool ok = false;
-        const int portRead = text.toInt(&ok);
-        if (ok && portRead >= kMinPort && portRead <= kMaxPort)
-            v.port = portRead;
-    }
     if (remoteText(file, "token", text) && validToken(text)) {
         v.token = text;
         constexpr QFileDevice::Permissions kOwner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
