@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <vector>
+
 namespace mirtos {
 
 namespace {
@@ -16,6 +18,31 @@ constexpr char kRecordOptions[] = ".record.ini";
 constexpr char kFareKindOptions[] = ".fares.ini";
 constexpr char kLanguageOptions[] = ".languages.ini";
 constexpr char kAnnouncementOptions[] = ".announce.ini";
+constexpr const char *kSideFiles[] = {kBoardView,       kRemoteOptions,   kRecordOptions,
+                                      kFareKindOptions, kLanguageOptions, kAnnouncementOptions};
+
+// The options in `path`; their defaults where the file is missing or
+// holds nothing readable.
+template <typename T> T loaded(const QString &path)
+{
+    T options;
+    options.load(path);
+    return options;
+}
+
+// One write of a series: given what to call once it has been written or told.
+using SaveStep = std::function<void(std::function<void(bool)> next)>;
+
+// `steps` one after another; `done` with whether every one was written.
+void saveInTurn(std::vector<SaveStep> steps, std::size_t at, bool allSaved, std::function<void(bool)> done)
+{
+    if (at == steps.size())
+        return done(allSaved);
+    SaveStep step = steps[at];
+    step([steps = std::move(steps), at, allSaved, done = std::move(done)](bool saved) mutable {
+        saveInTurn(std::move(steps), at + 1, allSaved && saved, std::move(done));
+    });
+}
 
 // Writes `value` to `path`, then calls `done` with whether it was written; a
 // failure is told first with `what` naming the file's content.
@@ -44,12 +71,8 @@ QString SideFiles::writePath(const char *suffix) const
 
 void SideFiles::removeStaleTemporaries() const
 {
-    mirtos::removeStaleTemporaries(writePath(kBoardView));
-    mirtos::removeStaleTemporaries(writePath(kRemoteOptions));
-    mirtos::removeStaleTemporaries(writePath(kRecordOptions));
-    mirtos::removeStaleTemporaries(writePath(kFareKindOptions));
-    mirtos::removeStaleTemporaries(writePath(kLanguageOptions));
-    mirtos::removeStaleTemporaries(writePath(kAnnouncementOptions));
+    for (const char *suffix : kSideFiles)
+        mirtos::removeStaleTemporaries(writePath(suffix));
 }
 
 std::optional<BoardView> SideFiles::loadBoardView() const
@@ -62,23 +85,27 @@ std::optional<BoardView> SideFiles::loadBoardView() const
 
 RemoteOptions SideFiles::loadRemoteOptions() const
 {
-    RemoteOptions options;
-    options.load(readPath(kRemoteOptions));
-    return options;
+    return loaded<RemoteOptions>(readPath(kRemoteOptions));
 }
 
 LiveRecordOptions SideFiles::loadRecordOptions() const
 {
-    LiveRecordOptions options;
-    options.load(readPath(kRecordOptions));
-    return options;
+    return loaded<LiveRecordOptions>(readPath(kRecordOptions));
 }
 
 AnnouncementOptions SideFiles::loadAnnouncementOptions() const
 {
-    AnnouncementOptions options;
-    options.load(readPath(kAnnouncementOptions));
-    return options;
+    return loaded<AnnouncementOptions>(readPath(kAnnouncementOptions));
+}
+
+FareKindOptions SideFiles::loadFareKindOptions() const
+{
+    return loaded<FareKindOptions>(readPath(kFareKindOptions));
+}
+
+LanguageOptions SideFiles::loadLanguageOptions() const
+{
+    return loaded<LanguageOptions>(readPath(kLanguageOptions));
 }
 
 void SideFiles::saveAnnouncementOptions(const AnnouncementOptions &options) const
@@ -91,20 +118,6 @@ void SideFiles::saveRecordOptions(const LiveRecordOptions &options, std::functio
     saveThen(options, writePath(kRecordOptions), QStringLiteral("録画の設定"), std::move(done));
 }
 
-FareKindOptions SideFiles::loadFareKindOptions() const
-{
-    FareKindOptions options;
-    options.load(readPath(kFareKindOptions));
-    return options;
-}
-
-LanguageOptions SideFiles::loadLanguageOptions() const
-{
-    LanguageOptions options;
-    options.load(readPath(kLanguageOptions));
-    return options;
-}
-
 void SideFiles::saveLanguageOptions(const LanguageOptions &options) const
 {
     saveThen(options, writePath(kLanguageOptions), QStringLiteral("停留所名の言語の設定"), [](bool) {});
@@ -114,21 +127,18 @@ void SideFiles::save(const BoardView &view, const std::optional<RemoteOptions> &
                      const std::optional<FareKindOptions> &fareKinds, std::function<void(bool saved)> done) const
 {
     // Each file in turn; `done` once the last has been written or told.
-    auto fares = [this, fareKinds, done = std::move(done)](bool before) mutable {
-        if (!fareKinds)
-            return done(before);
-        saveThen(*fareKinds, writePath(kFareKindOptions), QStringLiteral("運賃の種類の設定"),
-                 [before, done = std::move(done)](bool saved) { done(before && saved); });
-    };
-    saveThen(view, writePath(kBoardView), QStringLiteral("盤面の表示設定"),
-             [this, remote, fares = std::move(fares)](bool viewSaved) mutable {
-                 if (!remote)
-                     return fares(viewSaved);
-                 saveThen(*remote, writePath(kRemoteOptions), QStringLiteral("リモート操作の設定"),
-                          [viewSaved, fares = std::move(fares)](bool remoteSaved) mutable {
-                              fares(viewSaved && remoteSaved);
-                          });
-             });
+    std::vector<SaveStep> steps{[this, view](auto next) {
+        saveThen(view, writePath(kBoardView), QStringLiteral("盤面の表示設定"), std::move(next));
+    }};
+    if (remote)
+        steps.push_back([this, remote = *remote](auto next) {
+            saveThen(remote, writePath(kRemoteOptions), QStringLiteral("リモート操作の設定"), std::move(next));
+        });
+    if (fareKinds)
+        steps.push_back([this, fareKinds = *fareKinds](auto next) {
+            saveThen(fareKinds, writePath(kFareKindOptions), QStringLiteral("運賃の種類の設定"), std::move(next));
+        });
+    saveInTurn(std::move(steps), 0, true, std::move(done));
 }
 
 void SideFiles::saveRemoteOptions(const RemoteOptions &remote, std::function<void(bool saved)> done) const
